@@ -1,0 +1,26 @@
+#pragma once
+// The operating system's protected credential store (the bearer token lives only here and in
+// memory).
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/facility.h"
+
+class CredentialStore : public Facility<CredentialStore> {
+public:
+  virtual ~CredentialStore() = default;
+  // The stored secret, or nothing when none is stored. Fails with AppError when the store
+  // cannot be used.
+  virtual QCoro::Task<std::optional<QString>> read(const QString& key) = 0;
+  virtual QCoro::Task<> write(const QString& key, const QString& value) = 0;
+  // Removing an absent key succeeds.
+  virtual QCoro::Task<> remove(const QString& key) = 0;
+};
+
+// Secret Service on Linux, Credential Manager on Windows, through qtkeychain; never a plain-text
+// fallback. `service` names the entries.
+std::unique_ptr<CredentialStore> createSystemCredentialStore(const QString& service);
+// An in-memory store (tests).
+std::unique_ptr<CredentialStore> createMemoryCredentialStore();

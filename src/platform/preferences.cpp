@@ -1,0 +1,71 @@
+#include "platform/preferences.h"
+
+#include <QHash>
+#include <QSettings>
+
+namespace {
+
+class SettingsPreferences final : public Preferences {
+public:
+  SettingsPreferences() : settings_(QSettings::IniFormat, QSettings::UserScope,
+                                    QStringLiteral("Kestrelle"), QStringLiteral("Kestrelle")) {}
+
+  std::optional<QString> getString(const QString& key) const override {
+    const QVariant v = settings_.value(key);
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+  }
+  std::optional<qint64> getInt(const QString& key) const override {
+    const QVariant v = settings_.value(key);
+    if (!v.isValid()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+  }
+  void setString(const QString& key, const QString& value) override {
+    settings_.setValue(key, value);
+    settings_.sync();
+  }
+  void setInt(const QString& key, qint64 value) override {
+    settings_.setValue(key, value);
+    settings_.sync();
+  }
+  void remove(const QString& key) override {
+    settings_.remove(key);
+    settings_.sync();
+  }
+  bool contains(const QString& key) const override { return settings_.contains(key); }
+
+private:
+  mutable QSettings settings_;
+};
+
+class MemoryPreferences final : public Preferences {
+public:
+  std::optional<QString> getString(const QString& key) const override {
+    auto it = values_.constFind(key);
+    if (it == values_.cend()) return std::nullopt;
+    return it->toString();
+  }
+  std::optional<qint64> getInt(const QString& key) const override {
+    auto it = values_.constFind(key);
+    if (it == values_.cend()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = it->toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+  }
+  void setString(const QString& key, const QString& value) override { values_.insert(key, value); }
+  void setInt(const QString& key, qint64 value) override { values_.insert(key, value); }
+  void remove(const QString& key) override { values_.remove(key); }
+  bool contains(const QString& key) const override { return values_.contains(key); }
+
+private:
+  QHash<QString, QVariant> values_;
+};
+
+}  // namespace
+
+std::unique_ptr<Preferences> createSystemPreferences() { return std::make_unique<SettingsPreferences>(); }
+std::unique_ptr<Preferences> createMemoryPreferences() { return std::make_unique<MemoryPreferences>(); }

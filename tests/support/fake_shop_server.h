@@ -1,0 +1,108 @@
+#pragma once
+// A real HTTP/1.1 server on 127.0.0.1 standing in for the shop server in tests. It records every
+// request exactly as it arrived and answers scripted replies: any status, any Content-Type (with
+// or without charset, or none), arbitrary bytes, a delay, or a connection closed before the
+// reply head. Every reply closes its connection.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "core/json.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace test_support {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct RecordedRequest {
+  QByteArray method;
+  QByteArray target;  // the raw request target, e.g. "/api/rentals?search=a%20b"
+  HeaderList headers; // in the order sent, names as sent
+  QByteArray body;    // exact bytes
+
+  // Case-insensitive header lookup; empty when absent.
+  QByteArray header(QByteArrayView name) const;
+  bool hasHeader(QByteArrayView name) const;
+  // The target without its query.
+  QByteArray path() const;
+  // The query part after "?" (empty when none).
+  QByteArray query() const;
+  // The body decoded as JSON (null when it is empty or not JSON).
+  Json json() const;
+};
+
+struct Reply {
+  enum class Close { None, Graceful, Reset };
+
+  int status = 200;
+  QByteArray contentType = "application/json";  // empty: no Content-Type header at all
+  QByteArray body;
+  HeaderList headers;
+  int delayMs = 0;
+  Close closeBeforeHead = Close::None;  // close the connection instead of answering
+
+  static Reply json(int status, const QByteArray& body);
+  static Reply json(int status, const Json& body);
+  static Reply raw(int status, const QByteArray& contentType, const QByteArray& body);
+  static Reply closed(Close how = Close::Graceful);
+};
+
+class FakeShopServer : public QObject {
+  Q_OBJECT
+public:
+  // Answers a request, or nothing to let the next rule decide.
+  using Handler = std::function<std::optional<Reply>(const RecordedRequest&)>;
+
+  explicit FakeShopServer(QObject* parent = nullptr);
+  ~FakeShopServer() override;
+
+  // Listens on 127.0.0.1 on a free port (or `port` when given).
+  bool listen(quint16 port = 0);
+  quint16 port() const;
+  // "http://127.0.0.1:<port>"
+  QString origin() const;
+  // "http://127.0.0.1:<port>/api"
+  QString baseUrl() const;
+
+  // Rules, consulted in this order: queued replies (one each, oldest first); the handler; the
+  // reply set for the method and path (the target without query, "/api" included); the default.
+  void enqueue(Reply reply);
+  void setHandler(Handler handler);
+  void setReply(const QByteArray& method, const QByteArray& path, Reply reply);
+  void clearReplies();
+  void setDefaultReply(Reply reply);  // 404 {"message":"Not found"} unless set
+
+  const QList<RecordedRequest>& requests() const { return requests_; }
+  RecordedRequest lastRequest() const { return requests_.isEmpty() ? RecordedRequest{} : requests_.last(); }
+  void clearRequests() { requests_.clear(); }
+  // Waits (processing events) until at least `count` requests arrived.
+  bool waitForRequests(int count, int timeoutMs = 5000);
+
+Q_SIGNALS:
+  void requestReceived(const test_support::RecordedRequest& request);
+
+private:
+  struct Connection;
+  void onNewConnection();
+  void onReadyRead(QTcpSocket* socket);
+  void answer(QTcpSocket* socket, const RecordedRequest& request);
+  static void send(QTcpSocket* socket, const Reply& reply);
+
+  QTcpServer* server_;
+  std::deque<Reply> queue_;
+  Handler handler_;
+  std::map<std::pair<QByteArray, QByteArray>, Reply> routes_;
+  Reply default_;
+  QList<RecordedRequest> requests_;
+  std::map<QTcpSocket*, QByteArray> buffers_;
+};
+
+}  // namespace test_support

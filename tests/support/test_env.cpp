@@ -1,0 +1,70 @@
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
+
+namespace test_support {
+
+namespace {
+QTemporaryDir*& privateHome() {
+  static QTemporaryDir* dir = nullptr;
+  return dir;
+}
+}  // namespace
+
+void prepareProcess() {
+  auto*& home = privateHome();
+  if (!home) {
+    home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/kestrelle-test-XXXXXX"));
+    std::atexit([] {
+      delete privateHome();
+      privateHome() = nullptr;
+    });
+  }
+  const QString root = home->path();
+  const auto mk = [&](const char* sub) {
+    const QString p = root + u'/' + QLatin1String(sub);
+    QDir().mkpath(p);
+    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return p.toLocal8Bit();
+  };
+  qputenv("HOME", root.toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", mk(".config"));
+  qputenv("XDG_DATA_HOME", mk(".local/share"));
+  qputenv("XDG_CACHE_HOME", mk(".cache"));
+  qputenv("XDG_STATE_HOME", mk(".local/state"));
+  qputenv("XDG_RUNTIME_DIR", mk("runtime"));
+  qputenv("XDG_DOCUMENTS_DIR", mk("Documents"));
+  qputenv("TMPDIR", mk("tmp"));
+  if (!qEnvironmentVariableIsSet("SHOP_TEST_KEEP_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM",
+            QByteArray("offscreen:configfile=") + QByteArray(SHOP_TEST_OFFSCREEN_CONFIG));
+  }
+  qputenv("QT_SCALE_FACTOR", "1");
+  qunsetenv("SHOP_API_BASE_URL");
+}
+
+void installFakePlatform() {
+  Preferences::install(createMemoryPreferences());
+  CredentialStore::install(createMemoryCredentialStore());
+  Clock::install(std::make_unique<ManualClock>());
+  Connectivity::install(std::make_unique<ManualConnectivity>(true));
+}
+
+QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }
+
+void saveScreenshot(QWidget* widget, const QString& name) {
+  const QString dir = qEnvironmentVariable("SHOP_SCREENSHOT_DIR");
+  if (dir.isEmpty() || !widget) return;
+  QDir().mkpath(dir);
+  widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+}  // namespace test_support

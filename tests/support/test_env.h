@@ -1,0 +1,35 @@
+#pragma once
+// What every test process does before and after its QApplication exists.
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+class QWidget;
+
+namespace test_support {
+
+// Before QApplication: a private HOME and XDG folders for this process (removed at exit), and
+// the offscreen platform with one 1920x1080 screen (unless SHOP_TEST_KEEP_PLATFORM is set, for
+// running a test on a real display).
+void prepareProcess();
+// After QApplication: fakes for every facility (memory preferences and credential store, a
+// manual clock at the current time, a manual connectivity that is online).
+void installFakePlatform();
+// The private home folder of this process.
+QString homeDir();
+
+// Saves a picture of the widget as <SHOP_SCREENSHOT_DIR>/<name>.png when that variable is set.
+void saveScreenshot(QWidget* widget, const QString& name);
+
+}  // namespace test_support
+
+#define SHOP_TEST_MAIN(TestObject)                     \
+  int main(int argc, char** argv) {                    \
+    test_support::prepareProcess();                    \
+    QApplication app(argc, argv);                      \
+    app.setAttribute(Qt::AA_Use96Dpi, true);           \
+    test_support::installFakePlatform();               \
+    TestObject tc;                                     \
+    QTEST_SET_MAIN_SOURCE_PATH                         \
+    return QTest::qExec(&tc, argc, argv);              \
+  }
