@@ -1,5 +1,6 @@
 #include "core/json_write.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -108,6 +109,16 @@ size_t utf8SequenceLength(const unsigned char* s, size_t i, size_t size) {
   return len;
 }
 
+// 0: copy as it stands; 1: escape; 2: start of a multi-byte UTF-8 sequence.
+constexpr auto kByteClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[size_t(c)] = 1;
+  t[size_t('"')] = 1;
+  t[size_t('\\')] = 1;
+  for (int c = 0x80; c < 0x100; ++c) t[size_t(c)] = 2;
+  return t;
+}();
+
 void appendString(std::string& out, const std::string& s) {
   out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -115,17 +126,18 @@ void appendString(std::string& out, const std::string& s) {
   size_t runStart = 0;
   size_t i = 0;
   while (i < size) {
-    const unsigned char c = p[i];
-    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+    const unsigned char cls = kByteClass[p[i]];
+    if (cls == 0) {
       ++i;
       continue;
     }
-    if (c >= 0x80) {
+    if (cls == 2) {
       const size_t len = utf8SequenceLength(p, i, size);
       if (len == 0) throw AppError(QStringLiteral("Invalid UTF-8 in a JSON string"));
       i += len;
       continue;
     }
+    const unsigned char c = p[i];
     out.append(s.data() + runStart, i - runStart);
     switch (c) {
       case '"': out += "\\\""; break;
