@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/image_picker.h"
 #include "platform/preferences.h"
+#include "platform/text_recognizer.h"
 
 namespace test_support {
 
@@ -56,6 +58,8 @@ void installFakePlatform() {
   CredentialStore::install(createMemoryCredentialStore());
   Clock::install(std::make_unique<ManualClock>());
   Connectivity::install(std::make_unique<ManualConnectivity>(true));
+  ImagePicker::install(std::make_unique<ManualImagePicker>());
+  TextRecognition::install(std::make_unique<ManualTextRecognition>());
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }
