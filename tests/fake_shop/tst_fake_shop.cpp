@@ -633,8 +633,7 @@ private Q_SLOTS:
   }
 
   void googleExchangeChecksPkce() {
-    const FakeShop::Account demo = shop->seedDemo();
-    shop->setGoogleAccount(QString::fromLatin1(FakeShop::kDemoEmail), QStringLiteral("Demo Owner"));
+    const FakeShop::Account demo = shop->seedDemo();  // the stand-in page signs in its owner
     QByteArray raw(32, Qt::Uninitialized);
     QRandomGenerator::global()->generate(raw.begin(), raw.end());
     const QString verifier = base64Url(raw);

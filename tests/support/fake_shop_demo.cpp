@@ -16,6 +16,8 @@ FakeShop::Account FakeShop::Impl::seedDemo() {
   const Account staff = makeUser(shop, QStringLiteral("Counter Staff"), QStringLiteral("staff@kestrelle.test"),
                                  QStringLiteral("staff1234"), QStringLiteral("staff"));
   tokens.erase(staff.token.toLatin1());
+  googleEmail = owner.email;  // the stand-in Google page signs in the demo owner
+  googleName = owner.name;
 
   // One request through the shop's own routes, as the owner.
   const auto call = [&](const char* method, const QString& path, const Json& body = nullptr) {
