@@ -559,7 +559,7 @@ std::optional<Reply> FakeShop::Impl::handle(const RecordedRequest& request) {
   } catch (const fake::Refusal& r) {
     return Reply::json(r.status, r.body);
   } catch (const std::exception& e) {
-    qWarning("fake shop: %s %s failed: %s", request.method.constData(), request.target.constData(), e.what());
+    qWarning("fake shop: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
     Json body = Json::object();
     body["message"] = "Server Error";
     return Reply::json(500, body);
