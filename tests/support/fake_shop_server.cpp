@@ -181,10 +181,12 @@ QByteArray reasonPhrase(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 422: return "Unprocessable Entity";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -199,7 +201,7 @@ void FakeShopServer::onReadyRead(QTcpSocket* socket) {
   it->second += socket->readAll();
   RecordedRequest req;
   if (!parseRequest(it->second, req)) return;
-  requests_.append(req);
+  if (recording_) requests_.append(req);
   Q_EMIT requestReceived(req);
   answer(socket, req);
 }

@@ -80,6 +80,10 @@ public:
   void clearReplies();
   void setDefaultReply(Reply reply);  // 404 {"message":"Not found"} unless set
 
+  // Whether requests are kept in requests() (on unless turned off; a long-running server turns it
+  // off so that it does not grow).
+  void setRecording(bool on) { recording_ = on; }
+
   const QList<RecordedRequest>& requests() const { return requests_; }
   RecordedRequest lastRequest() const { return requests_.isEmpty() ? RecordedRequest{} : requests_.last(); }
   void clearRequests() { requests_.clear(); }
@@ -102,6 +106,7 @@ private:
   std::map<std::pair<QByteArray, QByteArray>, Reply> routes_;
   Reply default_;
   QList<RecordedRequest> requests_;
+  bool recording_ = true;
   std::map<QTcpSocket*, QByteArray> buffers_;
 };
 
