@@ -310,7 +310,7 @@ public:
   }
 
   QSize sizeHint() const override {
-    int w = 16 + (icon_.isEmpty() ? 0 : 20 + 12) + fontMetrics().horizontalAdvance(text()) + 16;
+    int w = 16 + (icon_.isEmpty() ? 0 : 20 + 12) + fontMetrics().horizontalAdvance(text()) + 4 + 16;
     if (!hint_.isEmpty()) w += 16 + QFontMetrics(hintFont_).horizontalAdvance(hint_) + 12;
     return {w, 48};
   }
@@ -392,7 +392,7 @@ public:
   QSize sizeHint() const override {
     int w = 112;
     for (QWidget* item : items_) w = qMax(w, item->sizeHint().width());
-    return {qMin(w, 280), QWidget::sizeHint().height()};
+    return {qMin(w, 320), QWidget::sizeHint().height()};
   }
 
 protected:
@@ -495,9 +495,11 @@ void Navigator::closeRouteOf(const QWidget* widget, const QVariant& result) {
 
 QCoro::Task<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   if (closing_ || !route) co_return QVariant();
-  auto completion = route->completion_;
+  // A named awaiter: g++ 12 may destroy a temporary in a co_await expression twice.
+  detail::RouteAwaiter awaiter{route->completion_};
   install(std::move(route));
-  co_return co_await detail::RouteAwaiter{completion};
+  QVariant result = co_await awaiter;
+  co_return result;
 }
 
 QCoro::Task<QVariant> Navigator::pushPage(QWidget* page) {

@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/formats.h"
 #include "platform/clock.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
+#include "ui/icons.h"
 #include "ui/navigator.h"
 
 Q_DECLARE_METATYPE(ui::DateRange)
@@ -81,6 +83,15 @@ QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate
                      "QCalendarWidget QAbstractItemView { selection-background-color: %1; "
                      "selection-color: white; outline: none; }")
           .arg(primary));
+  const QColor arrow(0x37, 0x41, 0x51);
+  if (auto* prev = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+    prev->setIcon(icon(QStringLiteral("chevron_left"), arrow, 18));
+    prev->setAccessibleName(QStringLiteral("Previous month"));
+  }
+  if (auto* next = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+    next->setIcon(icon(QStringLiteral("chevron_right"), arrow, 18));
+    next->setAccessibleName(QStringLiteral("Next month"));
+  }
   QTextCharFormat weekend;
   weekend.setForeground(QColor(0x11, 0x18, 0x27));
   cal->setWeekdayTextFormat(Qt::Saturday, weekend);

@@ -43,7 +43,8 @@ public:
     window_->resize(options.size);
     if (options.centred) {
       const QRect avail = screen->availableGeometry();
-      window_->move(avail.center() - QPoint(options.size.width() / 2, options.size.height() / 2));
+      window_->move(avail.x() + (avail.width() - options.size.width()) / 2,
+                    avail.y() + (avail.height() - options.size.height()) / 2);
     }
     window_->setMinimumSize(options.minimumSize);
     QPalette pal = window_->palette();
