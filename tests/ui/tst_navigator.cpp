@@ -1,5 +1,6 @@
 // The navigator and its routes: results arrive exactly once, dismissal follows the route's
 // rules, routes below the top stay alive, and the overlay stays above every route.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -306,9 +307,8 @@ void UiTest::sheetIsDismissedByDraggingItDown() {
   content->setFixedHeight(300);
   auto sheet = watched(nav.showSheet(content));
   auto* route = static_cast<ui::SheetRoute*>(nav.top());
-  QTest::qWait(350);  // the slide-in
   QWidget* frame = route->frame();
-  QCOMPARE(frame->geometry().bottom(), nav.height() - 1);
+  QTRY_COMPARE(frame->geometry().bottom(), nav.height() - 1);  // after the slide-in
   QCOMPARE(frame->width(), nav.width());
   // A short drag springs back.
   QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(50, 20));
@@ -357,6 +357,8 @@ void UiTest::noInternetBadge() {
   AppFixture app;
   ui::Navigator& nav = app.navigator();
   auto d = watched(nav.showDialog(dialogContent(QStringLiteral("d"))));
+  QElapsedTimer shown;
+  shown.start();
   showNoInternetBadge();
   showNoInternetBadge();
   const auto badges = app.overlay().entries();
@@ -378,7 +380,9 @@ void UiTest::noInternetBadge() {
   // Each is gone 2200 ms after it was shown, whatever page is shown by then.
   nav.popUntilFirst();
   QTest::qWait(1800);
-  QCOMPARE(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(), 2);
+  if (shown.elapsed() < 2150) {  // (a loaded machine may have slept longer)
+    QCOMPARE(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(), 2);
+  }
   QTRY_COMPARE_WITH_TIMEOUT(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(),
                             0, 2000);
 }

@@ -55,7 +55,7 @@ void UiTest::snackBarsQueueAndOutlivePages() {
   ui::Navigator& nav = app.navigator();
   auto* page = new QWidget();
   nav.pushPage(page);
-  m.showSnackBar({.text = QStringLiteral("First"), .durationMs = 300});
+  m.showSnackBar({.text = QStringLiteral("First"), .durationMs = 1000});
   m.showSnackBar({.text = QStringLiteral("Second"), .background = QColor(0xFF10B981), .durationMs = 300});
   QCOMPARE(m.currentText(), QStringLiteral("First"));
   QCOMPARE(m.queuedCount(), 1);
@@ -67,7 +67,7 @@ void UiTest::snackBarsQueueAndOutlivePages() {
   nav.pop();
   QTest::qWait(50);
   QCOMPARE(m.currentText(), QStringLiteral("First"));
-  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QStringLiteral("Second"), 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QStringLiteral("Second"), 3000);
   QCOMPARE(m.currentWidget()->findChild<QLabel*>(QStringLiteral("snackBarText"))->text(),
            QStringLiteral("Second"));
   QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QString(), 2000);

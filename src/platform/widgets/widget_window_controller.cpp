@@ -21,6 +21,10 @@ class WidgetWindowController final : public WindowController {
 public:
   QCoro::Task<> attach(QWidget* window) override {
     if (!window) throw AppError(QStringLiteral("No main window"));
+    // Creating a native window without a screen is fatal to Qt: refuse first.
+    if (QGuiApplication::screens().isEmpty() || !QGuiApplication::primaryScreen()) {
+      throw AppError(QStringLiteral("No screen to show the window on"));
+    }
     window_ = window;
     window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window_->setAttribute(Qt::WA_NativeWindow);
