@@ -263,6 +263,8 @@ QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePicke
   minute->setAccessibleName(QStringLiteral("Minute"));
   for (QSpinBox* box : {hour, static_cast<QSpinBox*>(minute)}) {
     box->setAlignment(Qt::AlignCenter);
+    // Typed, or changed with the arrow keys and the wheel.
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setMinimumWidth(84);
     box->setStyleSheet(QStringLiteral("font-size: 22px;"));
   }

@@ -94,7 +94,8 @@ QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children);
 
 // Fills its area with grey 0xFFE5E7EB and centres a box at most 900 pixels wide; in it, with
 // 24 pixels left and right and 20 top and bottom, a white card (radius 16, soft shadow) holds
-// the page at the full height of the area less the margins.
+// the page at the full height of the area less the margins. The card paints the white rounded
+// shape; a page that fills its own background should leave the corners (radius 16) unpainted.
 QWidget* desktopFormFrame(QWidget* page);
 
 // A 34x34 square, radius 8, 0xFFEF4444 at 8 % with a 1-pixel border at 20 %, holding a bin
