@@ -1,23 +1,57 @@
 #include <QApplication>
-#include <QScreen>
-#include <QWidget>
+#include <cstdio>
+#include <exception>
+#include <memory>
 
+#include "app/app_actions.h"
+#include "app/my_app.h"
+#include "app/startup.h"
+#include "core/app_error.h"
+#include "core/build_config.h"
 #include "platform/system_platform.h"
+#include "platform/widgets/widget_window_controller.h"
+
+namespace {
+
+// The services that start-up and the title bar use. Until the session store, the sync manager
+// and the update service exist, their stand-ins answer: no session found, nothing to sync, no
+// update.
+StartupSteps startupSteps() {
+  StartupSteps steps = standInStartupSteps();
+  appActions() = standInAppActions();
+  return steps;
+}
+
+void failStartup(const QString& why) {
+  std::fprintf(stderr, "%s could not start: %s\n", build_config::kProductName,
+               why.toLocal8Bit().constData());
+  // Ends the event loop as soon as it runs, with a non-zero exit code.
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  // 1. The user-interface binding and the platform facilities.
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Kestrelle"));
-  QApplication::setOrganizationName(QStringLiteral("Kestrelle"));
+  QApplication::setApplicationName(QString::fromLatin1(build_config::kProductName));
+  QApplication::setOrganizationName(QString::fromLatin1(build_config::kProductName));
+  QApplication::setApplicationVersion(QString::fromLatin1(build_config::kAppVersion));
   installSystemPlatform();
+  WindowController::install(createWidgetWindowController());
 
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Kestrelle"));
-  window.resize(1400, 900);
-  window.setMinimumSize(1100, 700);
-  window.setStyleSheet(QStringLiteral("background-color: #111827;"));
-  if (const QScreen* screen = window.screen()) {
-    window.move(screen->availableGeometry().center() - window.rect().center());
-  }
-  window.show();
-  return app.exec();
+  std::unique_ptr<MyApp> root;
+  auto start = [&root]() -> QCoro::Task<> {
+    try {
+      root = co_await startApp(startupSteps());
+    } catch (const std::exception& e) {
+      failStartup(errorText(e));
+    } catch (...) {
+      failStartup(QStringLiteral("unknown failure"));
+    }
+  };
+  start();
+  const int code = app.exec();
+  root.reset();
+  return code;
 }

@@ -1,0 +1,29 @@
+#pragma once
+// What the title bar and start-up do through services that are built elsewhere. main fills these
+// in; until a service exists its entry keeps the stand-in below.
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+// An available update, ready to be offered: awaiting it opens the update dialog and completes
+// when the dialog closes. Empty when there is no update.
+using UpdateOffer = std::function<QCoro::Task<>()>;
+
+struct AppActions {
+  // The update check (UpdateService::instance().checkForUpdate() with showUpdateDialog): answers
+  // the offer of a newer version, or an empty offer. A failure counts as no update.
+  // Stand-in: no update.
+  std::function<QCoro::Task<UpdateOffer>()> checkForUpdate;
+  // The installed version ("1.0.0"); "0.0.0" when it cannot be read.
+  // Stand-in: the version of the build.
+  std::function<QCoro::Task<QString>()> currentVersion;
+  // Opens the keyboard-shortcut reference on the application-wide navigator.
+  // Stand-in: nothing.
+  std::function<void()> showShortcuts;
+};
+
+// The one set of actions of the process.
+AppActions& appActions();
+// The stand-ins named above.
+AppActions standInAppActions();

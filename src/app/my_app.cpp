@@ -1,0 +1,55 @@
+#include "app/my_app.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "core/build_config.h"
+#include "theme/app_style.h"
+#include "theme/theme_service.h"
+#include "ui/messenger.h"
+#include "ui/navigator.h"
+#include "widgets/custom_title_bar.h"
+
+MyApp::MyApp(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("appRoot"));
+  setWindowTitle(QString::fromLatin1(build_config::kProductName));
+}
+
+MyApp::~MyApp() {
+  // Routes still open complete (with no result) while the keys still lead here.
+  delete navigator_;
+  navigator_ = nullptr;
+}
+
+void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
+  if (navigator_) return;
+  isLoggedIn_ = isLoggedIn;
+  qApp->setStyleSheet(appStyleSheet(ThemeService::current().value()));
+  connect(&ThemeService::current(), &ThemeNotifier::changed, this,
+          [](const AppTheme& theme) { qApp->setStyleSheet(appStyleSheet(theme)); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  titleBar_ = new CustomTitleBar(QString::fromLatin1(build_config::kProductName), this);
+  titleBar_->setFixedHeight(kTitleBarHeight);
+  layout->addWidget(titleBar_);
+  navigator_ = new ui::Navigator(this);
+  layout->addWidget(navigator_, 1);
+  messenger_ = new ui::Messenger(this);
+  messenger_->setOverlay(navigator_->overlay());
+  appNavigatorKey.attach(navigator_);
+  scaffoldMessengerKey.attach(messenger_);
+  navigator_->pushPage(firstPage);
+}
+
+void MyApp::keyPressEvent(QKeyEvent* event) {
+  // Escape pressed while nothing inside the navigator has the focus still dismisses its top.
+  if (event->key() == Qt::Key_Escape && navigator_ && navigator_->dismissTop()) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The root window of the program: the 42-pixel title bar above the one navigator, with the
+// messenger's snack bars and the other overlays on the navigator's page area. Pages, dialogs and
+// sheets open inside the navigator and never cover the title bar.
+#include <QPointer>
+#include <QWidget>
+
+class CustomTitleBar;
+
+namespace ui {
+class Messenger;
+class Navigator;
+}  // namespace ui
+
+class MyApp : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kTitleBarHeight = 42;
+
+  // The window, empty until start().
+  explicit MyApp(QWidget* parent = nullptr);
+  ~MyApp() override;
+
+  // Builds the frame around `firstPage` (the dashboard when a session was found, the sign-in
+  // page otherwise), attaches appNavigatorKey and scaffoldMessengerKey and applies the current
+  // theme's style sheet, again on every theme change. Called once.
+  void start(bool isLoggedIn, QWidget* firstPage);
+
+  bool isLoggedIn() const { return isLoggedIn_; }
+  ui::Navigator* navigator() const { return navigator_; }
+  ui::Messenger* messenger() const { return messenger_; }
+  CustomTitleBar* titleBar() const { return titleBar_; }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  bool isLoggedIn_ = false;
+  ui::Navigator* navigator_ = nullptr;
+  ui::Messenger* messenger_ = nullptr;
+  CustomTitleBar* titleBar_ = nullptr;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// The frameless main window: its size, position and look at start-up, minimise, maximise and
+// restore with change notifications, close, and moving it by a drag area. The real
+// implementation (platform/widgets/) drives a QWidget; ManualWindowController records calls.
+#include <QColor>
+#include <QObject>
+#include <QSize>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/facility.h"
+
+class QWidget;
+
+struct WindowOptions {
+  QSize size{1400, 900};
+  QSize minimumSize{1100, 700};
+  bool centred = true;
+  QColor background = QColor::fromRgba(0xFF111827);
+  bool skipTaskbar = false;
+  bool shadow = true;
+};
+
+class WindowController : public QObject, public Facility<WindowController> {
+  Q_OBJECT
+public:
+  using Facility<WindowController>::instance;
+
+  // Takes the program's main window (not owned). Throws AppError when it cannot be used.
+  virtual QCoro::Task<> attach(QWidget* window) = 0;
+  // Applies the options: frameless, no system title bar, size, centred, minimum size,
+  // background, taskbar entry. Awaited. Its last act starts the final stage (frameless,
+  // background, shadow, shown as the active window, keyboard focus), which it does not wait for.
+  // Throws AppError when the window cannot be prepared.
+  virtual QCoro::Task<> prepare(const WindowOptions& options) = 0;
+
+  virtual bool isMaximized() const = 0;
+  virtual void minimize() = 0;
+  virtual void maximize() = 0;
+  virtual void unmaximize() = 0;
+  // Closes the window at once, without asking; the program then ends.
+  virtual void close() = 0;
+  // Starts moving the window with the pointer (called by the title bar's drag area while the
+  // left button is held).
+  virtual void startDragging() = 0;
+
+Q_SIGNALS:
+  void maximizeChanged(bool maximized);
+};
+
+// A controller that shows nothing and records what it was asked (tests).
+class ManualWindowController final : public WindowController {
+  Q_OBJECT
+public:
+  QCoro::Task<> attach(QWidget* window) override {
+    window_ = window;
+    co_return;
+  }
+  QCoro::Task<> prepare(const WindowOptions& options) override {
+    options_ = options;
+    ++prepareCalls;
+    co_return;
+  }
+  bool isMaximized() const override { return maximized_; }
+  void minimize() override { ++minimizeCalls; }
+  void maximize() override { setMaximized(true); }
+  void unmaximize() override { setMaximized(false); }
+  void close() override { ++closeCalls; }
+  void startDragging() override { ++dragCalls; }
+
+  // What the window manager would report: changes the state and notifies like it.
+  void setMaximized(bool on) {
+    if (maximized_ == on) return;
+    maximized_ = on;
+    Q_EMIT maximizeChanged(on);
+  }
+  QWidget* window() const { return window_; }
+  const WindowOptions& options() const { return options_; }
+
+  int prepareCalls = 0;
+  int minimizeCalls = 0;
+  int closeCalls = 0;
+  int dragCalls = 0;
+
+private:
+  QWidget* window_ = nullptr;
+  WindowOptions options_;
+  bool maximized_ = false;
+};

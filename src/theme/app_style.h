@@ -1,0 +1,38 @@
+#pragma once
+// The application style sheet, built from a theme. The root window applies it to the whole
+// application and re-applies it when the theme changes, so every styled widget recolours in
+// place.
+//
+// What it styles:
+//   - QPushButton: the raised button (primary fill, white text, padding 14/20, radius 12).
+//     Set the dynamic property "variant" for the others (setButtonVariant below):
+//     "outlined" (white, grey border, dark text), "text" (no fill, primary text),
+//     "danger" (red fill, white text).
+//   - text fields (QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, spin boxes, date/time edits):
+//     outlined with radius 12; focused: a 2-pixel border in the primary colour.
+//   - QLabel with property role="fieldLabel": a field label in the primary colour.
+//   - a widget with property role="appBar": primary background, white text.
+//   - a widget with property role="page": the theme's page background.
+#include <QString>
+
+#include "theme/app_theme.h"
+
+class QAbstractButton;
+class QPushButton;
+class QWidget;
+
+QString appStyleSheet(const AppTheme& theme);
+
+namespace ui {
+
+enum class ButtonVariant { Raised, Outlined, Text, Danger };
+
+// Sets the "variant" property and re-polishes the button.
+void setButtonVariant(QAbstractButton* button, ButtonVariant variant);
+// A push button of the variant with the given text.
+QPushButton* makeButton(const QString& text, ButtonVariant variant = ButtonVariant::Raised,
+                        QWidget* parent = nullptr);
+// Sets a dynamic property used by the style sheet ("role") and re-polishes the widget.
+void setStyleRole(QWidget* widget, const char* role);
+
+}  // namespace ui

@@ -1,0 +1,323 @@
+#include "ui/pickers.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/formats.h"
+#include "platform/clock.h"
+#include "theme/app_style.h"
+#include "theme/theme_service.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+
+Q_DECLARE_METATYPE(ui::DateRange)
+
+namespace ui {
+
+namespace {
+
+QDate today() { return Clock::isInstalled() ? Clock::instance().now().date() : QDate::currentDate(); }
+
+QDate clampDate(QDate d, const QDate& first, const QDate& last) {
+  if (!d.isValid()) d = today();
+  if (first.isValid() && d < first) d = first;
+  if (last.isValid() && d > last) d = last;
+  return d;
+}
+
+// The coloured header of a picker: the help text over the value being picked.
+struct Header {
+  QWidget* widget;
+  QLabel* value;
+};
+
+Header makeHeader(const QString& help, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("pickerHeader"));
+  w->setAttribute(Qt::WA_StyledBackground);
+  w->setStyleSheet(QStringLiteral("#pickerHeader { background-color: %1; border-top-left-radius: "
+                                  "16px; border-top-right-radius: 16px; }")
+                       .arg(ThemeService::current().value().primary.name()));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(24, 16, 24, 16);
+  l->setSpacing(6);
+  auto* helpLabel = new QLabel(w);
+  helpLabel->setTextFormat(Qt::PlainText);
+  helpLabel->setText(help);
+  helpLabel->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200); font-size: 12px;"));
+  auto* value = new QLabel(w);
+  value->setObjectName(QStringLiteral("pickerValue"));
+  value->setTextFormat(Qt::PlainText);
+  value->setStyleSheet(QStringLiteral("color: white; font-size: 22px; font-weight: 600;"));
+  l->addWidget(helpLabel);
+  l->addWidget(value);
+  return {w, value};
+}
+
+QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate& shown,
+                              QWidget* parent) {
+  auto* cal = new QCalendarWidget(parent);
+  cal->setObjectName(QStringLiteral("pickerCalendar"));
+  cal->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  cal->setFirstDayOfWeek(Qt::Sunday);
+  cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  cal->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+  cal->setGridVisible(false);
+  if (first.isValid()) cal->setMinimumDate(first);
+  if (last.isValid()) cal->setMaximumDate(last);
+  cal->setSelectedDate(shown);
+  cal->setMinimumSize(320, 280);
+  const QString primary = ThemeService::current().value().primary.name();
+  cal->setStyleSheet(
+      QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+                     "QCalendarWidget QToolButton { color: #111827; background: transparent; "
+                     "font-weight: 600; padding: 4px 8px; border: none; }"
+                     "QCalendarWidget QToolButton:hover { background: #F3F4F6; border-radius: 6px; }"
+                     "QCalendarWidget QAbstractItemView { selection-background-color: %1; "
+                     "selection-color: white; outline: none; }")
+          .arg(primary));
+  const QColor arrow(0x37, 0x41, 0x51);
+  if (auto* prev = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+    prev->setIcon(icon(QStringLiteral("chevron_left"), arrow, 18));
+    prev->setAccessibleName(QStringLiteral("Previous month"));
+  }
+  if (auto* next = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+    next->setIcon(icon(QStringLiteral("chevron_right"), arrow, 18));
+    next->setAccessibleName(QStringLiteral("Next month"));
+  }
+  QTextCharFormat weekend;
+  weekend.setForeground(QColor(0x11, 0x18, 0x27));
+  cal->setWeekdayTextFormat(Qt::Saturday, weekend);
+  cal->setWeekdayTextFormat(Qt::Sunday, weekend);
+  return cal;
+}
+
+// "Cancel" and "OK" at the bottom right.
+QPushButton* addButtons(QVBoxLayout* layout, QWidget* content) {
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(16, 4, 16, 12);
+  row->addStretch();
+  auto* cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::Text, content);
+  cancel->setObjectName(QStringLiteral("pickerCancel"));
+  auto* ok = makeButton(QStringLiteral("OK"), ButtonVariant::Text, content);
+  ok->setObjectName(QStringLiteral("pickerOk"));
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  layout->addLayout(row);
+  QObject::connect(cancel, &QPushButton::clicked, content,
+                   [content] { Navigator::closeRouteOf(content); });
+  return ok;
+}
+
+// Minutes always with two digits ("05").
+class TwoDigitSpinBox : public QSpinBox {
+public:
+  using QSpinBox::QSpinBox;
+
+protected:
+  QString textFromValue(int value) const override {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+  }
+};
+
+QWidget* newContent() {
+  auto* content = new QWidget();
+  content->setObjectName(QStringLiteral("pickerDialog"));
+  return content;
+}
+
+}  // namespace
+
+QString pickerDateText(const QDate& date) {
+  static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  if (!date.isValid()) return {};
+  return QString::fromLatin1(days[date.dayOfWeek() - 1]) + QStringLiteral(", ") +
+         formats::dayMonthYear(date);
+}
+
+QCoro::Task<std::optional<QDate>> showDatePicker(Navigator& navigator, DatePickerOptions options) {
+  const QDate shown = clampDate(options.initial, options.first, options.last);
+  QWidget* content = newContent();
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  const Header header = makeHeader(options.helpText, content);
+  layout->addWidget(header.widget);
+  QCalendarWidget* cal = makeCalendar(options.first, options.last, shown, content);
+  auto* calBox = new QHBoxLayout();
+  calBox->setContentsMargins(12, 0, 12, 0);
+  calBox->addWidget(cal);
+  layout->addLayout(calBox);
+  header.value->setText(pickerDateText(shown));
+  QObject::connect(cal, &QCalendarWidget::selectionChanged, content,
+                   [cal, v = header.value] { v->setText(pickerDateText(cal->selectedDate())); });
+  QPushButton* ok = addButtons(layout, content);
+  QObject::connect(ok, &QPushButton::clicked, content,
+                   [content, cal] { Navigator::closeRouteOf(content, cal->selectedDate()); });
+  QObject::connect(cal, &QCalendarWidget::activated, content,
+                   [content](const QDate& d) { Navigator::closeRouteOf(content, d); });
+
+  auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
+  route->setName(QStringLiteral("date_picker"));
+  const QVariant result = co_await navigator.push(std::move(route));
+  if (result.typeId() != QMetaType::QDate) co_return std::nullopt;
+  co_return result.toDate();
+}
+
+QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
+                                                          DateRangePickerOptions options) {
+  QWidget* content = newContent();
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  const Header header = makeHeader(options.helpText, content);
+  layout->addWidget(header.widget);
+
+  auto start = std::make_shared<QDate>();
+  auto end = std::make_shared<QDate>();
+  if (options.initial && options.initial->start.isValid()) {
+    *start = clampDate(options.initial->start, options.first, options.last);
+    *end = options.initial->end.isValid()
+               ? clampDate(options.initial->end, options.first, options.last)
+               : *start;
+    if (*end < *start) *end = *start;
+  }
+  QCalendarWidget* cal = makeCalendar(options.first, options.last,
+                                      start->isValid() ? *start : clampDate({}, options.first,
+                                                                            options.last),
+                                      content);
+  auto* calBox = new QHBoxLayout();
+  calBox->setContentsMargins(12, 0, 12, 0);
+  calBox->addWidget(cal);
+  layout->addLayout(calBox);
+  QPushButton* ok = addButtons(layout, content);
+
+  auto refresh = [cal, start, end, value = header.value, ok] {
+    cal->setDateTextFormat(QDate(), QTextCharFormat());
+    if (start->isValid()) {
+      QTextCharFormat inRange;
+      inRange.setBackground(ThemeService::current().value().primary.lighter(185));
+      const QDate last = end->isValid() ? *end : *start;
+      for (QDate d = *start; d <= last; d = d.addDays(1)) cal->setDateTextFormat(d, inRange);
+    }
+    const QString from = start->isValid() ? formats::dayMonthYear(*start) : QStringLiteral("Start date");
+    const QString to = end->isValid() ? formats::dayMonthYear(*end) : QStringLiteral("End date");
+    value->setText(from + QStringLiteral(" \u2013 ") + to);
+    ok->setEnabled(start->isValid());
+  };
+  refresh();
+  QObject::connect(cal, &QCalendarWidget::clicked, content, [start, end, refresh](const QDate& d) {
+    if (!start->isValid() || end->isValid() || d < *start) {
+      *start = d;
+      *end = QDate();
+    } else {
+      *end = d;
+    }
+    refresh();
+  });
+  QObject::connect(ok, &QPushButton::clicked, content, [content, start, end] {
+    if (!start->isValid()) return;
+    const DateRange r{*start, end->isValid() ? *end : *start};
+    Navigator::closeRouteOf(content, QVariant::fromValue(r));
+  });
+
+  auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
+  route->setName(QStringLiteral("date_range_picker"));
+  const QVariant result = co_await navigator.push(std::move(route));
+  if (!result.canConvert<DateRange>() || result.typeId() != qMetaTypeId<DateRange>()) {
+    co_return std::nullopt;
+  }
+  co_return result.value<DateRange>();
+}
+
+QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePickerOptions options) {
+  QTime initial = options.initial.isValid()
+                      ? options.initial
+                      : (Clock::isInstalled() ? Clock::instance().now().time() : QTime::currentTime());
+  QWidget* content = newContent();
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  const Header header = makeHeader(options.helpText, content);
+  layout->addWidget(header.widget);
+
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(24, 8, 24, 8);
+  row->setSpacing(8);
+  auto* hour = new QSpinBox(content);
+  hour->setObjectName(QStringLiteral("pickerHour"));
+  hour->setRange(1, 12);
+  hour->setWrapping(true);
+  hour->setAccessibleName(QStringLiteral("Hour"));
+  auto* minute = new TwoDigitSpinBox(content);
+  minute->setObjectName(QStringLiteral("pickerMinute"));
+  minute->setRange(0, 59);
+  minute->setWrapping(true);
+  minute->setAccessibleName(QStringLiteral("Minute"));
+  for (QSpinBox* box : {hour, static_cast<QSpinBox*>(minute)}) {
+    box->setAlignment(Qt::AlignCenter);
+    // Typed, or changed with the arrow keys and the wheel.
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setMinimumWidth(84);
+    box->setStyleSheet(QStringLiteral("font-size: 22px;"));
+  }
+  auto* colon = new QLabel(QStringLiteral(":"), content);
+  colon->setStyleSheet(QStringLiteral("font-size: 22px; color: #111827;"));
+  auto* am = makeButton(QStringLiteral("AM"), ButtonVariant::Outlined, content);
+  am->setObjectName(QStringLiteral("pickerAm"));
+  auto* pm = makeButton(QStringLiteral("PM"), ButtonVariant::Outlined, content);
+  pm->setObjectName(QStringLiteral("pickerPm"));
+  for (QPushButton* b : {am, pm}) {
+    b->setCheckable(true);
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; } QPushButton:checked { "
+                                    "background-color: %1; color: white; border: none; }")
+                         .arg(ThemeService::current().value().primary.name()));
+  }
+  auto* group = new QButtonGroup(content);
+  group->setExclusive(true);
+  group->addButton(am);
+  group->addButton(pm);
+  row->addStretch();
+  row->addWidget(hour);
+  row->addWidget(colon);
+  row->addWidget(minute);
+  row->addSpacing(12);
+  row->addWidget(am);
+  row->addWidget(pm);
+  row->addStretch();
+  layout->addLayout(row);
+
+  const int h12 = initial.hour() % 12 == 0 ? 12 : initial.hour() % 12;
+  hour->setValue(h12);
+  minute->setValue(initial.minute());
+  (initial.hour() < 12 ? am : pm)->setChecked(true);
+
+  auto picked = [hour, minute, pm] {
+    const int h = hour->value() % 12 + (pm->isChecked() ? 12 : 0);
+    return QTime(h, minute->value());
+  };
+  auto show = [value = header.value, picked] { value->setText(formats::time12(picked())); };
+  show();
+  QObject::connect(hour, &QSpinBox::valueChanged, content, show);
+  QObject::connect(minute, &QSpinBox::valueChanged, content, show);
+  QObject::connect(group, &QButtonGroup::buttonClicked, content, show);
+
+  QPushButton* ok = addButtons(layout, content);
+  QObject::connect(ok, &QPushButton::clicked, content,
+                   [content, picked] { Navigator::closeRouteOf(content, picked()); });
+
+  auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
+  route->setName(QStringLiteral("time_picker"));
+  const QVariant result = co_await navigator.push(std::move(route));
+  if (result.typeId() != QMetaType::QTime) co_return std::nullopt;
+  co_return result.toTime();
+}
+
+}  // namespace ui

@@ -1,0 +1,463 @@
+// Start-up, the root window, the title bar and the window controller.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <qcoro/qcorotimer.h>
+
+#include "app/app_actions.h"
+#include "app/app_keys.h"
+#include "app/my_app.h"
+#include "app/startup.h"
+#include "core/app_error.h"
+#include "core/build_config.h"
+#include "platform/preferences.h"
+#include "platform/widgets/widget_window_controller.h"
+#include "platform/window_controller.h"
+#include "support/app_fixture.h"
+#include "support/test_env.h"
+#include "theme/theme_service.h"
+#include "ui/messenger.h"
+#include "ui/navigator.h"
+#include "widgets/custom_title_bar.h"
+
+using test_support::AppFixture;
+
+namespace {
+
+// Installs a fake window controller for one test and restores the previous state after it.
+struct FakeWindow {
+  FakeWindow() {
+    auto fake = std::make_unique<ManualWindowController>();
+    controller = fake.get();
+    previous = WindowController::install(std::move(fake));
+  }
+  ~FakeWindow() { WindowController::install(std::move(previous)); }
+  ManualWindowController* controller;
+  std::unique_ptr<WindowController> previous;
+};
+
+// A window controller whose preparation fails.
+class BrokenWindowController final : public WindowController {
+public:
+  QCoro::Task<> attach(QWidget*) override {
+    ++attachCalls;
+    co_return;
+  }
+  QCoro::Task<> prepare(const WindowOptions&) override {
+    throw AppError(QStringLiteral("No screen to show the window on"));
+    co_return;
+  }
+  bool isMaximized() const override { return false; }
+  void minimize() override {}
+  void maximize() override {}
+  void unmaximize() override {}
+  void close() override {}
+  void startDragging() override {}
+  int attachCalls = 0;
+};
+
+template <typename T>
+T* child(QWidget& root, const char* name) {
+  return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Runs start-up and waits for it; a failure's text goes to `error`. (QCoro::waitFor does not
+// pass exceptions on.)
+QCoro::Task<> startInto(StartupSteps steps, std::unique_ptr<MyApp>& root, QString& error,
+                        bool& done) {
+  try {
+    root = co_await startApp(std::move(steps));
+  } catch (const AppError& e) {
+    error = e.message();
+  }
+  done = true;
+}
+
+std::unique_ptr<MyApp> start(StartupSteps steps, QString* error = nullptr) {
+  std::unique_ptr<MyApp> root;
+  QString failure;
+  bool done = false;
+  startInto(std::move(steps), root, failure, done);
+  QTest::qWaitFor([&done] { return done; }, 5000);
+  if (error) *error = failure;
+  return root;
+}
+
+struct ActionsGuard {
+  ActionsGuard() { appActions() = standInAppActions(); }
+  ~ActionsGuard() { appActions() = standInAppActions(); }
+};
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void cleanup() {
+    ThemeService::current().setValue(AppTheme::indigo());
+    Preferences::instance().remove(ThemeService::kPreferenceKey);
+  }
+
+  void firstPageFollowsTheStoredSession_data() {
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QString>("firstPage");
+    QTest::newRow("a session was found") << true << "dashboard";
+    QTest::newRow("no session") << false << "login";
+  }
+
+  void firstPageFollowsTheStoredSession() {
+    QFETCH(bool, session);
+    QFETCH(QString, firstPage);
+    FakeWindow window;
+    QStringList order;
+    Preferences::instance().setString(ThemeService::kPreferenceKey, QStringLiteral("slate"));
+    StartupSteps steps;
+    steps.loadSession = [&order, session]() -> QCoro::Task<bool> {
+      order << "session";
+      co_return session;
+    };
+    steps.initSyncManager = [&order, &window]() -> QCoro::Task<> {
+      // The window is not prepared yet while the sync manager starts.
+      order << QStringLiteral("sync:%1").arg(window.controller->prepareCalls);
+      co_return;
+    };
+    steps.dashboardPage = [&order] {
+      order << QStringLiteral("page:") + ThemeService::current().value().key;
+      auto* w = new QWidget();
+      w->setObjectName(QStringLiteral("dashboard"));
+      return w;
+    };
+    steps.loginPage = [&order] {
+      order << QStringLiteral("page:") + ThemeService::current().value().key;
+      auto* w = new QWidget();
+      w->setObjectName(QStringLiteral("login"));
+      return w;
+    };
+    steps.onRootStarted = [&order](MyApp&) { order << "started"; };
+    std::unique_ptr<MyApp> root = start(steps);
+    QVERIFY(root);
+    // The theme is loaded before the first page is made.
+    QCOMPARE(order, (QStringList{"session", "sync:0", "page:slate", "started"}));
+    QCOMPARE(root->isLoggedIn(), session);
+    QCOMPARE(root->navigator()->depth(), 1);
+    QCOMPARE(root->navigator()->top()->content()->objectName(), firstPage);
+    QCOMPARE(appNavigatorKey.currentState(), root->navigator());
+    QCOMPARE(scaffoldMessengerKey.currentState(), root->messenger());
+    // The window: 1400x900, at least 1100x700, centred, 0xFF111827, frameless.
+    QCOMPARE(window.controller->window(), root.get());
+    QCOMPARE(window.controller->prepareCalls, 1);
+    QCOMPARE(window.controller->options().size, QSize(1400, 900));
+    QCOMPARE(window.controller->options().minimumSize, QSize(1100, 700));
+    QVERIFY(window.controller->options().centred);
+    QCOMPARE(window.controller->options().background.rgba(), 0xFF111827u);
+    QCOMPARE(root->titleBar()->height(), 42);
+  }
+
+  void failedSessionLoadEndsStartUp() {
+    FakeWindow window;
+    StartupSteps steps = standInStartupSteps();
+    steps.loadSession = []() -> QCoro::Task<bool> {
+      throw AppError(QStringLiteral("credential store unavailable"));
+      co_return false;
+    };
+    QString error;
+    QVERIFY(!start(steps, &error));
+    QCOMPARE(error, QStringLiteral("credential store unavailable"));
+    // The window was never taken, so never shown.
+    QVERIFY(!window.controller->window());
+    QVERIFY(!appNavigatorKey.currentState());
+  }
+
+  void failedWindowSetUpEndsStartUp() {
+    auto broken = std::make_unique<BrokenWindowController>();
+    BrokenWindowController* b = broken.get();
+    auto previous = WindowController::install(std::move(broken));
+    StartupSteps steps = standInStartupSteps();
+    QString error;
+    QVERIFY(!start(steps, &error));
+    QCOMPARE(error, QStringLiteral("No screen to show the window on"));
+    QCOMPARE(b->attachCalls, 1);
+    QVERIFY(!appNavigatorKey.currentState());
+    WindowController::install(std::move(previous));
+  }
+
+  void failedSyncManagerIsIgnored() {
+    FakeWindow window;
+    StartupSteps steps = standInStartupSteps();
+    steps.initSyncManager = []() -> QCoro::Task<> {
+      throw AppError(QStringLiteral("cannot open the local store"));
+      co_return;
+    };
+    std::unique_ptr<MyApp> root = start(steps);
+    QVERIFY(root);
+    QCOMPARE(root->navigator()->top()->content()->objectName(), QStringLiteral("loginPlaceholder"));
+  }
+
+  void updateCheckRunsOnceAfterTheDelay_data() {
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("an update") << "update" << true;
+    QTest::newRow("no update") << "none" << false;
+    QTest::newRow("the check fails") << "fail" << false;
+  }
+
+  void updateCheckRunsOnceAfterTheDelay() {
+    QFETCH(QString, outcome);
+    QFETCH(bool, offered);
+    FakeWindow window;
+    ActionsGuard guard;
+    int checks = 0;
+    int offers = 0;
+    appActions().checkForUpdate = [&checks, &offers, outcome]() -> QCoro::Task<UpdateOffer> {
+      ++checks;
+      if (outcome == "fail") throw AppError(QStringLiteral("No Internet Connection"));
+      if (outcome == "none") co_return UpdateOffer();
+      co_return [&offers]() -> QCoro::Task<> {
+        ++offers;
+        co_return;
+      };
+    };
+    StartupSteps steps = standInStartupSteps();
+    steps.updateCheckDelayMs = 200;
+    std::unique_ptr<MyApp> root = start(steps);
+    QCOMPARE(checks, 0);
+    QTRY_COMPARE(checks, 1);
+    QTest::qWait(300);
+    QCOMPARE(checks, 1);
+    QCOMPARE(offers, offered ? 1 : 0);
+    QCOMPARE(root->navigator()->depth(), 1);
+    QCOMPARE(StartupSteps().updateCheckDelayMs, 3000);
+  }
+
+  void updateOfferWithoutAPageShowsNothing() {
+    ActionsGuard guard;
+    int offers = 0;
+    appActions().checkForUpdate = [&offers]() -> QCoro::Task<UpdateOffer> {
+      co_return [&offers]() -> QCoro::Task<> {
+        ++offers;
+        co_return;
+      };
+    };
+    QVERIFY(!appNavigatorKey.currentState());
+    QCoro::waitFor(checkForUpdatesAtStartup());
+    QCOMPARE(offers, 0);
+  }
+
+  void titleBarFollowsTheWindowState() {
+    FakeWindow window;
+    window.controller->setMaximized(true);  // the window starts maximised
+    AppFixture app;
+    CustomTitleBar& bar = app.titleBar();
+    auto* max = child<TitleBarButton>(bar, "maximizeButton");
+    QVERIFY(bar.isMaximizedShown());
+    QCOMPARE(max->glyph(), QStringLiteral("restore"));
+    QCOMPARE(max->iconSize(), QSize(14, 14));
+    QCOMPARE(max->accessibleName(), QStringLiteral("Restore"));
+    // Restore with the button, maximise by double-clicking the drag area.
+    QTest::mouseClick(max, Qt::LeftButton);
+    QVERIFY(!window.controller->isMaximized());
+    QCOMPARE(max->glyph(), QStringLiteral("maximize"));
+    QCOMPARE(max->iconSize(), QSize(15, 15));
+    QTest::mouseDClick(child<QWidget>(bar, "titleDragArea"), Qt::LeftButton, {}, QPoint(200, 20));
+    QVERIFY(window.controller->isMaximized());
+    QCOMPARE(max->glyph(), QStringLiteral("restore"));
+    // The operating system restores it: the glyph follows.
+    window.controller->setMaximized(false);
+    QCOMPARE(max->glyph(), QStringLiteral("maximize"));
+    // Dragging the area moves the window.
+    QWidget* drag = child<QWidget>(bar, "titleDragArea");
+    QTest::mousePress(drag, Qt::LeftButton, {}, QPoint(200, 20));
+    QTest::mouseMove(drag, QPoint(260, 30));
+    QTest::mouseRelease(drag, Qt::LeftButton, {}, QPoint(260, 30));
+    QCOMPARE(window.controller->dragCalls, 1);
+    QTest::mouseClick(child<QAbstractButton>(bar, "minimizeButton"), Qt::LeftButton);
+    QCOMPARE(window.controller->minimizeCalls, 1);
+    // Close goes at once, even with a dialog open.
+    app.navigator().showDialog(new QLabel(QStringLiteral("form")));
+    QTest::mouseClick(child<QAbstractButton>(bar, "closeButton"), Qt::LeftButton);
+    QCOMPARE(window.controller->closeCalls, 1);
+    // The bar is never covered: it lies outside the navigator.
+    QVERIFY(!app.navigator().isAncestorOf(&bar));
+    QCOMPARE(bar.height(), 42);
+    QCOMPARE(app.navigator().geometry().top(), 42);
+    // Accessible names of the icon-only buttons.
+    QCOMPARE(child<QAbstractButton>(bar, "helpButton")->accessibleName(), QStringLiteral("Help"));
+    QCOMPARE(child<QAbstractButton>(bar, "aboutButton")->toolTip(), QStringLiteral("About"));
+    QCOMPARE(child<QAbstractButton>(bar, "shortcutsButton")->toolTip(),
+             QStringLiteral("Shortcuts (Ctrl+Shift+K)"));
+    QVERIFY(child<QAbstractButton>(bar, "closeButton")->toolTip().isEmpty());
+  }
+
+  void helpMenu_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("docs") << "Documentation" << "Documentation will open soon";
+    QTest::newRow("support") << "Contact Support"
+                             << QStringLiteral("Email: ") + QString::fromLatin1(build_config::kSupportEmail);
+    QTest::newRow("whatsapp") << "WhatsApp Support" << "WhatsApp: +92 XXX XXXXXXX";
+    QTest::newRow("updates, none") << "Check for Updates"
+                                   << QStringLiteral("You are on the latest version (v%1)")
+                                          .arg(QString::fromLatin1(build_config::kAppVersion));
+    QTest::newRow("clicking elsewhere") << "" << "";
+  }
+
+  void helpMenu() {
+    QFETCH(QString, label);
+    QFETCH(QString, snack);
+    AppFixture app;
+    ActionsGuard guard;
+    ui::Navigator& nav = app.navigator();
+    QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "helpButton"), Qt::LeftButton);
+    QCOMPARE(nav.top()->kind(), ui::Route::Kind::Menu);
+    QCOMPARE(nav.top()->name(), QStringLiteral("help_menu"));
+    const auto items = nav.top()->host()->findChildren<QAbstractButton*>();
+    QStringList labels;
+    for (auto* i : items) labels << i->text();
+    QCOMPARE(labels, (QStringList{"Keyboard Shortcuts", "Documentation", "Contact Support",
+                                  "WhatsApp Support", "Check for Updates"}));
+    // The menu opens just below the title bar, at the Help button's left edge.
+    QWidget* frame = static_cast<ui::ModalRoute*>(nav.top())->frame();
+    const int buttonLeft = nav.mapFromGlobal(
+        child<QWidget>(app.titleBar(), "helpButton")->mapToGlobal(QPoint(0, 0))).x();
+    QCOMPARE(frame->y(), 8);
+    QCOMPARE(frame->x(), qMin(buttonLeft, nav.width() - 8 - frame->width()));
+    if (label.isEmpty()) {
+      QTest::mouseClick(nav.top()->host(), Qt::LeftButton, {}, QPoint(20, 400));
+    } else {
+      for (auto* i : items) {
+        if (i->text() == label) QTest::mouseClick(i, Qt::LeftButton);
+      }
+    }
+    QTRY_COMPARE(app.messenger().currentText(), snack);
+    QCOMPARE(nav.depth(), 1);
+  }
+
+  void manualUpdateCheck_data() {
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("unreachable server") << "fail" << "You are on the latest version (v1.0.0)";
+    QTest::newRow("version unreadable") << "noversion" << "You are on the latest version (v0.0.0)";
+    QTest::newRow("an update") << "update" << "";
+  }
+
+  void manualUpdateCheck() {
+    QFETCH(QString, outcome);
+    QFETCH(QString, snack);
+    AppFixture app;
+    ActionsGuard guard;
+    ui::Navigator& nav = app.navigator();
+    int progressSeen = 0;
+    int offers = 0;
+    int depthWhenOffered = -1;
+    appActions().checkForUpdate = [&]() -> QCoro::Task<UpdateOffer> {
+      progressSeen += nav.top()->kind() == ui::Route::Kind::Progress;
+      co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+      if (outcome == "fail") throw AppError(QStringLiteral("No Internet Connection"));
+      if (outcome == "noversion") co_return UpdateOffer();
+      co_return [&]() -> QCoro::Task<> {
+        ++offers;
+        depthWhenOffered = nav.depth();
+        co_return;
+      };
+    };
+    appActions().currentVersion = [outcome]() -> QCoro::Task<QString> {
+      if (outcome == "noversion") throw AppError(QStringLiteral("no package information"));
+      co_return QStringLiteral("1.0.0");
+    };
+    QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "helpButton"), Qt::LeftButton);
+    for (auto* i : nav.top()->host()->findChildren<QAbstractButton*>()) {
+      if (i->text() == QLatin1String("Check for Updates")) QTest::mouseClick(i, Qt::LeftButton);
+    }
+    QTRY_COMPARE(progressSeen, 1);
+    QCOMPARE(nav.top()->name(), QStringLiteral("update_progress"));
+    QTRY_COMPARE(nav.depth(), 1);
+    if (snack.isEmpty()) {
+      QTRY_COMPARE(offers, 1);
+      QCOMPARE(depthWhenOffered, 1);  // the progress overlay closed before the dialog opens
+      QCOMPARE(app.messenger().currentText(), QString());
+    } else {
+      QTRY_COMPARE(app.messenger().currentText(), snack);
+      QCOMPARE(offers, 0);
+    }
+  }
+
+  void aboutDialog() {
+    AppFixture app;
+    ui::Navigator& nav = app.navigator();
+    QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "aboutButton"), Qt::LeftButton);
+    QTRY_COMPARE(nav.depth(), 2);
+    QCOMPARE(nav.top()->name(), QStringLiteral("about_dialog"));
+    QWidget* content = nav.top()->content();
+    QCOMPARE(content->width(), 360);
+    QCOMPARE(content->findChild<QLabel*>(QStringLiteral("aboutName"))->text(), QStringLiteral("Kestrelle"));
+    QCOMPARE(content->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(),
+             QString::fromLatin1(build_config::kAppVersion));
+    QCOMPARE(content->findChild<QLabel*>(QStringLiteral("aboutBuild"))->text(),
+             QString::fromLatin1(build_config::kBuildNumber));
+    QVERIFY(!content->findChild<QLabel*>(QStringLiteral("aboutPlatform"))->text().isEmpty());
+    // Close closes it; so does a click outside.
+    QTest::mouseClick(content->findChild<QPushButton*>(QStringLiteral("aboutClose")), Qt::LeftButton);
+    QTRY_COMPARE(nav.depth(), 1);
+    QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "aboutButton"), Qt::LeftButton);
+    QTRY_COMPARE(nav.depth(), 2);
+    QTest::mouseClick(nav.top()->host(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_COMPARE(nav.depth(), 1);
+  }
+
+  void screenshots() {
+    AppFixture app(nullptr);
+    app.root().resize(1400, 900);
+    ui::Navigator& nav = app.navigator();
+    QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "helpButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("help_menu"));
+
+    nav.dismissTop();
+    QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "aboutButton"), Qt::LeftButton);
+    QTRY_COMPARE(nav.depth(), 2);
+    QTest::qWait(50);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("about_dialog"));
+    nav.dismissTop();
+    app.messenger().showSnackBar({.text = QStringLiteral("Email: support@kestrelle.app")});
+    test_support::saveScreenshot(&app.root(), QStringLiteral("title_bar_snack"));
+  }
+
+  void realWindowController() {
+    auto previous = WindowController::install(createWidgetWindowController());
+    WindowController& c = WindowController::instance();
+    QWidget window;
+    QCoro::waitFor(c.attach(&window));
+    QCoro::waitFor(c.prepare(WindowOptions{}));
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window.size(), QSize(1400, 900));
+    QCOMPARE(window.minimumSize(), QSize(1100, 700));
+    QCOMPARE(window.palette().color(QPalette::Window).rgba(), 0xFF111827u);
+    // Centred on the 1920x1080 screen.
+    QCOMPARE(window.pos(), QPoint(260, 90));
+    // The final stage shows it without being awaited.
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY(window.isVisible());
+    QSignalSpy spy(&c, &WindowController::maximizeChanged);
+    c.maximize();
+    QTRY_VERIFY(c.isMaximized());
+    QTRY_COMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    c.unmaximize();
+    QTRY_VERIFY(!c.isMaximized());
+    QTRY_COMPARE(spy.size(), 2);
+    // Resizing from the right edge (by hand where the window system has no resize).
+    const QPoint edge(window.width() - 2, 300);
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window.windowHandle(), edge + QPoint(-500, 0));
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, edge + QPoint(-500, 0));
+    QCOMPARE(window.width(), 1100);  // never below the minimum
+    c.close();
+    QVERIFY(!window.isVisible());
+    WindowController::install(std::move(previous));
+  }
+};
+
+SHOP_TEST_MAIN(ShellTest)
+#include "tst_shell.moc"

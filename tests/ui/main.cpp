@@ -1,0 +1,3 @@
+#include "tst_ui.h"
+
+SHOP_TEST_MAIN(UiTest)

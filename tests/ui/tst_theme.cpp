@@ -1,0 +1,123 @@
+// The colour themes: lookup, the stored choice, and restyling without rebuilding pages.
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/preferences.h"
+#include "support/app_fixture.h"
+#include "theme/app_style.h"
+#include "theme/theme_service.h"
+#include "tst_ui.h"
+#include "ui/navigator.h"
+
+using test_support::AppFixture;
+
+namespace {
+void resetTheme() {
+  ThemeService::current().setValue(AppTheme::indigo());
+  Preferences::instance().remove(ThemeService::kPreferenceKey);
+}
+}  // namespace
+
+void UiTest::themeByKey_data() {
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("rose") << "rose" << "rose";
+  QTest::newRow("slate") << "slate" << "slate";
+  QTest::newRow("the label, not the key") << "Rose" << "indigo";
+  QTest::newRow("empty") << "" << "indigo";
+  QTest::newRow("unknown") << "purple" << "indigo";
+  QTest::newRow("blanks around") << " amber" << "indigo";
+}
+
+void UiTest::themeByKey() {
+  QFETCH(QString, key);
+  QFETCH(QString, expected);
+  QCOMPARE(AppTheme::byKey(key).key, expected);
+}
+
+void UiTest::themeTable() {
+  const auto& all = AppTheme::all();
+  QCOMPARE(all.size(), 5);
+  const QStringList keys = {"indigo", "emerald", "rose", "amber", "slate"};
+  const QStringList labels = {"Indigo", "Emerald", "Rose", "Amber", "Slate"};
+  for (int i = 0; i < 5; ++i) {
+    QCOMPARE(all[i].key, keys[i]);
+    QCOMPARE(all[i].label, labels[i]);
+    QCOMPARE(all[i].textSecondary.rgba(), 0xFF6B7280u);
+  }
+  QCOMPARE(AppTheme::indigo().primary.rgba(), 0xFF4F46E5u);
+  QCOMPARE(AppTheme::indigo().background.rgba(), 0xFFF4F6FAu);
+  QCOMPARE(AppTheme::emerald().sidebarText.rgba(), 0xFFB8DDD0u);
+  QCOMPARE(AppTheme::rose().primaryDark.rgba(), 0xFFBE123Cu);
+  QCOMPARE(AppTheme::amber().accent.rgba(), 0xFFF59E0Bu);
+  QCOMPARE(AppTheme::slate().sidebarBackground.rgba(), 0xFF0F172Au);
+  QCOMPARE(AppTheme::slate().textPrimary.rgba(), 0xFF0F172Au);
+  QCOMPARE(ThemeService::kPreferenceKey, QStringLiteral("app_theme_key"));
+}
+
+void UiTest::themeLoad_data() {
+  QTest::addColumn<QString>("stored");  // "-" for nothing stored
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("nothing stored") << "-" << "indigo";
+  QTest::newRow("slate stored") << "slate" << "slate";
+  QTest::newRow("an id of no theme") << "neon" << "indigo";
+}
+
+void UiTest::themeLoad() {
+  QFETCH(QString, stored);
+  QFETCH(QString, expected);
+  resetTheme();
+  if (stored != "-") Preferences::instance().setString(ThemeService::kPreferenceKey, stored);
+  QCoro::waitFor(ThemeService::load());
+  QCOMPARE(ThemeService::current().value().key, expected);
+  // A stored id that names no theme stays stored until the next choice.
+  if (stored != "-") {
+    QCOMPARE(Preferences::instance().getString(ThemeService::kPreferenceKey), std::optional<QString>(stored));
+  }
+  resetTheme();
+}
+
+void UiTest::setThemeNotifiesOnceAndStores() {
+  resetTheme();
+  QSignalSpy spy(&ThemeService::current(), &ThemeNotifier::changed);
+  QCoro::waitFor(ThemeService::setTheme(AppTheme::slate()));
+  QCOMPARE(spy.size(), 1);
+  QCOMPARE(Preferences::instance().getString(ThemeService::kPreferenceKey),
+           std::optional<QString>(QStringLiteral("slate")));
+  // The same theme again: nobody is told, the value is stored again.
+  Preferences::instance().remove(ThemeService::kPreferenceKey);
+  QCoro::waitFor(ThemeService::setTheme(AppTheme::slate()));
+  QCOMPARE(spy.size(), 1);
+  QCOMPARE(Preferences::instance().getString(ThemeService::kPreferenceKey),
+           std::optional<QString>(QStringLiteral("slate")));
+  // A restart restores it.
+  ThemeService::current().setValue(AppTheme::indigo());
+  QCoro::waitFor(ThemeService::load());
+  QCOMPARE(ThemeService::current().value().key, QStringLiteral("slate"));
+  resetTheme();
+}
+
+void UiTest::themeChangeRestylesWithoutRebuilding() {
+  resetTheme();
+  AppFixture app;
+  auto* page = new QWidget();
+  page->setObjectName(QStringLiteral("formPage"));
+  auto* button = ui::makeButton(QStringLiteral("Save"), ui::ButtonVariant::Raised, page);
+  button->setGeometry(20, 20, 160, 48);
+  app.navigator().pushPage(page);
+  QPointer<QWidget> before = app.navigator().top()->content();
+  auto fillOf = [button] { return button->grab().toImage().pixelColor(8, 24); };
+  QCOMPARE(fillOf(), AppTheme::indigo().primary);
+  QCoro::waitFor(ThemeService::setTheme(AppTheme::emerald()));
+  QCOMPARE(app.navigator().top()->content(), before.data());
+  QCOMPARE(app.navigator().depth(), 2);
+  QCOMPARE(fillOf(), AppTheme::emerald().primary);
+  QVERIFY(qApp->styleSheet().contains(AppTheme::emerald().primary.name()));
+  // The page area's background follows too.
+  app.navigator().pop();
+  QTest::qWait(10);
+  QCOMPARE(app.navigator().grab().toImage().pixelColor(600, 600), AppTheme::emerald().background);
+  resetTheme();
+}

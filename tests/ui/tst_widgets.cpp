@@ -1,0 +1,318 @@
+// The messenger, the pickers and the small widgets of the toolkit.
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <qcoro/qcorotimer.h>
+
+#include "platform/clock.h"
+#include "support/app_fixture.h"
+#include "tst_ui.h"
+#include "ui/elided_label.h"
+#include "ui/flow_layout.h"
+#include "ui/messenger.h"
+#include "ui/navigator.h"
+#include "ui/pickers.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/state_views.h"
+
+using test_support::AppFixture;
+
+namespace {
+
+template <typename T>
+struct Outcome {
+  bool done = false;
+  T value;
+};
+
+template <typename T>
+QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
+  out->value = co_await task;
+  out->done = true;
+}
+
+template <typename T>
+std::shared_ptr<Outcome<T>> collected(QCoro::Task<T> task) {
+  auto out = std::make_shared<Outcome<T>>();
+  collect(std::move(task), out);
+  return out;
+}
+
+template <typename T>
+T* inTop(ui::Navigator& nav, const QString& name) {
+  return nav.top()->host()->findChild<T*>(name);
+}
+
+}  // namespace
+
+void UiTest::snackBarsQueueAndOutlivePages() {
+  AppFixture app;
+  ui::Messenger& m = app.messenger();
+  ui::Navigator& nav = app.navigator();
+  auto* page = new QWidget();
+  nav.pushPage(page);
+  m.showSnackBar({.text = QStringLiteral("First"), .durationMs = 1000});
+  m.showSnackBar({.text = QStringLiteral("Second"), .background = QColor(0xFF10B981), .durationMs = 300});
+  QCOMPARE(m.currentText(), QStringLiteral("First"));
+  QCOMPARE(m.queuedCount(), 1);
+  QWidget* bar = m.currentWidget();
+  QCOMPARE(bar->geometry().bottom(), nav.height() - 1);
+  QCOMPARE(bar->width(), nav.width());
+  test_support::saveScreenshot(&app.root(), QStringLiteral("snack_bar"));
+  // The page that showed it closes; the snack bar stays, then the next one follows.
+  nav.pop();
+  QTest::qWait(50);
+  QCOMPARE(m.currentText(), QStringLiteral("First"));
+  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QStringLiteral("Second"), 3000);
+  QCOMPARE(m.currentWidget()->findChild<QLabel*>(QStringLiteral("snackBarText"))->text(),
+           QStringLiteral("Second"));
+  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QString(), 2000);
+  // hideCurrent moves on at once; clear drops the rest.
+  m.showSnackBar({.text = QStringLiteral("A")});
+  m.showSnackBar({.text = QStringLiteral("B")});
+  m.showSnackBar({.text = QStringLiteral("C")});
+  m.hideCurrentSnackBar();
+  QCOMPARE(m.currentText(), QStringLiteral("B"));
+  m.clearSnackBars();
+  QCOMPARE(m.currentText(), QString());
+  QCOMPARE(m.queuedCount(), 0);
+  // A snack bar with an action runs it and goes.
+  bool acted = false;
+  m.showSnackBar({.text = QStringLiteral("Deleted"), .actionLabel = QStringLiteral("Undo"),
+                  .onAction = [&acted] { acted = true; }});
+  QTest::mouseClick(m.currentWidget()->findChild<QPushButton*>(QStringLiteral("snackBarAction")),
+                    Qt::LeftButton);
+  QVERIFY(acted);
+  QCOMPARE(m.currentText(), QString());
+}
+
+void UiTest::datePicker() {
+  AppFixture app;
+  ui::Navigator& nav = app.navigator();
+  auto picked = collected(ui::showDatePicker(
+      nav, {.initial = QDate(2025, 3, 5), .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1),
+            .helpText = QStringLiteral("Select From Date")}));
+  QCOMPARE(nav.top()->kind(), ui::Route::Kind::Dialog);
+  QCOMPARE(nav.top()->name(), QStringLiteral("date_picker"));
+  auto* cal = inTop<QCalendarWidget>(nav, QStringLiteral("pickerCalendar"));
+  QCOMPARE(cal->selectedDate(), QDate(2025, 3, 5));
+  QCOMPARE(cal->minimumDate(), QDate(2000, 1, 1));
+  QCOMPARE(cal->maximumDate(), QDate(2100, 1, 1));
+  QCOMPARE(inTop<QLabel>(nav, QStringLiteral("pickerValue"))->text(),
+           QStringLiteral("Wed, 5 Mar 2025"));
+  test_support::saveScreenshot(&app.root(), QStringLiteral("date_picker"));
+  cal->setSelectedDate(QDate(2025, 3, 9));
+  QCOMPARE(inTop<QLabel>(nav, QStringLiteral("pickerValue"))->text(),
+           QStringLiteral("Sun, 9 Mar 2025"));
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerOk")), Qt::LeftButton);
+  QTRY_VERIFY(picked->done);
+  QCOMPARE(picked->value, std::optional<QDate>(QDate(2025, 3, 9)));
+
+  // Cancel, and a click outside, answer nothing.
+  auto cancelled = collected(ui::showDatePicker(nav, {}));
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerCancel")), Qt::LeftButton);
+  QTRY_VERIFY(cancelled->done);
+  QVERIFY(!cancelled->value);
+  auto dismissed = collected(ui::showDatePicker(nav, {}));
+  QTest::mouseClick(nav.top()->host(), Qt::LeftButton, {}, QPoint(3, 3));
+  QTRY_VERIFY(dismissed->done);
+  QVERIFY(!dismissed->value);
+  QCOMPARE(nav.depth(), 1);
+}
+
+void UiTest::datePickerStartsInsideItsRange_data() {
+  QTest::addColumn<QDate>("initial");
+  QTest::addColumn<QDate>("shown");
+  QTest::newRow("inside") << QDate(2030, 6, 1) << QDate(2030, 6, 1);
+  QTest::newRow("before the first day") << QDate(1999, 12, 31) << QDate(2000, 1, 1);
+  QTest::newRow("after the last day") << QDate(2101, 2, 1) << QDate(2100, 1, 1);
+  QTest::newRow("none: today") << QDate() << QDate(2026, 3, 5);
+}
+
+void UiTest::datePickerStartsInsideItsRange() {
+  QFETCH(QDate, initial);
+  QFETCH(QDate, shown);
+  auto* clock = static_cast<ManualClock*>(&Clock::instance());
+  clock->set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+  AppFixture app;
+  auto picked = collected(ui::showDatePicker(
+      app.navigator(), {.initial = initial, .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1)}));
+  QCOMPARE(inTop<QCalendarWidget>(app.navigator(), QStringLiteral("pickerCalendar"))->selectedDate(),
+           shown);
+  app.navigator().pop();
+  QTRY_VERIFY(picked->done);
+}
+
+void UiTest::dateRangePicker() {
+  AppFixture app;
+  ui::Navigator& nav = app.navigator();
+  auto range = collected(ui::showDateRangePicker(
+      nav, {.initial = ui::DateRange{QDate(2025, 1, 10), QDate(2025, 1, 20)},
+            .first = QDate(2020, 1, 1), .last = QDate(2100, 1, 1)}));
+  auto* cal = inTop<QCalendarWidget>(nav, QStringLiteral("pickerCalendar"));
+  QCOMPARE(inTop<QLabel>(nav, QStringLiteral("pickerValue"))->text(),
+           QStringLiteral("10 Jan 2025 \u2013 20 Jan 2025"));
+  // A first click starts a new range; a day before the start starts it anew; then the end.
+  Q_EMIT cal->clicked(QDate(2025, 2, 10));
+  Q_EMIT cal->clicked(QDate(2025, 2, 3));
+  Q_EMIT cal->clicked(QDate(2025, 2, 14));
+  test_support::saveScreenshot(&app.root(), QStringLiteral("date_range_picker"));
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerOk")), Qt::LeftButton);
+  QTRY_VERIFY(range->done);
+  QCOMPARE(range->value, std::optional<ui::DateRange>(ui::DateRange{QDate(2025, 2, 3), QDate(2025, 2, 14)}));
+
+  // Only a start: OK picks that one day. Cancel answers nothing.
+  auto single = collected(ui::showDateRangePicker(nav, {}));
+  QVERIFY(!inTop<QPushButton>(nav, QStringLiteral("pickerOk"))->isEnabled());
+  Q_EMIT inTop<QCalendarWidget>(nav, QStringLiteral("pickerCalendar"))->clicked(QDate(2025, 5, 5));
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerOk")), Qt::LeftButton);
+  QTRY_VERIFY(single->done);
+  QCOMPARE(single->value, std::optional<ui::DateRange>(ui::DateRange{QDate(2025, 5, 5), QDate(2025, 5, 5)}));
+  auto cancelled = collected(ui::showDateRangePicker(nav, {}));
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerCancel")), Qt::LeftButton);
+  QTRY_VERIFY(cancelled->done);
+  QVERIFY(!cancelled->value);
+}
+
+void UiTest::timePicker() {
+  AppFixture app;
+  ui::Navigator& nav = app.navigator();
+  auto picked = collected(ui::showTimePicker(nav, {.initial = QTime(0, 5)}));
+  auto* hour = inTop<QSpinBox>(nav, QStringLiteral("pickerHour"));
+  auto* minute = inTop<QSpinBox>(nav, QStringLiteral("pickerMinute"));
+  QCOMPARE(hour->value(), 12);
+  QCOMPARE(minute->text(), QStringLiteral("05"));
+  QVERIFY(inTop<QPushButton>(nav, QStringLiteral("pickerAm"))->isChecked());
+  QCOMPARE(inTop<QLabel>(nav, QStringLiteral("pickerValue"))->text(), QStringLiteral("12:05 AM"));
+  test_support::saveScreenshot(&app.root(), QStringLiteral("time_picker"));
+  hour->setValue(9);
+  minute->setValue(30);
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerPm")), Qt::LeftButton);
+  QCOMPARE(inTop<QLabel>(nav, QStringLiteral("pickerValue"))->text(), QStringLiteral("09:30 PM"));
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerOk")), Qt::LeftButton);
+  QTRY_VERIFY(picked->done);
+  QCOMPARE(picked->value, std::optional<QTime>(QTime(21, 30)));
+
+  auto noon = collected(ui::showTimePicker(nav, {.initial = QTime(12, 0)}));
+  QVERIFY(inTop<QPushButton>(nav, QStringLiteral("pickerPm"))->isChecked());
+  QTest::mouseClick(inTop<QPushButton>(nav, QStringLiteral("pickerOk")), Qt::LeftButton);
+  QTRY_VERIFY(noon->done);
+  QCOMPARE(noon->value, std::optional<QTime>(QTime(12, 0)));
+
+  auto cancelled = collected(ui::showTimePicker(nav, {}));
+  QTest::keyClick(nav.top()->host(), Qt::Key_Escape);
+  QTRY_VERIFY(cancelled->done);
+  QVERIFY(!cancelled->value);
+}
+
+void UiTest::flowLayoutWraps_data() {
+  QTest::addColumn<int>("width");
+  QTest::addColumn<QList<QPoint>>("positions");
+  QTest::addColumn<int>("height");
+  // Five 100x50 cards, 10 apart, no margin.
+  QTest::newRow("all on one row") << 800 << QList<QPoint>{{0, 0}, {110, 0}, {220, 0}, {330, 0}, {440, 0}} << 50;
+  QTest::newRow("exactly fits") << 540 << QList<QPoint>{{0, 0}, {110, 0}, {220, 0}, {330, 0}, {440, 0}} << 50;
+  QTest::newRow("two per row") << 250 << QList<QPoint>{{0, 0}, {110, 0}, {0, 60}, {110, 60}, {0, 120}} << 170;
+  QTest::newRow("three per row") << 329 << QList<QPoint>{{0, 0}, {110, 0}, {220, 0}, {0, 60}, {110, 60}} << 110;
+  QTest::newRow("one short of three") << 319 << QList<QPoint>{{0, 0}, {110, 0}, {0, 60}, {110, 60}, {0, 120}} << 170;
+  QTest::newRow("narrower than a card") << 60 << QList<QPoint>{{0, 0}, {0, 60}, {0, 120}, {0, 180}, {0, 240}} << 290;
+}
+
+void UiTest::flowLayoutWraps() {
+  QFETCH(int, width);
+  QFETCH(QList<QPoint>, positions);
+  QFETCH(int, height);
+  QWidget host;
+  auto* flow = new ui::FlowLayout(&host, 0, 10, 10);
+  QList<QWidget*> cards;
+  for (int i = 0; i < 5; ++i) {
+    auto* card = new QWidget(&host);
+    card->setFixedSize(100, 50);
+    flow->addWidget(card);
+    cards << card;
+  }
+  QCOMPARE(flow->heightForWidth(width), height);
+  flow->setGeometry(QRect(0, 0, width, height));
+  for (int i = 0; i < 5; ++i) QCOMPARE(cards[i]->pos(), positions[i]);
+}
+
+void UiTest::elidedLabelKeepsItsWholeText() {
+  const QString whole = QStringLiteral("Muhammad Abdullah Khan, House 12, Street 4, Gulberg III, Lahore");
+  ui::ElidedLabel label(whole);
+  label.resize(120, 20);
+  QCOMPARE(label.text(), whole);
+  QVERIFY(label.shownText().endsWith(QChar(0x2026)));
+  QVERIFY(label.shownText().size() < whole.size());
+  label.resize(2000, 20);
+  QCOMPARE(label.shownText(), whole);
+  label.setText(QStringLiteral("<b>not bold</b>"));
+  QCOMPARE(label.textFormat(), Qt::PlainText);
+}
+
+void UiTest::pullToRefresh() {
+  QListWidget list;
+  for (int i = 0; i < 100; ++i) list.addItem(QStringLiteral("Row %1").arg(i));
+  list.resize(300, 300);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  int runs = 0;
+  auto* ptr = new ui::PullToRefresh(&list, [&runs]() -> QCoro::Task<> {
+    ++runs;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+  });
+  auto wheel = [&list](int dy) {
+    const QPointF pos(50, 50);
+    QWheelEvent e(pos, list.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.viewport(), &e);
+  };
+  // Scrolled away from the top: an upward wheel scrolls, no pull.
+  list.verticalScrollBar()->setValue(10);
+  wheel(120);
+  QCOMPARE(ptr->pullProgress(), 0.0);
+  QCOMPARE(runs, 0);
+  // At the top: the indicator follows the pull and the refresh runs once past the threshold.
+  list.verticalScrollBar()->setValue(0);
+  wheel(120);
+  QVERIFY(ptr->indicator()->isVisible());
+  QVERIFY(ptr->pullProgress() > 0.3 && ptr->pullProgress() < 0.4);
+  wheel(120);
+  wheel(120);
+  QCOMPARE(runs, 1);
+  QVERIFY(ptr->isRefreshing());
+  ptr->refresh();  // already running: nothing
+  wheel(120);
+  QCOMPARE(runs, 1);
+  QTRY_VERIFY(!ptr->isRefreshing());
+  QVERIFY(!ptr->indicator()->isVisible());
+  // A pull that stops short fades away without a refresh.
+  wheel(120);
+  QTRY_VERIFY_WITH_TIMEOUT(!ptr->indicator()->isVisible(), 2000);
+  QCOMPARE(runs, 1);
+  // Tests (and code) may start it directly.
+  QCoro::waitFor(ptr->refresh());
+  QCOMPARE(runs, 2);
+}
+
+void UiTest::emptyAndErrorViews() {
+  ui::EmptyView empty(QStringLiteral("inbox"), QStringLiteral("No rentals"), QString());
+  QCOMPARE(empty.title(), QStringLiteral("No rentals"));
+  QVERIFY(empty.findChild<QLabel*>(QStringLiteral("emptyMessage"))->isHidden());
+
+  int retries = 0;
+  ui::ErrorView error(QStringLiteral("Exception: <b>Failed to load items</b>"), [&retries] { ++retries; });
+  auto* text = error.findChild<QLabel*>(QStringLiteral("errorText"));
+  QCOMPARE(text->textFormat(), Qt::PlainText);
+  QCOMPARE(error.text(), QStringLiteral("Exception: <b>Failed to load items</b>"));
+  QCOMPARE(error.retryButton()->text(), QStringLiteral("Retry"));
+  error.resize(400, 300);
+  error.show();
+  QTest::mouseClick(error.retryButton(), Qt::LeftButton);
+  QCOMPARE(retries, 1);
+  ui::ErrorView noRetry(QStringLiteral("x"));
+  QVERIFY(!noRetry.retryButton());
+}
