@@ -1,0 +1,70 @@
+#include "ui/app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "theme/app_style.h"
+#include "ui/icons.h"
+#include "ui/screen_helpers.h"
+
+namespace ui {
+
+namespace {
+QToolButton* glyphButton(const QString& icon, const QString& tooltip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setIcon(ui::icon(icon, Qt::white, 22));
+  b->setIconSize(QSize(22, 22));
+  b->setToolTip(tooltip);
+  b->setAccessibleName(tooltip);
+  b->setText(tooltip);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedSize(40, 40);
+  b->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 20px; background: transparent; }"
+      "QToolButton:hover { background: rgba(255,255,255,30); }"
+      "QToolButton:pressed { background: rgba(255,255,255,60); }"));
+  return b;
+}
+}  // namespace
+
+AppBar::AppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("appBar"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleRole(this, "appBar");
+  setFixedHeight(56);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(showBack ? 8 : 16, 0, 8, 0);
+  row->setSpacing(8);
+  if (showBack) {
+    auto* back = glyphButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), this);
+    back->setObjectName(QStringLiteral("appBarBack"));
+    connect(back, &QToolButton::clicked, this, [this] { closeCurrentRoute(this); });
+    row->addWidget(back);
+  }
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("appBarTitle"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setText(title);
+  title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 500; color: white;"));
+  row->addWidget(title_, 1);
+  actions_ = new QHBoxLayout();
+  actions_->setSpacing(4);
+  row->addLayout(actions_);
+}
+
+void AppBar::setTitle(const QString& title) { title_->setText(title); }
+
+QString AppBar::title() const { return title_->text(); }
+
+void AppBar::addAction(QWidget* action) { actions_->addWidget(action); }
+
+QAbstractButton* AppBar::addIconAction(const QString& icon, const QString& tooltip) {
+  auto* b = glyphButton(icon, tooltip, this);
+  actions_->addWidget(b);
+  return b;
+}
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+// The bar at the top of a pushed page: an optional back arrow (it closes the page's route with no
+// result), the title, and action widgets on the right. Primary colour of the current theme,
+// 56 pixels high, white title and glyphs.
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace ui {
+
+class AppBar : public QWidget {
+  Q_OBJECT
+public:
+  // `showBack`: a back arrow that closes the route the bar sits in.
+  explicit AppBar(const QString& title, bool showBack = true, QWidget* parent = nullptr);
+
+  void setTitle(const QString& title);
+  QString title() const;
+  // Adds a widget (usually an icon button) to the right end, in order.
+  void addAction(QWidget* action);
+  // A white glyph button with the tooltip as its accessible name.
+  QAbstractButton* addIconAction(const QString& icon, const QString& tooltip);
+
+private:
+  QLabel* title_;
+  QHBoxLayout* actions_;
+};
+
+}  // namespace ui
