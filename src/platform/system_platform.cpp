@@ -4,10 +4,13 @@
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
+#include "platform/share_facility.h"
 
 void installSystemPlatform() {
   Preferences::install(createSystemPreferences());
   CredentialStore::install(createSystemCredentialStore(QStringLiteral("Kestrelle")));
   Clock::install(createSystemClock());
   Connectivity::install(createSystemConnectivity());
+  // Opens the file with the desktop's viewer until the user interface installs its own choice.
+  ShareFacility::install(createDesktopShareFacility());
 }

@@ -9,6 +9,7 @@
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
+#include "platform/share_facility.h"
 
 namespace test_support {
 
@@ -56,6 +57,7 @@ void installFakePlatform() {
   CredentialStore::install(createMemoryCredentialStore());
   Clock::install(std::make_unique<ManualClock>());
   Connectivity::install(std::make_unique<ManualConnectivity>(true));
+  ShareFacility::install(std::make_unique<RecordingShareFacility>());
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }

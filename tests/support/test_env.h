@@ -13,7 +13,8 @@ namespace test_support {
 // running a test on a real display).
 void prepareProcess();
 // After QApplication: fakes for every facility (memory preferences and credential store, a
-// manual clock at the current time, a manual connectivity that is online).
+// manual clock at the current time, a manual connectivity that is online, a share facility that
+// records what it is given).
 void installFakePlatform();
 // The private home folder of this process.
 QString homeDir();

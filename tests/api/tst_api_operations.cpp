@@ -1,0 +1,1 @@
+int runApiOperationTests(int, char**) { return 0; }

@@ -1,0 +1,1 @@
+int runPdfShareTests(int, char**) { return 0; }
