@@ -85,8 +85,9 @@ bool isSocketLevel(QNetworkReply::NetworkError e) {
 
 enum class Charset { Utf8, Latin1, Ascii };
 
-// The charset parameter of a Content-Type value, lower-cased and unquoted; empty when absent.
-// Also answers whether the media type is application/json.
+// The charset a reply's text is read in, from its Content-Type value: the one its charset
+// parameter names (quoted or not, any case) when that is UTF-8 or US-ASCII; UTF-8 for
+// application/json that names none; ISO-8859-1 for everything else.
 Charset charsetFor(const QByteArray& contentType) {
   const QList<QByteArray> parts = contentType.split(';');
   const QByteArray mediaType = parts.value(0).trimmed().toLower();
@@ -321,7 +322,9 @@ QString ApiService::extractError(const QString& body, const QString& fallback) {
   return fallback;
 }
 
-QString ApiService::url(const QString& path) { return app_config::apiBaseUrl() + path; }
+QString ApiService::baseUrl() { return app_config::apiBaseUrl(); }
+
+QString ApiService::url(const QString& path) { return baseUrl() + path; }
 
 Json ApiService::decodeText(const QByteArray& utf8, Shape shape) {
   Json value = decodeJson(utf8);

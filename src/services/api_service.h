@@ -30,6 +30,10 @@ class ApiService {
 public:
   ApiService() = delete;
 
+  // The shop server's base address (path ending in /api, no trailing slash); every endpoint path
+  // is appended to it unchanged.
+  static QString baseUrl();
+
   // Called once for every request that fails because the server cannot be reached at socket
   // level, before the request fails with "No Internet Connection". The user interface installs
   // the "No Internet" badge here; without a handler nothing is shown.

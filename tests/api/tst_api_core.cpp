@@ -147,6 +147,22 @@ private Q_SLOTS:
     for (auto& t : tasks) COMPARE_JSON(api_test::run(std::move(t)), Json::array());
   }
 
+  void aLargeBodyArrivesWhole() {
+    Json operations = Json::array();
+    for (int i = 0; i < 30000; ++i) {
+      operations.push_back(Json{{"type", "update"}, {"table", "rentals"}, {"id", i},
+                                {"data", {{"billing_name", "\xD8\xB9\xD9\x84\xDB\x8C"}, {"advance_amount", i + 0.5}}}});
+    }
+    Json body = Json::object();
+    body["operations"] = operations;
+    const QByteArray expected = json_write::writeBytes(body);
+    QVERIFY(expected.size() > 1024 * 1024);
+    server_->setReply("POST", "/api/sync/push", Reply::json(200, QByteArray(R"({"results":[],"errors":[]})")));
+    api_test::run(ApiService::syncPush(operations));
+    QCOMPARE(server_->requests().size(), 1);
+    QVERIFY(server_->lastRequest().body == expected);
+  }
+
   void aValueThatCannotBeWrittenFailsBeforeSending() {
     const auto failure = failureOf(ApiService::createItem("Drill", "", "available", std::numeric_limits<double>::quiet_NaN(), 0, 1));
     QVERIFY(failure);

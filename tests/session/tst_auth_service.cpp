@@ -48,7 +48,7 @@ std::optional<AppError> settle(QCoro::Task<T> task, T* value = nullptr) {
     d = true;
   };
   auto running = runner(task, value, failure, done);
-  QTest::qWaitFor([&] { return done; }, 10000);
+  if (!QTest::qWaitFor([&] { return done; }, 10000)) return AppError(QStringLiteral("the task did not finish"));
   return failure;
 }
 
