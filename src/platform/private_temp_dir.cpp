@@ -5,35 +5,53 @@
 
 #include "core/app_error.h"
 
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
 
 namespace {
-constexpr QFile::Permissions kOwnerOnly =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-    QFile::WriteUser | QFile::ExeUser;
+
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+QString folderName() {
+#if defined(Q_OS_UNIX)
+  // /tmp is shared by every user: the name carries the user id.
+  return QStringLiteral("kestrelle-%1").arg(::getuid());
+#else
+  return QStringLiteral("kestrelle");
+#endif
 }
 
+[[noreturn]] void refuse(const QString& path, const QString& why) {
+  throw AppError(QStringLiteral("Cannot use the temporary folder %1: %2").arg(path, why));
+}
+
+}  // namespace
+
 QString privateTempDir() {
-  QString name = QStringLiteral("kestrelle");
-#ifdef Q_OS_UNIX
-  // The temporary folder is shared by every user of the machine here; the folder carries the
-  // user's id so that each user has one of their own.
-  name += u'-' + QString::number(::getuid());
-#endif
-  const QString path = QDir(QDir::tempPath()).filePath(name);
-  if (!QFileInfo::exists(path) && !QDir().mkdir(path, kOwnerOnly) && !QFileInfo::exists(path)) {
-    throw AppError(QStringLiteral("Could not create the temporary folder ") + path);
+  const QString base = QDir::tempPath();
+  const QString path = QDir(base).filePath(folderName());
+  QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) {
+    if (!QDir(base).mkdir(folderName(), kOwnerOnly)) {
+      // Another process of this user may have made it meanwhile; the checks below decide.
+      info.refresh();
+      if (!info.exists() && !info.isSymLink()) refuse(path, QStringLiteral("it cannot be created"));
+    }
+    info.refresh();
   }
-  const QFileInfo info(path);
-  bool isPrivate = info.isDir() && !info.isSymLink();
-#ifdef Q_OS_UNIX
-  isPrivate = isPrivate && info.ownerId() == ::getuid();
-#endif
-  if (!isPrivate) throw AppError(QStringLiteral("The temporary folder is not private: ") + path);
-  if ((info.permissions() & kOwnerOnly) != info.permissions() || !info.isWritable()) {
-    QFile::setPermissions(path, kOwnerOnly);
+  if (info.isSymLink()) refuse(path, QStringLiteral("it is a link"));
+  if (!info.isDir()) refuse(path, QStringLiteral("it is not a folder"));
+#if defined(Q_OS_UNIX)
+  if (info.ownerId() != ::getuid()) refuse(path, QStringLiteral("it belongs to another user"));
+  const QFileDevice::Permissions others =
+      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if (info.permissions() & others) {
+    // Ours, but opened up (by hand, or an old umask): close it again.
+    if (!QFile::setPermissions(path, kOwnerOnly)) refuse(path, QStringLiteral("it is open to other users"));
   }
+#endif
   return path;
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The program's private folder under the system's temporary folder, for files that live only
-// for a moment (photos taken for text recognition, downloads). Created readable and writable
-// by the current user alone.
+// The program's own folder under the system's temporary folder, readable by this user alone.
 #include <QString>
 
-// The folder's path, created when missing. Fails with AppError when it cannot be created or is
-// not a private folder of the current user (a link, a file, or another user's folder).
+// Creates the folder when it is missing (mode 0700 where the system has modes) and answers its
+// path. Fails with AppError when it cannot be created, or when what stands there is a link,
+// belongs to another user or is open to others.
 QString privateTempDir();

@@ -5,6 +5,7 @@
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
+#include "platform/share_facility.h"
 
 void installSystemPlatform() {
   Preferences::install(createSystemPreferences());
@@ -12,4 +13,6 @@ void installSystemPlatform() {
   Clock::install(createSystemClock());
   Connectivity::install(createSystemConnectivity());
   TextRecognition::install(createTesseractTextRecognition());
+  // Opens the file with the desktop's viewer until the user interface installs its own choice.
+  ShareFacility::install(createDesktopShareFacility());
 }

@@ -11,6 +11,7 @@
 #include "platform/image_picker.h"
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
+#include "platform/share_facility.h"
 
 namespace test_support {
 
@@ -60,6 +61,7 @@ void installFakePlatform() {
   Connectivity::install(std::make_unique<ManualConnectivity>(true));
   ImagePicker::install(std::make_unique<ManualImagePicker>());
   TextRecognition::install(std::make_unique<ManualTextRecognition>());
+  ShareFacility::install(std::make_unique<RecordingShareFacility>());
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }

@@ -14,7 +14,8 @@ namespace test_support {
 void prepareProcess();
 // After QApplication: fakes for every facility (memory preferences and credential store, a
 // manual clock at the current time, a manual connectivity that is online, an image picker whose
-// photo is cancelled, a text recognition that reads nothing).
+// photo is cancelled, a text recognition that reads nothing, a share facility that records what
+// it is given).
 void installFakePlatform();
 // The private home folder of this process.
 QString homeDir();

@@ -1,0 +1,376 @@
+// The REST client's shared machinery: header sets, the four request wrappers, reply decoding and
+// the reading of refusals. The operations themselves live in api_service_*.cpp.
+#include "services/api_service.h"
+
+#include <QDebug>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <cstring>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/app_config.h"
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/json_write.h"
+#include "services/auth_service.h"
+
+namespace {
+
+std::function<void()>& noInternetHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+const QString kNoInternet = QStringLiteral("No Internet Connection");
+
+// A request body that the HTTP stack can read once but never rewind. Qt's HTTP/1 stack re-sends
+// a request whose connection closed before any reply byte arrived; it has to rewind the body to
+// do so, and when it cannot, it fails the request instead. So a POST or PUT reaches the server
+// at most once.
+class OneShotBody final : public QIODevice {
+public:
+  OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+  qint64 bytesAvailable() const override {
+    return qint64(data_.size() - read_) + QIODevice::bytesAvailable();
+  }
+
+protected:
+  qint64 readData(char* out, qint64 max) override {
+    const qint64 left = qint64(data_.size() - read_);
+    if (left <= 0) return -1;
+    const qint64 n = std::min(max, left);
+    std::memcpy(out, data_.constData() + read_, size_t(n));
+    read_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray data_;
+  qsizetype read_ = 0;
+};
+
+// Failures of the operating system's socket layer: the server cannot be reached or the
+// connection was lost. Qt reports a connection reset and a connection closed by the server alike
+// (RemoteHostClosedError); a lost connection that the HTTP stack refuses to re-send a request on
+// (ContentReSendError, see OneShotBody) is the same event.
+bool isSocketLevel(QNetworkReply::NetworkError e) {
+  switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ContentReSendError:
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class Charset { Utf8, Latin1, Ascii };
+
+// The charset a reply's text is read in, from its Content-Type value: the one its charset
+// parameter names (quoted or not, any case) when that is UTF-8 or US-ASCII; UTF-8 for
+// application/json that names none; ISO-8859-1 for everything else.
+Charset charsetFor(const QByteArray& contentType) {
+  const QList<QByteArray> parts = contentType.split(';');
+  const QByteArray mediaType = parts.value(0).trimmed().toLower();
+  QByteArray charset;
+  bool named = false;
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QByteArray param = parts.at(i).trimmed();
+    const qsizetype eq = param.indexOf('=');
+    if (eq <= 0) continue;
+    if (param.left(eq).trimmed().toLower() != "charset") continue;
+    charset = param.mid(eq + 1).trimmed();
+    if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) {
+      charset = charset.mid(1, charset.size() - 2);
+    }
+    charset = charset.toLower();
+    named = true;
+    break;
+  }
+  if (!named) return mediaType == "application/json" ? Charset::Utf8 : Charset::Latin1;
+  if (charset == "utf-8" || charset == "utf8") return Charset::Utf8;
+  if (charset == "us-ascii" || charset == "ascii" || charset == "iso646-us" ||
+      charset == "ansi_x3.4-1968" || charset == "us" || charset == "csascii") {
+    return Charset::Ascii;
+  }
+  return Charset::Latin1;  // ISO-8859-1 by name, and any charset of another kind
+}
+
+// Length of a valid UTF-8 sequence at s[i] (shortest form, no surrogates, at most U+10FFFF), or 0.
+int utf8SequenceAt(const unsigned char* s, qsizetype i, qsizetype size) {
+  const unsigned char c = s[i];
+  if (c < 0x80) return 1;
+  auto cont = [&](qsizetype k) { return i + k < size && (s[i + k] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    const unsigned char c1 = s[i + 1];
+    if (c == 0xE0 && c1 < 0xA0) return 0;  // overlong
+    if (c == 0xED && c1 > 0x9F) return 0;  // surrogates
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    const unsigned char c1 = s[i + 1];
+    if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
+    if (c == 0xF4 && c1 > 0x8F) return 0;  // beyond U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+void checkText(const QByteArray& bytes, Charset charset) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype size = bytes.size();
+  if (charset == Charset::Ascii) {
+    for (qsizetype i = 0; i < size; ++i) {
+      if (s[i] >= 0x80) {
+        throw AppError::format(
+            QStringLiteral("FormatException: Invalid value in input: %1 (at offset %2)").arg(s[i]).arg(i));
+      }
+    }
+    return;
+  }
+  for (qsizetype i = 0; i < size;) {
+    const int n = utf8SequenceAt(s, i, size);
+    if (n == 0) {
+      throw AppError::format(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset %1)").arg(i));
+    }
+    i += n;
+  }
+}
+
+QString describe(const Json& v) {
+  if (v.is_object()) return QStringLiteral("an object");
+  if (v.is_array()) return QStringLiteral("a list");
+  if (v.is_string()) return QStringLiteral("a string");
+  if (v.is_boolean()) return QStringLiteral("a bool");
+  if (v.is_null()) return QStringLiteral("null");
+  return QStringLiteral("a number");
+}
+
+}  // namespace
+
+// --- Reply -------------------------------------------------------------------------------
+
+QString ApiService::Reply::text() const {
+  switch (charsetFor(contentType)) {
+    case Charset::Utf8:
+      checkText(body, Charset::Utf8);
+      return QString::fromUtf8(body);
+    case Charset::Ascii:
+      checkText(body, Charset::Ascii);
+      return QString::fromLatin1(body);
+    case Charset::Latin1:
+      break;
+  }
+  return QString::fromLatin1(body);
+}
+
+QByteArray ApiService::Reply::textUtf8() const {
+  const Charset charset = charsetFor(contentType);
+  if (charset == Charset::Latin1) return QString::fromLatin1(body).toUtf8();
+  checkText(body, charset);
+  return body;
+}
+
+// --- Header sets -------------------------------------------------------------------------
+
+ApiService::Headers ApiService::authHeaders() {
+  const std::optional<QString>& token = AuthService::token();
+  return {
+      {QByteArrayLiteral("Authorization"),
+       QByteArrayLiteral("Bearer ") + (token ? token->toUtf8() : QByteArray())},
+      {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+  };
+}
+
+ApiService::Headers ApiService::writeHeaders() {
+  Headers h = authHeaders();
+  h.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+  return h;
+}
+
+ApiService::Headers ApiService::anonymousHeaders() {
+  return {
+      {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+      {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+  };
+}
+
+// --- Wrappers ----------------------------------------------------------------------------
+
+void ApiService::setNoInternetHandler(std::function<void()> handler) {
+  noInternetHandler() = std::move(handler);
+}
+
+void ApiService::showNoInternet() {
+  const auto& handler = noInternetHandler();
+  if (!handler) return;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "No Internet badge failed:" << e.what();
+  } catch (...) {
+    qWarning() << "No Internet badge failed";
+  }
+}
+
+QCoro::Task<ApiService::Reply> ApiService::httpGet(QString url, Headers headers) {
+  co_return co_await send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt);
+}
+
+QCoro::Task<ApiService::Reply> ApiService::httpPost(QString url, Headers headers,
+                                                    std::optional<QByteArray> body) {
+  // A POST without a body still goes out with an empty body that cannot be re-sent.
+  // (Kept out of the co_await expression: g++ 12 mishandles temporaries of a conditional there.)
+  if (!body) body.emplace();
+  co_return co_await send(QByteArrayLiteral("POST"), std::move(url), std::move(headers), std::move(body));
+}
+
+QCoro::Task<ApiService::Reply> ApiService::httpPut(QString url, QByteArray body, Headers headers) {
+  co_return co_await send(QByteArrayLiteral("PUT"), std::move(url), std::move(headers), std::move(body));
+}
+
+QCoro::Task<ApiService::Reply> ApiService::httpDelete(QString url, Headers headers) {
+  co_return co_await send(QByteArrayLiteral("DELETE"), std::move(url), std::move(headers), std::nullopt);
+}
+
+QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, Headers headers,
+                                                std::optional<QByteArray> body) {
+  // A manager of its own per request: its connection is not shared with any other request, is
+  // not limited by a per-host connection count, and closes when the manager goes.
+  std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
+      new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
+
+  QNetworkRequest request{QUrl(url)};
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  // One plain HTTP/1.1 exchange: no redirect is followed (a 3xx is the operation's refusal and
+  // the bearer token never travels to another address), no HTTP/2 multiplexing.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setTransferTimeout(0);
+
+  QNetworkReply* reply = nullptr;
+  if (body) {
+    request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* device = new OneShotBody(std::move(*body), manager.get());
+    reply = manager->sendCustomRequest(request, verb, device);
+  } else {
+    reply = manager->sendCustomRequest(request, verb);
+  }
+
+  co_await qCoro(reply).waitForFinished();
+
+  const QNetworkReply::NetworkError error = reply->error();
+  if (isSocketLevel(error)) {
+    showNoInternet();
+    throw AppError(kNoInternet);
+  }
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) {
+    // TLS, protocol and address failures: the HTTP client's own text, no badge.
+    throw AppError::network(reply->errorString());
+  }
+  Reply out;
+  out.status = status.toInt();
+  out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
+  out.body = reply->readAll();
+  co_return out;
+}
+
+// --- Reading replies ---------------------------------------------------------------------
+
+QString ApiService::extractError(const QString& body, const QString& fallback) {
+  try {
+    const Json v = decodeJson(body);
+    if (!v.is_object()) return fallback;
+    const Json& errors = json_read::member(v, "errors");
+    if (errors.is_object()) {
+      const Json& del = json_read::member(errors, "delete");
+      if (del.is_array() && !del.empty()) return json_read::textForm(del.front());
+      for (const auto& [key, value] : errors.items()) {
+        if (value.is_array() && !value.empty()) return json_read::textForm(value.front());
+      }
+    }
+    const Json& message = json_read::member(v, "message");
+    if (message.is_string()) return json_read::textForm(message);
+  } catch (...) {
+  }
+  return fallback;
+}
+
+QString ApiService::baseUrl() { return app_config::apiBaseUrl(); }
+
+QString ApiService::url(const QString& path) { return baseUrl() + path; }
+
+Json ApiService::decodeText(const QByteArray& utf8, Shape shape) {
+  Json value = decodeJson(utf8);
+  if (shape == Shape::Object && !value.is_object()) {
+    throw AppError::type(QStringLiteral("Expected a JSON object in the reply, got ") + describe(value));
+  }
+  if (shape == Shape::Array && !value.is_array()) {
+    throw AppError::type(QStringLiteral("Expected a JSON list in the reply, got ") + describe(value));
+  }
+  return value;
+}
+
+Json ApiService::decodeReply(const Reply& reply, Shape shape) {
+  return decodeText(reply.textUtf8(), shape);
+}
+
+// --- Patterns ----------------------------------------------------------------------------
+
+QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape) {
+  const Reply reply = co_await httpGet(url(path), authHeaders());
+  if (reply.status != 200) throw AppError(failure);
+  co_return decodeReply(reply, shape);
+}
+
+QCoro::Task<Json> ApiService::postJson(QString path, Json body, int accept, QString failure,
+                                       Shape shape) {
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPost(url(path), writeHeaders(), std::move(bytes));
+  if (reply.status != accept) throw AppError(failure);
+  co_return decodeReply(reply, shape);
+}
+
+QCoro::Task<Json> ApiService::putJson(QString path, Json body, QString failure) {
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPut(url(path), std::move(bytes), writeHeaders());
+  if (reply.status != 200) throw AppError(failure);
+  co_return decodeReply(reply, Shape::Object);
+}
+
+QCoro::Task<> ApiService::postNothing(QString path, Json body, QString failure) {
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPost(url(path), writeHeaders(), std::move(bytes));
+  if (reply.status != 200) throw AppError(failure);
+}
+
+QCoro::Task<> ApiService::deleteRecord(QString path, QString failure) {
+  const Reply reply = co_await httpDelete(url(path), authHeaders());
+  if (reply.status != 200) throw AppError(failure);
+}

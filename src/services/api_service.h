@@ -1,0 +1,321 @@
+#pragma once
+// The client of the shop server's REST interface: one static operation per endpoint, no state.
+//
+// Every operation sends one request with the signed-in user's bearer token (AuthService::token),
+// accepts exactly one status (201 for creations, 200 for everything else) and either returns the
+// decoded JSON reply or fails with AppError:
+// - kind Exception with the operation's own message on any other status (401 included; nobody
+//   is signed out and nothing is retried), and "No Internet Connection" when the server cannot be
+//   reached at socket level (after the No Internet handler has run);
+// - kind Network with the HTTP client's own text for TLS, protocol and address failures;
+// - kind Format when a reply is not valid in its charset or not JSON, kind Type when the JSON is
+//   of the wrong shape.
+// Each request runs on a connection of its own, with no time-out. A request that carries a body
+// (and every POST) is never re-sent by the HTTP stack, so a lost reply cannot create a record twice.
+//
+// Arguments are taken by value: the operations are coroutines that start at once and may outlive
+// the caller's temporaries.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class ApiService {
+public:
+  ApiService() = delete;
+
+  // The shop server's base address (path ending in /api, no trailing slash); every endpoint path
+  // is appended to it unchanged.
+  static QString baseUrl();
+
+  // Called once for every request that fails because the server cannot be reached at socket
+  // level, before the request fails with "No Internet Connection". The user interface installs
+  // the "No Internet" badge here; without a handler nothing is shown.
+  static void setNoInternetHandler(std::function<void()> handler);
+
+  // --- Rentals, customers, dashboard and sync ---------------------------------------------
+
+  static QCoro::Task<Json> fetchRentals();
+  static QCoro::Task<Json> fetchRentalDetail(qint64 rentalId);
+  // `items`: the line objects ({item_id, quantity, billing_days, rate_amount}) in cart order.
+  // Every key is written, null or not.
+  static QCoro::Task<Json> createRental(std::optional<qint64> customerId, Json items,
+                                        double advanceAmount, double discountAmount,
+                                        QString billingName, QString cnicNumber,
+                                        QString customerPhone, QString customerEmail,
+                                        QString referenceName, QString referencePhone,
+                                        std::optional<QString> expectedReturnDate,
+                                        std::optional<QString> startDatetime);
+  // The expected return date and the start are left out of the body when they are absent.
+  static QCoro::Task<Json> updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
+                                            double discountAmount, QString billingName,
+                                            QString cnicNumber, QString customerPhone,
+                                            QString customerEmail, QString referenceName,
+                                            QString referencePhone,
+                                            std::optional<QString> expectedReturnDate,
+                                            std::optional<QString> startDatetime);
+  static QCoro::Task<Json> returnRental(qint64 rentalId, QString returnDatetime,
+                                        qint64 manualBillingDays, double paymentReceived,
+                                        QString paymentMethod);
+  // `notes` is sent only when given and not empty.
+  static QCoro::Task<Json> receivePayment(qint64 rentalId, double amount, QString paymentMethod,
+                                          std::optional<QString> notes);
+  static QCoro::Task<Json> reopenRental(qint64 rentalId);
+  static QCoro::Task<> deleteRental(qint64 rentalId);
+  static QCoro::Task<QByteArray> downloadRentalPdfA4(qint64 rentalId);
+
+  static QCoro::Task<Json> fetchCustomers();
+  // Never fails: answers a copy of the server's `customer` object, or null (fewer than 5 digits,
+  // no customer, any refusal or failure).
+  static QCoro::Task<Json> lookupCustomerByCnic(QString cnic);
+  static QCoro::Task<Json> fetchCustomerLedger(qint64 customerId);
+  // A refusal carries the server's own reason when the reply gives one.
+  static QCoro::Task<> deleteCustomer(qint64 customerId);
+
+  static QCoro::Task<Json> fetchSummary();
+  // Never fails: answers {"count": 0, "rentals": []} in place of any refusal or failure.
+  static QCoro::Task<Json> fetchDueRentals();
+
+  static QCoro::Task<Json> syncPush(Json operations);
+  static QCoro::Task<Json> syncPull(QString since);
+
+  // --- Items, inventory and purchasing ---------------------------------------------------
+
+  static QCoro::Task<Json> fetchItems();
+  static QCoro::Task<Json> createItem(QString name, QString description, QString status,
+                                      double dailyRate, double purchasePrice, qint64 quantity);
+  static QCoro::Task<> deleteItem(qint64 itemId);
+  static QCoro::Task<Json> fetchItemTransactions(qint64 itemId);
+
+  static QCoro::Task<Json> fetchItemCategories();
+  static QCoro::Task<Json> storeItemCategory(QString name, std::optional<QString> description);
+  static QCoro::Task<Json> updateItemCategory(qint64 categoryId, QString name,
+                                              std::optional<QString> description);
+  static QCoro::Task<> deleteItemCategory(qint64 categoryId);
+
+  static QCoro::Task<Json> fetchLocations();
+  static QCoro::Task<Json> createLocation(QString name, QString address, bool isActive);
+  static QCoro::Task<Json> updateLocation(qint64 locationId, QString name, QString address,
+                                          bool isActive);
+  static QCoro::Task<> deleteLocation(qint64 locationId);
+
+  static QCoro::Task<Json> fetchStockTransfers();
+  static QCoro::Task<Json> storeStockTransfer(qint64 itemId, qint64 fromLocationId,
+                                              qint64 toLocationId, qint64 quantity,
+                                              QString transferDate, std::optional<QString> note);
+  static QCoro::Task<> deleteStockTransfer(qint64 transferId);
+
+  static QCoro::Task<Json> fetchPurchases();
+  // `items`: the purchase lines as the caller builds them.
+  static QCoro::Task<Json> storePurchase(QString purchaseDate, qint64 locationId,
+                                         std::optional<qint64> supplierId,
+                                         std::optional<QString> invoiceNumber, double amountPaid,
+                                         double discount, double tax, QString paymentMethod,
+                                         std::optional<QString> notes, Json items);
+  static QCoro::Task<> deletePurchase(qint64 purchaseId);
+
+  static QCoro::Task<Json> fetchSuppliers();
+  static QCoro::Task<Json> storeSupplier(QString name, std::optional<QString> phone,
+                                         std::optional<QString> email,
+                                         std::optional<QString> cnic,
+                                         std::optional<QString> address,
+                                         std::optional<QString> company,
+                                         std::optional<QString> notes);
+  static QCoro::Task<Json> updateSupplier(qint64 supplierId, QString name,
+                                          std::optional<QString> phone,
+                                          std::optional<QString> email,
+                                          std::optional<QString> cnic,
+                                          std::optional<QString> address,
+                                          std::optional<QString> company,
+                                          std::optional<QString> notes);
+  static QCoro::Task<> deleteSupplier(qint64 supplierId);
+
+  static QCoro::Task<Json> fetchMaintenanceLogs();
+  static QCoro::Task<Json> storeMaintenanceLog(qint64 itemId, QString maintenanceDate, double cost,
+                                               std::optional<QString> notes);
+  static QCoro::Task<Json> updateMaintenanceLog(qint64 logId, qint64 itemId,
+                                                QString maintenanceDate, double cost,
+                                                std::optional<QString> notes);
+  static QCoro::Task<> deleteMaintenanceLog(qint64 logId);
+
+  // --- Finance and reports ---------------------------------------------------------------
+
+  static QCoro::Task<Json> fetchPartners();
+  static QCoro::Task<Json> createPartner(QString name, QString phone, QString address,
+                                         double profitPercent);
+  static QCoro::Task<Json> updatePartner(qint64 partnerId, QString name, QString phone,
+                                         QString address, double profitPercent);
+  static QCoro::Task<> deletePartner(qint64 partnerId);
+
+  static QCoro::Task<Json> fetchPartnerPayments();
+  static QCoro::Task<Json> createPartnerPayment(qint64 partnerId, double amount, QString notes);
+
+  static QCoro::Task<Json> fetchCapitalTransactions(qint64 partnerId);
+  // The partner's id goes into the path only; `item_id` is always sent as null.
+  static QCoro::Task<Json> storeCapitalTransaction(qint64 partnerId, QString type, double amount,
+                                                   QString date, std::optional<QString> note);
+
+  static QCoro::Task<Json> fetchLoaderIncomes();
+  static QCoro::Task<Json> storeLoaderIncome(
+      QString incomeDate, double totalIncome, std::optional<QString> vehicleNumber,
+      std::optional<QString> vehicleType, std::optional<QString> driverName,
+      std::optional<QString> driverPhone, std::optional<QString> challanNumber,
+      std::optional<QString> routeFrom, std::optional<QString> routeTo, qint64 tripsCount,
+      double fuelExpense, double driverExpense, double challanExpense,
+      double vehicleRepairExpense, bool hasPartnerSharing, std::optional<QString> notes);
+  static QCoro::Task<Json> updateLoaderIncome(
+      qint64 loaderIncomeId, QString incomeDate, double totalIncome,
+      std::optional<QString> vehicleNumber, std::optional<QString> vehicleType,
+      std::optional<QString> driverName, std::optional<QString> driverPhone,
+      std::optional<QString> challanNumber, std::optional<QString> routeFrom,
+      std::optional<QString> routeTo, qint64 tripsCount, double fuelExpense,
+      double driverExpense, double challanExpense, double vehicleRepairExpense,
+      bool hasPartnerSharing, std::optional<QString> notes);
+  static QCoro::Task<> deleteLoaderIncome(qint64 loaderIncomeId);
+
+  static QCoro::Task<Json> fetchDailyProfitSplits();
+  // `savings_amount` is always sent as null.
+  static QCoro::Task<Json> storeDailyProfitSplit(QString date, double totalIncome,
+                                                 double totalExpense, double savingsPercent,
+                                                 double partner1Share, double partner2Share);
+
+  static QCoro::Task<Json> fetchSavingsAccount();
+  // `purchase_id` is always sent as null.
+  static QCoro::Task<Json> storeSavingsAccount(QString date, QString type, double amount,
+                                               std::optional<QString> note);
+
+  static QCoro::Task<Json> calculateSeparation(double totalAssetsValue,
+                                               double externalLiabilities);
+
+  static QCoro::Task<Json> fetchCategoryReport();
+  static QCoro::Task<Json> fetchItemReport();
+  static QCoro::Task<Json> fetchStockSummary();
+
+  // --- Settings, administration and account ----------------------------------------------
+
+  // Sign-up of a new shop (POST /register): sent without a bearer token; answers the
+  // AuthResponse object. A refusal carries the server's `message`, or its first field error,
+  // or "Registration failed". (`register` is a reserved word in C++.)
+  static QCoro::Task<Json> register_(QString businessName, QString name, QString email,
+                                     QString password, QString passwordConfirmation,
+                                     std::optional<QString> phone);
+
+  static QCoro::Task<Json> fetchBusinessSettings();
+  static QCoro::Task<Json> saveBusinessSettings(QString cutoffTime, qint64 freeDaysAfterPickup,
+                                                double defaultSavingsPercent,
+                                                QString businessName, QString phone,
+                                                QString email,
+                                                std::optional<QString> notificationEmail,
+                                                std::optional<QString> additionalRecipients,
+                                                QString address);
+
+  static QCoro::Task<Json> fetchPasswordSettings();
+  // Writes the caller's PasswordSettings object unchanged.
+  static QCoro::Task<> savePasswordSettings(Json settings);
+  // Answers the server's reply object whatever the status ({valid, message}); fails only when
+  // the server cannot be reached or the reply is not a JSON object.
+  static QCoro::Task<Json> verifyPin(QString pin);
+
+  static QCoro::Task<Json> fetchPrintSettings();
+  static QCoro::Task<Json> savePrintSettings(QString printerType, QString paperSize,
+                                             qint64 printCopies, bool autoPrintReceipt,
+                                             std::optional<QString> receiptHeader,
+                                             std::optional<QString> receiptFooter,
+                                             std::optional<QString> receiptTerms,
+                                             bool showLogoOnReceipt, bool showQrOnReceipt,
+                                             QString thermalFontSize, QString printPadding);
+
+  static QCoro::Task<Json> fetchUsers();
+  static QCoro::Task<Json> storeUser(QString name, QString email, QString password);
+  // `password` is sent only when given and not empty.
+  static QCoro::Task<Json> updateUser(qint64 userId, QString name, QString email,
+                                      std::optional<QString> password);
+  static QCoro::Task<> deleteUser(qint64 userId);
+
+  // `type`: "items" or "rentals", written into the path unchanged.
+  static QCoro::Task<Json> fetchRecycleBin(QString type);
+  static QCoro::Task<> restoreRecycleBin(QString type, qint64 recordId);
+  static QCoro::Task<> forceDeleteRecycleBin(QString type, qint64 recordId);
+
+  // The configurable lists: each read answers the server's object (the list under its key),
+  // each save posts {<key>: list} and answers nothing.
+  static QCoro::Task<Json> fetchSidebarModules();
+  static QCoro::Task<> saveSidebarModules(Json modules);
+  static QCoro::Task<Json> fetchDashboardCards();
+  static QCoro::Task<> saveDashboardCards(Json cards);
+  static QCoro::Task<Json> fetchRentalFormFields();
+  static QCoro::Task<> saveRentalFormFields(Json fields);
+  static QCoro::Task<Json> fetchReturnFormFields();
+  static QCoro::Task<> saveReturnFormFields(Json fields);
+  static QCoro::Task<Json> fetchPaymentFormFields();
+  static QCoro::Task<> savePaymentFormFields(Json fields);
+  static QCoro::Task<Json> fetchRentalTableColumns();
+  static QCoro::Task<> saveRentalTableColumns(Json columns);
+  static QCoro::Task<Json> fetchRentalActions();
+  static QCoro::Task<> saveRentalActions(Json actions);
+  static QCoro::Task<Json> fetchQuickActions();
+  static QCoro::Task<> saveQuickActions(Json actions);
+  // `type`: the record type of the form (a plain word such as "items"), appended unchanged.
+  static QCoro::Task<Json> fetchFormFields(QString type);
+  static QCoro::Task<> saveFormFields(QString type, Json fields);
+
+private:
+  using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+  // A reply that arrived, whatever its status.
+  struct Reply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;  // the Content-Type header as sent, empty when absent
+
+    // The body as text, by the charset that Content-Type names: UTF-8, ISO-8859-1 or US-ASCII;
+    // application/json without a charset is UTF-8, anything else ISO-8859-1. Bytes that are not
+    // valid in that charset fail with AppError of kind Format.
+    QString text() const;
+    // The same text as UTF-8 bytes (for the JSON decoder).
+    QByteArray textUtf8() const;
+  };
+
+  enum class Shape { Object, Array };
+
+  // The header sets, built afresh for every request.
+  static Headers authHeaders();
+  static Headers writeHeaders();
+  static Headers anonymousHeaders();
+
+  // The only code that sends requests. Each answers every reply that arrives; a socket-level
+  // failure calls showNoInternet and fails with "No Internet Connection"; any other failure of
+  // the HTTP client is passed on as AppError of kind Network.
+  static QCoro::Task<Reply> httpGet(QString url, Headers headers);
+  static QCoro::Task<Reply> httpPost(QString url, Headers headers,
+                                     std::optional<QByteArray> body = std::nullopt);
+  static QCoro::Task<Reply> httpPut(QString url, QByteArray body, Headers headers);
+  static QCoro::Task<Reply> httpDelete(QString url, Headers headers);
+  static QCoro::Task<Reply> send(QByteArray verb, QString url, Headers headers,
+                                 std::optional<QByteArray> body);
+
+  static void showNoInternet();
+  // The server's reason for a refused request: the first text of errors.delete, else the first
+  // text of the first non-empty member of errors, else a string message, else `fallback`.
+  static QString extractError(const QString& body, const QString& fallback);
+
+  // The address of an endpoint path ("/rentals").
+  static QString url(const QString& path);
+  // Decodes an accepted reply and checks its shape.
+  static Json decodeReply(const Reply& reply, Shape shape);
+  static Json decodeText(const QByteArray& utf8, Shape shape);
+
+  // The common patterns: a read, a write with a JSON body, a deletion.
+  static QCoro::Task<Json> getJson(QString path, QString failure, Shape shape);
+  static QCoro::Task<Json> postJson(QString path, Json body, int accept, QString failure,
+                                    Shape shape = Shape::Object);
+  static QCoro::Task<Json> putJson(QString path, Json body, QString failure);
+  static QCoro::Task<> postNothing(QString path, Json body, QString failure);
+  static QCoro::Task<> deleteRecord(QString path, QString failure);
+};

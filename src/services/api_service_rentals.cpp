@@ -1,0 +1,221 @@
+// Rentals, customers, the dashboard and sync.
+#include <cstring>
+
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/json_write.h"
+#include "services/api_body.h"
+#include "services/api_service.h"
+
+using namespace api_body;
+
+namespace {
+
+// encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) as %XX per UTF-8 byte.
+QString encodeUriComponent(const QString& value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QString out;
+  for (const char c : value.toUtf8()) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                      std::strchr("-_.!~*'()", b) != nullptr;
+    if (keep && b != 0) {
+      out += QChar(b);
+    } else {
+      out += QLatin1Char('%');
+      out += QLatin1Char(kHex[b >> 4]);
+      out += QLatin1Char(kHex[b & 0xF]);
+    }
+  }
+  return out;
+}
+
+Json emptyDueList() {
+  Json due = Json::object();
+  due["count"] = 0;
+  due["rentals"] = Json::array();
+  return due;
+}
+
+}  // namespace
+
+QCoro::Task<Json> ApiService::fetchRentals() {
+  co_return co_await getJson(QStringLiteral("/rentals"), QStringLiteral("Failed to load rentals"),
+                             Shape::Array);
+}
+
+QCoro::Task<Json> ApiService::fetchRentalDetail(qint64 rentalId) {
+  co_return co_await getJson(idPath("/rentals/", rentalId),
+                             QStringLiteral("Failed to load rental detail"), Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Json items,
+                                           double advanceAmount, double discountAmount,
+                                           QString billingName, QString cnicNumber,
+                                           QString customerPhone, QString customerEmail,
+                                           QString referenceName, QString referencePhone,
+                                           std::optional<QString> expectedReturnDate,
+                                           std::optional<QString> startDatetime) {
+  Json body = Json::object();
+  body["customer_id"] = idOrNull(customerId);
+  body["items"] = std::move(items);
+  body["advance_amount"] = number(advanceAmount);
+  body["discount_amount"] = number(discountAmount);
+  body["notes"] = nullptr;
+  body["billing_name"] = text(billingName);
+  body["cnic_number"] = text(cnicNumber);
+  body["cnic_expiry"] = nullptr;
+  body["customer_phone"] = text(customerPhone);
+  body["customer_email"] = text(customerEmail);
+  body["reference_name"] = text(referenceName);
+  body["reference_phone"] = text(referencePhone);
+  body["expected_return_date"] = textOrNull(expectedReturnDate);
+  body["start_datetime"] = textOrNull(startDatetime);
+  co_return co_await postJson(QStringLiteral("/rentals"), std::move(body), 201,
+                              QStringLiteral("Failed to create rental"));
+}
+
+QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
+                                               double discountAmount, QString billingName,
+                                               QString cnicNumber, QString customerPhone,
+                                               QString customerEmail, QString referenceName,
+                                               QString referencePhone,
+                                               std::optional<QString> expectedReturnDate,
+                                               std::optional<QString> startDatetime) {
+  Json body = Json::object();
+  body["billing_name"] = text(billingName);
+  body["cnic_number"] = text(cnicNumber);
+  body["customer_phone"] = text(customerPhone);
+  body["customer_email"] = text(customerEmail);
+  body["reference_name"] = text(referenceName);
+  body["reference_phone"] = text(referencePhone);
+  body["advance_amount"] = number(advanceAmount);
+  body["discount_amount"] = number(discountAmount);
+  if (startDatetime) body["start_datetime"] = text(*startDatetime);
+  if (expectedReturnDate) body["expected_return_date"] = text(*expectedReturnDate);
+  body["items"] = std::move(items);
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPut(url(idPath("/rentals/", rentalId)), std::move(bytes), writeHeaders());
+  if (reply.status != 200) throw AppError(QStringLiteral("Update failed: ") + reply.text());
+  co_return decodeReply(reply, Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::returnRental(qint64 rentalId, QString returnDatetime,
+                                           qint64 manualBillingDays, double paymentReceived,
+                                           QString paymentMethod) {
+  Json body = Json::object();
+  body["payment_received"] = number(paymentReceived);
+  body["return_datetime"] = text(returnDatetime);
+  body["manual_billing_days"] = whole(manualBillingDays);
+  body["payment_method"] = text(paymentMethod);
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/return")),
+                                        writeHeaders(), std::move(bytes));
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to return rental: ") + reply.text());
+  // The accepted reply is read as UTF-8 whatever charset it names.
+  Reply utf8 = reply;
+  utf8.contentType = QByteArrayLiteral("application/json; charset=utf-8");
+  co_return decodeReply(utf8, Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::receivePayment(qint64 rentalId, double amount, QString paymentMethod,
+                                             std::optional<QString> notes) {
+  Json body = Json::object();
+  body["amount"] = number(amount);
+  body["payment_method"] = text(paymentMethod);
+  if (notes && !notes->isEmpty()) body["notes"] = text(*notes);
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/receive-payment")),
+                                        writeHeaders(), std::move(bytes));
+  if (reply.status != 200) {
+    const Json refusal = decodeReply(reply, Shape::Object);
+    const Json& message = json_read::member(refusal, "message");
+    if (!message.is_null()) throw AppError(json_read::textForm(message));
+    throw AppError(QStringLiteral("Failed to receive payment"));
+  }
+  co_return decodeReply(reply, Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::reopenRental(qint64 rentalId) {
+  const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/reopen")), writeHeaders());
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to reopen rental: ") + reply.text());
+  co_return decodeReply(reply, Shape::Object);
+}
+
+QCoro::Task<> ApiService::deleteRental(qint64 rentalId) {
+  co_await deleteRecord(idPath("/rentals/", rentalId), QStringLiteral("Delete failed"));
+}
+
+QCoro::Task<QByteArray> ApiService::downloadRentalPdfA4(qint64 rentalId) {
+  const Reply reply = co_await httpGet(url(idPath("/rentals/", rentalId, "/pdf-a4")), authHeaders());
+  if (reply.status != 200) {
+    throw AppError(QStringLiteral("PDF download failed: HTTP ") + QString::number(reply.status));
+  }
+  co_return reply.body;
+}
+
+QCoro::Task<Json> ApiService::fetchCustomers() {
+  co_return co_await getJson(QStringLiteral("/customers"),
+                             QStringLiteral("Failed to load customers"), Shape::Array);
+}
+
+QCoro::Task<Json> ApiService::lookupCustomerByCnic(QString cnic) {
+  QString digits;
+  for (const QChar c : cnic) {
+    if (c >= u'0' && c <= u'9') digits += c;
+  }
+  if (digits.size() < 5) co_return Json();
+  try {
+    const Reply reply = co_await httpGet(url(QStringLiteral("/customers/lookup?cnic=") + digits),
+                                         authHeaders());
+    if (reply.status != 200) co_return Json();
+    const Json found = decodeReply(reply, Shape::Object);
+    const Json& customer = json_read::member(found, "customer");
+    if (!customer.is_object()) co_return Json();
+    co_return Json(customer);
+  } catch (...) {
+    co_return Json();
+  }
+}
+
+QCoro::Task<Json> ApiService::fetchCustomerLedger(qint64 customerId) {
+  co_return co_await getJson(idPath("/customers/", customerId, "/ledger"),
+                             QStringLiteral("Failed to load customer ledger"), Shape::Object);
+}
+
+QCoro::Task<> ApiService::deleteCustomer(qint64 customerId) {
+  const Reply reply = co_await httpDelete(url(idPath("/customers/", customerId)), authHeaders());
+  if (reply.status != 200) {
+    throw AppError(extractError(reply.text(), QStringLiteral("Failed to delete customer")));
+  }
+}
+
+QCoro::Task<Json> ApiService::fetchSummary() {
+  co_return co_await getJson(QStringLiteral("/dashboard-summary"),
+                             QStringLiteral("Failed to load summary"), Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::fetchDueRentals() {
+  try {
+    const Reply reply = co_await httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+    if (reply.status == 200) co_return decodeReply(reply, Shape::Object);
+  } catch (...) {
+  }
+  co_return emptyDueList();
+}
+
+QCoro::Task<Json> ApiService::syncPush(Json operations) {
+  Json body = Json::object();
+  body["operations"] = std::move(operations);
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await httpPost(url(QStringLiteral("/sync/push")), writeHeaders(), std::move(bytes));
+  if (reply.status != 200) throw AppError(QStringLiteral("Sync push failed: ") + reply.text());
+  co_return decodeReply(reply, Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::syncPull(QString since) {
+  const Reply reply = co_await httpGet(
+      url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)), authHeaders());
+  if (reply.status != 200) throw AppError(QStringLiteral("Sync pull failed: ") + reply.text());
+  co_return decodeReply(reply, Shape::Object);
+}

@@ -1,0 +1,93 @@
+#include "services/auth_service.h"
+
+#include <cmath>
+
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
+
+namespace {
+
+const QString kTokenKey = QStringLiteral("auth_token");
+const QString kUserId = QStringLiteral("user_id");
+const QString kUserName = QStringLiteral("user_name");
+const QString kUserEmail = QStringLiteral("user_email");
+const QString kTenantId = QStringLiteral("tenant_id");
+const QString kBusinessName = QStringLiteral("business_name");
+
+// A user's id or shop id: a JSON number truncated to a whole number, 0 when absent or null.
+// Anything else (a string, say) is refused before the session is stored.
+qint64 wholeIdOf(const Json& user, const char* key) {
+  const Json& v = json_read::member(user, key);
+  if (v.is_null()) return 0;
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<qint64>();
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (n <= std::uint64_t(std::numeric_limits<qint64>::max())) return qint64(n);
+  } else if (v.is_number_float()) {
+    const double d = std::trunc(v.get<double>());
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+      return qint64(d);
+    }
+  }
+  throw AppError::type(QStringLiteral("The user's %1 is not a number: %2")
+                           .arg(QLatin1String(key), json_read::textForm(v)));
+}
+
+}  // namespace
+
+std::optional<QString>& AuthService::token_() {
+  static std::optional<QString> token;
+  return token;
+}
+
+const std::optional<QString>& AuthService::token() { return token_(); }
+
+QCoro::Task<> AuthService::saveSession(QString token, Json user) {
+  if (!user.is_object()) throw AppError::type(QStringLiteral("The user record is not an object"));
+  // Checked first, so that a refused record leaves nothing behind.
+  const qint64 userId = wholeIdOf(user, "id");
+  const qint64 tenantId = wholeIdOf(user, "tenant_id");
+
+  co_await CredentialStore::instance().write(kTokenKey, token);
+  Preferences& prefs = Preferences::instance();
+  prefs.setInt(kUserId, userId);
+  prefs.setString(kUserName, json_read::textOf(user, "name", QString()));
+  prefs.setString(kUserEmail, json_read::textOf(user, "email", QString()));
+  prefs.setInt(kTenantId, tenantId);
+  prefs.setString(kBusinessName, json_read::textOf(user, "business_name", QString()));
+  token_() = std::move(token);
+}
+
+QCoro::Task<bool> AuthService::loadSession() {
+  const std::optional<QString> stored = co_await CredentialStore::instance().read(kTokenKey);
+  if (!stored || stored->isEmpty()) co_return false;
+  token_() = *stored;
+  co_return true;
+}
+
+QCoro::Task<Json> AuthService::getUser() {
+  const Preferences& prefs = Preferences::instance();
+  const std::optional<qint64> id = prefs.getInt(kUserId);
+  if (!id) co_return Json();
+  Json user = Json::object();
+  user["id"] = *id;
+  user["name"] = jsonString(prefs.getString(kUserName).value_or(QString()));
+  user["email"] = jsonString(prefs.getString(kUserEmail).value_or(QString()));
+  user["tenant_id"] = prefs.getInt(kTenantId).value_or(0);
+  user["business_name"] = jsonString(prefs.getString(kBusinessName).value_or(QString()));
+  co_return user;
+}
+
+QCoro::Task<> AuthService::clearSession() {
+  co_await CredentialStore::instance().remove(kTokenKey);
+  Preferences& prefs = Preferences::instance();
+  prefs.remove(kUserId);
+  prefs.remove(kUserName);
+  prefs.remove(kUserEmail);
+  prefs.remove(kTenantId);
+  prefs.remove(kBusinessName);
+  token_().reset();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The signed-in session: the bearer token in the credential store (under "auth_token") and in
+// memory, the user's id, name, e-mail, shop id and shop name in the preferences. The token is
+// never written to a log, the preferences or a message.
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class AuthService {
+public:
+  AuthService() = delete;
+
+  // Keeps the session of a successful sign-in or sign-up. `user` is the AuthUser object
+  // ({id, name, email, tenant_id, business_name}). An `id` or `tenant_id` that is present, not
+  // null and not a whole number in range fails with AppError of kind Type before anything is
+  // stored. A failure of the credential store or the preferences propagates; the in-memory token
+  // is set only once everything is stored.
+  static QCoro::Task<> saveSession(QString token, Json user);
+  // True when a non-empty token is stored; the in-memory token then holds it.
+  static QCoro::Task<bool> loadSession();
+  // The stored user as {id, name, email, tenant_id, business_name}, or null when no user id is
+  // stored.
+  static QCoro::Task<Json> getUser();
+  // Removes the token and the five user values, then forgets the in-memory token.
+  static QCoro::Task<> clearSession();
+
+  // The bearer token of the current session; empty at start and after clearSession.
+  static const std::optional<QString>& token();
+
+private:
+  static std::optional<QString>& token_();
+};

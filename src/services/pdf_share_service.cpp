@@ -1,0 +1,42 @@
+#include "services/pdf_share_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "core/app_error.h"
+#include "platform/private_temp_dir.h"
+#include "platform/share_facility.h"
+#include "services/api_service.h"
+
+QString PdfShareService::invoiceFileName(const QString& rentalNumber) {
+  QString name = QStringLiteral("Invoice-");
+  // One "_" per character: a letter outside the Basic Multilingual Plane is one character.
+  for (const char32_t c : rentalNumber.toUcs4()) {
+    const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-';
+    name += safe ? QChar(char16_t(c)) : QChar(u'_');
+  }
+  return name + QStringLiteral(".pdf");
+}
+
+QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNumber) {
+  const QByteArray pdf = co_await ApiService::downloadRentalPdfA4(rentalId);
+
+  const QString folder = privateTempDir();
+  const QString path = QDir(folder).filePath(invoiceFileName(rentalNumber));
+  // Never written through a link: one standing at the name is removed, not followed.
+  if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+    throw AppError(QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(path)));
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+    throw AppError(QStringLiteral("Cannot write %1: %2")
+                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+  }
+
+  const QString title = QStringLiteral("Invoice ") + rentalNumber;
+  co_await ShareFacility::instance().share(QDir::toNativeSeparators(path),
+                                           QStringLiteral("application/pdf"), title, title);
+}

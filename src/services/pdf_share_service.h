@@ -1,0 +1,19 @@
+#pragma once
+// Sharing a rental's A4 invoice: the server's PDF is downloaded, written into the program's
+// private temporary folder as "Invoice-<rental number>.pdf" and handed to the share facility.
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class PdfShareService {
+public:
+  PdfShareService() = delete;
+
+  // Download, write, share, strictly in that order: nothing is written when the download fails
+  // and nothing is shared when the write fails. Every failure reaches the caller unchanged.
+  static QCoro::Task<> shareRentalPdf(qint64 rentalId, QString rentalNumber);
+
+  // "Invoice-" + the rental number with every character other than A-Z, a-z, 0-9, "_" and "-"
+  // replaced by one "_", + ".pdf".
+  static QString invoiceFileName(const QString& rentalNumber);
+};

@@ -1,0 +1,450 @@
+// The REST client's shared behaviour: reaching the server, the No Internet handler, statuses,
+// charsets, the reading of refusals and the operations that never fail.
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <limits>
+#include <vector>
+
+#include "api_test_util.h"
+#include "core/app_config.h"
+#include "core/json_write.h"
+#include "platform/credential_store.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "support/fake_shop_server.h"
+
+using namespace test_support;
+using api_test::failureOf;
+
+Q_DECLARE_METATYPE(test_support::Reply)
+
+namespace {
+
+// Answers whatever arrives with a plain-text HTTP error and keeps the connection open: what a
+// plain HTTP port says to a TLS handshake.
+class PlainPort : public QObject {
+public:
+  PlainPort() {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        s->setParent(this);
+        connect(s, &QTcpSocket::readyRead, s, [s] {
+          s->readAll();
+          s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        });
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+private:
+  QTcpServer server_;
+};
+
+Json urduCustomer() {
+  Json c = Json::object();
+  c["id"] = 3;
+  c["name"] = "\xD8\xB9\xD9\x84\xDB\x8C \xD8\xAE\xD8\xA7\xD9\x86";  // Ali Khan in Urdu script
+  return c;
+}
+
+}  // namespace
+
+class ApiCoreTest : public QObject {
+  Q_OBJECT
+
+  FakeShopServer* server_ = nullptr;
+  int badges_ = 0;
+
+private Q_SLOTS:
+  void initTestCase() {
+    api_test::run(AuthService::saveSession(QStringLiteral("tok-123"), Json{{"id", 1}, {"tenant_id", 2}}));
+    ApiService::setNoInternetHandler([this] { ++badges_; });
+  }
+
+  void init() {
+    server_ = new FakeShopServer(this);
+    QVERIFY(server_->listen());
+    app_config::setApiBaseUrl(server_->baseUrl());
+    badges_ = 0;
+  }
+
+  void cleanup() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  // --- Reaching the server --------------------------------------------------------------
+
+  void socketFailuresShowTheBadgeThenNoInternet_data() {
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("how");  // 0 closed port, 1 reset, 2 closed before the head
+    QTest::newRow("read, nothing listens") << false << 0;
+    QTest::newRow("write, nothing listens") << true << 0;
+    QTest::newRow("read, connection reset") << false << 1;
+    QTest::newRow("write, connection reset") << true << 1;
+    QTest::newRow("read, closed before the reply") << false << 2;
+    QTest::newRow("write, closed before the reply") << true << 2;
+  }
+  void socketFailuresShowTheBadgeThenNoInternet() {
+    QFETCH(bool, post);
+    QFETCH(int, how);
+    if (how == 0) app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+    const auto close = how == 1 ? Reply::Close::Reset : Reply::Close::Graceful;
+    server_->setReply("GET", "/api/items", Reply::closed(close));
+    server_->setReply("POST", "/api/items", Reply::closed(close));
+
+    const auto failure = post ? failureOf(ApiService::createItem("Drill", "", "available", 1500, 900, 2))
+                              : failureOf(ApiService::fetchItems());
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), AppError::Kind::Exception);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: No Internet Connection"));
+    QCOMPARE(badges_, 1);
+    // A request with a body reaches the server at most once, even when its reply is lost.
+    if (post && how != 0) QCOMPARE(server_->requests().size(), 1);
+  }
+
+  void threeFailuresShowThreeBadges() {
+    app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+    auto a = ApiService::fetchRentals();
+    auto b = ApiService::fetchCustomers();
+    auto c = ApiService::fetchSummary();
+    QVERIFY(failureOf(std::move(a)));
+    QVERIFY(failureOf(std::move(b)));
+    QVERIFY(failureOf(std::move(c)));
+    QCOMPARE(badges_, 3);
+  }
+
+  void otherFailuresPassOnWithoutBadge_data() {
+    QTest::addColumn<QString>("baseUrl");
+    QTest::newRow("https against a plain port") << QStringLiteral("https://127.0.0.1:%1/api");
+    QTest::newRow("unknown scheme") << QStringLiteral("kestrel://127.0.0.1:%1/api");
+  }
+  void otherFailuresPassOnWithoutBadge() {
+    QFETCH(QString, baseUrl);
+    PlainPort plain;
+    app_config::setApiBaseUrl(baseUrl.arg(plain.port()));
+    const auto failure = failureOf(ApiService::fetchItems());
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), AppError::Kind::Network);
+    QVERIFY(!failure->text().isEmpty());
+    QVERIFY(!failure->text().contains(QStringLiteral("No Internet")));
+    QCOMPARE(badges_, 0);
+  }
+
+  void requestsRunSideBySideWithoutLimit() {
+    Reply slow = Reply::json(200, QByteArray("[]"));
+    slow.delayMs = 400;
+    server_->setReply("GET", "/api/items", slow);
+    std::vector<QCoro::Task<Json>> tasks;
+    for (int i = 0; i < 10; ++i) tasks.push_back(ApiService::fetchItems());
+    // All ten are at the server before the first reply goes out.
+    QVERIFY(server_->waitForRequests(10, 350));
+    for (auto& t : tasks) COMPARE_JSON(api_test::run(std::move(t)), Json::array());
+  }
+
+  void aLargeBodyArrivesWhole() {
+    Json operations = Json::array();
+    for (int i = 0; i < 30000; ++i) {
+      operations.push_back(Json{{"type", "update"}, {"table", "rentals"}, {"id", i},
+                                {"data", {{"billing_name", "\xD8\xB9\xD9\x84\xDB\x8C"}, {"advance_amount", i + 0.5}}}});
+    }
+    Json body = Json::object();
+    body["operations"] = operations;
+    const QByteArray expected = json_write::writeBytes(body);
+    QVERIFY(expected.size() > 1024 * 1024);
+    server_->setReply("POST", "/api/sync/push", Reply::json(200, QByteArray(R"({"results":[],"errors":[]})")));
+    api_test::run(ApiService::syncPush(operations));
+    QCOMPARE(server_->requests().size(), 1);
+    QVERIFY(server_->lastRequest().body == expected);
+  }
+
+  void aValueThatCannotBeWrittenFailsBeforeSending() {
+    const auto failure = failureOf(ApiService::createItem("Drill", "", "available", std::numeric_limits<double>::quiet_NaN(), 0, 1));
+    QVERIFY(failure);
+    QTest::qWait(50);
+    QCOMPARE(server_->requests().size(), 0);
+    QCOMPARE(badges_, 0);
+  }
+
+  // --- Statuses -------------------------------------------------------------------------
+
+  void aRefusedTokenIsAnOrdinaryRefusal() {
+    Reply refused = Reply::json(401, QByteArray(R"({"message":"Unauthenticated."})"));
+    refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+    server_->setReply("GET", "/api/rentals", refused);
+    const auto failure = failureOf(ApiService::fetchRentals());
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: Failed to load rentals"));
+    QCOMPARE(server_->requests().size(), 1);  // not retried
+    QCOMPARE(AuthService::token(), std::optional<QString>(QStringLiteral("tok-123")));
+    QCOMPARE(api_test::run(CredentialStore::instance().read(QStringLiteral("auth_token"))),
+             std::optional<QString>(QStringLiteral("tok-123")));
+  }
+
+  void aRedirectIsNotFollowed() {
+    Reply moved = Reply::json(302, QByteArray("{}"));
+    moved.headers.append(qMakePair(QByteArray("Location"), (server_->origin() + QStringLiteral("/api/elsewhere")).toUtf8()));
+    server_->setReply("GET", "/api/items", moved);
+    const auto failure = failureOf(ApiService::fetchItems());
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: Failed to load items"));
+    QCOMPARE(server_->requests().size(), 1);
+  }
+
+  void acceptedRepliesOfTheWrongKind_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("object where a list is expected")
+        << Reply::json(200, QByteArray(R"({"data":[]})")) << int(AppError::Kind::Type);
+    QTest::newRow("not JSON") << Reply::raw(200, "text/html", "<html>oops</html>") << int(AppError::Kind::Format);
+    QTest::newRow("empty body") << Reply::json(200, QByteArray()) << int(AppError::Kind::Format);
+    QTest::newRow("invalid UTF-8") << Reply::json(200, QByteArray("[\"\xFF\"]")) << int(AppError::Kind::Format);
+    QTest::newRow("ASCII charset with a byte above 127")
+        << Reply::raw(200, "application/json; charset=us-ascii", "[\"caf\xE9\"]") << int(AppError::Kind::Format);
+  }
+  void acceptedRepliesOfTheWrongKind() {
+    QFETCH(Reply, reply);
+    QFETCH(int, kind);
+    server_->setReply("GET", "/api/items", reply);
+    const auto failure = failureOf(ApiService::fetchItems());
+    QVERIFY(failure);
+    QCOMPARE(int(failure->kind()), kind);
+    QVERIFY(!failure->text().startsWith(QStringLiteral("Exception: ")));
+  }
+
+  // --- Charsets -------------------------------------------------------------------------
+
+  void repliesAreReadByTheirCharset_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    const QByteArray urdu = "\xD8\xB9\xD9\x84\xDB\x8C \xD8\xAE\xD8\xA7\xD9\x86";
+    const QString urduText = QString::fromUtf8(urdu);
+    QTest::newRow("JSON without charset is UTF-8") << QByteArray("application/json") << urdu << urduText;
+    QTest::newRow("named UTF-8, quoted") << QByteArray("Application/JSON; Charset=\"UTF-8\"") << urdu << urduText;
+    QTest::newRow("named ISO-8859-1") << QByteArray("application/json; charset=iso-8859-1")
+                                      << QByteArray("Caf\xE9") << QStringLiteral("Caf\u00E9");
+    QTest::newRow("no Content-Type is ISO-8859-1") << QByteArray() << QByteArray("Caf\xC3\xA9")
+                                                   << QStringLiteral("Caf\u00C3\u00A9");
+    QTest::newRow("text without charset is ISO-8859-1")
+        << QByteArray("text/plain") << QByteArray("Caf\xC3\xA9") << QStringLiteral("Caf\u00C3\u00A9");
+    QTest::newRow("an unknown charset is ISO-8859-1")
+        << QByteArray("application/json; charset=windows-1256") << QByteArray("Caf\xE9") << QStringLiteral("Caf\u00E9");
+  }
+  void repliesAreReadByTheirCharset() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    server_->setReply("GET", "/api/customers",
+                      Reply::raw(200, contentType, "[{\"id\":3,\"name\":\"" + bytes + "\"}]"));
+    const Json customers = api_test::run(ApiService::fetchCustomers());
+    QCOMPARE(qstr(customers.at(0).at("name").get<std::string>()), name);
+    // The same rule for the text appended to a refusal.
+    server_->setReply("PUT", "/api/rentals/5", Reply::raw(422, contentType, bytes));
+    const auto failure = failureOf(ApiService::updateRentalFull(5, Json::array(), 0, 0, "", "", "", "", "", "",
+                                                                std::nullopt, std::nullopt));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("Update failed: ") + name);
+  }
+
+  void aRefusalThatIsNotValidInItsCharsetFailsWithTheDecoder() {
+    server_->setReply("POST", "/api/sync/push", Reply::raw(500, "text/plain; charset=utf-8", "bad \xC3"));
+    const auto failure = failureOf(ApiService::syncPush(Json::array()));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), AppError::Kind::Format);
+  }
+
+  void returnReadsItsReplyAsUtf8Whatever() {
+    Json reply = Json::object();
+    reply["customer"] = urduCustomer();
+    server_->setReply("POST", "/api/rentals/9/return",
+                      Reply::raw(200, "application/json; charset=iso-8859-1", json_write::writeBytes(reply)));
+    const Json out = api_test::run(ApiService::returnRental(9, "2024-03-05T10:00:00", 0, 0, "cash"));
+    COMPARE_JSON(out, reply);
+  }
+
+  // --- Refusals with the server's reason ------------------------------------------------
+
+  void deletionsReportTheServersReason_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("errors.delete wins over message")
+        << Reply::json(409, QByteArray(R"({"message":"Conflict","errors":{"name":["x"],"delete":["Customer has open rentals"]}})"))
+        << QStringLiteral("Customer has open rentals");
+    QTest::newRow("first non-empty member in reply order")
+        << Reply::json(422, QByteArray(R"({"errors":{"zeta":[],"alpha":["Second member"],"beta":["Third"]}})"))
+        << QStringLiteral("Second member");
+    QTest::newRow("empty errors.delete falls through to the members")
+        << Reply::json(422, QByteArray(R"({"errors":{"delete":[],"id":[42]}})")) << QStringLiteral("42");
+    QTest::newRow("message only") << Reply::json(500, QByteArray(R"({"message":"Server error"})"))
+                                  << QStringLiteral("Server error");
+    QTest::newRow("message a number, no errors")
+        << Reply::json(500, QByteArray(R"({"message":42})")) << QStringLiteral("Failed to delete customer");
+    QTest::newRow("an HTML error page")
+        << Reply::raw(500, "text/html", "<html><body>Oops</body></html>") << QStringLiteral("Failed to delete customer");
+    QTest::newRow("a list") << Reply::json(500, QByteArray(R"(["x"])")) << QStringLiteral("Failed to delete customer");
+    QTest::newRow("errors not an object, message kept")
+        << Reply::json(500, QByteArray(R"({"errors":["x"],"message":"Kept"})")) << QStringLiteral("Kept");
+  }
+  void deletionsReportTheServersReason() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, message);
+    server_->setReply("DELETE", "/api/customers/4", reply);
+    const auto failure = failureOf(ApiService::deleteCustomer(4));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), AppError::Kind::Exception);
+    QCOMPARE(failure->message(), message);
+  }
+
+  void paymentRefusals_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the server's message")
+        << Reply::json(422, QByteArray(R"({"message":"Amount exceeds balance"})")) << int(AppError::Kind::Exception)
+        << QStringLiteral("Amount exceeds balance");
+    QTest::newRow("an empty object") << Reply::json(422, QByteArray("{}")) << int(AppError::Kind::Exception)
+                                     << QStringLiteral("Failed to receive payment");
+    QTest::newRow("a null message") << Reply::json(422, QByteArray(R"({"message":null})"))
+                                    << int(AppError::Kind::Exception) << QStringLiteral("Failed to receive payment");
+    QTest::newRow("not JSON") << Reply::raw(500, "text/html", "<html></html>") << int(AppError::Kind::Format)
+                              << QString();
+    QTest::newRow("a list") << Reply::json(500, QByteArray("[]")) << int(AppError::Kind::Type) << QString();
+  }
+  void paymentRefusals() {
+    QFETCH(Reply, reply);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    server_->setReply("POST", "/api/rentals/8/receive-payment", reply);
+    const auto failure = failureOf(ApiService::receivePayment(8, 500, "cash", std::nullopt));
+    QVERIFY(failure);
+    QCOMPARE(int(failure->kind()), kind);
+    if (!message.isEmpty()) QCOMPARE(failure->message(), message);
+  }
+
+  void registrationRefusals_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("first field error in reply order")
+        << QByteArray(R"({"errors":{"email":["The email has already been taken."],"name":["Too short"]}})")
+        << QStringLiteral("The email has already been taken.");
+    QTest::newRow("message first") << QByteArray(R"({"message":"The given data was invalid.","errors":{"email":["x"]}})")
+                                   << QStringLiteral("The given data was invalid.");
+    QTest::newRow("empty object") << QByteArray("{}") << QStringLiteral("Registration failed");
+    QTest::newRow("empty first member") << QByteArray(R"({"errors":{"email":[]}})") << QStringLiteral("Registration failed");
+  }
+  void registrationRefusals() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    server_->setReply("POST", "/api/register", Reply::json(422, body));
+    const auto failure = failureOf(ApiService::register_("Shop", "Ali", "ali@example.com", "secret12", "secret12", std::nullopt));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), message);
+  }
+
+  void pinCheckAnswersWhateverTheStatus() {
+    server_->setReply("POST", "/api/settings/verify-pin",
+                      Reply::json(401, QByteArray(R"({"valid":false,"message":"Wrong PIN"})")));
+    const Json out = api_test::run(ApiService::verifyPin("1234"));
+    COMPARE_JSON(out, Json::parse(R"({"valid":false,"message":"Wrong PIN"})"));
+    server_->setReply("POST", "/api/settings/verify-pin", Reply::raw(500, "text/html", "<html></html>"));
+    const auto failure = failureOf(ApiService::verifyPin("1234"));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), AppError::Kind::Format);
+  }
+
+  // --- Operations that never fail ------------------------------------------------------
+
+  void customerLookup_data() {
+    QTest::addColumn<QString>("cnic");
+    QTest::addColumn<QByteArray>("query");  // empty: no request
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("found");
+    const Reply found = Reply::json(200, Json{{"customer", urduCustomer()}});
+    QTest::newRow("five digits") << "12345" << QByteArray("cnic=12345") << found << true;
+    QTest::newRow("four digits and a dash") << "1234-" << QByteArray() << found << false;
+    QTest::newRow("written with dashes") << "12345-1234567-1" << QByteArray("cnic=1234512345671") << found << true;
+    QTest::newRow("non-ASCII digits are dropped") << QStringLiteral("\u0661\u0662\u0663\u0664\u0665")
+                                                  << QByteArray() << found << false;
+    QTest::newRow("customer null") << "12345" << QByteArray("cnic=12345")
+                                   << Reply::json(200, QByteArray(R"({"customer":null})")) << false;
+    QTest::newRow("customer absent") << "12345" << QByteArray("cnic=12345") << Reply::json(200, QByteArray("{}"))
+                                     << false;
+    QTest::newRow("customer not an object") << "12345" << QByteArray("cnic=12345")
+                                            << Reply::json(200, QByteArray(R"({"customer":[1]})")) << false;
+    QTest::newRow("refused") << "12345" << QByteArray("cnic=12345") << Reply::json(500, QByteArray("{}")) << false;
+    QTest::newRow("not JSON") << "12345" << QByteArray("cnic=12345") << Reply::raw(200, "text/html", "<p>") << false;
+  }
+  void customerLookup() {
+    QFETCH(QString, cnic);
+    QFETCH(QByteArray, query);
+    QFETCH(Reply, reply);
+    QFETCH(bool, found);
+    server_->setReply("GET", "/api/customers/lookup", reply);
+    const Json out = api_test::run(ApiService::lookupCustomerByCnic(cnic));
+    COMPARE_JSON(out, found ? urduCustomer() : Json());
+    if (query.isEmpty()) {
+      QCOMPARE(server_->requests().size(), 0);
+    } else {
+      QCOMPARE(server_->requests().size(), 1);
+      QCOMPARE(server_->lastRequest().target, "/api/customers/lookup?" + query);
+    }
+    QCOMPARE(badges_, 0);
+  }
+
+  void customerLookupWithoutServerShowsTheBadgeAndAnswersNull() {
+    app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+    COMPARE_JSON(api_test::run(ApiService::lookupCustomerByCnic("12345")), Json());
+    QCOMPARE(badges_, 1);
+  }
+
+  void dueRentalsNeverFail_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("status 500") << Reply::json(500, QByteArray(R"({"count":3,"rentals":[]})")) << true;
+    QTest::newRow("a list") << Reply::json(200, QByteArray("[]")) << true;
+    QTest::newRow("not JSON") << Reply::raw(200, "text/html", "<p>") << true;
+    QTest::newRow("unreachable") << Reply() << false;
+  }
+  void dueRentalsNeverFail() {
+    QFETCH(Reply, reply);
+    QFETCH(bool, reachable);
+    server_->setReply("GET", "/api/notifications/due-rentals", reply);
+    if (!reachable) app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+    const Json out = api_test::run(ApiService::fetchDueRentals());
+    COMPARE_JSON(out, Json::parse(R"({"count":0,"rentals":[]})"));
+    QCOMPARE(badges_, reachable ? 0 : 1);
+  }
+
+  // --- Sync pull's since ----------------------------------------------------------------
+
+  void syncPullEncodesItsSince_data() {
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QByteArray>("query");
+    QTest::newRow("first pull") << "1970-01-01T00:00:00Z" << QByteArray("since=1970-01-01T00%3A00%3A00Z");
+    QTest::newRow("offset") << "2024-03-05T10:30:00.123+05:00"
+                            << QByteArray("since=2024-03-05T10%3A30%3A00.123%2B05%3A00");
+    QTest::newRow("marks left alone, others encoded")
+        << QStringLiteral("a-_.!~*'()b c/d?e&f=g#h%i\u00E9")
+        << QByteArray("since=a-_.!~*'()b%20c%2Fd%3Fe%26f%3Dg%23h%25i%C3%A9");
+  }
+  void syncPullEncodesItsSince() {
+    QFETCH(QString, since);
+    QFETCH(QByteArray, query);
+    server_->setReply("GET", "/api/sync/pull", Reply::json(200, QByteArray(R"({"data":{},"server_time":"x"})")));
+    api_test::run(ApiService::syncPull(since));
+    QCOMPARE(server_->lastRequest().target, "/api/sync/pull?" + query);
+  }
+};
+
+int runApiCoreTests(int argc, char** argv) {
+  ApiCoreTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_api_core.moc"

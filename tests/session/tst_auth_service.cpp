@@ -1,0 +1,170 @@
+// The session store: what is kept where, what a refused user record leaves behind, and signing out.
+#include <QTest>
+
+#include "core/app_error.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
+#include "services/auth_service.h"
+#include "support/test_env.h"
+
+namespace {
+
+const QString kToken = QStringLiteral("tok-5f3a9c");
+
+const QStringList kUserKeys = {QStringLiteral("user_id"), QStringLiteral("user_name"), QStringLiteral("user_email"),
+                               QStringLiteral("tenant_id"), QStringLiteral("business_name")};
+
+// A credential store that refuses to write.
+class BrokenCredentialStore final : public CredentialStore {
+public:
+  QCoro::Task<std::optional<QString>> read(const QString&) override {
+    throw AppError(QStringLiteral("Credential store: locked"));
+    co_return std::nullopt;
+  }
+  QCoro::Task<> write(const QString&, const QString&) override {
+    throw AppError(QStringLiteral("Credential store: locked"));
+    co_return;
+  }
+  QCoro::Task<> remove(const QString&) override { co_return; }
+};
+
+// Runs a task to its end; answers the AppError it failed with, or nothing. (QCoro::waitFor never
+// returns when the task throws.)
+template <typename T>
+std::optional<AppError> settle(QCoro::Task<T> task, T* value = nullptr) {
+  std::optional<AppError> failure;
+  bool done = false;
+  auto runner = [](QCoro::Task<T>& t, T* v, std::optional<AppError>& f, bool& d) -> QCoro::Task<> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await t;
+      } else {
+        T r = co_await t;
+        if (v) *v = std::move(r);
+      }
+    } catch (const AppError& e) {
+      f = e;
+    }
+    d = true;
+  };
+  auto running = runner(task, value, failure, done);
+  if (!QTest::qWaitFor([&] { return done; }, 10000)) return AppError(QStringLiteral("the task did not finish"));
+  return failure;
+}
+
+// The task's value; a failure escapes as an exception, which fails the test.
+template <typename T>
+T value(QCoro::Task<T> task) {
+  T v{};
+  if (const auto failure = settle(std::move(task), &v)) throw *failure;
+  return v;
+}
+
+void run(QCoro::Task<> task) {
+  if (const auto failure = settle(std::move(task))) throw *failure;
+}
+
+std::optional<QString> storedToken() {
+  return value(CredentialStore::instance().read(QStringLiteral("auth_token")));
+}
+
+}  // namespace
+
+class AuthServiceTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void init() {
+    Preferences::install(createMemoryPreferences());
+    CredentialStore::install(createMemoryCredentialStore());
+    run(AuthService::clearSession());
+  }
+
+  void savesTheTokenAndTheUserApart() {
+    run(AuthService::saveSession(kToken, Json::parse(R"({"id":12,"name":"Ali","email":"ali@example.com",
+                                                         "tenant_id":3,"business_name":"Kestrel Rentals"})")));
+    QCOMPARE(AuthService::token(), std::optional<QString>(kToken));
+    QCOMPARE(storedToken(), std::optional<QString>(kToken));
+    // The token lives in the credential store only.
+    for (const QString& key : kUserKeys) QVERIFY(Preferences::instance().getString(key) != kToken);
+    QVERIFY(!Preferences::instance().contains(QStringLiteral("auth_token")));
+    QVERIFY(value(AuthService::loadSession()));
+    QCOMPARE(AuthService::token(), std::optional<QString>(kToken));
+    QCOMPARE(QString::fromStdString(value(AuthService::getUser()).dump()),
+             QStringLiteral(R"({"id":12,"name":"Ali","email":"ali@example.com","tenant_id":3,)"
+                            R"("business_name":"Kestrel Rentals"})"));
+  }
+
+  void userValuesAreReadByTheirRules_data() {
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("id written 12.0") << QByteArray(R"({"id":12.0,"tenant_id":3})")
+                                     << QByteArray(R"({"id":12,"name":"","email":"","tenant_id":3,"business_name":""})");
+    QTest::newRow("fractions are cut off") << QByteArray(R"({"id":12.9,"tenant_id":-3.5})")
+                                           << QByteArray(R"({"id":12,"name":"","email":"","tenant_id":-3,"business_name":""})");
+    QTest::newRow("no tenant, null name, no e-mail")
+        << QByteArray(R"({"id":7,"name":null,"business_name":"Shop"})")
+        << QByteArray(R"({"id":7,"name":"","email":"","tenant_id":0,"business_name":"Shop"})");
+    QTest::newRow("null ids") << QByteArray(R"({"id":null,"tenant_id":null,"name":"Sana"})")
+                              << QByteArray(R"({"id":0,"name":"Sana","email":"","tenant_id":0,"business_name":""})");
+    QTest::newRow("texts in their text form") << QByteArray(R"({"id":1,"name":42,"email":true})")
+                                              << QByteArray(R"({"id":1,"name":"42","email":"true","tenant_id":0,"business_name":""})");
+  }
+  void userValuesAreReadByTheirRules() {
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, stored);
+    run(AuthService::saveSession(kToken, Json::parse(user.toStdString())));
+    QCOMPARE(QByteArray::fromStdString(value(AuthService::getUser()).dump()), stored);
+  }
+
+  void aRefusedUserRecordLeavesNothingBehind_data() {
+    QTest::addColumn<QByteArray>("user");
+    QTest::newRow("id as text") << QByteArray(R"({"id":"12","tenant_id":3,"name":"Ali"})");
+    QTest::newRow("tenant as text") << QByteArray(R"({"id":12,"tenant_id":"3","name":"Ali"})");
+    QTest::newRow("id as a list") << QByteArray(R"({"id":[12]})");
+    QTest::newRow("id too large") << QByteArray(R"({"id":1e300})");
+    QTest::newRow("not an object") << QByteArray(R"([12])");
+  }
+  void aRefusedUserRecordLeavesNothingBehind() {
+    QFETCH(QByteArray, user);
+    const auto failure = settle(AuthService::saveSession(kToken, Json::parse(user.toStdString())));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), AppError::Kind::Type);
+    QVERIFY(!failure->text().contains(kToken));
+    QCOMPARE(AuthService::token(), std::nullopt);
+    QCOMPARE(storedToken(), std::nullopt);
+    for (const QString& key : kUserKeys) QVERIFY(!Preferences::instance().contains(key));
+    QVERIFY(!value(AuthService::loadSession()));
+  }
+
+  void aCredentialStoreFailureReachesTheCaller() {
+    CredentialStore::install(std::make_unique<BrokenCredentialStore>());
+    const auto failure = settle(AuthService::saveSession(kToken, Json{{"id", 1}}));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("Credential store: locked"));
+    QCOMPARE(AuthService::token(), std::nullopt);
+    QVERIFY(settle(AuthService::loadSession()));
+  }
+
+  void anEmptyStoredTokenIsNoSession() {
+    run(AuthService::saveSession(kToken, Json{{"id", 1}}));
+    run(CredentialStore::instance().write(QStringLiteral("auth_token"), QString()));
+    QVERIFY(!value(AuthService::loadSession()));
+    QCOMPARE(AuthService::token(), std::optional<QString>(kToken));  // keeps its value
+  }
+
+  void signingOutRemovesTheSessionOnly() {
+    Preferences::instance().setString(QStringLiteral("app_theme_key"), QStringLiteral("rose"));
+    run(AuthService::saveSession(kToken, Json{{"id", 1}, {"name", "Ali"}}));
+    run(AuthService::clearSession());
+    QCOMPARE(AuthService::token(), std::nullopt);
+    QCOMPARE(storedToken(), std::nullopt);
+    QVERIFY(value(AuthService::getUser()).is_null());
+    for (const QString& key : kUserKeys) QVERIFY(!Preferences::instance().contains(key));
+    QCOMPARE(Preferences::instance().getString(QStringLiteral("app_theme_key")), std::optional<QString>(QStringLiteral("rose")));
+    QVERIFY(!value(AuthService::loadSession()));
+  }
+};
+
+SHOP_TEST_MAIN(AuthServiceTest)
+#include "tst_auth_service.moc"
