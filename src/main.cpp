@@ -4,20 +4,23 @@
 #include <memory>
 
 #include "app/app_actions.h"
+#include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "core/app_error.h"
 #include "core/build_config.h"
 #include "platform/system_platform.h"
 #include "platform/widgets/widget_window_controller.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
 
 namespace {
 
-// The services that start-up and the title bar use. Until the session store, the sync manager
-// and the update service exist, their stand-ins answer: no session found, nothing to sync, no
-// update.
+// The services that start-up and the title bar use. Until the sync manager and the update
+// service exist, their stand-ins answer: nothing to sync, no update.
 StartupSteps startupSteps() {
   StartupSteps steps = standInStartupSteps();
+  steps.loadSession = [] { return AuthService::loadSession(); };
   appActions() = standInAppActions();
   return steps;
 }
@@ -39,6 +42,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromLatin1(build_config::kAppVersion));
   installSystemPlatform();
   WindowController::install(createWidgetWindowController());
+  ApiService::setNoInternetHandler(showNoInternetBadge);
 
   std::unique_ptr<MyApp> root;
   auto start = [&root]() -> QCoro::Task<> {
