@@ -1,8 +1,10 @@
 #include "platform/system_platform.h"
 
+#include "platform/browser_launcher.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/loopback_listener.h"
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
 #include "platform/share_facility.h"
@@ -15,4 +17,6 @@ void installSystemPlatform() {
   TextRecognition::install(createTesseractTextRecognition());
   // Opens the file with the desktop's viewer until the user interface installs its own choice.
   ShareFacility::install(createDesktopShareFacility());
+  BrowserLauncher::install(createDesktopBrowserLauncher());
+  LoopbackListener::install(createLoopbackListener());
 }

@@ -43,6 +43,10 @@ public:
   // Starts moving the window with the pointer (called by the title bar's drag area while the
   // left button is held).
   virtual void startDragging() = 0;
+  // Brings the window to the front and gives it the keyboard focus (restoring it when it is
+  // minimised), for example when a sign-in in the browser has finished. Does nothing where there
+  // is no window to raise.
+  virtual void bringToFront() {}
 
 Q_SIGNALS:
   void maximizeChanged(bool maximized);
@@ -67,6 +71,7 @@ public:
   void unmaximize() override { setMaximized(false); }
   void close() override { ++closeCalls; }
   void startDragging() override { ++dragCalls; }
+  void bringToFront() override { ++bringToFrontCalls; }
 
   // What the window manager would report: changes the state and notifies like it.
   void setMaximized(bool on) {
@@ -81,6 +86,7 @@ public:
   int minimizeCalls = 0;
   int closeCalls = 0;
   int dragCalls = 0;
+  int bringToFrontCalls = 0;
 
 private:
   QWidget* window_ = nullptr;

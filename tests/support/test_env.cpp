@@ -5,10 +5,12 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "platform/browser_launcher.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
 #include "platform/image_picker.h"
+#include "platform/loopback_listener.h"
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
 #include "platform/share_facility.h"
@@ -62,6 +64,9 @@ void installFakePlatform() {
   ImagePicker::install(std::make_unique<ManualImagePicker>());
   TextRecognition::install(std::make_unique<ManualTextRecognition>());
   ShareFacility::install(std::make_unique<RecordingShareFacility>());
+  // No test ever opens a real browser; the loopback listener takes any free port.
+  BrowserLauncher::install(std::make_unique<ManualBrowserLauncher>());
+  LoopbackListener::install(createLoopbackListener(LoopbackOptions{0, std::chrono::seconds(300), {}}));
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }

@@ -15,7 +15,7 @@ void prepareProcess();
 // After QApplication: fakes for every facility (memory preferences and credential store, a
 // manual clock at the current time, a manual connectivity that is online, an image picker whose
 // photo is cancelled, a text recognition that reads nothing, a share facility that records what
-// it is given).
+// it is given, a browser launcher that opens nothing, the loopback listener on any free port).
 void installFakePlatform();
 // The private home folder of this process.
 QString homeDir();

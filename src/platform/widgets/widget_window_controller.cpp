@@ -83,6 +83,14 @@ public:
     if (window_) window_->close();
   }
 
+  void bringToFront() override {
+    if (!window_) return;
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+  }
+
   void startDragging() override {
     if (!window_ || !handle_) return;
     if (handle_->startSystemMove()) return;

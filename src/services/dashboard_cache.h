@@ -1,0 +1,32 @@
+#pragma once
+// A snapshot of the dashboard's last summary figures and of the first 30 rentals of its last list,
+// kept in the preferences so that the dashboard can paint them at once when it opens, before the
+// server answers.
+//
+// Preference keys: "dash_summary_v1" (the summary as JSON text), "dash_summary_ts_v1" (when it was
+// written, milliseconds since 1970 UTC, read by nothing), "dash_rentals_v1" (a JSON array of
+// rentals). Each value is stamped with the shop (tenant id) of the session that saved it
+// ("dash_summary_tenant_v1", "dash_rentals_tenant_v1"), and is shown only to that shop: after
+// another account signs in on this device, the loads answer null until that shop saves its own.
+// Without a signed-in shop (no user, or a tenant id that is not a positive number) nothing is
+// saved and the loads answer null.
+//
+// None of the operations ever fails: a failed save leaves what was stored before, a stored text
+// that is not JSON or of the wrong shape loads as null.
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class DashboardCache {
+public:
+  DashboardCache() = delete;
+
+  // Keeps the summary (a DashboardSummary object) and the time of writing.
+  static QCoro::Task<> saveSummary(Json summary);
+  // Keeps the first 30 elements of the list (all of them when there are fewer).
+  static QCoro::Task<> saveRentals(Json rentals);
+  // The stored summary object, or null.
+  static QCoro::Task<Json> loadSummary();
+  // The stored list, or null.
+  static QCoro::Task<Json> loadRentals();
+};

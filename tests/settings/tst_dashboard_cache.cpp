@@ -1,0 +1,148 @@
+// The dashboard snapshot: what is stored under which key, the 30-rental limit, stored texts of the
+// wrong shape, and the snapshot shown only to the shop that saved it.
+#include <QTest>
+
+#include "api/api_test_util.h"
+#include "core/json_write.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "services/auth_service.h"
+#include "services/dashboard_cache.h"
+
+namespace {
+
+void signInToShop(qint64 tenantId) {
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-dash"), Json{{"id", 10 + tenantId}, {"tenant_id", tenantId}}));
+}
+
+Json rentalsNumbered(int count) {
+  Json list = Json::array();
+  for (int i = 1; i <= count; ++i) list.push_back(Json{{"id", i}, {"rental_number", "R-" + std::to_string(i)}});
+  return list;
+}
+
+Json loadSummary() { return api_test::run(DashboardCache::loadSummary()); }
+Json loadRentals() { return api_test::run(DashboardCache::loadRentals()); }
+
+}  // namespace
+
+class DashboardCacheTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void init() {
+    Preferences::install(createMemoryPreferences());
+    signInToShop(7);
+  }
+
+  void summaryIsStoredWithItsTime() {
+    auto* clock = dynamic_cast<ManualClock*>(&Clock::instance());
+    QVERIFY(clock);
+    const QDateTime at(QDate(2024, 3, 5), QTime(9, 30, 15, 250), Qt::UTC);
+    clock->set(at);
+
+    const Json summary = {{"total_rentals", 5}, {"revenue", 1500.0}, {"today", "2024-03-05"}, {"name", "Lahore \xD8\xB9"}};
+    api_test::run(DashboardCache::saveSummary(summary));
+
+    const Preferences& prefs = Preferences::instance();
+    QCOMPARE(prefs.getString(QStringLiteral("dash_summary_v1")),
+             QString::fromUtf8("{\"total_rentals\":5,\"revenue\":1500.0,\"today\":\"2024-03-05\",\"name\":\"Lahore \xD8\xB9\"}"));
+    QCOMPARE(prefs.getInt(QStringLiteral("dash_summary_ts_v1")), at.toMSecsSinceEpoch());
+    const Json loaded = loadSummary();
+    QVERIFY(loaded == summary);
+    QVERIFY(loaded["revenue"].is_number_float());  // 1500.0 stays a decimal
+    QVERIFY(loadRentals().is_null());              // nothing saved yet
+  }
+
+  void rentalsKeepTheFirst30_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("45") << 45 << 30;
+    QTest::newRow("30") << 30 << 30;
+    QTest::newRow("3") << 3 << 3;
+    QTest::newRow("none") << 0 << 0;
+  }
+
+  void rentalsKeepTheFirst30() {
+    QFETCH(int, count);
+    QFETCH(int, kept);
+    api_test::run(DashboardCache::saveRentals(rentalsNumbered(count)));
+    const Json loaded = loadRentals();
+    QVERIFY(loaded.is_array());
+    QVERIFY(loaded == rentalsNumbered(kept));
+    if (count == 0) QCOMPARE(Preferences::instance().getString(QStringLiteral("dash_rentals_v1")), QStringLiteral("[]"));
+  }
+
+  // Texts stored under the keys (stamped with the current shop) that load as nothing.
+  void storedTextOfTheWrongShape_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("summary object") << "dash_summary_v1" << R"({"a":1})" << true;
+    QTest::newRow("summary array") << "dash_summary_v1" << "[1,2]" << false;
+    QTest::newRow("summary not JSON") << "dash_summary_v1" << "not json" << false;
+    QTest::newRow("summary empty") << "dash_summary_v1" << "" << false;
+    QTest::newRow("summary JSON null") << "dash_summary_v1" << "null" << false;
+    QTest::newRow("rentals array") << "dash_rentals_v1" << R"([{"id":1}])" << true;
+    QTest::newRow("rentals object") << "dash_rentals_v1" << R"({"id":1})" << false;
+    QTest::newRow("rentals cut short") << "dash_rentals_v1" << R"([{"id":1})" << false;
+    QTest::newRow("rentals empty") << "dash_rentals_v1" << "" << false;
+  }
+
+  void storedTextOfTheWrongShape() {
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(bool, loads);
+    Preferences& prefs = Preferences::instance();
+    const bool summary = key == QStringLiteral("dash_summary_v1");
+    prefs.setString(key, stored);
+    prefs.setInt(summary ? QStringLiteral("dash_summary_tenant_v1") : QStringLiteral("dash_rentals_tenant_v1"), 7);
+    const Json loaded = summary ? loadSummary() : loadRentals();
+    QCOMPARE(!loaded.is_null(), loads);
+    if (loads) QVERIFY(loaded == decodeJson(stored));
+  }
+
+  void snapshotBelongsToTheShopThatSavedIt() {
+    api_test::run(DashboardCache::saveSummary(Json{{"shop", 7}}));
+    api_test::run(DashboardCache::saveRentals(Json::array({{{"id", 70}}})));
+
+    signInToShop(8);
+    QVERIFY(loadSummary().is_null());
+    QVERIFY(loadRentals().is_null());
+    api_test::run(DashboardCache::saveSummary(Json{{"shop", 8}}));
+    QVERIFY(loadSummary() == (Json{{"shop", 8}}));
+    QVERIFY(loadRentals().is_null());  // shop 7's list is still not shown to shop 8
+
+    signInToShop(7);
+    QVERIFY(loadSummary().is_null());  // replaced by shop 8's
+    QVERIFY(loadRentals() == Json::array({{{"id", 70}}}));
+
+    // Signed out: nothing shows, nothing is written.
+    api_test::run(AuthService::clearSession());
+    QVERIFY(loadRentals().is_null());
+    api_test::run(DashboardCache::saveRentals(Json::array({{{"id", 99}}})));
+    signInToShop(7);
+    QVERIFY(loadRentals() == Json::array({{{"id", 70}}}));
+  }
+
+  void unstampedSnapshotIsNotShown() {
+    // A snapshot without a shop stamp (written by nothing that knew the shop) is not shown.
+    Preferences::instance().setString(QStringLiteral("dash_summary_v1"), QStringLiteral(R"({"a":1})"));
+    QVERIFY(loadSummary().is_null());
+  }
+
+  void noShopIdSavesNothing() {
+    api_test::run(AuthService::saveSession(QStringLiteral("tok"), Json{{"id", 3}}));  // tenant_id missing: 0
+    api_test::run(DashboardCache::saveSummary(Json{{"a", 1}}));
+    QVERIFY(!Preferences::instance().contains(QStringLiteral("dash_summary_v1")));
+    QVERIFY(loadSummary().is_null());
+  }
+};
+
+int runDashboardCacheTests(int argc, char** argv) {
+  DashboardCacheTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dashboard_cache.moc"
