@@ -157,10 +157,11 @@ void ensureTablesExist(const QSqlDatabase& db) {
   }
 }
 
-// The JSON text of a record as stored: raw UTF-8, key order kept, without the local keys.
+// The JSON text of a record as stored: raw UTF-8, key order kept.
 QString recordText(const Json& record) {
   return QString::fromStdString(record.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
+
 
 Json withoutLocalKeys(Json record) {
   if (!record.is_object()) return record;
@@ -384,21 +385,41 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
       while (q.next()) queued.insert(q.value(0).toString());
     }
 
-    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE client_uuid = ?").arg(table));
-    QSqlQuery byServer = prepared(
-        db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? LIMIT 1").arg(table));
-    QSqlQuery insert = prepared(
+    // The shop's server ids already stored: a record whose id is not among them (and whose
+    // client uuid has nothing queued) is written by one statement.
+    QSet<qint64> storedIds;
+    {
+      QSqlQuery q = prepared(db, QStringLiteral("SELECT server_id FROM %1 WHERE tenant_id = ? AND server_id IS NOT NULL")
+                                     .arg(table));
+      q.bindValue(0, tenantId);
+      run(q);
+      while (q.next()) storedIds.insert(q.value(0).toLongLong());
+    }
+
+    // The record's JSON text goes in as UTF-8 bytes, stored as text.
+    QSqlQuery upsert = prepared(
         db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, sync_status, "
                            "local_updated_at, server_updated_at, is_deleted) "
-                           "VALUES (?, ?, ?, ?, 'synced', ?, ?, ?)")
+                           "VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), 'synced', ?, CAST(? AS TEXT), ?) "
+                           "ON CONFLICT(client_uuid) DO UPDATE SET server_id = excluded.server_id, "
+                           "tenant_id = excluded.tenant_id, data = excluded.data, sync_status = 'synced', "
+                           "local_updated_at = excluded.local_updated_at, "
+                           "server_updated_at = excluded.server_updated_at, is_deleted = excluded.is_deleted")
+                .arg(table));
+    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE client_uuid = ?").arg(table));
+    QSqlQuery byServer = prepared(
+        db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? "
+                           "ORDER BY client_uuid IS NULL, id LIMIT 1")
                 .arg(table));
     QSqlQuery update = prepared(
-        db, QStringLiteral("UPDATE %1 SET server_id = ?, client_uuid = ?, tenant_id = ?, data = ?, "
-                           "sync_status = 'synced', local_updated_at = ?, server_updated_at = ?, "
+        db, QStringLiteral("UPDATE %1 SET server_id = ?, client_uuid = CAST(? AS TEXT), tenant_id = ?, "
+                           "data = CAST(? AS TEXT), sync_status = 'synced', local_updated_at = ?, "
+                           "server_updated_at = CAST(? AS TEXT), "
                            "is_deleted = ? WHERE id = ?")
                 .arg(table));
     QSqlQuery learn = prepared(
-        db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(server_id, ?), server_updated_at = ? WHERE id = ?")
+        db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(server_id, ?), server_updated_at = CAST(? AS TEXT) "
+                           "WHERE id = ?")
                 .arg(table));
 
     const QVariant nullUuid(QMetaType::fromType<QString>());
@@ -407,13 +428,39 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
       const std::optional<qint64> serverId = json_read::readId(record, "id");
       const Json& uuidValue = json_read::member(record, "client_uuid");
       std::optional<QString> uuid;
+      QVariant uuidBytes = nullUuid;
       if (uuidValue.is_string() && !uuidValue.get_ref<const std::string&>().empty()) {
-        uuid = qstr(uuidValue.get_ref<const std::string&>());
+        const std::string& u = uuidValue.get_ref<const std::string&>();
+        uuid = qstr(u);
+        uuidBytes = QByteArray::fromRawData(u.data(), qsizetype(u.size()));
       }
       const Json& updatedAt = json_read::member(record, "updated_at");
-      const QVariant serverUpdatedAt =
-          updatedAt.is_null() ? QVariant(QMetaType::fromType<QString>()) : QVariant(json_read::textForm(updatedAt));
+      std::string updatedText;
+      if (updatedAt.is_string()) {
+        updatedText = updatedAt.get<std::string>();
+      } else if (!updatedAt.is_null()) {
+        updatedText = json_read::textForm(updatedAt).toStdString();
+      }
+      const QVariant serverUpdatedAt = updatedAt.is_null()
+                                           ? QVariant(QMetaType::fromType<QByteArray>())
+                                           : QVariant(QByteArray::fromRawData(updatedText.data(), qsizetype(updatedText.size())));
       const int deleted = json_read::member(record, "deleted_at").is_null() ? 0 : 1;
+      // Bound as bytes without a copy; the statement runs before they go away.
+      const std::string text = record.dump(-1, ' ', false, Json::error_handler_t::replace);
+      const QVariant data(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+
+      if (!(uuid && queued.contains(*uuid)) && !(serverId && storedIds.contains(*serverId))) {
+        upsert.bindValue(0, optionalId(serverId));
+        upsert.bindValue(1, uuidBytes);
+        upsert.bindValue(2, tenantId);
+        upsert.bindValue(3, data);
+        upsert.bindValue(4, now);
+        upsert.bindValue(5, serverUpdatedAt);
+        upsert.bindValue(6, deleted);
+        run(upsert);
+        if (serverId) storedIds.insert(*serverId);
+        continue;
+      }
 
       std::optional<qint64> rowId;
       QString rowUuid;
@@ -444,11 +491,11 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
         run(learn);
         continue;
       }
-      QSqlQuery& q = rowId ? update : insert;
+      QSqlQuery& q = rowId ? update : upsert;
       q.bindValue(0, optionalId(serverId));
-      q.bindValue(1, uuid ? QVariant(*uuid) : (rowUuid.isEmpty() ? nullUuid : QVariant(rowUuid)));
+      q.bindValue(1, uuid ? uuidBytes : (rowUuid.isEmpty() ? nullUuid : QVariant(rowUuid.toUtf8())));
       q.bindValue(2, tenantId);
-      q.bindValue(3, recordText(record));
+      q.bindValue(3, data);
       q.bindValue(4, now);
       q.bindValue(5, serverUpdatedAt);
       q.bindValue(6, deleted);
@@ -456,7 +503,7 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
       run(q);
     }
     tx.commit();
-    shared->clear();
+    // The records are freed here on the worker, once the result has been handed back.
   });
   shared.reset();
   co_await task;

@@ -228,6 +228,14 @@ private Q_SLOTS:
     COMPARE_JSON(r[3]["tenant_id"], Json(8));
     COMPARE_JSON(r[3]["client_uuid"], Json("z"));
 
+    // Stored as text (raw UTF-8), whatever way the values were handed to SQLite.
+    run(store.replaceAll(items, parse(R"([{"id":9,"client_uuid":"u9","name":"چارپائی","updated_at":"t9"}])"), 7));
+    QCOMPARE(v.column("SELECT DISTINCT typeof(data) || typeof(client_uuid) || typeof(server_updated_at) FROM items "
+                      "WHERE server_updated_at IS NOT NULL"),
+             QStringList{"texttexttext"});
+    QCOMPARE(v.scalar("SELECT data FROM items WHERE server_id = 9").toString(),
+             QString::fromUtf8(R"({"id":9,"client_uuid":"u9","name":"چارپائی","updated_at":"t9"})"));
+
     // Lookups see the shop's live rows only.
     QVERIFY(run(store.getByServerId(items, 1, 8))["name"] == "Other shop");
     QVERIFY(run(store.getByClientUuid(items, QStringLiteral("a"), 8)).is_null());
