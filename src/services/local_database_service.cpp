@@ -1,5 +1,6 @@
 #include "services/local_database_service.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFuture>
@@ -256,7 +257,16 @@ LocalDatabaseService::~LocalDatabaseService() {
 
 LocalDatabaseService& LocalDatabaseService::instance() {
   auto& slot = instanceSlot();
-  if (!slot) slot = std::make_unique<LocalDatabaseService>();
+  if (!slot) {
+    slot = std::make_unique<LocalDatabaseService>();
+    // The worker and its connection end with the application object, while Qt's own state
+    // still exists.
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+      registered = true;
+      qAddPostRoutine([] { instanceSlot().reset(); });
+    }
+  }
   return *slot;
 }
 
