@@ -13,6 +13,7 @@
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/sync_manager.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ namespace {
 StartupSteps startupSteps() {
   StartupSteps steps = standInStartupSteps();
   steps.loadSession = [] { return AuthService::loadSession(); };
+  steps.initSyncManager = [] { return SyncManager::instance().init(); };
   appActions() = standInAppActions();
   return steps;
 }

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers shared by the three repositories.
+#include <QString>
+#include <QUuid>
+
+#include "core/app_error.h"
+#include "core/json.h"
+
+namespace repository_util {
+
+// A server list as a new list of records, in the server's order; an element that is not an
+// object is refused.
+inline Json copyRecords(const Json& list, const char* what) {
+  if (!list.is_array()) throw AppError::type(QStringLiteral("The %1 list is not a list").arg(QLatin1String(what)));
+  Json out = Json::array();
+  for (const Json& record : list) {
+    if (!record.is_object()) {
+      throw AppError::type(QStringLiteral("A record of the %1 list is not an object").arg(QLatin1String(what)));
+    }
+    out.push_back(record);
+  }
+  return out;
+}
+
+// A new random (version 4) client uuid in its 36-character text form.
+inline QString newClientUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The record without its local keys (those beginning with "_").
+inline Json withoutLocalKeys(Json record) {
+  if (!record.is_object()) return record;
+  for (auto it = record.begin(); it != record.end();) {
+    if (!it.key().empty() && it.key()[0] == '_') {
+      it = record.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return record;
+}
+
+// The local copy `local` (may be null) with the form's values laid over it.
+inline Json mergedCopy(const Json& local, const Json& values) {
+  Json out = local.is_object() ? withoutLocalKeys(local) : Json::object();
+  for (const auto& [key, value] : values.items()) out[key] = value;
+  return out;
+}
+
+}  // namespace repository_util

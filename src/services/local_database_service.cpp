@@ -1,0 +1,752 @@
+#include "services/local_database_service.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <qcoro/qcorofuture.h>
+
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "platform/clock.h"
+
+// The state that lives on the worker thread: the connection and whether the file is open.
+struct LocalDatabaseService::Worker {
+  QString connection;
+  bool open = false;
+
+  QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+};
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+const QString kQueueTable = QStringLiteral("sync_queue");
+const QString kMetaTable = QStringLiteral("sync_meta");
+
+[[noreturn]] void fail(const QString& what, const QSqlError& error) {
+  throw AppError(QStringLiteral("Local store: %1: %2").arg(what, error.text()));
+}
+
+void requireOpen(const LocalDatabaseService::Worker& w) {
+  if (!w.open) throw AppError(QStringLiteral("Local store is not available"));
+}
+
+QSqlQuery prepared(const QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) fail(sql.section(u' ', 0, 2), q.lastError());
+  return q;
+}
+
+void run(QSqlQuery& q) {
+  if (!q.exec()) fail(q.lastQuery().section(u' ', 0, 2), q.lastError());
+}
+
+void runSql(const QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) fail(sql.section(u' ', 0, 2), q.lastError());
+}
+
+// Table names are never taken from outside as they stand: only the fixed names pass.
+const QString& checkedTable(const QString& table) {
+  if (!LocalDatabaseService::entityTables().contains(table)) {
+    throw AppError(QStringLiteral("Local store: unknown table %1").arg(table));
+  }
+  return table;
+}
+
+// One transaction on the worker's connection: committed at the end, rolled back on failure.
+class Transaction {
+public:
+  explicit Transaction(QSqlDatabase db) : db_(std::move(db)) {
+    if (!db_.transaction()) fail(QStringLiteral("begin"), db_.lastError());
+  }
+  ~Transaction() {
+    if (!done_) db_.rollback();
+  }
+  void commit() {
+    if (!db_.commit()) fail(QStringLiteral("commit"), db_.lastError());
+    done_ = true;
+  }
+
+private:
+  QSqlDatabase db_;
+  bool done_ = false;
+};
+
+QString entityTableSql(const QString& t) {
+  return QStringLiteral(
+             "CREATE TABLE IF NOT EXISTS %1 ("
+             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "server_id INTEGER, "
+             "client_uuid TEXT UNIQUE, "
+             "tenant_id INTEGER, "
+             "data TEXT NOT NULL, "
+             "sync_status TEXT NOT NULL DEFAULT 'synced', "
+             "local_updated_at INTEGER NOT NULL, "
+             "server_updated_at TEXT, "
+             "is_deleted INTEGER NOT NULL DEFAULT 0)")
+      .arg(t);
+}
+
+// The queue as laid out, plus the shop that queued each operation (added to older files by
+// `ensureTablesExist`).
+const QString kQueueSql = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS sync_queue ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_type TEXT NOT NULL, "
+    "client_uuid TEXT NOT NULL, "
+    "operation TEXT NOT NULL, "
+    "payload TEXT NOT NULL, "
+    "retry_count INTEGER DEFAULT 0, "
+    "last_error TEXT, "
+    "created_at INTEGER NOT NULL, "
+    "tenant_id INTEGER)");
+const QString kMetaSql =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT)");
+
+void createEntityTable(const QSqlDatabase& db, const QString& t) {
+  runSql(db, entityTableSql(t));
+  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_uuid ON %1 (client_uuid)").arg(t));
+  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_server ON %1 (server_id)").arg(t));
+  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_sync ON %1 (sync_status)").arg(t));
+}
+
+// The creation routine of a new file.
+void createAllTables(const QSqlDatabase& db) {
+  for (const QString& t : LocalDatabaseService::entityTables()) createEntityTable(db, t);
+  runSql(db, kQueueSql);
+  runSql(db, kMetaSql);
+}
+
+// Creates whichever table is missing, and gives a queue of an older file its tenant column.
+// On a complete file this runs one query.
+void ensureTablesExist(const QSqlDatabase& db) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                             "UNION ALL SELECT 'sync_queue.' || name FROM pragma_table_info('sync_queue')"))) {
+    fail(QStringLiteral("table names"), q.lastError());
+  }
+  QSet<QString> names;
+  while (q.next()) names.insert(q.value(0).toString());
+  q.finish();
+  for (const QString& t : LocalDatabaseService::allTables()) {
+    if (names.contains(t)) continue;
+    if (t == kQueueTable) {
+      runSql(db, kQueueSql);
+      names.insert(QStringLiteral("sync_queue.tenant_id"));
+    } else if (t == kMetaTable) {
+      runSql(db, kMetaSql);
+    } else {
+      createEntityTable(db, t);
+    }
+  }
+  if (!names.contains(QStringLiteral("sync_queue.tenant_id"))) {
+    runSql(db, QStringLiteral("ALTER TABLE sync_queue ADD COLUMN tenant_id INTEGER"));
+  }
+}
+
+// The JSON text of a record as stored: raw UTF-8, key order kept.
+QString recordText(const Json& record) {
+  return QString::fromStdString(record.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+
+Json withoutLocalKeys(Json record) {
+  if (!record.is_object()) return record;
+  for (auto it = record.begin(); it != record.end();) {
+    if (!it.key().empty() && it.key()[0] == '_') {
+      it = record.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return record;
+}
+
+QVariant optionalId(const std::optional<qint64>& id) {
+  return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>());
+}
+
+QVariant optionalText(const std::optional<QString>& s) {
+  return s ? QVariant(*s) : QVariant(QMetaType::fromType<QString>());
+}
+
+// The local copy as callers see it: the record plus its local keys.
+Json localCopy(QSqlQuery& q) {
+  Json record = decodeJson(q.value(0).toString());
+  if (!record.is_object()) throw AppError::type(QStringLiteral("Local store: a stored record is not an object"));
+  if (!q.value(1).isNull()) record["_client_uuid"] = q.value(1).toString().toStdString();
+  if (!q.value(2).isNull()) record["_server_id"] = q.value(2).toLongLong();
+  record["_sync_status"] = q.value(3).toString().toStdString();
+  return record;
+}
+
+std::atomic<int> connectionCounter{0};
+
+std::unique_ptr<LocalDatabaseService>& instanceSlot() {
+  static std::unique_ptr<LocalDatabaseService> slot;
+  return slot;
+}
+
+qint64 nowMs() {
+  return Clock::isInstalled() ? Clock::instance().now().toMSecsSinceEpoch()
+                              : QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------
+
+const QStringList& LocalDatabaseService::entityTables() {
+  static const QStringList tables = {
+      QStringLiteral("items"),         QStringLiteral("item_categories"),
+      QStringLiteral("customers"),     QStringLiteral("rentals"),
+      QStringLiteral("rental_items"),  QStringLiteral("payments"),
+      QStringLiteral("loader_incomes"), QStringLiteral("partners"),
+      QStringLiteral("partner_payments"), QStringLiteral("locations"),
+      QStringLiteral("item_locations"), QStringLiteral("purchases"),
+      QStringLiteral("savings_accounts")};
+  return tables;
+}
+
+const QStringList& LocalDatabaseService::allTables() {
+  static const QStringList tables = entityTables() + QStringList{kQueueTable, kMetaTable};
+  return tables;
+}
+
+LocalDatabaseService::LocalDatabaseService(QString folder)
+    : folder_(std::move(folder)), worker_(std::make_shared<Worker>()) {
+  worker_->connection = QStringLiteral("larkmoor-store-%1").arg(++connectionCounter);
+  thread_ = new QThread();
+  thread_->setObjectName(QStringLiteral("local-store"));
+  context_ = new QObject();
+  context_->moveToThread(thread_);
+  // The connection is closed on the worker thread as it ends.
+  QObject::connect(
+      thread_, &QThread::finished, context_,
+      [w = worker_] {
+        if (QSqlDatabase::contains(w->connection)) {
+          QSqlDatabase::database(w->connection, false).close();
+          QSqlDatabase::removeDatabase(w->connection);
+        }
+        w->open = false;
+      },
+      Qt::DirectConnection);
+  thread_->start();
+}
+
+LocalDatabaseService::~LocalDatabaseService() {
+  thread_->quit();
+  thread_->wait();
+  delete context_;
+  delete thread_;
+}
+
+LocalDatabaseService& LocalDatabaseService::instance() {
+  auto& slot = instanceSlot();
+  if (!slot) {
+    slot = std::make_unique<LocalDatabaseService>();
+    // The worker and its connection end with the application object, while Qt's own state
+    // still exists.
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+      registered = true;
+      qAddPostRoutine([] { instanceSlot().reset(); });
+    }
+  }
+  return *slot;
+}
+
+std::unique_ptr<LocalDatabaseService> LocalDatabaseService::replaceInstance(
+    std::unique_ptr<LocalDatabaseService> store) {
+  std::swap(instanceSlot(), store);
+  return store;
+}
+
+template <typename R>
+QCoro::Task<R> LocalDatabaseService::onWorker(std::function<R(Worker&)> job) {
+  struct Pending {
+    QPromise<void> promise;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->promise.start();
+  QFuture<void> future = pending->promise.future();
+  std::shared_ptr<Worker> worker = worker_;
+  QMetaObject::invokeMethod(
+      context_,
+      [pending, worker, job = std::move(job)]() {
+        try {
+          if constexpr (std::is_void_v<R>) {
+            job(*worker);
+            pending->value = true;
+          } else {
+            pending->value = job(*worker);
+          }
+        } catch (...) {
+          pending->error = std::current_exception();
+        }
+        pending->promise.finish();
+      },
+      Qt::QueuedConnection);
+  co_await future;
+  if (pending->error) std::rethrow_exception(pending->error);
+  // A job that never ran (the store was shut down first) completes as a failure.
+  if (!pending->value) throw AppError(QStringLiteral("Local store is not available"));
+  if constexpr (!std::is_void_v<R>) co_return std::move(*pending->value);
+}
+
+// -------------------------------------------------------------------------------------------
+// Opening
+
+// Opens the file on the worker thread; throws on the first failure. The connection counts as
+// open once SQLite has opened the file, also when creating the tables fails after that.
+static void openFile(LocalDatabaseService::Worker& w, const QString& folder, const QString& path) {
+  if (w.open) return;
+  // The SQLite driver loads and an in-memory database opens and closes.
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+    throw AppError(QStringLiteral("Local store: the SQLite driver is missing"));
+  }
+  {
+    const QString probeName = w.connection + QStringLiteral("-probe");
+    {
+      QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), probeName);
+      probe.setDatabaseName(QStringLiteral(":memory:"));
+      const bool ok = probe.open();
+      probe.close();
+      if (!ok) throw AppError(QStringLiteral("Local store: SQLite does not open"));
+    }
+    QSqlDatabase::removeDatabase(probeName);
+  }
+  if (path.isEmpty()) throw AppError(QStringLiteral("Local store: no documents folder"));
+  if (!QDir().mkpath(folder)) throw AppError(QStringLiteral("Local store: cannot create the folder"));
+
+  {
+    QSqlDatabase db = QSqlDatabase::contains(w.connection)
+                          ? QSqlDatabase::database(w.connection, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), w.connection);
+    db.setDatabaseName(path);
+    if (!db.open()) fail(QStringLiteral("open"), db.lastError());
+    // A new file (no schema version yet) gets every table at once.
+    QSqlQuery v(db);
+    if (!v.exec(QStringLiteral("PRAGMA user_version")) || !v.next()) fail(QStringLiteral("version"), v.lastError());
+    const int version = v.value(0).toInt();
+    v.finish();
+    w.open = true;
+    if (version == 0) {
+      Transaction tx(db);
+      createAllTables(db);
+      runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+      tx.commit();
+    }
+    ensureTablesExist(db);
+  }
+}
+
+QCoro::Task<> LocalDatabaseService::init() {
+  if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  path_ = folder_.isEmpty() ? QString() : QDir(folder_).filePath(QString::fromLatin1(kFileName));
+  const QString folder = folder_;
+  const QString path = path_;
+  auto opening = onWorker<void>([folder, path](Worker& w) { openFile(w, folder, path); });
+  try {
+    co_await opening;
+  } catch (...) {
+    // Start-up goes on without the store (or with the tables made so far).
+  }
+  auto check = onWorker<bool>([](Worker& w) { return w.open; });
+  open_ = co_await check;
+}
+
+// -------------------------------------------------------------------------------------------
+// Pulled records
+
+QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint64 tenantId) {
+  checkedTable(table);
+  if (!records.is_array()) throw AppError::type(QStringLiteral("Local store: the records are not a list"));
+  const qint64 now = nowMs();
+  // The records travel to the worker and are freed there, not on this thread.
+  auto shared = std::make_shared<Json>(std::move(records));
+  auto task = onWorker<void>([table, shared, tenantId, now](Worker& w) {
+    requireOpen(w);
+    QSqlDatabase db = w.db();
+    Transaction tx(db);
+
+    // Records whose client uuid still has queued operations keep their local changes.
+    QSet<QString> queued;
+    {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!q.exec(QStringLiteral("SELECT DISTINCT client_uuid FROM sync_queue"))) fail(QStringLiteral("queue"), q.lastError());
+      while (q.next()) queued.insert(q.value(0).toString());
+    }
+
+    // The shop's server ids already stored: a record whose id is not among them (and whose
+    // client uuid has nothing queued) is written by one statement.
+    QSet<qint64> storedIds;
+    {
+      QSqlQuery q = prepared(db, QStringLiteral("SELECT server_id FROM %1 WHERE tenant_id = ? AND server_id IS NOT NULL")
+                                     .arg(table));
+      q.bindValue(0, tenantId);
+      run(q);
+      while (q.next()) storedIds.insert(q.value(0).toLongLong());
+    }
+
+    // The record's JSON text goes in as UTF-8 bytes, stored as text.
+    QSqlQuery upsert = prepared(
+        db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, sync_status, "
+                           "local_updated_at, server_updated_at, is_deleted) "
+                           "VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), 'synced', ?, CAST(? AS TEXT), ?) "
+                           "ON CONFLICT(client_uuid) DO UPDATE SET server_id = excluded.server_id, "
+                           "tenant_id = excluded.tenant_id, data = excluded.data, sync_status = 'synced', "
+                           "local_updated_at = excluded.local_updated_at, "
+                           "server_updated_at = excluded.server_updated_at, is_deleted = excluded.is_deleted")
+                .arg(table));
+    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE client_uuid = ?").arg(table));
+    QSqlQuery byServer = prepared(
+        db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? "
+                           "ORDER BY client_uuid IS NULL, id LIMIT 1")
+                .arg(table));
+    QSqlQuery update = prepared(
+        db, QStringLiteral("UPDATE %1 SET server_id = ?, client_uuid = CAST(? AS TEXT), tenant_id = ?, "
+                           "data = CAST(? AS TEXT), sync_status = 'synced', local_updated_at = ?, "
+                           "server_updated_at = CAST(? AS TEXT), "
+                           "is_deleted = ? WHERE id = ?")
+                .arg(table));
+    QSqlQuery learn = prepared(
+        db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(server_id, ?), server_updated_at = CAST(? AS TEXT) "
+                           "WHERE id = ?")
+                .arg(table));
+
+    const QVariant nullUuid(QMetaType::fromType<QString>());
+    for (const Json& record : *shared) {
+      if (!record.is_object()) throw AppError::type(QStringLiteral("Local store: a pulled record is not an object"));
+      const std::optional<qint64> serverId = json_read::readId(record, "id");
+      const Json& uuidValue = json_read::member(record, "client_uuid");
+      std::optional<QString> uuid;
+      QVariant uuidBytes = nullUuid;
+      if (uuidValue.is_string() && !uuidValue.get_ref<const std::string&>().empty()) {
+        const std::string& u = uuidValue.get_ref<const std::string&>();
+        uuid = qstr(u);
+        uuidBytes = QByteArray::fromRawData(u.data(), qsizetype(u.size()));
+      }
+      const Json& updatedAt = json_read::member(record, "updated_at");
+      std::string updatedText;
+      if (updatedAt.is_string()) {
+        updatedText = updatedAt.get<std::string>();
+      } else if (!updatedAt.is_null()) {
+        updatedText = json_read::textForm(updatedAt).toStdString();
+      }
+      const QVariant serverUpdatedAt = updatedAt.is_null()
+                                           ? QVariant(QMetaType::fromType<QByteArray>())
+                                           : QVariant(QByteArray::fromRawData(updatedText.data(), qsizetype(updatedText.size())));
+      const int deleted = json_read::member(record, "deleted_at").is_null() ? 0 : 1;
+      // Bound as bytes without a copy; the statement runs before they go away.
+      const std::string text = record.dump(-1, ' ', false, Json::error_handler_t::replace);
+      const QVariant data(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+
+      if (!(uuid && queued.contains(*uuid)) && !(serverId && storedIds.contains(*serverId))) {
+        upsert.bindValue(0, optionalId(serverId));
+        upsert.bindValue(1, uuidBytes);
+        upsert.bindValue(2, tenantId);
+        upsert.bindValue(3, data);
+        upsert.bindValue(4, now);
+        upsert.bindValue(5, serverUpdatedAt);
+        upsert.bindValue(6, deleted);
+        run(upsert);
+        if (serverId) storedIds.insert(*serverId);
+        continue;
+      }
+
+      std::optional<qint64> rowId;
+      QString rowUuid;
+      if (uuid) {
+        byUuid.bindValue(0, *uuid);
+        run(byUuid);
+        if (byUuid.next()) {
+          rowId = byUuid.value(0).toLongLong();
+          rowUuid = byUuid.value(1).toString();
+        }
+        byUuid.finish();
+      }
+      if (!rowId && serverId) {
+        byServer.bindValue(0, *serverId);
+        byServer.bindValue(1, tenantId);
+        run(byServer);
+        if (byServer.next()) {
+          rowId = byServer.value(0).toLongLong();
+          rowUuid = byServer.value(1).toString();
+        }
+        byServer.finish();
+      }
+
+      if (rowId && !rowUuid.isEmpty() && queued.contains(rowUuid)) {
+        learn.bindValue(0, optionalId(serverId));
+        learn.bindValue(1, serverUpdatedAt);
+        learn.bindValue(2, *rowId);
+        run(learn);
+        continue;
+      }
+      QSqlQuery& q = rowId ? update : upsert;
+      q.bindValue(0, optionalId(serverId));
+      q.bindValue(1, uuid ? uuidBytes : (rowUuid.isEmpty() ? nullUuid : QVariant(rowUuid.toUtf8())));
+      q.bindValue(2, tenantId);
+      q.bindValue(3, data);
+      q.bindValue(4, now);
+      q.bindValue(5, serverUpdatedAt);
+      q.bindValue(6, deleted);
+      if (rowId) q.bindValue(7, *rowId);
+      run(q);
+    }
+    tx.commit();
+    // The records are freed here on the worker, once the result has been handed back.
+  });
+  shared.reset();
+  co_await task;
+}
+
+// -------------------------------------------------------------------------------------------
+// Metadata
+
+QCoro::Task<std::optional<QString>> LocalDatabaseService::getMeta(QString key) {
+  auto task = onWorker<std::optional<QString>>([key](Worker& w) -> std::optional<QString> {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT value FROM sync_meta WHERE key = ?"));
+    q.bindValue(0, key);
+    run(q);
+    if (!q.next() || q.value(0).isNull()) return std::nullopt;
+    return q.value(0).toString();
+  });
+  std::optional<QString> out = co_await task;
+  co_return out;
+}
+
+QCoro::Task<> LocalDatabaseService::setMeta(QString key, QString value) {
+  auto task = onWorker<void>([key, value](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("INSERT OR REPLACE INTO sync_meta (key, value) VALUES (?, ?)"));
+    q.bindValue(0, key);
+    q.bindValue(1, value);
+    run(q);
+  });
+  co_await task;
+}
+
+// -------------------------------------------------------------------------------------------
+// Queue
+
+QCoro::Task<Json> LocalDatabaseService::getPendingQueue(qint64 tenantId) {
+  auto task = onWorker<Json>([tenantId](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT id, entity_type, operation, client_uuid, payload, "
+                                                  "retry_count, last_error FROM sync_queue "
+                                                  "WHERE tenant_id = ? ORDER BY id"));
+    q.bindValue(0, tenantId);
+    run(q);
+    Json entries = Json::array();
+    while (q.next()) {
+      Json e = Json::object();
+      e["id"] = q.value(0).toLongLong();
+      e["entity_type"] = q.value(1).toString().toStdString();
+      e["operation"] = q.value(2).toString().toStdString();
+      e["client_uuid"] = q.value(3).toString().toStdString();
+      e["payload"] = decodeJson(q.value(4).toString());
+      e["retry_count"] = q.value(5).toLongLong();
+      e["last_error"] = q.value(6).isNull() ? Json(nullptr) : Json(q.value(6).toString().toStdString());
+      entries.push_back(std::move(e));
+    }
+    return entries;
+  });
+  Json out = co_await task;
+  co_return out;
+}
+
+QCoro::Task<> LocalDatabaseService::enqueue(QString clientUuid, QString entityType, QString operation,
+                                            Json payload, qint64 tenantId) {
+  checkedTable(entityType);
+  const QString text = recordText(payload);
+  const qint64 now = nowMs();
+  auto task = onWorker<void>([clientUuid, entityType, operation, text, tenantId, now](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("INSERT INTO sync_queue (entity_type, client_uuid, operation, "
+                                                  "payload, retry_count, created_at, tenant_id) "
+                                                  "VALUES (?, ?, ?, ?, 0, ?, ?)"));
+    q.bindValue(0, entityType);
+    q.bindValue(1, clientUuid);
+    q.bindValue(2, operation);
+    q.bindValue(3, text);
+    q.bindValue(4, now);
+    q.bindValue(5, tenantId);
+    run(q);
+  });
+  co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::removeFromQueue(qint64 entryId) {
+  auto task = onWorker<void>([entryId](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("DELETE FROM sync_queue WHERE id = ?"));
+    q.bindValue(0, entryId);
+    run(q);
+  });
+  co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::markQueueError(qint64 entryId, std::optional<QString> message) {
+  auto task = onWorker<void>([entryId, message](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("UPDATE sync_queue SET retry_count = COALESCE(retry_count, 0) + 1, "
+                                                  "last_error = ? WHERE id = ?"));
+    q.bindValue(0, optionalText(message));
+    q.bindValue(1, entryId);
+    run(q);
+  });
+  co_await task;
+}
+
+// -------------------------------------------------------------------------------------------
+// Local copies
+
+QCoro::Task<Json> LocalDatabaseService::getByClientUuid(QString table, QString clientUuid, qint64 tenantId) {
+  checkedTable(table);
+  auto task = onWorker<Json>([table, clientUuid, tenantId](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT data, client_uuid, server_id, sync_status FROM %1 "
+                                                  "WHERE client_uuid = ? AND tenant_id = ? AND is_deleted = 0")
+                                       .arg(table));
+    q.bindValue(0, clientUuid);
+    q.bindValue(1, tenantId);
+    run(q);
+    return q.next() ? localCopy(q) : Json();
+  });
+  Json out = co_await task;
+  co_return out;
+}
+
+QCoro::Task<Json> LocalDatabaseService::getByServerId(QString table, qint64 serverId, qint64 tenantId) {
+  checkedTable(table);
+  auto task = onWorker<Json>([table, serverId, tenantId](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT data, client_uuid, server_id, sync_status FROM %1 "
+                                                  "WHERE server_id = ? AND tenant_id = ? AND is_deleted = 0 "
+                                                  "ORDER BY client_uuid IS NULL, id LIMIT 1")
+                                       .arg(table));
+    q.bindValue(0, serverId);
+    q.bindValue(1, tenantId);
+    run(q);
+    return q.next() ? localCopy(q) : Json();
+  });
+  Json out = co_await task;
+  co_return out;
+}
+
+QCoro::Task<> LocalDatabaseService::saveLocalRow(QString table, QString clientUuid, Json record,
+                                                 QString syncStatus, std::optional<qint64> serverId,
+                                                 qint64 tenantId) {
+  checkedTable(table);
+  if (clientUuid.isEmpty()) throw AppError(QStringLiteral("Local store: a local row needs a client uuid"));
+  const QString text = recordText(withoutLocalKeys(std::move(record)));
+  const qint64 now = nowMs();
+  auto task = onWorker<void>([table, clientUuid, text, syncStatus, serverId, tenantId, now](Worker& w) {
+    requireOpen(w);
+    QSqlDatabase db = w.db();
+    Transaction tx(db);
+    QSqlQuery update = prepared(db, QStringLiteral("UPDATE %1 SET data = ?, sync_status = ?, local_updated_at = ?, "
+                                                   "server_id = COALESCE(?, server_id), tenant_id = ?, "
+                                                   "is_deleted = 0 WHERE client_uuid = ?")
+                                        .arg(table));
+    update.bindValue(0, text);
+    update.bindValue(1, syncStatus);
+    update.bindValue(2, now);
+    update.bindValue(3, optionalId(serverId));
+    update.bindValue(4, tenantId);
+    update.bindValue(5, clientUuid);
+    run(update);
+    if (update.numRowsAffected() == 0 && serverId) {
+      // A pulled row that came without a client uuid takes this one.
+      QSqlQuery adopt = prepared(db, QStringLiteral("UPDATE %1 SET client_uuid = ?, data = ?, sync_status = ?, "
+                                                    "local_updated_at = ?, is_deleted = 0 WHERE id = "
+                                                    "(SELECT id FROM %1 WHERE server_id = ? AND tenant_id = ? "
+                                                    "AND client_uuid IS NULL ORDER BY id LIMIT 1)")
+                                         .arg(table));
+      adopt.bindValue(0, clientUuid);
+      adopt.bindValue(1, text);
+      adopt.bindValue(2, syncStatus);
+      adopt.bindValue(3, now);
+      adopt.bindValue(4, *serverId);
+      adopt.bindValue(5, tenantId);
+      run(adopt);
+      if (adopt.numRowsAffected() > 0) {
+        tx.commit();
+        return;
+      }
+    }
+    if (update.numRowsAffected() == 0) {
+      QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, "
+                                                     "sync_status, local_updated_at) VALUES (?, ?, ?, ?, ?, ?)")
+                                          .arg(table));
+      insert.bindValue(0, optionalId(serverId));
+      insert.bindValue(1, clientUuid);
+      insert.bindValue(2, tenantId);
+      insert.bindValue(3, text);
+      insert.bindValue(4, syncStatus);
+      insert.bindValue(5, now);
+      run(insert);
+    }
+    tx.commit();
+  });
+  co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::deleteLocalRow(QString table, QString clientUuid) {
+  checkedTable(table);
+  auto task = onWorker<void>([table, clientUuid](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("DELETE FROM %1 WHERE client_uuid = ?").arg(table));
+    q.bindValue(0, clientUuid);
+    run(q);
+  });
+  co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::markSynced(QString table, QString clientUuid, std::optional<qint64> serverId,
+                                               QList<qint64> appliedEntryIds) {
+  checkedTable(table);
+  auto task = onWorker<void>([table, clientUuid, serverId, appliedEntryIds](Worker& w) {
+    requireOpen(w);
+    QSqlDatabase db = w.db();
+    Transaction tx(db);
+    bool stillQueued = false;
+    QSqlQuery queued = prepared(db, QStringLiteral("SELECT id FROM sync_queue WHERE client_uuid = ?"));
+    queued.bindValue(0, clientUuid);
+    run(queued);
+    while (queued.next()) {
+      if (!appliedEntryIds.contains(queued.value(0).toLongLong())) stillQueued = true;
+    }
+    queued.finish();
+    QSqlQuery q = prepared(db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(?, server_id), "
+                                              "sync_status = CASE WHEN ? THEN sync_status ELSE 'synced' END "
+                                              "WHERE client_uuid = ?")
+                                   .arg(table));
+    q.bindValue(0, optionalId(serverId));
+    q.bindValue(1, stillQueued ? 1 : 0);
+    q.bindValue(2, clientUuid);
+    run(q);
+    tx.commit();
+  });
+  co_await task;
+}

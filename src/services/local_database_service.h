@@ -1,0 +1,116 @@
+#pragma once
+// The local SQLite store: one table per synchronised record type, the queue of operations
+// waiting to be pushed to the server (`sync_queue`) and the sync metadata (`sync_meta`), in the
+// file "larkmoor.db" of the user's documents folder.
+//
+// Every SQLite call runs on the store's own worker thread, over a connection that lives there;
+// the operations below are called from the user-interface thread and complete there. Values
+// always travel as bound parameters; table names are checked against the fixed list.
+//
+// What the store keeps:
+// - the records of the server that a sync pull hands it, one row per record, matched by the
+//   server id and the client uuid (a pulled record replaces the row it matches, unless that row
+//   still has operations waiting in the queue: then the local change stays until it is pushed);
+// - the local copies of what was created or changed on this device, with their sync status;
+// - every queued operation, with the shop (tenant) that queued it, until the server applied it;
+// - the server time of the last pull of each shop.
+// Every row belongs to one shop; the lookups see only the rows of the shop asked for.
+//
+// The operations fail with AppError when the store is not open (init failed or never ran) or
+// SQLite refuses a statement; `init` never fails.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class QThread;
+class QObject;
+
+class LocalDatabaseService {
+public:
+  // `folder`: where the database file goes; empty means the user's documents folder, looked up
+  // when `init` runs.
+  explicit LocalDatabaseService(QString folder = QString());
+  ~LocalDatabaseService();
+  LocalDatabaseService(const LocalDatabaseService&) = delete;
+  LocalDatabaseService& operator=(const LocalDatabaseService&) = delete;
+
+  // The process-wide store, created on first use (creating it opens nothing).
+  static LocalDatabaseService& instance();
+  // Tests: puts another store in place of the process-wide one; answers the one it replaced.
+  static std::unique_ptr<LocalDatabaseService> replaceInstance(std::unique_ptr<LocalDatabaseService> store);
+
+  static constexpr const char* kFileName = "larkmoor.db";
+  // The thirteen record tables, in creation order.
+  static const QStringList& entityTables();
+  // The fifteen tables, in the order they are checked at start.
+  static const QStringList& allTables();
+
+  // Opens the file (creating the folder when it is missing) and makes sure every table exists.
+  // Never fails: a failure leaves the store closed (or open with the tables made so far) and is
+  // dropped without a message.
+  QCoro::Task<> init();
+  bool isOpen() const { return open_; }
+  // The file path once `init` has chosen it.
+  QString filePath() const { return path_; }
+
+  // --- Records pulled from the server ----------------------------------------------------
+  // Stores the pulled records of one table in one transaction: each record (a JSON object with
+  // the server's `id` and usually `client_uuid`) updates the row of the same client uuid, else the
+  // row of the same server id of that shop, else becomes a new row, marked `synced`. A row whose
+  // client uuid still has queued operations keeps its local data (it only learns its server id).
+  // A record with a non-null `deleted_at` is kept with `is_deleted` 1.
+  QCoro::Task<> replaceAll(QString table, Json records, qint64 tenantId);
+
+  // --- Metadata ------------------------------------------------------------------------------
+  QCoro::Task<std::optional<QString>> getMeta(QString key);
+  QCoro::Task<> setMeta(QString key, QString value);
+
+  // --- Queue -----------------------------------------------------------------------------
+  // The shop's queued operations in the order they were queued, each an object {id,
+  // entity_type, operation, client_uuid, payload (the object to send), retry_count, last_error}.
+  // Operations of other shops are neither answered nor touched.
+  QCoro::Task<Json> getPendingQueue(qint64 tenantId);
+  QCoro::Task<> enqueue(QString clientUuid, QString entityType, QString operation, Json payload,
+                        qint64 tenantId);
+  QCoro::Task<> removeFromQueue(qint64 entryId);
+  // Counts a failed attempt and keeps the message (null: none).
+  QCoro::Task<> markQueueError(qint64 entryId, std::optional<QString> message);
+
+  // --- Local copies ----------------------------------------------------------------------
+  // The shop's live (not deleted) local copy of a record: the record's own keys plus
+  // `_client_uuid` and `_server_id` (each when known) and `_sync_status`; null when there is none.
+  // By server id, a row with a client uuid comes first.
+  QCoro::Task<Json> getByClientUuid(QString table, QString clientUuid, qint64 tenantId);
+  QCoro::Task<Json> getByServerId(QString table, qint64 serverId, qint64 tenantId);
+  // Stores a record as the local copy of `clientUuid` (keys beginning with "_" are dropped),
+  // with the sync status given; `serverId` when the record exists on the server (a pulled row of
+  // that server id without a client uuid then becomes this copy).
+  QCoro::Task<> saveLocalRow(QString table, QString clientUuid, Json record, QString syncStatus,
+                             std::optional<qint64> serverId, qint64 tenantId);
+  QCoro::Task<> deleteLocalRow(QString table, QString clientUuid);
+  // The server applied the operations `appliedEntryIds` of this record: it learns its server id
+  // and becomes `synced`, unless other operations of it are still queued.
+  QCoro::Task<> markSynced(QString table, QString clientUuid, std::optional<qint64> serverId,
+                           QList<qint64> appliedEntryIds);
+
+  struct Worker;
+
+private:
+  // Runs `job` on the worker thread and completes with its result (or its failure) here.
+  template <typename R>
+  QCoro::Task<R> onWorker(std::function<R(Worker&)> job);
+
+  QString folder_;
+  QString path_;
+  bool open_ = false;
+  std::shared_ptr<Worker> worker_;
+  QThread* thread_ = nullptr;
+  QObject* context_ = nullptr;
+};

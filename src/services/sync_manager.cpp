@@ -1,0 +1,357 @@
+#include "services/sync_manager.h"
+
+#include <QDebug>
+#include <QSet>
+#include <vector>
+
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/local_database_service.h"
+
+namespace {
+
+void syncLog(const QString& line) { qDebug().noquote() << line; }
+
+QString failureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return errorText(e);
+  } catch (...) {
+    return QStringLiteral("unknown failure");
+  }
+}
+
+// A list member of a reply: absent or null reads as empty; anything else but a list is refused.
+const Json& listMember(const Json& reply, const char* key) {
+  static const Json empty = Json::array();
+  const Json& v = json_read::member(reply, key);
+  if (v.is_null()) return empty;
+  if (!v.is_array()) throw AppError::type(QStringLiteral("The sync reply's %1 is not a list").arg(QLatin1String(key)));
+  return v;
+}
+
+// A string-or-null member; any other type is refused.
+std::optional<QString> optionalString(const Json& object, const char* key) {
+  const Json& v = json_read::member(object, key);
+  if (v.is_null()) return std::nullopt;
+  if (!v.is_string()) throw AppError::type(QStringLiteral("The sync reply's %1 is not a string").arg(QLatin1String(key)));
+  return qstr(v.get_ref<const std::string&>());
+}
+
+std::optional<qint64> optionalInteger(const Json& object, const char* key) {
+  const Json& v = json_read::member(object, key);
+  if (v.is_null()) return std::nullopt;
+  const std::optional<long long> id = json_read::readId(v);
+  if (!id) throw AppError::type(QStringLiteral("The sync reply's %1 is not an integer").arg(QLatin1String(key)));
+  return *id;
+}
+
+const Json& requireObject(const Json& v, const char* what) {
+  if (!v.is_object()) throw AppError::type(QStringLiteral("A sync %1 is not an object").arg(QLatin1String(what)));
+  return v;
+}
+
+// The result status that the server gives for each operation.
+bool statusFits(const std::optional<QString>& status, const QString& operation) {
+  if (!status) return false;
+  static const QHash<QString, QString> fits = {
+      {QStringLiteral("created"), QStringLiteral("create")},
+      {QStringLiteral("updated"), QStringLiteral("update")},
+      {QStringLiteral("returned"), QStringLiteral("return")},
+      {QStringLiteral("deleted"), QStringLiteral("delete")},
+  };
+  return fits.value(*status) == operation;
+}
+
+struct Entry {
+  qint64 id;
+  QString entityType;
+  QString operation;
+  QString clientUuid;
+};
+
+struct PushResult {
+  QString clientUuid;
+  std::optional<qint64> serverId;
+  std::optional<QString> status;
+  int entry = -1;  // the queue entry it answers
+};
+
+struct PushError {
+  QString clientUuid;
+  std::optional<QString> message;
+  int entry = -1;
+};
+
+// Sends the queue and applies the reply. Each result answers one queued operation of its client
+// uuid (the one whose operation fits its status, else the first not yet answered); each error
+// then names the first operation of its client uuid that is still unanswered. Every operation of
+// a client uuid that received a result leaves the queue, except those the server refused: they
+// stay with the server's message.
+QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue) {
+  std::vector<Entry> entries;
+  Json operations = Json::array();
+  for (const Json& e : queue) {
+    entries.push_back(Entry{e["id"].get<qint64>(), qstr(e["entity_type"].get<std::string>()),
+                            qstr(e["operation"].get<std::string>()), qstr(e["client_uuid"].get<std::string>())});
+    Json op = Json::object();
+    op["entity"] = e["entity_type"];
+    op["operation"] = e["operation"];
+    op["client_uuid"] = e["client_uuid"];
+    op["data"] = e["payload"];
+    operations.push_back(std::move(op));
+  }
+
+  auto pushing = ApiService::syncPush(std::move(operations));
+  const Json reply = co_await pushing;
+
+  std::vector<bool> answered(entries.size(), false);
+  const auto firstUnanswered = [&](const QString& uuid, const std::optional<QString>& status) {
+    int fallback = -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (answered[i] || entries[i].clientUuid != uuid) continue;
+      if (statusFits(status, entries[i].operation)) return int(i);
+      if (fallback < 0) fallback = int(i);
+    }
+    return fallback;
+  };
+
+  std::vector<PushResult> results;
+  QSet<QString> resultUuids;
+  for (const Json& r : listMember(reply, "results")) {
+    requireObject(r, "result");
+    const std::optional<QString> uuid = optionalString(r, "client_uuid");
+    PushResult result{uuid.value_or(QString()), optionalInteger(r, "server_id"), optionalString(r, "status")};
+    if (!uuid) continue;
+    resultUuids.insert(*uuid);
+    result.entry = firstUnanswered(*uuid, result.status);
+    if (result.entry >= 0) answered[size_t(result.entry)] = true;
+    results.push_back(std::move(result));
+  }
+
+  std::vector<PushError> errors;
+  std::vector<bool> refused(entries.size(), false);
+  for (const Json& x : listMember(reply, "errors")) {
+    requireObject(x, "error");
+    const std::optional<QString> uuid = optionalString(x, "client_uuid");
+    if (!uuid) continue;
+    const Json& message = json_read::member(x, "message");
+    PushError error{*uuid, message.is_null() ? std::nullopt : std::optional<QString>(json_read::textForm(message))};
+    error.entry = firstUnanswered(*uuid, std::nullopt);
+    if (error.entry >= 0) {
+      answered[size_t(error.entry)] = true;
+      refused[size_t(error.entry)] = true;
+    }
+    errors.push_back(std::move(error));
+  }
+
+  // The operations that leave the queue.
+  std::vector<bool> leaving(entries.size(), false);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    leaving[i] = resultUuids.contains(entries[i].clientUuid) && !refused[i];
+  }
+  const auto leavingIdsOf = [&](const QString& uuid) {
+    QList<qint64> ids;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (leaving[i] && entries[i].clientUuid == uuid) ids.append(entries[i].id);
+    }
+    return ids;
+  };
+
+  for (const PushResult& result : results) {
+    if (result.entry < 0) continue;
+    const Entry& entry = entries[size_t(result.entry)];
+    if (result.status == QStringLiteral("deleted")) {
+      auto step = store.deleteLocalRow(entry.entityType, result.clientUuid);
+      co_await step;
+    } else {
+      auto step = store.markSynced(entry.entityType, result.clientUuid, result.serverId, leavingIdsOf(result.clientUuid));
+      co_await step;
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!leaving[i]) continue;
+    auto step = store.removeFromQueue(entries[i].id);
+    co_await step;
+  }
+  for (const PushError& error : errors) {
+    if (error.entry < 0) continue;
+    auto step = store.markQueueError(entries[size_t(error.entry)].id, error.message);
+    co_await step;
+  }
+}
+
+}  // namespace
+
+SyncManager& SyncManager::instance() {
+  static SyncManager* manager = new SyncManager();  // lives until the process ends
+  return *manager;
+}
+
+const QStringList& SyncManager::pulledEntities() {
+  static const QStringList entities = {
+      QStringLiteral("items"),          QStringLiteral("customers"), QStringLiteral("rentals"),
+      QStringLiteral("rental_items"),   QStringLiteral("payments"),  QStringLiteral("loader_incomes"),
+      QStringLiteral("partners"),       QStringLiteral("partner_payments"),
+      QStringLiteral("locations"),      QStringLiteral("item_locations"), QStringLiteral("purchases")};
+  return entities;
+}
+
+QString SyncManager::lastPullKey(qint64 tenantId) {
+  return QStringLiteral("last_pull_server_time:tenant_%1").arg(tenantId);
+}
+
+QCoro::Task<qint64> SyncManager::currentTenant() {
+  auto reading = AuthService::getUser();
+  const Json user = co_await reading;
+  const qint64 tenant = json_read::readId(user, "tenant_id").value_or(0);
+  co_return tenant;
+}
+
+QCoro::Task<> SyncManager::init() {
+  auto opening = LocalDatabaseService::instance().init();
+  co_await opening;
+  updateConnectivity();
+  if (Connectivity::isInstalled()) {
+    QObject::disconnect(subscription_);
+    subscription_ = connect(&Connectivity::instance(), &Connectivity::onlineChanged, this, [this](bool online) {
+      const bool wasOffline = !online_;
+      updateConnectivityFromResult(online);
+      if (online_ && wasOffline) spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+    });
+  }
+  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+}
+
+void SyncManager::updateConnectivity() {
+  // Without a connectivity service the machine counts as online, as when a check fails.
+  updateConnectivityFromResult(Connectivity::isInstalled() ? Connectivity::instance().isOnline() : true);
+}
+
+void SyncManager::updateConnectivityFromResult(bool online) { online_ = online; }
+
+QCoro::Task<bool> SyncManager::syncNow() {
+  if (syncing_) {
+    syncLog(QStringLiteral("[SYNC] skip: already syncing"));
+    co_return false;
+  }
+  const std::optional<QString>& token = AuthService::token();
+  if (!token || token->isEmpty()) {
+    syncLog(QStringLiteral("[SYNC] SKIP: no auth token (token is null or empty)"));
+    co_return false;
+  }
+  syncLog(QStringLiteral("[SYNC] Token OK (len=%1)").arg(token->size()));
+  syncing_ = true;
+  struct Lower {
+    bool& flag;
+    ~Lower() { flag = false; }
+  } lower{syncing_};
+
+  updateConnectivity();
+  if (!online_) {
+    syncLog(QStringLiteral("[SYNC] SKIP: offline"));
+    co_return false;
+  }
+
+  std::exception_ptr failure;
+  QString stage = QStringLiteral("push");
+  try {
+    auto reading = currentTenant();
+    const qint64 tenant = co_await reading;
+    auto pushing = pushPending(tenant);
+    co_await pushing;
+    stage = QStringLiteral("pull");
+    auto pulling = pullServer(tenant);
+    co_await pulling;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    syncLog(QStringLiteral("[SYNC] ERROR: ") + failureText(failure));
+    // C++ failures carry no stack trace; the line names the stage of the pass instead.
+    syncLog(QStringLiteral("[SYNC] STACK: in the ") + stage);
+    co_return false;
+  }
+  const QDateTime now = Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime();
+  syncLog(QStringLiteral("[SYNC] OK at ") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+  co_return true;
+}
+
+QCoro::Task<> SyncManager::enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload) {
+  auto reading = currentTenant();
+  const qint64 tenant = co_await reading;
+  auto queueing = LocalDatabaseService::instance().enqueue(clientUuid, entity, operation, std::move(payload), tenant);
+  co_await queueing;
+  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+}
+
+QCoro::Task<> SyncManager::pushPending(qint64 tenantId) {
+  LocalDatabaseService& store = LocalDatabaseService::instance();
+  auto reading = store.getPendingQueue(tenantId);
+  const Json queue = co_await reading;
+  if (queue.empty()) co_return;
+
+  std::exception_ptr failure;
+  try {
+    auto pushing = applyPush(store, queue);
+    co_await pushing;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // Every operation keeps the failure's text and stays queued for the next pass.
+  const QString text = failureText(failure);
+  try {
+    for (const Json& e : queue) {
+      auto marking = store.markQueueError(e["id"].get<qint64>(), text);
+      co_await marking;
+    }
+  } catch (...) {
+    // The push's own failure is the one reported.
+  }
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SyncManager::pullServer(qint64 tenantId) {
+  LocalDatabaseService& store = LocalDatabaseService::instance();
+  const QString key = lastPullKey(tenantId);
+  auto reading = store.getMeta(key);
+  const std::optional<QString> stored = co_await reading;
+  const QString since = stored.value_or(QString::fromLatin1(kEpoch));
+
+  auto pulling = ApiService::syncPull(since);
+  Json reply = co_await pulling;
+
+  Json data = Json::object();
+  if (Json* d = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr; d && !d->is_null()) {
+    if (!d->is_object()) throw AppError::type(QStringLiteral("The sync reply's data is not an object"));
+    data = std::move(*d);
+  }
+  const std::optional<QString> serverTime = optionalString(reply, "server_time");
+
+  // The whole reply is checked before anything is stored.
+  for (const QString& entity : pulledEntities()) {
+    const Json& list = json_read::member(data, entity.toUtf8().constData());
+    if (list.is_null()) continue;
+    if (!list.is_array()) throw AppError::type(QStringLiteral("The sync reply's %1 is not a list").arg(entity));
+    for (const Json& record : list) {
+      if (!record.is_object()) throw AppError::type(QStringLiteral("A pulled %1 record is not an object").arg(entity));
+    }
+  }
+  for (const QString& entity : pulledEntities()) {
+    const std::string name = entity.toStdString();
+    if (!data.contains(name) || !data[name].is_array() || data[name].empty()) continue;
+    auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
+    co_await storing;
+  }
+  if (serverTime) {
+    auto saving = store.setMeta(key, *serverTime);
+    co_await saving;
+  }
+}

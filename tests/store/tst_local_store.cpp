@@ -1,0 +1,329 @@
+// The local store: its file and schema, repairs of older files, a folder it cannot use, and what
+// its row, queue and metadata operations keep.
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/app_error.h"
+#include "services/local_database_service.h"
+#include "store/store_test_util.h"
+#include "support/test_env.h"
+
+using namespace store_test;
+
+namespace {
+
+const QStringList kEntityColumns = {QStringLiteral("id"),          QStringLiteral("server_id"),
+                                    QStringLiteral("client_uuid"), QStringLiteral("tenant_id"),
+                                    QStringLiteral("data"),        QStringLiteral("sync_status"),
+                                    QStringLiteral("local_updated_at"), QStringLiteral("server_updated_at"),
+                                    QStringLiteral("is_deleted")};
+
+QStringList tableNames(const FileView& v) {
+  QStringList names = v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                              "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+  return names;
+}
+
+QStringList sorted(QStringList l) {
+  l.sort();
+  return l;
+}
+
+// A version-1 file as an earlier build wrote it: the tables given, the queue without the shop.
+void writeVersionOneFile(const QString& path, const QStringList& tables) {
+  FileView v(path);
+  for (const QString& t : tables) {
+    if (t == QStringLiteral("sync_queue")) {
+      v.exec(QStringLiteral("CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, entity_type TEXT NOT NULL, "
+                            "client_uuid TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, "
+                            "retry_count INTEGER DEFAULT 0, last_error TEXT, created_at INTEGER NOT NULL)"));
+    } else if (t == QStringLiteral("sync_meta")) {
+      v.exec(QStringLiteral("CREATE TABLE sync_meta (key TEXT PRIMARY KEY, value TEXT)"));
+    } else {
+      v.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, server_id INTEGER, "
+                            "client_uuid TEXT UNIQUE, tenant_id INTEGER, data TEXT NOT NULL, "
+                            "sync_status TEXT NOT NULL DEFAULT 'synced', local_updated_at INTEGER NOT NULL, "
+                            "server_updated_at TEXT, is_deleted INTEGER NOT NULL DEFAULT 0)")
+                 .arg(t));
+    }
+  }
+  v.exec(QStringLiteral("PRAGMA user_version = 1"));
+}
+
+Json rows(const FileView& v, const QString& table) {
+  QSqlQuery q(v.db());
+  q.exec(QStringLiteral("SELECT server_id, client_uuid, tenant_id, data, sync_status, is_deleted, server_updated_at "
+                        "FROM %1 ORDER BY id")
+             .arg(table));
+  Json out = Json::array();
+  while (q.next()) {
+    Json r = Json::object();
+    r["server_id"] = q.value(0).isNull() ? Json(nullptr) : Json(q.value(0).toLongLong());
+    r["client_uuid"] = q.value(1).isNull() ? Json(nullptr) : Json(q.value(1).toString().toStdString());
+    r["tenant_id"] = q.value(2).toLongLong();
+    r["data"] = Json::parse(q.value(3).toString().toStdString());
+    r["sync_status"] = q.value(4).toString().toStdString();
+    r["is_deleted"] = q.value(5).toInt();
+    r["server_updated_at"] = q.value(6).isNull() ? Json(nullptr) : Json(q.value(6).toString().toStdString());
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+class LocalStoreTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  int n_ = 0;
+  QString nextFolder() { return dir_.filePath(QStringLiteral("case-%1").arg(++n_)); }
+
+private Q_SLOTS:
+  void firstStartCreatesTheFileWithEveryTableAndIndex() {
+    // The process-wide store uses the documents folder, which does not exist yet.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(test_support::homeDir()));
+    QDir(documents).removeRecursively();
+    LocalDatabaseService store;
+    run(store.init());
+    QVERIFY(store.isOpen());
+    QCOMPARE(store.filePath(), QDir(documents).filePath(QStringLiteral("larkmoor.db")));
+    QVERIFY(QFile::exists(store.filePath()));
+
+    FileView v(store.filePath());
+    QCOMPARE(tableNames(v), sorted(LocalDatabaseService::allTables()));
+    const QStringList indexes = v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' "
+                                                        "AND name LIKE 'idx_%' ORDER BY name"));
+    QCOMPARE(indexes.size(), 39);
+    for (const QString& t : LocalDatabaseService::entityTables()) {
+      for (const char* suffix : {"uuid", "server", "sync"}) {
+        QVERIFY2(indexes.contains(QStringLiteral("idx_%1_%2").arg(t, QLatin1String(suffix))), qPrintable(t));
+      }
+      QCOMPARE(v.column(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(t)),
+               kEntityColumns);
+    }
+    QCOMPARE(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue') ORDER BY cid")),
+             (QStringList{"id", "entity_type", "client_uuid", "operation", "payload", "retry_count", "last_error",
+                          "created_at", "tenant_id"}));
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+  }
+
+  void aMissingTableIsAddedAndTheOthersKeepTheirRows() {
+    const QString folder = nextFolder();
+    {
+      LocalDatabaseService store(folder);
+      run(store.init());
+      run(store.enqueue(QStringLiteral("u-1"), QStringLiteral("customers"), QStringLiteral("create"),
+                        parse(R"({"name":"Ali"})"), 4));
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("larkmoor.db"));
+    {
+      FileView v(path);
+      QVERIFY(v.exec(QStringLiteral("DROP TABLE sync_meta")));
+      QVERIFY(v.exec(QStringLiteral("DROP TABLE rentals")));
+    }
+    LocalDatabaseService store(folder);
+    run(store.init());
+    QVERIFY(store.isOpen());
+    FileView v(path);
+    QCOMPARE(tableNames(v), sorted(LocalDatabaseService::allTables()));
+    QCOMPARE(v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'idx_rentals_%'")).size(), 3);
+    QCOMPARE(run(store.getPendingQueue(4)).size(), size_t(1));
+    run(store.setMeta(QStringLiteral("k"), QStringLiteral("v")));
+    QCOMPARE(run(store.getMeta(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("v")));
+  }
+
+  // An earlier file's queue gets the shop column; what it held stays, but belongs to no shop and
+  // is therefore never pushed into one.
+  void anOlderQueueGetsItsShopColumn() {
+    const QString folder = nextFolder();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("larkmoor.db"));
+    writeVersionOneFile(path, LocalDatabaseService::allTables());
+    {
+      FileView v(path);
+      QVERIFY(v.exec(QStringLiteral("INSERT INTO sync_queue (entity_type, client_uuid, operation, payload, created_at) "
+                                    "VALUES ('customers', 'old', 'create', '{}', 1)")));
+    }
+    LocalDatabaseService store(folder);
+    run(store.init());
+    QVERIFY(store.isOpen());
+    FileView v(path);
+    QVERIFY(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue')")).contains("tenant_id"));
+    QCOMPARE(v.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
+    QCOMPARE(run(store.getPendingQueue(0)).size(), size_t(0));
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+  }
+
+  void aFolderThatCannotBeUsedLeavesTheStoreClosed() {
+    // A path below a plain file can be neither created nor written (also for root).
+    QFile blocker(dir_.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LocalDatabaseService store(blocker.fileName() + QStringLiteral("/Documents"));
+    run(store.init());
+    QVERIFY(!store.isOpen());
+    const auto failure = failureOf(store.getPendingQueue(1));
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: Local store is not available"));
+    QVERIFY(failureOf(store.saveLocalRow(QStringLiteral("customers"), QStringLiteral("u"), parse("{}"),
+                                         QStringLiteral("pending_create"), std::nullopt, 1)));
+  }
+
+  void aFileThatIsNotADatabaseLeavesTheStoreClosed() {
+    const QString folder = nextFolder();
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("larkmoor.db")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    LocalDatabaseService store(folder);
+    run(store.init());
+    QVERIFY(!store.isOpen());
+  }
+
+  // Pulled records: matched by client uuid, else by the shop's server id; the row of a record
+  // with queued operations keeps its local change; deletions are kept as such.
+  void pulledRecordsAreMatchedByClientUuidAndServerId() {
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString items = QStringLiteral("items");
+    run(store.replaceAll(items,
+                         parse(R"([{"id":1,"client_uuid":"a","name":"Drill","updated_at":"t1"},
+                                   {"id":2,"name":"Saw"},
+                                   {"id":3,"client_uuid":"c","name":"Tent"}])"),
+                         7));
+    // A local edit of item 3 waits in the queue.
+    run(store.saveLocalRow(items, QStringLiteral("c"), parse(R"j({"id":3,"name":"Tent (big)","_x":1})j"),
+                           QStringLiteral("pending_update"), 3, 7));
+    run(store.enqueue(QStringLiteral("c"), items, QStringLiteral("update"), parse(R"j({"name":"Tent (big)"})j"), 7));
+
+    run(store.replaceAll(items,
+                         parse(R"j([{"id":1,"client_uuid":"a","name":"Drill 2","updated_at":"t2"},
+                                   {"id":2,"client_uuid":"b","name":"Saw 2","deleted_at":"t2"},
+                                   {"id":3,"client_uuid":"c","name":"Tent (server)"},
+                                   {"id":1,"name":"Drill again"}])j"),
+                         7));
+    run(store.replaceAll(items, parse(R"([{"id":1,"client_uuid":"z","name":"Other shop"}])"), 8));
+
+    FileView v(store.filePath());
+    const Json r = rows(v, items);
+    QCOMPARE(r.size(), size_t(4));
+    // Record 1: updated in place twice (second time by server id, keeping its uuid).
+    COMPARE_JSON(r[0]["client_uuid"], Json("a"));
+    COMPARE_JSON(r[0]["data"]["name"], Json("Drill again"));
+    COMPARE_JSON(r[0]["tenant_id"], Json(7));
+    COMPARE_JSON(r[0]["sync_status"], Json("synced"));
+    // Record 2: found by its server id, learns its uuid, kept as deleted.
+    COMPARE_JSON(r[1]["client_uuid"], Json("b"));
+    COMPARE_JSON(r[1]["is_deleted"], Json(1));
+    COMPARE_JSON(r[1]["data"]["name"], Json("Saw 2"));
+    // Record 3: the queued edit is kept, without its local keys.
+    COMPARE_JSON(r[2]["data"], parse(R"j({"id":3,"name":"Tent (big)"})j"));
+    COMPARE_JSON(r[2]["sync_status"], Json("pending_update"));
+    // Another shop's record with the same server id is a row of its own.
+    COMPARE_JSON(r[3]["tenant_id"], Json(8));
+    COMPARE_JSON(r[3]["client_uuid"], Json("z"));
+
+    // Stored as text (raw UTF-8), whatever way the values were handed to SQLite.
+    run(store.replaceAll(items, parse(R"([{"id":9,"client_uuid":"u9","name":"چارپائی","updated_at":"t9"}])"), 7));
+    QCOMPARE(v.column("SELECT DISTINCT typeof(data) || typeof(client_uuid) || typeof(server_updated_at) FROM items "
+                      "WHERE server_updated_at IS NOT NULL"),
+             QStringList{"texttexttext"});
+    QCOMPARE(v.scalar("SELECT data FROM items WHERE server_id = 9").toString(),
+             QString::fromUtf8(R"({"id":9,"client_uuid":"u9","name":"چارپائی","updated_at":"t9"})"));
+
+    // Lookups see the shop's live rows only.
+    QVERIFY(run(store.getByServerId(items, 1, 8))["name"] == "Other shop");
+    QVERIFY(run(store.getByClientUuid(items, QStringLiteral("a"), 8)).is_null());
+    QVERIFY(run(store.getByClientUuid(items, QStringLiteral("b"), 7)).is_null());
+    const Json copy = run(store.getByClientUuid(items, QStringLiteral("c"), 7));
+    COMPARE_JSON(copy, parse(R"j({"id":3,"name":"Tent (big)","_client_uuid":"c","_server_id":3,
+                                 "_sync_status":"pending_update"})j"));
+  }
+
+  void aPullIsOneTransaction() {
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    run(store.replaceAll(QStringLiteral("customers"), parse(R"([{"id":1,"client_uuid":"a","name":"A"}])"), 1));
+    // The second record is not an object: nothing of this pull is kept.
+    QVERIFY(failureOf(store.replaceAll(QStringLiteral("customers"),
+                                       parse(R"([{"id":1,"client_uuid":"a","name":"A2"}, 5])"), 1)));
+    COMPARE_JSON(run(store.getByServerId(QStringLiteral("customers"), 1, 1))["name"], Json("A"));
+    // Unknown tables are refused before anything runs.
+    const auto failure = failureOf(store.replaceAll(QStringLiteral("customers; DROP TABLE items"), parse("[]"), 1));
+    QVERIFY(failure);
+    QVERIFY(failure->message().contains(QStringLiteral("unknown table")));
+  }
+
+  void theQueueKeepsEachShopsOperationsInOrder() {
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString hostile = QStringLiteral("x'); DROP TABLE sync_queue; --");
+    run(store.enqueue(QStringLiteral("u1"), QStringLiteral("customers"), QStringLiteral("create"),
+                      parse(R"({"name":"Ali","rate":1500.0,"n":2})"), 1));
+    run(store.enqueue(QStringLiteral("u2"), QStringLiteral("items"), QStringLiteral("update"),
+                      Json{{"name", hostile.toStdString()}}, 2));
+    run(store.enqueue(QStringLiteral("u3"), QStringLiteral("rentals"), QStringLiteral("delete"),
+                      parse(R"({"client_uuid":"u3"})"), 1));
+    Json queue = run(store.getPendingQueue(1));
+    QCOMPARE(queue.size(), size_t(2));
+    COMPARE_JSON(queue[0]["client_uuid"], Json("u1"));
+    COMPARE_JSON(queue[0]["entity_type"], Json("customers"));
+    COMPARE_JSON(queue[0]["operation"], Json("create"));
+    // Numbers come back as they were given: 1500.0 stays a floating-point number.
+    QVERIFY(queue[0]["payload"]["rate"].is_number_float());
+    QVERIFY(queue[0]["payload"]["n"].is_number_integer());
+    COMPARE_JSON(queue[1]["client_uuid"], Json("u3"));
+    COMPARE_JSON(run(store.getPendingQueue(2))[0]["payload"]["name"], Json(hostile.toStdString()));
+
+    const qint64 first = queue[0]["id"].get<qint64>();
+    run(store.markQueueError(first, QStringLiteral("Name is required")));
+    run(store.markQueueError(first, std::nullopt));
+    queue = run(store.getPendingQueue(1));
+    COMPARE_JSON(queue[0]["retry_count"], Json(2));
+    QVERIFY(queue[0]["last_error"].is_null());
+    run(store.markQueueError(first, QStringLiteral("again")));
+    COMPARE_JSON(run(store.getPendingQueue(1))[0]["last_error"], Json("again"));
+    run(store.removeFromQueue(first));
+    QCOMPARE(run(store.getPendingQueue(1)).size(), size_t(1));
+    QVERIFY(failureOf(store.enqueue(QStringLiteral("u"), QStringLiteral("nope"), QStringLiteral("create"),
+                                    parse("{}"), 1)));
+  }
+
+  void aRecordBecomesSyncedOnlyWhenNothingOfItIsQueued() {
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    run(store.saveLocalRow(t, QStringLiteral("u"), parse(R"({"name":"A"})"), QStringLiteral("pending_create"),
+                           std::nullopt, 1));
+    run(store.enqueue(QStringLiteral("u"), t, QStringLiteral("create"), parse("{}"), 1));
+    run(store.enqueue(QStringLiteral("u"), t, QStringLiteral("update"), parse("{}"), 1));
+    const Json queue = run(store.getPendingQueue(1));
+    const qint64 create = queue[0]["id"].get<qint64>();
+    const qint64 update = queue[1]["id"].get<qint64>();
+
+    run(store.markSynced(t, QStringLiteral("u"), 41, {create}));
+    Json copy = run(store.getByClientUuid(t, QStringLiteral("u"), 1));
+    COMPARE_JSON(copy["_server_id"], Json(41));
+    COMPARE_JSON(copy["_sync_status"], Json("pending_create"));
+
+    run(store.markSynced(t, QStringLiteral("u"), std::nullopt, {create, update}));
+    copy = run(store.getByClientUuid(t, QStringLiteral("u"), 1));
+    COMPARE_JSON(copy["_server_id"], Json(41));
+    COMPARE_JSON(copy["_sync_status"], Json("synced"));
+
+    run(store.deleteLocalRow(t, QStringLiteral("u")));
+    QVERIFY(run(store.getByClientUuid(t, QStringLiteral("u"), 1)).is_null());
+  }
+};
+
+int runLocalStoreTests(int argc, char** argv) {
+  LocalStoreTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_local_store.moc"

@@ -1,0 +1,302 @@
+// Sync passes against the fake shop server: when a pass is skipped, what the push does with the
+// server's results and refusals, what a failed push leaves, what the pull stores, and shops kept
+// apart.
+#include <QTest>
+
+#include "repositories/customers_repository.h"
+#include "store/sync_fixture.h"
+
+using namespace store_test;
+using test_support::Reply;
+
+Q_DECLARE_METATYPE(test_support::Reply)
+
+namespace {
+
+const QString kCustomers = QStringLiteral("customers");
+
+QString lastPull(qint64 tenant) {
+  const auto v = run(LocalDatabaseService::instance().getMeta(SyncManager::lastPullKey(tenant)));
+  return v.value_or(QStringLiteral("<none>"));
+}
+
+Json pullReply(const char* dataJson, const char* serverTime = "2030-01-01T00:00:00Z") {
+  Json r = Json::object();
+  r["data"] = Json::parse(dataJson);
+  if (serverTime) r["server_time"] = serverTime;
+  return r;
+}
+
+}  // namespace
+
+class SyncTest : public QObject {
+  Q_OBJECT
+
+  SyncFixture f;
+
+private Q_SLOTS:
+  void initTestCase() { f.start(); }
+  void cleanupTestCase() {
+    settle();
+    f.stop();
+  }
+  void cleanup() { settle(); }
+
+  void withoutATokenNothingIsAsked() {
+    f.newCase();
+    run(AuthService::clearSession());
+    connectivity().setOnline(false);
+    QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    QCOMPARE(syncLog(), QStringList{QStringLiteral("[SYNC] SKIP: no auth token (token is null or empty)")});
+    QVERIFY(f.server.requests().isEmpty());
+    QVERIFY(!SyncManager::instance().isSyncing());
+  }
+
+  void offlineSkipsAndAReconnectionStartsAPass() {
+    const auto account = f.newCase();
+    connectivity().setOnline(false);
+    QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    QCOMPARE(syncLog(), (QStringList{QStringLiteral("[SYNC] Token OK (len=%1)").arg(account.token.size()),
+                                     QStringLiteral("[SYNC] SKIP: offline")}));
+    QVERIFY(!SyncManager::instance().isOnline());
+    QVERIFY(f.server.requests().isEmpty());
+
+    // Back online: a pass starts by itself.
+    connectivity().setOnline(true);
+    QVERIFY(SyncManager::instance().isOnline());
+    QVERIFY(f.server.waitForRequests(1));
+    settle();
+    QCOMPARE(f.requestsTo("/sync/pull").size(), 1);
+    QVERIFY(syncLog().last().startsWith(QStringLiteral("[SYNC] OK at ")));
+  }
+
+  void aSecondCallDuringAPassAnswersFalseAtOnce() {
+    f.newCase();
+    Reply slow = Reply::json(200, pullReply("{}"));
+    slow.delayMs = 400;
+    f.server.enqueue(slow);
+    auto first = SyncManager::instance().syncNow();
+    QVERIFY(SyncManager::instance().isSyncing());
+    auto second = SyncManager::instance().syncNow();
+    QVERIFY(second.isReady());
+    QCOMPARE(run(std::move(second)), false);
+    QVERIFY(syncLog().contains(QStringLiteral("[SYNC] skip: already syncing")));
+    QCOMPARE(run(std::move(first)), true);
+    QCOMPARE(f.requestsTo("/sync/pull").size(), 1);
+  }
+
+  void anEmptyQueueSendsNoPushAndTheFirstPullAsksForEverything() {
+    const auto account = f.newCase();
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QVERIFY(f.requestsTo("/sync/push").isEmpty());
+    const auto pulls = f.requestsTo("/sync/pull");
+    QCOMPARE(pulls.size(), 1);
+    QCOMPARE(pulls[0].query(), QByteArray("since=1970-01-01T00%3A00%3A00Z"));
+    const QString serverTime = lastPull(account.tenantId);
+    QVERIFY(serverTime != QStringLiteral("<none>"));
+
+    // The next pull asks from the stored server time.
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(f.requestsTo("/sync/pull").last().query(),
+             "since=" + QUrl::toPercentEncoding(serverTime));
+  }
+
+  // The push as the server answers it: each result settles one queued operation of its client
+  // uuid, a refusal keeps its operation with the server's message, nameless or unknown answers are
+  // ignored.
+  void thePushSettlesAnsweredOperationsAndKeepsRefusedOnes() {
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    LocalDatabaseService& store = f.store();
+    run(store.saveLocalRow(kCustomers, "U1", parse(R"({"name":"Ali"})"), "pending_create", std::nullopt, t));
+    run(store.saveLocalRow("rentals", "U2", parse(R"({"id":5})"), "synced", 5, t));
+    run(store.enqueue("U1", kCustomers, "create", parse(R"({"client_uuid":"U1","name":"Ali"})"), t));
+    run(store.enqueue("U1", kCustomers, "update", parse(R"({"client_uuid":"U1","phone":"x"})"), t));
+    run(store.enqueue("U2", "rentals", "delete", parse(R"({"client_uuid":"U2"})"), t));
+    run(store.enqueue("U3", "items", "update", parse(R"({"name":"Saw","daily_rate":1500.0})"), t));
+    run(store.enqueue("U4", kCustomers, "create", parse(R"({"name":""})"), t));
+
+    f.server.enqueue(Reply::json(200, parse(R"({
+      "results": [{"client_uuid":"U2","server_id":null,"status":"deleted"},
+                  {"client_uuid":"U1","server_id":501,"status":"created"},
+                  {"client_uuid":null,"server_id":9,"status":"created"},
+                  {"client_uuid":"U-unknown","server_id":1,"status":"created"}],
+      "errors": [{"client_uuid":"U1","message":"The phone is invalid."},
+                 {"client_uuid":null,"message":"Each operation must be an object."},
+                 {"client_uuid":"U4","message":{"name":["The name field is required."]}}]})")));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+
+    // One push with the operations in queue order and their payloads unchanged.
+    const auto pushes = f.requestsTo("/sync/push");
+    QCOMPARE(pushes.size(), 1);
+    QCOMPARE(pushes[0].body,
+             QByteArray(R"({"operations":[)"
+                        R"({"entity":"customers","operation":"create","client_uuid":"U1","data":{"client_uuid":"U1","name":"Ali"}},)"
+                        R"({"entity":"customers","operation":"update","client_uuid":"U1","data":{"client_uuid":"U1","phone":"x"}},)"
+                        R"({"entity":"rentals","operation":"delete","client_uuid":"U2","data":{"client_uuid":"U2"}},)"
+                        R"({"entity":"items","operation":"update","client_uuid":"U3","data":{"name":"Saw","daily_rate":1500.0}},)"
+                        R"({"entity":"customers","operation":"create","client_uuid":"U4","data":{"name":""}}]})"));
+
+    const Json queue = run(store.getPendingQueue(t));
+    QCOMPARE(queue.size(), size_t(3));
+    COMPARE_JSON(queue[0]["client_uuid"], Json("U1"));
+    COMPARE_JSON(queue[0]["operation"], Json("update"));
+    COMPARE_JSON(queue[0]["last_error"], Json("The phone is invalid."));
+    COMPARE_JSON(queue[0]["retry_count"], Json(1));
+    COMPARE_JSON(queue[1]["client_uuid"], Json("U3"));
+    QVERIFY(queue[1]["last_error"].is_null());
+    COMPARE_JSON(queue[2]["client_uuid"], Json("U4"));
+    COMPARE_JSON(queue[2]["last_error"], Json("{name: [The name field is required.]}"));
+
+    // The created customer learnt its server id, and stays pending while its edit is queued.
+    const Json customer = run(store.getByClientUuid(kCustomers, "U1", t));
+    COMPARE_JSON(customer["_server_id"], Json(501));
+    COMPARE_JSON(customer["_sync_status"], Json("pending_create"));
+    QVERIFY(run(store.getByClientUuid("rentals", "U2", t)).is_null());
+    QCOMPARE(f.requestsTo("/sync/pull").size(), 1);
+  }
+
+  void aFailedPushKeepsEveryOperationWithTheFailure_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("refused") << Reply::json(500, QByteArray(R"({"message":"Server Error"})"))
+                             << QStringLiteral(R"(Exception: Sync push failed: {"message":"Server Error"})");
+    QTest::newRow("results not a list") << Reply::json(200, QByteArray(R"({"results":{"a":1}})"))
+                                        << QStringLiteral("The sync reply's results is not a list");
+    QTest::newRow("server id not an integer")
+        << Reply::json(200, QByteArray(R"({"results":[{"client_uuid":"A","server_id":"7"}]})"))
+        << QStringLiteral("The sync reply's server_id is not an integer");
+    QTest::newRow("not JSON") << Reply::raw(200, "application/json", "<html>") << QString();
+  }
+  void aFailedPushKeepsEveryOperationWithTheFailure() {
+    QFETCH(Reply, reply);
+    QFETCH(QString, error);
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    run(f.store().saveLocalRow(kCustomers, "A", parse(R"({"name":"A"})"), "pending_create", std::nullopt, t));
+    run(f.store().enqueue("A", kCustomers, "create", parse(R"({"name":"A"})"), t));
+    run(f.store().enqueue("B", kCustomers, "create", parse(R"({"name":"B"})"), t));
+    f.server.enqueue(reply);
+
+    QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    const Json queue = run(f.store().getPendingQueue(t));
+    QCOMPARE(queue.size(), size_t(2));
+    const QString stored = QString::fromStdString(queue[0]["last_error"].get<std::string>());
+    if (!error.isEmpty()) QCOMPARE(stored, error);
+    QVERIFY(!stored.isEmpty());
+    COMPARE_JSON(queue[1]["last_error"], queue[0]["last_error"]);
+    COMPARE_JSON(queue[1]["retry_count"], Json(1));
+    COMPARE_JSON(run(f.store().getByClientUuid(kCustomers, "A", t))["_sync_status"], Json("pending_create"));
+    // The pull does not run; the log names the failure.
+    QVERIFY(f.requestsTo("/sync/pull").isEmpty());
+    QCOMPARE(syncLog().size(), 3);
+    QCOMPARE(syncLog()[1], QStringLiteral("[SYNC] ERROR: ") + stored);
+    QVERIFY(syncLog()[2].startsWith(QStringLiteral("[SYNC] STACK: ")));
+    QVERIFY(!SyncManager::instance().isSyncing());
+  }
+
+  // End to end: a customer created here reaches the shop once, and the pull that follows finds
+  // the same row rather than making a second one.
+  void aCustomerCreatedHereReachesTheShopOnce() {
+    const auto account = f.newCase();
+    const Json created = run(CustomersRepository::create("Bilal", "0300-1111111", "", "3520212345671",
+                                                         std::nullopt, "Lahore"));
+    settle();
+    const QString uuid = QString::fromStdString(created["_client_uuid"].get<std::string>());
+    const Json server = f.shop.records(account.tenantId, "customers");
+    QCOMPARE(server.size(), size_t(1));
+    COMPARE_JSON(server[0]["name"], Json("Bilal"));
+    COMPARE_JSON(server[0]["client_uuid"], Json(uuid.toStdString()));
+    QVERIFY(run(f.store().getPendingQueue(account.tenantId)).empty());
+    const Json local = run(f.store().getByClientUuid(kCustomers, uuid, account.tenantId));
+    COMPARE_JSON(local["_server_id"], server[0]["id"]);
+    COMPARE_JSON(local["_sync_status"], Json("synced"));
+    // The pull brought the shop's copy into the same row.
+    COMPARE_JSON(local["created_at"], server[0]["created_at"]);
+    FileView v(f.store().filePath());
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers").toInt(), 1);
+    QCOMPARE(f.shop.appliedSyncOperations(account.tenantId), 1);
+  }
+
+  void thePullStoresWhatTheServerSent() {
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    run(f.store().setMeta(SyncManager::lastPullKey(t), "2020-01-01T00:00:00Z"));
+    run(f.store().replaceAll("items", parse(R"([{"id":1,"client_uuid":"i1","name":"Kept"}])"), t));
+
+    // No server time: the records are stored, the last-pull time stays.
+    f.server.enqueue(Reply::json(200, pullReply(R"({"items":[],"customers":[{"id":3,"client_uuid":"c3","name":"C"}],
+                                                   "rentals":null,"unknown":[{"id":1}]})",
+                                                nullptr)));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(f.requestsTo("/sync/pull").last().query(), QByteArray("since=2020-01-01T00%3A00%3A00Z"));
+    QCOMPARE(lastPull(t), QStringLiteral("2020-01-01T00:00:00Z"));
+    COMPARE_JSON(run(f.store().getByServerId("items", 1, t))["name"], Json("Kept"));
+    COMPARE_JSON(run(f.store().getByServerId(kCustomers, 3, t))["name"], Json("C"));
+    FileView v(f.store().filePath());
+    QCOMPARE(v.scalar("SELECT tenant_id FROM customers WHERE server_id = 3").toLongLong(), t);
+
+    f.server.enqueue(Reply::json(200, pullReply(R"({"partners":[{"id":8,"name":"P"}]})", "2031-05-05T10:00:00+05:00")));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(lastPull(t), QStringLiteral("2031-05-05T10:00:00+05:00"));
+    COMPARE_JSON(run(f.store().getByServerId("partners", 8, t))["name"], Json("P"));
+  }
+
+  void aMalformedPullStoresNothing_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("data not an object") << QByteArray(R"({"data":[],"server_time":"x"})");
+    QTest::newRow("entity not a list") << QByteArray(R"({"data":{"customers":[{"id":1}],"items":{}},"server_time":"x"})");
+    QTest::newRow("record not an object") << QByteArray(R"({"data":{"customers":[{"id":1}],"payments":[1]},"server_time":"x"})");
+    QTest::newRow("server time not a string") << QByteArray(R"({"data":{"customers":[{"id":1}]},"server_time":5})");
+    QTest::newRow("not an object") << QByteArray(R"([])");
+  }
+  void aMalformedPullStoresNothing() {
+    QFETCH(QByteArray, body);
+    const auto account = f.newCase();
+    f.server.enqueue(Reply::json(200, body));
+    QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    QVERIFY(syncLog().size() >= 2 && syncLog()[syncLog().size() - 2].startsWith(QStringLiteral("[SYNC] ERROR: ")));
+    QVERIFY(run(f.store().getByServerId(kCustomers, 1, account.tenantId)).is_null());
+    QCOMPARE(lastPull(account.tenantId), QStringLiteral("<none>"));
+  }
+
+  // What one shop queued is never pushed under another shop's session, and each shop pulls from
+  // its own last-pull time.
+  void shopsAreKeptApart() {
+    const auto first = f.newCase(QStringLiteral("First"));
+    connectivity().setOnline(false);
+    run(CustomersRepository::create("Only First", "", "", "", std::nullopt, ""));
+    settle();
+    const auto second = f.shop.addShop(QStringLiteral("Second"), QStringLiteral("O"), QStringLiteral("second@shop.test"),
+                                       QStringLiteral("secret123"));
+    f.signIn(second);
+    f.server.clearRequests();
+    connectivity().setOnline(true);  // starts a pass under the second shop
+    settle();
+    QVERIFY(syncLog().last().startsWith(QStringLiteral("[SYNC] OK at ")));
+    QVERIFY(f.requestsTo("/sync/push").isEmpty());
+    QCOMPARE(f.requestsTo("/sync/pull")[0].query(), QByteArray("since=1970-01-01T00%3A00%3A00Z"));
+    QVERIFY(f.shop.records(second.tenantId, "customers").empty());
+    QCOMPARE(run(f.store().getPendingQueue(first.tenantId)).size(), size_t(1));
+
+    QCOMPARE(lastPull(first.tenantId), QStringLiteral("<none>"));
+
+    // Back in the first shop: its operation goes out, and its first pull still asks for everything.
+    f.signIn(first);
+    f.server.clearRequests();
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 1);
+    QCOMPARE(f.requestsTo("/sync/pull")[0].query(), QByteArray("since=1970-01-01T00%3A00%3A00Z"));
+    QCOMPARE(f.shop.records(first.tenantId, "customers").size(), size_t(1));
+    QVERIFY(f.shop.records(second.tenantId, "customers").empty());
+    FileView v(f.store().filePath());
+    QCOMPARE(v.column("SELECT DISTINCT tenant_id FROM customers"), QStringList{QString::number(first.tenantId)});
+  }
+};
+
+int runSyncTests(int argc, char** argv) {
+  SyncTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_sync.moc"
