@@ -8,20 +8,31 @@
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "core/app_error.h"
+#include "core/app_shortcuts.h"
 #include "core/build_config.h"
+#include "platform/share_facility.h"
 #include "platform/system_platform.h"
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "widgets/share_dialog.h"
+#include "widgets/shortcuts_dialog.h"
+#include "widgets/update_dialog.h"
 
 namespace {
 
-// The services that start-up and the title bar use. Until the sync manager and the update
-// service exist, their stand-ins answer: nothing to sync, no update.
+// The services that start-up, the title bar and the keyboard shortcuts use. Until the sync
+// manager exists, its stand-in answers: nothing synced.
 StartupSteps startupSteps() {
   StartupSteps steps = standInStartupSteps();
   steps.loadSession = [] { return AuthService::loadSession(); };
+  steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
   appActions() = standInAppActions();
+  appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
+  appActions().currentVersion = [] { return installedVersion(); };
+  appActions().showShortcuts = [] {
+    if (ui::Navigator* nav = appNavigatorKey.currentState()) showShortcutsDialog(*nav);
+  };
   return steps;
 }
 
@@ -43,6 +54,8 @@ int main(int argc, char* argv[]) {
   installSystemPlatform();
   WindowController::install(createWidgetWindowController());
   ApiService::setNoInternetHandler(showNoInternetBadge);
+  // Sharing a file asks, inside the window, whether to open it or save a copy.
+  ShareFacility::install(createDesktopShareFacility(inWindowShareHooks()));
 
   std::unique_ptr<MyApp> root;
   auto start = [&root]() -> QCoro::Task<> {

@@ -8,6 +8,10 @@
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/haptics.h"
+#include "platform/package_info.h"
+#include "platform/process_launcher.h"
+#include "platform/signature_verifier.h"
 #include "platform/image_picker.h"
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
@@ -62,6 +66,10 @@ void installFakePlatform() {
   ImagePicker::install(std::make_unique<ManualImagePicker>());
   TextRecognition::install(std::make_unique<ManualTextRecognition>());
   ShareFacility::install(std::make_unique<RecordingShareFacility>());
+  SignatureVerifier::install(std::make_unique<ManualSignatureVerifier>());
+  ProcessLauncher::install(std::make_unique<RecordingProcessLauncher>());
+  Haptics::install(std::make_unique<CountingHaptics>());
+  PackageInfo::install(std::make_unique<ManualPackageInfo>());
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }
