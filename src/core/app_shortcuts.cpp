@@ -162,8 +162,8 @@ bool AppShortcuts::eventFilter(QObject* watched, QEvent* event) {
   const std::optional<Intent> intent = intentFor(keyEvent->keyCombination());
   if (!intent || !belongsToRoot(watched)) return false;
   if (type == QEvent::ShortcutOverride) {
-    // Claims the combination, so that it arrives as a key press here rather than being taken
-    // as an editing key by the focused control.
+    // Claims the combination, so that no shortcut of a control takes it: it arrives as a key
+    // press, which this filter sees before the focused control does.
     keyEvent->accept();
     return true;
   }
