@@ -116,11 +116,11 @@ public:
     row->addWidget(cross, 0, Qt::AlignTop);
   }
 
-  // How far a card of that height stands above its place now, in pixels (0 when fully shown):
-  // 1.2 times its height when hidden, along an ease-out-cubic curve.
-  int slideOffset(int cardHeight) const {
+  // How far a banner of that height (its shadow included) stands above its place now, in
+  // pixels (0 when fully shown): 1.2 times its height when hidden, along an ease-out-cubic curve.
+  int slideOffset(int height) const {
     const qreal shown = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t_);
-    return qRound(-(1.0 - shown) * 1.2 * cardHeight);
+    return qRound(-(1.0 - shown) * 1.2 * height);
   }
 
   // Slides in and starts the display timer (from this moment, the slide included).
@@ -242,7 +242,7 @@ void showTopNotification(QWidget* context, const QString& message, const QString
     const int w = qMax(0, area.width() - 2 * kSideGap) + 2 * m;
     const int h = b->hasHeightForWidth() ? b->heightForWidth(w) : b->sizeHint().height();
     return QRect(area.left() + kSideGap - m,
-                 area.top() + kTopInset + kTopGap - m + b->slideOffset(h - 2 * m), w, h);
+                 area.top() + kTopInset + kTopGap - m + b->slideOffset(h), w, h);
   });
   widget->start(overlay);
 }
