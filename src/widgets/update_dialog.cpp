@@ -102,15 +102,29 @@ private:
   double value_ = 0;
 };
 
-// A scroll area as high as its content, up to a limit.
+// A scroll area as high as its content at the width it is given, up to a limit.
 class NotesScroll : public QScrollArea {
 public:
-  explicit NotesScroll(QWidget* parent) : QScrollArea(parent) {}
+  static constexpr int kMaxHeight = 220;
+  explicit NotesScroll(QWidget* parent) : QScrollArea(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    if (!widget()) return 0;
+    widget()->ensurePolished();  // its style sheet sets the font it is measured in
+    const int inner = qMax(0, w - 2 * frameWidth());
+    const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(inner)
+                                                : widget()->sizeHint().height();
+    return qMin(h + 2 * frameWidth(), kMaxHeight);
+  }
   QSize sizeHint() const override {
     const QSize s = widget() ? widget()->sizeHint() : QSize();
-    return {s.width(), qMin(s.height(), 220)};
+    return {s.width(), qMin(s.height(), kMaxHeight)};
   }
-  QSize minimumSizeHint() const override { return {0, qMin(sizeHint().height(), 80)}; }
+  QSize minimumSizeHint() const override { return {0, qMin(sizeHint().height(), 60)}; }
 };
 
 }  // namespace
@@ -187,14 +201,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
                                     QStringLiteral("color: #111827; font-size: 13px; font-weight: bold;")));
   auto* notesBox = new Box(notes_, QColor(0xF3, 0xF4, 0xF6), QColor());
   auto* notesBoxLayout = new QVBoxLayout(notesBox);
-  notesBoxLayout->setContentsMargins(4, 4, 4, 4);
+  notesBoxLayout->setContentsMargins(12, 10, 6, 10);
   auto* scroll = new NotesScroll(notesBox);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* notesText = plainLabel(info_.releaseNotes, nullptr,
-                               QStringLiteral("color: #374151; font-size: 13px; background: transparent; padding: 8px;"));
+                               QStringLiteral("color: #374151; font-size: 13px; background: transparent;"));
   notesText->setObjectName(QStringLiteral("updateNotes"));
   notesText->setWordWrap(true);
   notesText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -260,7 +274,8 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
     connect(later_, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
     actionsRow->addWidget(later_, 1);
   }
-  main_ = ui::makeButton(QStringLiteral("Download & Install"), ui::ButtonVariant::Raised, actions_);
+  // "&&": a single "&" would be read as a keyboard mnemonic.
+  main_ = ui::makeButton(QStringLiteral("Download && Install"), ui::ButtonVariant::Raised, actions_);
   main_->setObjectName(QStringLiteral("updateMain"));
   connect(main_, &QPushButton::clicked, this, [this] { startDownload(); });
   actionsRow->addWidget(main_, 2);
@@ -280,7 +295,7 @@ void UpdateDialog::redraw() {
   installing_->setVisible(stage_ == Stage::installing);
   done_->setVisible(stage_ == Stage::done);
   actions_->setVisible(stage_ == Stage::idle || error);
-  main_->setText(error ? QStringLiteral("Retry") : QStringLiteral("Download & Install"));
+  main_->setText(error ? QStringLiteral("Retry") : QStringLiteral("Download && Install"));
 }
 
 void UpdateDialog::setStage(Stage stage) {
