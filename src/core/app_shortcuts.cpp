@@ -53,14 +53,9 @@ AppShortcuts* AppShortcuts::attach(QWidget* root) {
   if (auto* existing = root->findChild<AppShortcuts*>(QString(), Qt::FindDirectChildrenOnly)) {
     return existing;
   }
-  auto* shortcuts = new AppShortcuts(root);
-  // The window takes the keyboard focus when nothing inside it has it, so the keys work before
-  // anything has been clicked.
-  if (root->focusPolicy() == Qt::NoFocus) root->setFocusPolicy(Qt::StrongFocus);
-  if (!QApplication::focusWidget() || !root->isAncestorOf(QApplication::focusWidget())) {
-    root->setFocus(Qt::OtherFocusReason);
-  }
-  return shortcuts;
+  // The filter sits on the application, so the keys work before anything inside the window has
+  // the keyboard focus: an active window without a focused control gets the key presses itself.
+  return new AppShortcuts(root);
 }
 
 std::optional<Intent> AppShortcuts::intentFor(QKeyCombination keys) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <qcoro/qcorotimer.h>
 
@@ -281,15 +282,17 @@ private Q_SLOTS:
   }
 
   void keysWorkBeforeAnythingWasClicked() {
-    // The sign-in page, nobody signed in, no focus anywhere inside the window.
+    // The sign-in page, nobody signed in, no control inside the window has the focus: the keys
+    // arrive through the window as the system delivers them.
     AppFixture app(new QWidget());
     AppShortcuts::attach(&app.root());
-    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &app.root();
-    QVERIFY(receiver == &app.root() || app.root().isAncestorOf(receiver));
-    QTest::keyClick(receiver, Qt::Key_R, Qt::ControlModifier);
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    QWindow* window = app.root().windowHandle();
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(app.navigator().depth(), 2);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &app.root(),
-                    Qt::Key_D, Qt::ControlModifier);
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(app.navigator().depth(), 1);
   }
 
