@@ -8,22 +8,37 @@
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "core/app_error.h"
+#include "core/app_shortcuts.h"
 #include "core/build_config.h"
+#include "platform/share_facility.h"
 #include "platform/system_platform.h"
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/settings_cache.h"
 #include "services/sync_manager.h"
+#include "widgets/share_dialog.h"
+#include "widgets/shortcuts_dialog.h"
+#include "widgets/update_dialog.h"
 
 namespace {
 
-// The services that start-up and the title bar use. Until the sync manager and the update
-// service exist, their stand-ins answer: nothing to sync, no update.
+// The services that start-up, the title bar, the keyboard shortcuts and the PIN guard use.
 StartupSteps startupSteps() {
   StartupSteps steps = standInStartupSteps();
   steps.loadSession = [] { return AuthService::loadSession(); };
   steps.initSyncManager = [] { return SyncManager::instance().init(); };
+  steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
   appActions() = standInAppActions();
+  appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
+  appActions().currentVersion = [] { return installedVersion(); };
+  appActions().syncNow = [] { return SyncManager::instance().syncNow(); };
+  appActions().storePasswordSettings = [](const Json& settings) {
+    SettingsCache::instance().setPasswordSettings(settings);
+  };
+  appActions().showShortcuts = [] {
+    if (ui::Navigator* nav = appNavigatorKey.currentState()) showShortcutsDialog(*nav);
+  };
   return steps;
 }
 
@@ -45,6 +60,8 @@ int main(int argc, char* argv[]) {
   installSystemPlatform();
   WindowController::install(createWidgetWindowController());
   ApiService::setNoInternetHandler(showNoInternetBadge);
+  // Sharing a file asks, inside the window, whether to open it or save a copy.
+  ShareFacility::install(createDesktopShareFacility(inWindowShareHooks()));
 
   std::unique_ptr<MyApp> root;
   auto start = [&root]() -> QCoro::Task<> {

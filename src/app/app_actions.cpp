@@ -9,6 +9,8 @@ AppActions standInAppActions() {
     co_return QString::fromLatin1(build_config::kAppVersion);
   };
   a.showShortcuts = [] {};
+  a.syncNow = []() -> QCoro::Task<bool> { co_return false; };
+  a.storePasswordSettings = [](const Json&) {};
   return a;
 }
 

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/json.h"
+
 // An available update, ready to be offered: awaiting it opens the update dialog and completes
 // when the dialog closes. Empty when there is no update.
 using UpdateOffer = std::function<QCoro::Task<>()>;
@@ -21,6 +23,13 @@ struct AppActions {
   // Opens the keyboard-shortcut reference on the application-wide navigator.
   // Stand-in: nothing.
   std::function<void()> showShortcuts;
+  // One sync pass (SyncManager::instance().syncNow()): true when it synced, false when it was
+  // skipped (another pass running, nobody signed in, offline) or failed. Used by F5 and
+  // Ctrl+Shift+S. Stand-in: false.
+  std::function<QCoro::Task<bool>()> syncNow;
+  // Keeps the PIN settings that the PIN guard fetched (SettingsCache::instance() as its
+  // passwordSettings, without announcing a change). Stand-in: nothing.
+  std::function<void(const Json& settings)> storePasswordSettings;
 };
 
 // The one set of actions of the process.

@@ -9,6 +9,10 @@
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/haptics.h"
+#include "platform/package_info.h"
+#include "platform/process_launcher.h"
+#include "platform/signature_verifier.h"
 #include "platform/image_picker.h"
 #include "platform/loopback_listener.h"
 #include "platform/preferences.h"
@@ -67,6 +71,10 @@ void installFakePlatform() {
   // No test ever opens a real browser; the loopback listener takes any free port.
   BrowserLauncher::install(std::make_unique<ManualBrowserLauncher>());
   LoopbackListener::install(createLoopbackListener(LoopbackOptions{0, std::chrono::seconds(300), {}}));
+  SignatureVerifier::install(std::make_unique<ManualSignatureVerifier>());
+  ProcessLauncher::install(std::make_unique<RecordingProcessLauncher>());
+  Haptics::install(std::make_unique<CountingHaptics>());
+  PackageInfo::install(std::make_unique<ManualPackageInfo>());
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }

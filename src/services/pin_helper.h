@@ -1,0 +1,37 @@
+#pragma once
+// The PIN guard of sensitive actions on rentals, customers and items (delete, edit, reopen,
+// return, payment). Every call reads the shop's PIN settings from the server; the PIN is asked
+// (PinDialog) only when a PIN is set and the action's own flag is on, both JSON true.
+//
+//   if (!co_await PinHelper::requirePin(this, QStringLiteral("delete"),
+//                                       QStringLiteral("Enter your PIN to delete this item"),
+//                                       QStringLiteral("Delete Item"))) co_return;
+//   if (!self) co_return;   // the page closed meanwhile
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class QWidget;
+
+class PinHelper {
+public:
+  PinHelper() = delete;
+
+  // `context`: the calling page (the alert, the dialog and the notice open over it); `action`:
+  // one of "delete", "edit", "reopen", "return", "payment"; `message` and `title`: the texts of
+  // the PIN dialog. Answers whether the action may go ahead:
+  //   - the settings cannot be fetched: an alert "PIN Check Failed" (while the page is still
+  //     shown), then false;
+  //   - no PIN needed: an orange notice "PIN skip [...]" for 5 seconds, then true;
+  //   - PIN needed: what the PIN dialog answers.
+  static QCoro::Task<bool> requirePin(QWidget* context, QString action, QString message,
+                                      QString title);
+
+  // Whether the settings demand the PIN for the action.
+  static bool pinRequired(const Json& settings, const QString& action);
+  // The text of the notice shown when no PIN is needed:
+  // "PIN skip [delete] hasPin=true, require_password_for_delete=false".
+  static QString skipNotice(const Json& settings, const QString& action);
+};
