@@ -11,16 +11,20 @@
 #include "core/build_config.h"
 #include "platform/system_platform.h"
 #include "platform/widgets/widget_window_controller.h"
+#include "screens/dashboard_screen.h"
+#include "screens/login_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 
 namespace {
 
-// The services that start-up and the title bar use. Until the sync manager and the update
-// service exist, their stand-ins answer: nothing to sync, no update.
+// The services that start-up and the title bar use, and the first pages. Until the sync manager
+// and the update service exist, their stand-ins answer: nothing to sync, no update.
 StartupSteps startupSteps() {
   StartupSteps steps = standInStartupSteps();
   steps.loadSession = [] { return AuthService::loadSession(); };
+  steps.dashboardPage = [] { return new DashboardScreen(); };
+  steps.loginPage = [] { return new LoginScreen(); };
   appActions() = standInAppActions();
   return steps;
 }
