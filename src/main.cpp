@@ -13,6 +13,8 @@
 #include "platform/share_facility.h"
 #include "platform/system_platform.h"
 #include "platform/widgets/widget_window_controller.h"
+#include "screens/dashboard_screen.h"
+#include "screens/login_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
@@ -23,12 +25,15 @@
 
 namespace {
 
-// The services that start-up, the title bar, the keyboard shortcuts and the PIN guard use.
+// The services that start-up, the title bar, the keyboard shortcuts and the PIN guard use, and
+// the first pages.
 StartupSteps startupSteps() {
   StartupSteps steps = standInStartupSteps();
   steps.loadSession = [] { return AuthService::loadSession(); };
   steps.initSyncManager = [] { return SyncManager::instance().init(); };
   steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
+  steps.dashboardPage = [] { return new DashboardScreen(); };
+  steps.loginPage = [] { return new LoginScreen(); };
   appActions() = standInAppActions();
   appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
   appActions().currentVersion = [] { return installedVersion(); };

@@ -1,12 +1,14 @@
 #include "screens/coming_soon_screen.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "theme/app_theme.h"
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
+#include "ui/navigator.h"
 
 ComingSoonScreen::ComingSoonScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ComingSoonScreen"));
@@ -30,4 +32,14 @@ ComingSoonScreen::ComingSoonScreen(QWidget* parent) : QWidget(parent) {
   text->setStyleSheet(QStringLiteral("font-size: 18px; color: #424242;"));
   column->addWidget(text);
   column->addStretch(1);
+}
+
+void ComingSoonScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  bool ownPage = false;
+  if (ui::Navigator* nav = ui::Navigator::of(this)) {
+    ui::Route* route = nav->routeOf(this);
+    ownPage = route && route->content() == this && nav->routes().indexOf(route) > 0;
+  }
+  if (auto* back = findChild<QToolButton*>(QStringLiteral("appBarBack"))) back->setVisible(ownPage);
 }

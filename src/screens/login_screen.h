@@ -1,0 +1,60 @@
+#pragma once
+// The sign-in page: e-mail and password against the shop server's /login, or a Google account
+// through the browser flow. A successful sign-in stores the session and makes the dashboard the
+// only page; the "Sign Up" link opens the sign-up page.
+//
+// Widgets for tests: "loginEmail", "loginPassword" (eye action "loginPasswordEye"),
+// "signInButton", "googleButton", "signUpLink"; the error box is an auth_form::ErrorBox.
+#include <QWidget>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QLineEdit;
+class QPushButton;
+
+namespace ui {
+class Spinner;
+}
+
+namespace auth_form {
+class BusyButton;
+class ErrorBox;
+}  // namespace auth_form
+
+class LoginScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit LoginScreen(QWidget* parent = nullptr);
+
+  // The error text shown, or none.
+  const std::optional<QString>& shownError() const { return error_; }
+
+private:
+  // The e-mail sign-in ("Sign In" and Enter in the password field).
+  QCoro::Task<> login();
+  // "Continue with Google".
+  QCoro::Task<> signInWithGoogle();
+  // The "Sign Up" link.
+  QCoro::Task<> openSignup();
+
+  QWidget* buildLogo();
+  QWidget* buildDivider();
+  QWidget* buildSignupRow();
+  void setError(std::optional<QString> text);
+  void setLoginBusy(bool busy);
+  void setGoogleBusy(bool busy);
+  // Replaces every page by the dashboard.
+  void openDashboard();
+
+  QLineEdit* email_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  auth_form::ErrorBox* errorBox_ = nullptr;
+  QWidget* errorGap_ = nullptr;
+  auth_form::BusyButton* signIn_ = nullptr;
+  QPushButton* google_ = nullptr;
+  ui::Spinner* googleSpinner_ = nullptr;
+  bool isLoading_ = false;
+  bool isGoogleLoading_ = false;
+  std::optional<QString> error_;
+};

@@ -1,0 +1,172 @@
+// Sign-out: the confirmation, the /logout request whatever the server does with it, the session
+// and the settings cache cleared, and the sign-in page as the only page.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/app_config.h"
+#include "screens/dashboard_screen.h"
+#include "services/auth_service.h"
+#include "services/settings_cache.h"
+#include "support/fake_shop.h"
+#include "tst_frame.h"
+
+using namespace frame_test;
+using namespace std::chrono_literals;
+using test_support::AppFixture;
+using test_support::Reply;
+
+namespace {
+
+DashboardScreen* dashboardOf(const AppFixture& app) { return qobject_cast<DashboardScreen*>(topContent(app)); }
+
+// Starts the sign-out from the sidebar and waits for its confirmation.
+QWidget* askToSignOut(const AppFixture& app, DashboardScreen* dash) {
+  QTest::mouseClick(dash->findChild<QAbstractButton*>(QStringLiteral("sidebarLogout")), Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Dialog; })) return nullptr;
+  return app.top()->content();
+}
+
+// Keeps the sign-out's wait short in tests and puts it back afterwards.
+struct ShortWait {
+  std::chrono::milliseconds before = DashboardScreen::logoutReplyWait;
+  explicit ShortWait(std::chrono::milliseconds wait) { DashboardScreen::logoutReplyWait = wait; }
+  ~ShortWait() { DashboardScreen::logoutReplyWait = before; }
+};
+
+}  // namespace
+
+void FrameTest::signOut_data() {
+  QTest::addColumn<Reply>("reply");
+  QTest::addColumn<bool>("unreachable");
+  QTest::addColumn<bool>("silent");
+  QTest::newRow("server answers") << Reply::json(200, Json{{"message", "Logged out successfully."}}) << false << false;
+  QTest::newRow("server refuses") << Reply::json(401, Json{{"message", "Unauthenticated."}}) << false << false;
+  QTest::newRow("server answers HTML") << Reply::raw(502, "text/html", "<html>Bad gateway</html>") << false << false;
+  Reply silent = Reply::json(200, Json::object());
+  silent.delayMs = 4000;
+  QTest::newRow("server silent") << silent << false << true;
+  QTest::newRow("server unreachable") << Reply() << true << false;
+}
+
+void FrameTest::signOut() {
+  QFETCH(Reply, reply);
+  QFETCH(bool, unreachable);
+  QFETCH(bool, silent);
+  const ShortWait wait(500ms);
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-xyz"), user()));
+  scriptSettings(*server_, modulesReply({{"reports", {{"show", false}}}}));
+  server_->setReply("POST", "/api/logout", reply);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  waitForSettingsLoad(*server_);
+  QVERIFY(!SettingsCache::instance().modules().isEmpty());
+  if (unreachable) app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+
+  QWidget* dialog = askToSignOut(app, dash);
+  QVERIFY(dialog);
+  QStringList texts;
+  for (QLabel* l : dialog->findChildren<QLabel*>()) texts << l->text();
+  QCOMPARE(texts, QStringList({QStringLiteral("Logout"), QStringLiteral("Are you sure you want to logout?")}));
+  QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("logoutCancel"))->text(), QStringLiteral("Cancel"));
+  auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm"));
+  QCOMPARE(confirm->text(), QStringLiteral("Logout"));
+  QCOMPARE(confirm->property("variant").toString(), QStringLiteral("danger"));
+
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  if (silent) {
+    // Cleared after the wait, not after the server's (much later) answer.
+    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  if (!unreachable) {
+    const auto sent = requestsTo(*server_, "/api/logout");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, QByteArray("POST"));
+    QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer tok-xyz"));
+    QCOMPARE(sent.first().header("Accept"), QByteArray("application/json"));
+    QVERIFY(sent.first().body.isEmpty());
+  }
+  // The session is gone, in memory and in storage, and so are the shop's settings.
+  QVERIFY(!AuthService::token());
+  QVERIFY(!api_test::run(AuthService::loadSession()));
+  QVERIFY(api_test::run(AuthService::getUser()).is_null());
+  QVERIFY(SettingsCache::instance().modules().isEmpty());
+  QVERIFY(!app.navigator().pop());
+}
+
+void FrameTest::signOutNotConfirmed_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Cancel") << QStringLiteral("cancel");
+  QTest::newRow("dismissed") << QStringLiteral("dismiss");
+  QTest::newRow("index 100, then Cancel") << QStringLiteral("index100");
+}
+
+void FrameTest::signOutNotConfirmed() {
+  QFETCH(QString, how);
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-xyz"), user()));
+  scriptSettings(*server_, modulesReply({{"reports", {{"show", false}}}}));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  waitForSettingsLoad(*server_);
+  dash->onDesktopSidebarTap(3);
+
+  QWidget* dialog = nullptr;
+  if (how == QStringLiteral("index100")) {
+    dash->onDesktopSidebarTap(100);
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Dialog; }));
+    dialog = app.top()->content();
+    // The frame is left as it was.
+    QCOMPARE(dash->state().selectedIndex, 3);
+  } else {
+    dialog = askToSignOut(app, dash);
+  }
+  QVERIFY(dialog);
+  if (how == QStringLiteral("dismiss")) {
+    QVERIFY(app.navigator().dismissTop());
+  } else {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutCancel")), Qt::LeftButton);
+  }
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));
+  QTest::qWait(100);
+  QCOMPARE(AuthService::token().value_or(QString()), QStringLiteral("tok-xyz"));
+  QVERIFY(requestsTo(*server_, "/api/logout").isEmpty());
+  QVERIFY(!SettingsCache::instance().modules().isEmpty());
+  QCOMPARE(dash->state().selectedIndex, 3);
+  QVERIFY(dash->state().currentScreen);
+
+  // The sign-out can be asked for again.
+  QVERIFY(askToSignOut(app, dash));
+  app.navigator().dismissTop();
+}
+
+void FrameTest::signOutWithTheShop() {
+  const ShortWait wait(3s);
+  test_support::FakeShop shop;
+  shop.install(*server_);
+  const auto demo = shop.seedDemo();
+  api_test::run(AuthService::saveSession(demo.token, user()));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  waitForSettingsLoad(*server_);
+
+  QWidget* dialog = askToSignOut(app, dash);
+  QVERIFY(dialog);
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen")));
+  QVERIFY(!shop.isTokenValid(demo.token));  // the server forgot the token too
+
+  // And back in with the demo account.
+  auto* login = topContent(app);
+  login->findChild<QLineEdit*>(QStringLiteral("loginEmail"))->setText(QString::fromLatin1(shop.kDemoEmail));
+  login->findChild<QLineEdit*>(QStringLiteral("loginPassword"))->setText(QString::fromLatin1(shop.kDemoPassword));
+  QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));
+  QVERIFY(shop.isTokenValid(*AuthService::token()));
+  auto* next = dashboardOf(app);
+  QVERIFY(QTest::qWaitFor([&] { return next->state().userName == demo.name; }));
+  waitForSettingsLoad(*server_, 2);
+}
