@@ -801,6 +801,9 @@ void TilloraScreen::placeCardButtons(const QModelIndex& index, const QRect& rect
   plus_->setGeometry(CardGeometry::buttonCell(rect, 2));
   minus_->setEnabled(qty > 0);
   plus_->setEnabled(qty < r->stock);
+  // A click on a disabled button is a tap on the card beneath it.
+  minus_->setAttribute(Qt::WA_TransparentForMouseEvents, !minus_->isEnabled());
+  plus_->setAttribute(Qt::WA_TransparentForMouseEvents, !plus_->isEnabled());
   minus_->setAccessibleName(QStringLiteral("Remove one ") + r->name);
   plus_->setAccessibleName(QStringLiteral("Add one ") + r->name);
   minus_->show();

@@ -219,6 +219,18 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "appBarBack")));
   }
 
+  // Inside the dashboard frame (the first page) the list has nothing to go back to.
+  void aListThatIsNotPushedHasNoBackArrow() {
+    f.newCase();
+    serveList(customersJson());
+    auto* screen = new CustomersScreen();
+    QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
+    test_support::AppFixture app(screen);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(!isShown(child(screen, "appBarBack")));
+    QVERIFY(isShown(child(screen, "customersRefresh")));
+  }
+
   void cardButtonsFollowTheBalance() {
     f.newCase();
     serveList(customersJson());

@@ -244,6 +244,14 @@ private Q_SLOTS:
     QTest::mouseClick(plus(screen), Qt::LeftButton);
     tapCard(screen, row);
     QCOMPARE(screen->quantityInCart(2), 2LL);
+    // A click on a disabled button is a tap on its card (the window hands it to the card).
+    selectCard(screen, 1);
+    QVERIFY(!minus(screen)->isEnabled());
+    QWidget* viewport = screen->grid()->viewport();
+    QCOMPARE(viewport->childAt(minus(screen)->geometry().center()), nullptr);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, minus(screen)->geometry().center());
+    QCOMPARE(screen->quantityInCart(1), 1LL);
+    QCOMPARE(viewport->childAt(minus(screen)->geometry().center()), minus(screen));
     // Stock 0 and stock below 0: nothing is added.
     for (long long id : {3LL, 4LL}) {
       const int r = selectCard(screen, id);
