@@ -1,6 +1,10 @@
 #include "screens/screen_factory.h"
 
 #include "screens/coming_soon_screen.h"
+#include "screens/customer_detail_screen.h"
+#include "screens/customer_form_screen.h"
+#include "screens/customers_screen.h"
+#include "screens/tillora_screen.h"
 
 namespace screens {
 
@@ -8,7 +12,7 @@ QWidget* comingSoonScreen() { return new ComingSoonScreen(); }
 
 // Rentals and customers.
 
-QWidget* tilloraScreen() { return comingSoonScreen(); }
+QWidget* tilloraScreen() { return new TilloraScreen(); }
 
 QWidget* rentalsScreen(const RentalsScreenArgs&) { return comingSoonScreen(); }
 
@@ -16,11 +20,13 @@ QWidget* addRentalScreen(const AddRentalScreenArgs&) { return comingSoonScreen()
 
 QWidget* rentalDetailScreen(const RentalDetailScreenArgs&) { return comingSoonScreen(); }
 
-QWidget* customersScreen() { return comingSoonScreen(); }
+QWidget* customersScreen() { return new CustomersScreen(); }
 
-QWidget* customerDetailScreen(const CustomerDetailScreenArgs&) { return comingSoonScreen(); }
+QWidget* customerDetailScreen(const CustomerDetailScreenArgs& args) {
+  return new CustomerDetailScreen(args.customerId, args.customer);
+}
 
-QWidget* customerFormScreen(const std::optional<Json>&) { return comingSoonScreen(); }
+QWidget* customerFormScreen(const std::optional<Json>& customer) { return new CustomerFormScreen(customer); }
 
 // Inventory and purchasing (not part of this program yet).
 

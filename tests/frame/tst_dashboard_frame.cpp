@@ -72,6 +72,16 @@ void choose(DashboardScreen* dash, int index) {
   }
 }
 
+// The page a module shows inside the frame; modules without a page of their own yet show the
+// coming-soon page.
+QString modulePageName(int index) {
+  switch (index) {
+    case 1: return QStringLiteral("TilloraScreen");
+    case 3: return QStringLiteral("CustomersScreen");
+    default: return QStringLiteral("ComingSoonScreen");
+  }
+}
+
 }  // namespace
 
 void FrameTest::moduleTable_data() {
@@ -118,10 +128,11 @@ void FrameTest::moduleTable() {
   if (page) {
     QVERIFY(dash->state().currentScreen);
     QCOMPARE(shownContent(dash), dash->state().currentScreen.data());
-    // Every module without a page of its own yet shows the coming-soon page.
-    QCOMPARE(shownContent(dash)->objectName(), QStringLiteral("ComingSoonScreen"));
-    // Inside the frame it has no back arrow of its own: the frame's "Back" leads home.
-    QVERIFY(!shownContent(dash)->findChild<QToolButton*>(QStringLiteral("appBarBack"))->isVisibleTo(dash));
+    QCOMPARE(shownContent(dash)->objectName(), modulePageName(index));
+    // Inside the frame a page has no back arrow of its own: the frame's "Back" leads home.
+    if (auto* back = shownContent(dash)->findChild<QToolButton*>(QStringLiteral("appBarBack"))) {
+      QVERIFY(!back->isVisibleTo(dash));
+    }
   } else {
     QCOMPARE(shownContent(dash), static_cast<QWidget*>(dash->home()));
   }
@@ -166,7 +177,7 @@ void FrameTest::sameKindOfPageIsKept() {
   choose(dash, 3);
   QVERIFY(QTest::qWaitFor([&] { return old.isNull(); }));
   QPointer<QWidget> customers = dash->state().currentScreen;
-  QCOMPARE(customers->objectName(), QStringLiteral("ComingSoonScreen"));
+  QCOMPARE(customers->objectName(), modulePageName(3));
   // The module already shown, chosen again: the very same page.
   choose(dash, 3);
   QCOMPARE(dash->state().currentScreen.data(), customers.data());
@@ -175,7 +186,7 @@ void FrameTest::sameKindOfPageIsKept() {
   QVERIFY(QTest::qWaitFor([&] { return customers.isNull(); }));
   choose(dash, 3);
   QVERIFY(dash->state().currentScreen);
-  QCOMPARE(dash->state().currentScreen->objectName(), QStringLiteral("ComingSoonScreen"));
+  QCOMPARE(dash->state().currentScreen->objectName(), modulePageName(3));
 }
 
 void FrameTest::modulePageShowsWhileLoadingOrFailed() {

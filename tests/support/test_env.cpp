@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/browser_launcher.h"
+#include "core/app_config.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -61,6 +62,9 @@ void prepareProcess() {
 }
 
 void installFakePlatform() {
+  // No test ever reaches the build's real server: a request that a test did not point at a fake
+  // server is refused at once on the loopback address.
+  app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:9/api"));
   Preferences::install(createMemoryPreferences());
   CredentialStore::install(createMemoryCredentialStore());
   Clock::install(std::make_unique<ManualClock>());
