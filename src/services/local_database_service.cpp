@@ -255,17 +255,25 @@ LocalDatabaseService::~LocalDatabaseService() {
   delete thread_;
 }
 
+namespace {
+
+// The worker and its connection end with the application object, while Qt's own state still
+// exists, whichever way the process-wide store was set up.
+void endStoreWithApplication() {
+  static bool registered = false;
+  if (!registered && QCoreApplication::instance()) {
+    registered = true;
+    qAddPostRoutine([] { instanceSlot().reset(); });
+  }
+}
+
+}  // namespace
+
 LocalDatabaseService& LocalDatabaseService::instance() {
   auto& slot = instanceSlot();
   if (!slot) {
     slot = std::make_unique<LocalDatabaseService>();
-    // The worker and its connection end with the application object, while Qt's own state
-    // still exists.
-    static bool registered = false;
-    if (!registered && QCoreApplication::instance()) {
-      registered = true;
-      qAddPostRoutine([] { instanceSlot().reset(); });
-    }
+    endStoreWithApplication();
   }
   return *slot;
 }
@@ -273,6 +281,7 @@ LocalDatabaseService& LocalDatabaseService::instance() {
 std::unique_ptr<LocalDatabaseService> LocalDatabaseService::replaceInstance(
     std::unique_ptr<LocalDatabaseService> store) {
   std::swap(instanceSlot(), store);
+  if (instanceSlot()) endStoreWithApplication();
   return store;
 }
 
