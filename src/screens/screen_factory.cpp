@@ -12,7 +12,7 @@ QWidget* tilloraScreen() { return comingSoonScreen(); }
 
 QWidget* rentalsScreen(const RentalsScreenArgs&) { return comingSoonScreen(); }
 
-QWidget* addRentalScreen(const AddRentalScreenArgs&) { return comingSoonScreen(); }
+// addRentalScreen: defined with the page in screens/add_rental_screen.cpp.
 
 QWidget* rentalDetailScreen(const RentalDetailScreenArgs&) { return comingSoonScreen(); }
 
