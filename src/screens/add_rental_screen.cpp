@@ -69,6 +69,10 @@ AddRentalScreen::AddRentalScreen(std::optional<Json> rental, Json posItems, QWid
   build();
   applySettings();
   connect(&SettingsCache::instance(), &SettingsCache::changed, this, &AddRentalScreen::applySettings);
+  connect(&ThemeService::current(), &ThemeNotifier::changed, this, [this] {
+    refreshCart();
+    refreshSubmit();
+  });
 
   // 1. The pending new customer follows the billing name, typed or set by the form.
   connect(billingName_, &QLineEdit::textChanged, this, &AddRentalScreen::syncPendingCustomer);

@@ -120,19 +120,13 @@ FormCard::FormCard(const QString& icon, const QString& title, QWidget* parent) :
 
   auto* header = new QHBoxLayout();
   header->setSpacing(10);
-  const QColor primary = ThemeService::current().value().primary;
-  auto* badge = new QLabel(this);
-  badge->setFixedSize(30, 30);
-  badge->setAlignment(Qt::AlignCenter);
-  badge->setPixmap(ui::iconPixmap(icon, primary, 17));
-  QColor tint = primary;
-  tint.setAlphaF(0.12);
-  badge->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4); border-radius: 8px;")
-                           .arg(tint.red())
-                           .arg(tint.green())
-                           .arg(tint.blue())
-                           .arg(tint.alpha()));
-  header->addWidget(badge);
+  icon_ = icon;
+  badge_ = new QLabel(this);
+  badge_->setFixedSize(30, 30);
+  badge_->setAlignment(Qt::AlignCenter);
+  paintBadge();
+  connect(&ThemeService::current(), &ThemeNotifier::changed, this, &FormCard::paintBadge);
+  header->addWidget(badge_);
   title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
   title_->setText(title);
@@ -150,5 +144,14 @@ FormCard::FormCard(const QString& icon, const QString& title, QWidget* parent) :
 }
 
 void FormCard::setTitle(const QString& title) { title_->setText(title); }
+
+void FormCard::paintBadge() {
+  const QColor primary = ThemeService::current().value().primary;
+  badge_->setPixmap(ui::iconPixmap(icon_, primary, 17));
+  badge_->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 31); border-radius: 8px;")
+                            .arg(primary.red())
+                            .arg(primary.green())
+                            .arg(primary.blue()));
+}
 
 }  // namespace rental_form

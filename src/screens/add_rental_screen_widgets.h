@@ -64,6 +64,10 @@ public:
   void setTitle(const QString& title);
 
 private:
+  void paintBadge();
+
+  QString icon_;
+  QLabel* badge_;
   QLabel* title_;
   QVBoxLayout* body_;
 };
