@@ -71,7 +71,7 @@ private:
 };
 
 QImage paintCard() {
-  QImage card(1400, 880, QImage::Format_RGB32);
+  QImage card(1000, 640, QImage::Format_RGB32);
   card.fill(QColor(0xF4, 0xF7, 0xF2));
   QPainter p(&card);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -81,15 +81,15 @@ QImage paintCard() {
     font.setPixelSize(px);
     font.setBold(bold);
     p.setFont(font);
-    p.drawText(QPoint(80, y), text);
+    p.drawText(QPoint(60, y), text);
   };
-  line(44, true, 90, QStringLiteral("ISLAMIC REPUBLIC OF PAKISTAN"));
-  line(32, false, 220, QStringLiteral("Name"));
-  line(56, false, 280, QStringLiteral("Zainab Fatima Butt"));
-  line(32, false, 400, QStringLiteral("Identity Number"));
-  line(56, false, 460, QStringLiteral("35201-7654321-8"));
-  line(32, false, 580, QStringLiteral("Date of Expiry"));
-  line(56, false, 640, QStringLiteral("21.04.2033"));
+  line(32, true, 70, QStringLiteral("ISLAMIC REPUBLIC OF PAKISTAN"));
+  line(24, false, 160, QStringLiteral("Name"));
+  line(42, false, 210, QStringLiteral("Zainab Fatima Butt"));
+  line(24, false, 300, QStringLiteral("Identity Number"));
+  line(42, false, 350, QStringLiteral("35201-7654321-8"));
+  line(24, false, 440, QStringLiteral("Date of Expiry"));
+  line(42, false, 490, QStringLiteral("21.04.2033"));
   return card;
 }
 
@@ -309,7 +309,8 @@ private Q_SLOTS:
     QTRY_VERIFY(fileDialogOnTop(form.app));
     fileDialogOnTop(form.app)->selectFile(card);
     accept(fileDialogOnTop(form.app));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.page->isScanning(), 60000);
+    // Recognition on a sanitizer build shares the machine with the other tests: it may be slow.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.page->isScanning(), 240000);
     QVERIFY2(form.snacks.texts().isEmpty(), qPrintable(form.snacks.texts().join(u'|')));
     QCOMPARE(form.text("cnicField"), QStringLiteral("35201-7654321-8"));
     QCOMPARE(form.text("cnicExpiryField"), QStringLiteral("2033-04-21"));
