@@ -12,6 +12,7 @@
 #include "core/build_config.h"
 #include "platform/share_facility.h"
 #include "platform/system_platform.h"
+#include "platform/widgets/widget_image_picker.h"
 #include "platform/widgets/widget_window_controller.h"
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
@@ -67,6 +68,8 @@ int main(int argc, char* argv[]) {
   ApiService::setNoInternetHandler(showNoInternetBadge);
   // Sharing a file asks, inside the window, whether to open it or save a copy.
   ShareFacility::install(createDesktopShareFacility(inWindowShareHooks()));
+  // Photos of identity cards: the camera, or a file choice where there is none, inside the window.
+  ImagePicker::install(createWidgetImagePicker());
 
   std::unique_ptr<MyApp> root;
   auto start = [&root]() -> QCoro::Task<> {

@@ -16,7 +16,7 @@ QWidget* tilloraScreen() { return new TilloraScreen(); }
 
 QWidget* rentalsScreen(const RentalsScreenArgs&) { return comingSoonScreen(); }
 
-QWidget* addRentalScreen(const AddRentalScreenArgs&) { return comingSoonScreen(); }
+// addRentalScreen: defined with the page in screens/add_rental_screen.cpp.
 
 QWidget* rentalDetailScreen(const RentalDetailScreenArgs&) { return comingSoonScreen(); }
 
