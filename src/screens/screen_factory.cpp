@@ -1,6 +1,8 @@
 #include "screens/screen_factory.h"
 
 #include "screens/coming_soon_screen.h"
+#include "screens/rental_detail_screen.h"
+#include "screens/rentals_screen.h"
 
 namespace screens {
 
@@ -10,11 +12,11 @@ QWidget* comingSoonScreen() { return new ComingSoonScreen(); }
 
 QWidget* tilloraScreen() { return comingSoonScreen(); }
 
-QWidget* rentalsScreen(const RentalsScreenArgs&) { return comingSoonScreen(); }
+QWidget* rentalsScreen(const RentalsScreenArgs& args) { return new RentalsScreen(args); }
 
 QWidget* addRentalScreen(const AddRentalScreenArgs&) { return comingSoonScreen(); }
 
-QWidget* rentalDetailScreen(const RentalDetailScreenArgs&) { return comingSoonScreen(); }
+QWidget* rentalDetailScreen(const RentalDetailScreenArgs& args) { return new RentalDetailScreen(args); }
 
 QWidget* customersScreen() { return comingSoonScreen(); }
 
