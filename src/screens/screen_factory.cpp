@@ -5,6 +5,8 @@
 #include "screens/customer_form_screen.h"
 #include "screens/customers_screen.h"
 #include "screens/tillora_screen.h"
+#include "screens/rental_detail_screen.h"
+#include "screens/rentals_screen.h"
 
 namespace screens {
 
@@ -14,11 +16,11 @@ QWidget* comingSoonScreen() { return new ComingSoonScreen(); }
 
 QWidget* tilloraScreen() { return new TilloraScreen(); }
 
-QWidget* rentalsScreen(const RentalsScreenArgs&) { return comingSoonScreen(); }
+QWidget* rentalsScreen(const RentalsScreenArgs& args) { return new RentalsScreen(args); }
 
 // addRentalScreen: defined with the page in screens/add_rental_screen.cpp.
 
-QWidget* rentalDetailScreen(const RentalDetailScreenArgs&) { return comingSoonScreen(); }
+QWidget* rentalDetailScreen(const RentalDetailScreenArgs& args) { return new RentalDetailScreen(args); }
 
 QWidget* customersScreen() { return new CustomersScreen(); }
 

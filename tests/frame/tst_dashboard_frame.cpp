@@ -78,6 +78,7 @@ QString modulePageName(int index) {
   switch (index) {
     case 1: return QStringLiteral("TilloraScreen");
     case 3: return QStringLiteral("CustomersScreen");
+    case 4: return QStringLiteral("RentalsScreen");
     default: return QStringLiteral("ComingSoonScreen");
   }
 }

@@ -173,8 +173,8 @@ void FrameTest::dueSheetOpensTheRentalDetail() {
     return;
   }
   QVERIFY(QTest::qWaitFor([&] { return app.navigator().depth() == 2 && app.top()->kind() == ui::Route::Kind::Page; }));
-  // The rental detail (still the coming-soon page) opens over the frame.
-  QCOMPARE(topContent(app)->objectName(), QStringLiteral("ComingSoonScreen"));
+  // The rental detail opens over the frame.
+  QCOMPARE(topContent(app)->objectName(), QStringLiteral("RentalDetailScreen"));
   QVERIFY(topContent(app)->findChild<QToolButton*>(QStringLiteral("appBarBack"))->isVisible());
   app.navigator().close(app.top(), result);
   QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));

@@ -1,0 +1,101 @@
+#pragma once
+// The rows of the rentals list: what the table shows and searches of each rental, worked out
+// once when the list arrives, and the filter that picks the rows shown (date range, search text,
+// status), which then only compares prepared strings.
+//
+// Times: a text without a zone is local time; a text with "Z" or an offset is converted to local
+// time before its calendar date is taken.
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+
+namespace rentals_rows {
+
+// The actions a row offers, in the order they are drawn.
+enum class RowAction { View, Return, Pay, Reopen, Pdf, Delete };
+// "View", "Return", "Pay", "Reopen", "PDF", "Delete".
+QString actionLabel(RowAction action);
+// The glyph (assets/icons) and the tint of an action button.
+QString actionIcon(RowAction action);
+QColor actionColour(RowAction action);
+
+// The placeholder drawn for an empty item list or a settled balance.
+inline const QString kPlaceholder = QStringLiteral("\u2014");
+
+struct RentalRow {
+  // --- Filtering -------------------------------------------------------------------------------
+  QString statusLower;                 // `status` in lower case
+  // Lower-case search texts: customer.name, billing_name, rental_number, cnic_number, the phone
+  // (customer_phone, else customer.phone) and reference_name.
+  QString customerName, billingName, rentalNumber, cnic, phone, referenceName;
+  // The digits of cnic_number, of the phone and of reference_phone.
+  QString cnicDigits, phoneDigits, referencePhoneDigits;
+  // The local calendar dates the date range is compared with (none: unreadable or missing).
+  std::optional<QDate> startDate;   // start_datetime, or created_at when the start is missing
+  std::optional<QDate> returnDate;  // return_datetime
+
+  // --- Shown -----------------------------------------------------------------------------------
+  bool open = false;              // `status` is exactly "open"
+  QString nameText;               // billing_name; "Walk-in" when missing
+  QString numberText;             // "#" and rental_number (or id)
+  QString phoneText;              // customer_phone, empty when none
+  QString itemsText;              // "2× Drill, 1× Ladder", or the placeholder
+  std::optional<QDateTime> start; // for the days badge of an open row
+  long long billingDays = 0;      // the days badge of a row that is not open
+  QString totalText;              // "Rs 1,500"
+  double balance = 0;             // current_due (open) or balance_amount
+  QString balanceText;            // "Rs -1,250", or the placeholder when |balance| <= 0.01
+};
+
+RentalRow makeRow(const Json& rental);
+
+// The days badge: for an open row the whole days since the start plus one (at least 1; 0 when the
+// start is unreadable), otherwise the billed days.
+long long daysBadge(const RentalRow& row, const QDateTime& now);
+// The badge's text and background colours.
+struct BadgeColours {
+  QColor text;
+  QColor background;
+};
+BadgeColours badgeColours(const RentalRow& row, long long days);
+// Green when the balance is above 0, red otherwise (the placeholder included).
+QColor balanceColour(const RentalRow& row);
+// The actions of the row, left to right.
+QList<RowAction> actionsFor(const RentalRow& row);
+
+// The money text of the table: "Rs " and the amount rounded to a whole number, sign kept.
+QString moneyText(double amount);
+
+// The text a screen reader reads for the row.
+QString accessibleText(const RentalRow& row, long long days);
+
+struct Filter {
+  QString search;                  // as typed
+  QString status = QStringLiteral("all");
+  std::optional<QDate> from;
+  std::optional<QDate> to;
+  bool byReturnDate = false;
+};
+
+// The search text made ready for matching: lower case, trimmed, and its digits.
+struct Query {
+  bool active = false;  // a search text was typed
+  QString text;
+  QString digits;
+};
+Query prepareQuery(const QString& search);
+
+bool matchesSearch(const RentalRow& row, const Query& query);
+bool matchesStatus(const RentalRow& row, const QString& status);
+bool matchesDates(const RentalRow& row, const Filter& filter);
+
+// The indexes of the rows that pass every filter, in their order.
+std::vector<int> applyFilter(const std::vector<RentalRow>& rows, const Filter& filter);
+
+}  // namespace rentals_rows

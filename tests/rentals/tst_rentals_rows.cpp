@@ -1,0 +1,217 @@
+// The rows of the rentals list: the filter (date range, search, status), the days badge, the
+// balance cell, the customer and items texts and the actions each row offers.
+#include <QTest>
+
+#include "rentals/rentals_fixture.h"
+#include "screens/rentals_rows.h"
+
+using namespace rentals_test;
+using namespace rentals_rows;
+
+
+namespace {
+
+// The rentals the filter table works on (index = position).
+Json filterSample() {
+  return parse(R"([
+    {"id":1,"rental_number":"RNT-0001","status":"open","billing_name":"Ali Khan","customer":{"name":"Ali Khan","phone":"0300-1111111"},
+     "customer_phone":"0300-1111111","cnic_number":"35202-1234567-1","reference_name":"Bilal","reference_phone":"0300 1234567",
+     "start_datetime":"2026-03-10 23:30:00"},
+    {"id":2,"rental_number":"RNT-0002","status":"Returned","billing_name":"Sana Malik","customer":null,"customer_phone":null,
+     "cnic_number":"42101-7654321-3","reference_name":"","reference_phone":"",
+     "start_datetime":"2026-03-11T02:00:00+05:00","return_datetime":"2026-03-12T10:00:00"},
+    {"id":3,"rental_number":"RNT-0003","status":"OPEN","billing_name":"Walk In","customer":{"name":"Zain","phone":"0333 9999999"},
+     "start_datetime":"2026-03-11 00:10:00"},
+    {"id":4,"rental_number":"RNT-0004","status":"cancelled","billing_name":"Hira","start_datetime":"10 March 2026"},
+    {"id":5,"rental_number":"RNT-0005","status":"returned","billing_name":"Omar","created_at":"2026-03-09T12:00:00",
+     "return_datetime":"2026-03-10T21:30:00Z"}
+  ])");
+}
+
+std::vector<RentalRow> rowsOf(const Json& list) {
+  std::vector<RentalRow> out;
+  for (const Json& r : list) out.push_back(makeRow(r));
+  return out;
+}
+
+}  // namespace
+
+class RentalsRowsTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void filterKeepsTheMatchingRowsInOrder_data() {
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("byReturn");
+    QTest::addColumn<QList<int>>("kept");
+    const QString utc = QStringLiteral("UTC");
+    const QString karachi = QStringLiteral("Asia/Karachi");
+    const QDate none;
+    const QDate d10(2026, 3, 10);
+    QTest::newRow("nothing set") << utc << "" << "all" << none << none << false << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("status open, any case") << utc << "" << "open" << none << none << false << QList<int>{0, 2};
+    QTest::newRow("status returned") << utc << "" << "returned" << none << none << false << QList<int>{1, 4};
+    QTest::newRow("unknown status filters nothing") << utc << "" << "pending" << none << none << false << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("name, any case, trimmed") << utc << "  ALI " << "all" << none << none << false << QList<int>{0, 1};  // Ali, Malik
+    QTest::newRow("customer name") << utc << "zain" << "all" << none << none << false << QList<int>{2};
+    QTest::newRow("rental number") << utc << "rnt-0005" << "all" << none << none << false << QList<int>{4};
+    QTest::newRow("phone falls back to the customer's") << utc << "0333" << "all" << none << none << false << QList<int>{2};
+    QTest::newRow("cnic digits") << utc << "7654321" << "all" << none << none << false << QList<int>{1};
+    QTest::newRow("reference phone by its digits") << utc << "0300-12" << "all" << none << none << false << QList<int>{0};
+    QTest::newRow("letters never match a reference phone") << utc << "abc" << "all" << none << none << false << QList<int>{};
+    QTest::newRow("reference name") << utc << "bilal" << "all" << none << none << false << QList<int>{0};
+    QTest::newRow("blanks only match every row") << utc << "   " << "all" << none << none << false << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("search and status together") << utc << "rnt" << "returned" << none << none << false << QList<int>{1, 4};
+    // 10 March to 10 March by start date, in UTC: 23:30 local (10th) and 02:00+05:00 (21:00 UTC on
+    // the 10th) are listed; 00:10 on the 11th and an unreadable start are not; the fifth row has
+    // no start and is dated by created_at (9th).
+    QTest::newRow("one day, UTC") << utc << "" << "all" << d10 << d10 << false << QList<int>{0, 1};
+    // In Karachi the +05:00 start is 02:00 on the 11th.
+    QTest::newRow("one day, Karachi") << karachi << "" << "all" << d10 << d10 << false << QList<int>{0};
+    QTest::newRow("from only") << utc << "" << "all" << QDate(2026, 3, 11) << none << false << QList<int>{2};
+    QTest::newRow("to only, created_at counts") << utc << "" << "all" << none << QDate(2026, 3, 9) << false << QList<int>{4};
+    // By return date: 21:30Z on the 10th is the 11th in Karachi; rows without a return are left out.
+    QTest::newRow("return date, UTC") << utc << "" << "all" << d10 << d10 << true << QList<int>{4};
+    QTest::newRow("return date, Karachi") << karachi << "" << "all" << QDate(2026, 3, 11) << QDate(2026, 3, 12) << true
+                                          << QList<int>{4, 1};
+  }
+  void filterKeepsTheMatchingRowsInOrder() {
+    QFETCH(QString, zone);
+    QFETCH(QString, search);
+    QFETCH(QString, status);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(bool, byReturn);
+    QFETCH(QList<int>, kept);
+    TzGuard tz(zone.toLatin1().constData());
+    const auto rows = rowsOf(filterSample());
+    Filter f;
+    f.search = search;
+    f.status = status;
+    if (from.isValid()) f.from = from;
+    if (to.isValid()) f.to = to;
+    f.byReturnDate = byReturn;
+    const std::vector<int> filtered = applyFilter(rows, f);
+    const QList<int> got(filtered.begin(), filtered.end());
+    std::sort(kept.begin(), kept.end());
+    QCOMPARE(got, kept);
+  }
+
+  void daysBadge_data() {
+    QTest::addColumn<QByteArray>("rental");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<qlonglong>("days");
+    QTest::addColumn<QString>("colour");  // text colour
+    const QString green = QStringLiteral("#059669");
+    const QString amber = QStringLiteral("#d97706");
+    const QString red = QStringLiteral("#dc2626");
+    const QString grey = QStringLiteral("#6b7280");
+    const QByteArray open = R"({"status":"open","start_datetime":"2026-03-01T10:00:00"})";
+    QTest::newRow("30 hours") << open << "2026-03-02T16:00:00" << 2LL << green;
+    QTest::newRow("2 days 1 hour") << open << "2026-03-03T11:00:00" << 3LL << amber;
+    QTest::newRow("6 days 1 hour") << open << "2026-03-07T11:00:00" << 7LL << amber;
+    QTest::newRow("7 days 1 hour") << open << "2026-03-08T11:00:00" << 8LL << red;
+    QTest::newRow("yesterday evening, this morning") << QByteArray(R"({"status":"open","start_datetime":"2026-03-01 20:00:00"})")
+                                                     << "2026-03-02T09:00:00" << 1LL << green;
+    QTest::newRow("started in the future") << open << "2026-02-25T10:00:00" << 1LL << green;
+    QTest::newRow("zoned start") << QByteArray(R"({"status":"open","start_datetime":"2026-03-01T05:00:00Z"})")
+                                 << "2026-03-03T11:00:00" << 3LL << amber;  // 10:00 local in Karachi
+    QTest::newRow("open, no start") << QByteArray(R"({"status":"open"})") << "2026-03-08T11:00:00" << 0LL << green;
+    QTest::newRow("open, unreadable start") << QByteArray(R"({"status":"open","start_datetime":"soon"})") << "2026-03-08T11:00:00"
+                                            << 0LL << green;
+    QTest::newRow("returned shows billing days") << QByteArray(R"({"status":"returned","start_datetime":"2020-01-01","billing_days":"12"})")
+                                                 << "2026-03-08T11:00:00" << 12LL << grey;
+    QTest::newRow("returned, days 2.0") << QByteArray(R"({"status":"returned","billing_days":2.0})") << "2026-03-08T11:00:00" << 0LL << grey;
+    QTest::newRow("Open in capitals is not open") << QByteArray(R"({"status":"Open","start_datetime":"2026-03-01T10:00:00","billing_days":4})")
+                                                  << "2026-03-08T11:00:00" << 4LL << grey;
+  }
+  void daysBadge() {
+    QFETCH(QByteArray, rental);
+    QFETCH(QString, now);
+    QFETCH(qlonglong, days);
+    QFETCH(QString, colour);
+    TzGuard tz("Asia/Karachi");
+    const RentalRow row = makeRow(Json::parse(rental.toStdString()));
+    const long long n = rentals_rows::daysBadge(row, QDateTime::fromString(now, Qt::ISODate));
+    QCOMPARE(n, days);
+    QCOMPARE(badgeColours(row, n).text.name(), colour);
+  }
+
+  void balanceCell_data() {
+    QTest::addColumn<QByteArray>("rental");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<bool>("offersPay");
+    const QString green = QStringLiteral("#10b981");
+    const QString red = QStringLiteral("#dc2626");
+    QTest::newRow("open, due 300") << QByteArray(R"({"status":"open","current_due":"300","balance_amount":5})") << "Rs 300" << green << true;
+    QTest::newRow("open, due 1234567.5") << QByteArray(R"({"status":"open","current_due":1234567.5})") << "Rs 1,234,568" << green << true;
+    QTest::newRow("open, due 0.01") << QByteArray(R"({"status":"open","current_due":0.01})") << kPlaceholder << green << true;
+    QTest::newRow("open, due -0.01") << QByteArray(R"({"status":"open","current_due":-0.01})") << kPlaceholder << red << false;
+    QTest::newRow("open, due 0.005") << QByteArray(R"({"status":"open","current_due":0.005})") << kPlaceholder << green << true;
+    QTest::newRow("open, due 0") << QByteArray(R"({"status":"open","current_due":0})") << kPlaceholder << red << false;
+    QTest::newRow("returned, -1250") << QByteArray(R"({"status":"returned","current_due":99,"balance_amount":-1250})") << "Rs -1,250" << red << false;
+    QTest::newRow("returned, 300") << QByteArray(R"({"status":"returned","balance_amount":"300"})") << "Rs 300" << green << false;
+    QTest::newRow("unreadable balance") << QByteArray(R"({"status":"returned","balance_amount":"1,000"})") << kPlaceholder << red << false;
+  }
+  void balanceCell() {
+    QFETCH(QByteArray, rental);
+    QFETCH(QString, text);
+    QFETCH(QString, colour);
+    QFETCH(bool, offersPay);
+    const RentalRow row = makeRow(Json::parse(rental.toStdString()));
+    QCOMPARE(row.balanceText, text);
+    QCOMPARE(balanceColour(row).name(), colour);
+    QCOMPARE(actionsFor(row).contains(RowAction::Pay), offersPay);
+  }
+
+  void actionsFitTheState() {
+    const RentalRow open = makeRow(parse(R"({"status":"open","current_due":100})"));
+    QCOMPARE(actionsFor(open), (QList<RowAction>{RowAction::View, RowAction::Return, RowAction::Pay, RowAction::Pdf, RowAction::Delete}));
+    const RentalRow returned = makeRow(parse(R"({"status":"returned","balance_amount":100})"));
+    QCOMPARE(actionsFor(returned), (QList<RowAction>{RowAction::View, RowAction::Reopen, RowAction::Pdf, RowAction::Delete}));
+    const RentalRow noStatus = makeRow(parse(R"({})"));
+    QCOMPARE(actionsFor(noStatus), (QList<RowAction>{RowAction::View, RowAction::Reopen, RowAction::Pdf, RowAction::Delete}));
+    QCOMPARE(actionLabel(RowAction::Pdf), QStringLiteral("PDF"));
+  }
+
+  void customerAndItemsTexts_data() {
+    QTest::addColumn<QByteArray>("rental");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("full") << QByteArray(R"({"id":7,"rental_number":"RNT-0007","billing_name":"Ali","customer_phone":"0300",
+        "total_amount":"1500.4","rental_items":[{"quantity":2,"item":{"name":"Drill"}},{"item":{"name":"Ladder"}},{"quantity":"2.0"}]})")
+                          << "Ali" << "#RNT-0007" << "0300" << QStringLiteral("2\u00D7 Drill, 1\u00D7 Ladder, 2.0\u00D7 Item") << "Rs 1,500";
+    QTest::newRow("no name, no number, no lines") << QByteArray(R"({"id":7,"rental_items":[]})") << "Walk-in" << "#7" << "" << kPlaceholder
+                                                  << "Rs 0";
+    QTest::newRow("empty name stays empty") << QByteArray(R"({"id":8,"billing_name":"","customer":{"phone":"0311"}})") << "" << "#8" << ""
+                                            << kPlaceholder << "Rs 0";
+  }
+  void customerAndItemsTexts() {
+    QFETCH(QByteArray, rental);
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    QFETCH(QString, phone);
+    QFETCH(QString, items);
+    QFETCH(QString, total);
+    const RentalRow row = makeRow(Json::parse(rental.toStdString()));
+    QCOMPARE(row.nameText, name);
+    QCOMPARE(row.numberText, number);
+    QCOMPARE(row.phoneText, phone);
+    QCOMPARE(row.itemsText, items);
+    QCOMPARE(row.totalText, total);
+  }
+};
+
+int runRentalsRowsTests(int argc, char** argv) {
+  RentalsRowsTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_rentals_rows.moc"
