@@ -61,12 +61,11 @@ ReturnValues returnValues(const Json& rentalReturn) {
   return v;
 }
 
-// Whether the repository must decide: the rental has a client uuid and this device may keep a
-// local copy of it. Without an open local store nothing is kept here, so a rental the server
-// knows goes to the server.
+// Whether the repository must decide: only a rental the server does not know yet (no server id)
+// goes through this device's store and queue. A rental the server knows is returned or deleted
+// on the server itself, so the page reports what the server did, never a queued hope.
 static bool throughRepository(const Keys& keys) {
-  if (keys.clientUuid.isEmpty()) return false;
-  return !keys.serverId || LocalDatabaseService::instance().isOpen();
+  return !keys.clientUuid.isEmpty() && !keys.serverId;
 }
 
 QCoro::Task<> sendReturn(Json rental, Json rentalReturn) {

@@ -2,11 +2,10 @@
 // What the rentals list and the rental detail do alike to a rental: send a confirmed return,
 // delete it, reopen it, take a payment and share its invoice.
 //
-// Where a return or deletion goes: a rental that carries a client uuid goes to RentalsRepository
-// with that uuid and its server id, which queues it when this device keeps a local copy and
-// otherwise sends it to the server itself; a rental with only a server id goes to the server (so
-// does one with both while the local store is not open: nothing can be kept here then); a rental
-// with neither is refused. Nothing is reported done that went nowhere.
+// Where a return or deletion goes: a rental with a server id goes to the server; a rental known
+// only by its client uuid goes to RentalsRepository, which queues it against this device's local
+// copy (and fails when there is none); a rental with neither is refused. Nothing is reported
+// done that went nowhere.
 #include <QPointer>
 #include <QString>
 #include <QWidget>

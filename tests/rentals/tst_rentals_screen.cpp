@@ -224,9 +224,10 @@ private Q_SLOTS:
 
   // ---- Actions, end to end ---------------------------------------------------------------
 
-  // Online and signed in, the first load's sync pass keeps a local copy of every rental: the
-  // return is queued and pushed, and the reload shows it returned.
-  void returnThroughTheListIsPushedToTheServer() {
+  // Online and signed in, the first load's sync pass keeps a local copy of every rental; the
+  // return of a rental the server knows still goes to the server at once (nothing queued), and
+  // the reload shows it returned.
+  void returnThroughTheListGoesToTheServer() {
     TzGuard tz("Asia/Karachi");
     ClockGuard clock(QDateTime(QDate(2026, 3, 8), QTime(19, 0)));
     const ShopCase c = newShopCase();
@@ -243,13 +244,11 @@ private Q_SLOTS:
     QVERIFY(snacks.waitFor(QStringLiteral("Returned")));
     QVERIFY(page.waitLoaded(2));
     QCOMPARE(json_read::stringOf(page.screen->model()->recordAt(page.rowOf(idOf(rental))), "status"), QStringLiteral("returned"));
-    QVERIFY(requestsTo(QByteArray("/rentals/") + QByteArray::number(idOf(rental)) + "/return").isEmpty());
-    const QList<Json> ops = pushedOperations();
-    QCOMPARE(ops.size(), 1);
-    QCOMPARE(json_read::stringOf(ops[0], "operation"), QStringLiteral("return"));
-    QCOMPARE(json_read::stringOf(ops[0], "client_uuid"), json_read::stringOf(rental, "client_uuid"));
-    QCOMPARE(jsonText(ops[0]["data"]), QStringLiteral(R"({"return_datetime":"2026-03-08T19:00:00.000","manual_billing_days":0,)"
-                                                      R"("payment_received":1700.0,"payment_method":"cash"})"));
+    const auto posts = requestsTo(QByteArray("/rentals/") + QByteArray::number(idOf(rental)) + "/return");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, QByteArray(R"({"payment_received":1700.0,"return_datetime":"2026-03-08T19:00:00.000",)"
+                                       R"("manual_billing_days":0,"payment_method":"cash"})"));
+    QVERIFY(pushedOperations().isEmpty());
     const Json stored = storedRental(c, idOf(rental));
     QCOMPARE(json_read::stringOf(stored, "status"), QStringLiteral("returned"));
     QCOMPARE(json_read::readWhole(stored["billing_days"]).value_or(0), 4LL);
@@ -460,7 +459,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("keys");    // which keys the row keeps: id, uuid, local (a local copy), server_id
     QTest::addColumn<bool>("storeOpen");
     QTest::addColumn<QString>("expected");  // "server", "queue" or the failure's text
-    QTest::newRow("return: id and uuid, local copy") << "return" << "id uuid local" << true << "queue";
+    QTest::newRow("return: id and uuid, local copy") << "return" << "id uuid local" << true << "server";
     QTest::newRow("return: id and uuid, no copy") << "return" << "id uuid" << true << "server";
     QTest::newRow("return: id and uuid, store closed") << "return" << "id uuid" << false << "server";
     QTest::newRow("return: id only") << "return" << "id" << true << "server";
@@ -469,7 +468,7 @@ private Q_SLOTS:
     QTest::newRow("return: uuid only, nowhere") << "return" << "uuid" << true << "Exception: Rental not found on this device";
     QTest::newRow("return: neither") << "return" << "" << true << "Exception: Rental has no id or uuid";
     QTest::newRow("return: id as text") << "return" << "text_id" << true << "Exception: Rental has no id or uuid";
-    QTest::newRow("delete: id and uuid, local copy") << "delete" << "id uuid local" << true << "queue";
+    QTest::newRow("delete: id and uuid, local copy") << "delete" << "id uuid local" << true << "server";
     QTest::newRow("delete: id and uuid, no copy") << "delete" << "id uuid" << true << "server";
     QTest::newRow("delete: id and uuid, store closed") << "delete" << "id uuid" << false << "server";
     QTest::newRow("delete: id only") << "delete" << "id" << true << "server";
