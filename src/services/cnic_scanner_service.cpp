@@ -56,7 +56,8 @@ QCoro::Task<RecognizedText> recognizeOnce(QString path) {
   std::exception_ptr failure;
   RecognizedText text;
   try {
-    text = co_await recognizer->processImage(path);
+    auto reading = recognizer->processImage(path);
+    text = co_await reading;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -225,14 +226,15 @@ QCoro::Task<std::optional<CnicScanResult>> CnicScannerService::scanCnic() {
   if (!ImagePicker::isInstalled() || !TextRecognition::isInstalled()) {
     throw AppError(QStringLiteral("Reading identity cards is not available on this computer"));
   }
-  const std::optional<QString> picked =
-      co_await ImagePicker::instance().pickPhoto(PhotoRequest{2000, 90, true});
+  auto picking = ImagePicker::instance().pickPhoto(PhotoRequest{2000, 90, true});
+  const std::optional<QString> picked = co_await picking;
   if (!picked) co_return std::nullopt;
 
   std::exception_ptr failure;
   RecognizedText recognized;
   try {
-    recognized = co_await recognizeOnce(*picked);
+    auto recognizing = recognizeOnce(*picked);
+    recognized = co_await recognizing;
   } catch (...) {
     failure = std::current_exception();
   }
