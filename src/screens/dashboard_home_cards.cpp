@@ -170,6 +170,27 @@ QList<StatCardData> filterCards(const QList<StatCardData>& cards) {
   return out;
 }
 
+CardTarget cardTarget(const QString& key, const QDate& builtDate) {
+  CardTarget t;
+  if (key == QLatin1String("stock_value")) {
+    t.moduleIndex = 2;
+    t.itemsFilter = QStringLiteral("available");
+  } else if (key == QLatin1String("open_rentals")) {
+    t.moduleIndex = 4;
+    t.rentals = screens::RentalsScreenArgs{.initialStatus = QStringLiteral("open"),
+                                           .fromDate = std::nullopt,
+                                           .toDate = std::nullopt,
+                                           .filterByReturnDate = false};
+  } else if (key == QLatin1String("returns_today")) {
+    t.moduleIndex = 4;
+    t.rentals = screens::RentalsScreenArgs{.initialStatus = QStringLiteral("returned"),
+                                           .fromDate = builtDate,
+                                           .toDate = builtDate,
+                                           .filterByReturnDate = true};
+  }
+  return t;
+}
+
 int statGridColumns(qreal width) {
   if (width > 1400) return 7;
   if (width > 1100) return 4;
@@ -275,7 +296,8 @@ StatGrid::StatGrid(QWidget* parent) : QWidget(parent) {
 }
 
 void StatGrid::setVisibleCards(const QList<QWidget*>& cards) {
-  for (QWidget* c : cards_) {
+  // Every other card of the grid is hidden, also one that was never shown through this list.
+  for (QWidget* c : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!cards.contains(c)) c->hide();
   }
   cards_ = cards;

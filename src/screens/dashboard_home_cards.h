@@ -11,6 +11,7 @@
 // Summary row: "Today's Summary" (four tiles) and "This Month" (three rows), equal widths.
 #include <QAbstractButton>
 #include <QColor>
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -18,8 +19,10 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/json.h"
+#include "screens/screen_factory.h"
 
 class QLabel;
 class QPainter;
@@ -68,6 +71,16 @@ QList<StatCardData> statCards(const Json& summary);
 QList<StatCardData> filterCards(const QList<StatCardData>& cards);
 // The grid's column count for the width available to it.
 int statGridColumns(qreal width);
+
+// Where a clickable card leads inside the frame: the module index and the list's preset filter.
+struct CardTarget {
+  int moduleIndex = -1;                          // -1: the card is not clickable
+  QString itemsFilter;                           // the items module's status chip (index 2)
+  std::optional<screens::RentalsScreenArgs> rentals;  // the rentals module's filter (index 4)
+};
+// `builtDate`: the local date of the last build of the cards ("Returns Today" lists that date's
+// returns, also when midnight has passed since).
+CardTarget cardTarget(const QString& key, const QDate& builtDate);
 
 // A transparent button laid over a card: it takes the clicks, shows the hand pointer, a hover
 // tint and the ink ripple within the card's rounded shape, and names the card's action for

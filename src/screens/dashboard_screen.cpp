@@ -29,6 +29,7 @@
 #include "repositories/rentals_repository.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
+#include "screens/dashboard_home_cards.h"
 #include "screens/dashboard_home_data.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
@@ -405,20 +406,13 @@ QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {
 // --- Home content --------------------------------------------------------------------------
 
 void DashboardScreen::onStatCardClicked(const QString& key) {
-  if (key == QLatin1String("stock_value")) {
-    showModulePage(2, screens::itemsScreen(QStringLiteral("available")));
-  } else if (key == QLatin1String("open_rentals")) {
-    showModulePage(4, screens::rentalsScreen({.initialStatus = QStringLiteral("open"),
-                                              .fromDate = std::nullopt,
-                                              .toDate = std::nullopt,
-                                              .filterByReturnDate = false}));
-  } else if (key == QLatin1String("returns_today")) {
-    // The date of the last build of the cards, which is what the card showed.
-    const QDate day = home_->builtDate().isValid() ? home_->builtDate() : Clock::instance().now().date();
-    showModulePage(4, screens::rentalsScreen({.initialStatus = QStringLiteral("returned"),
-                                              .fromDate = day,
-                                              .toDate = day,
-                                              .filterByReturnDate = true}));
+  // The date of the last build of the cards, which is what the card showed.
+  const QDate built = home_->builtDate().isValid() ? home_->builtDate() : Clock::instance().now().date();
+  const dashboard::CardTarget target = dashboard::cardTarget(key, built);
+  if (target.moduleIndex == 2) {
+    showModulePage(2, screens::itemsScreen(target.itemsFilter));
+  } else if (target.moduleIndex == 4 && target.rentals) {
+    showModulePage(4, screens::rentalsScreen(*target.rentals));
   }
 }
 
