@@ -141,7 +141,11 @@ void AreaChart::paintEvent(QPaintEvent*) {
   if (series_.isEmpty()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const qreal W = width();
+  // The canvas leaves room at both ends, so that the day labels centred on the first and last
+  // points are not cut off at the widget's edges.
+  constexpr qreal kSideRoom = 14;
+  p.translate(kSideRoom, 0);
+  const qreal W = std::max<qreal>(0, width() - 2 * kSideRoom);
   const qreal H = height();
   const AreaChartGeometry g = geometryFor(QSizeF(W, H));
 
