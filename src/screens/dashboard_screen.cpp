@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -23,6 +24,13 @@
 #include "screens/screen_factory.h"
 #include "screens/session_requests.h"
 #include "services/api_service.h"
+#include "services/dashboard_cache.h"
+#include "services/sync_manager.h"
+#include "repositories/rentals_repository.h"
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "screens/dashboard_home_cards.h"
+#include "screens/dashboard_home_data.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
@@ -30,6 +38,7 @@
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
+#include "ui/icons.h"
 #include "ui/state_views.h"
 #include "widgets/dashboard_top_bar.h"
 #include "widgets/due_rentals_sheet.h"
@@ -114,36 +123,6 @@ QWidget* logoutDialog() {
 
 }  // namespace
 
-// --- DashboardHome -------------------------------------------------------------------------
-
-DashboardHome::DashboardHome(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("DashboardHome"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("dashboardHomeScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral(
-      "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
-  outer->addWidget(scroll);
-  column_ = new QWidget();
-  column_->setAutoFillBackground(false);
-  auto* layout = new QVBoxLayout(column_);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(20);
-  // The sections (stat cards, quick actions, charts row, lists row, summary row) go here, in that
-  // order, above the stretch.
-  layout->addStretch(1);
-  scroll->setWidget(column_);
-}
-
-void DashboardHome::showState(const DashboardState&) {
-  // The sections draw themselves from the state here once they exist.
-}
-
 // --- DashboardScreen -----------------------------------------------------------------------
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
@@ -151,11 +130,20 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   state_.userName = QString::fromLatin1(build_config::kProductName);
   buildDesktopLayout();
   redraw();
+
+  // Opening, each step started without waiting for the one before: the lifecycle, the two quick
+  // reads of the snapshot, the user, the full load, the connectivity, the settings, the timer.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &DashboardScreen::onApplicationStateChanged);
+  spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
+  spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
   initAndLoad();
-  // The 30-second refresh; the dashboard's data loading starts and serves it.
-  refreshTimer_.setInterval(std::chrono::seconds(30));
+  refreshTimer_.setInterval(refreshInterval);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
+  refreshTimer_.start();
 }
 
+// Closing: the timer, the lifecycle and connectivity subscriptions end with the page's QObject
+// connections; a load still running finds the page gone at its next step and changes nothing.
 DashboardScreen::~DashboardScreen() { refreshTimer_.stop(); }
 
 void DashboardScreen::buildDesktopLayout() {
@@ -213,6 +201,9 @@ void DashboardScreen::buildDesktopLayout() {
   loading_->setObjectName(QStringLiteral("dashboardLoading"));
   content_->addWidget(loading_);
   home_ = new DashboardHome(content_);
+  connect(home_, &DashboardHome::statCardClicked, this, &DashboardScreen::onStatCardClicked);
+  connect(home_, &DashboardHome::quickActionClicked, this, &DashboardScreen::onQuickAction);
+  connect(home_, &DashboardHome::viewAllClicked, this, [this] { onStatCardClicked(QStringLiteral("open_rentals")); });
   content_->addWidget(home_);
   column->addWidget(content_, 1);
 
@@ -221,9 +212,56 @@ void DashboardScreen::buildDesktopLayout() {
 }
 
 QWidget* DashboardScreen::buildErrorView() {
-  auto* view = new ui::ErrorView(state_.error.value_or(QString()),
-                                 [this] { spawn(loadAllData(), QStringLiteral("dashboard load")); });
+  const QString text = state_.error.value_or(QString());
+  const bool internet = text.toLower().contains(QStringLiteral("internet"));
+  auto* view = new QWidget();
   view->setObjectName(QStringLiteral("dashboardError"));
+  auto* outer = new QVBoxLayout(view);
+  outer->setContentsMargins(30, 30, 30, 30);
+  outer->addStretch(1);
+
+  // The badge: a crossed-out Wi-Fi in orange for a connection problem, an error sign in red else.
+  const QColor tone = internet ? QColor::fromRgba(0xFFFF9800) : QColor::fromRgba(0xFFF44336);
+  const QColor glyph = internet ? QColor::fromRgba(0xFFF57C00) : QColor::fromRgba(0xFFEF5350);
+  auto* badge = new QLabel(view);
+  badge->setObjectName(internet ? QStringLiteral("errorBadgeInternet") : QStringLiteral("errorBadge"));
+  badge->setFixedSize(80, 80);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setPixmap(ui::iconPixmap(internet ? QStringLiteral("wifi_off") : QStringLiteral("error"), glyph, 44));
+  badge->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 26); border-radius: 40px;")
+                           .arg(tone.red())
+                           .arg(tone.green())
+                           .arg(tone.blue()));
+  outer->addWidget(badge, 0, Qt::AlignHCenter);
+  outer->addSpacing(18);
+
+  auto* message = plainLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), view);
+  message->setObjectName(QStringLiteral("errorText"));
+  message->setAlignment(Qt::AlignCenter);
+  outer->addWidget(message);
+  if (internet) {
+    outer->addSpacing(6);
+    auto* hint = plainLabel(QStringLiteral("Please check your network connection and try again"),
+                            QStringLiteral("font-size: 13px; color: #6B7280;"), view);
+    hint->setObjectName(QStringLiteral("errorHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    outer->addWidget(hint);
+  }
+  outer->addSpacing(22);
+
+  // "Retry" runs the full load (no refresh flag, no snack bar).
+  auto* retry = new QPushButton(QStringLiteral("Retry"), view);
+  retry->setObjectName(QStringLiteral("retryButton"));
+  retry->setIcon(ui::icon(QStringLiteral("refresh"), Qt::white, 18));
+  retry->setIconSize(QSize(18, 18));
+  retry->setCursor(Qt::PointingHandCursor);
+  retry->setStyleSheet(QStringLiteral(
+      "QPushButton { background-color: #1976D2; color: white; border: none; border-radius: 12px; "
+      "padding: 10px 22px; font-size: 14px; font-weight: 600; } "
+      "QPushButton:hover { background-color: #1E88E5; } QPushButton:pressed { background-color: #1565C0; }"));
+  connect(retry, &QPushButton::clicked, this, [this] { spawn(loadAllData(), QStringLiteral("dashboard load")); });
+  outer->addWidget(retry, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
   return view;
 }
 
@@ -359,7 +397,51 @@ QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {
   auto page = nav->pushPage(screens::rentalDetailScreen({.rental = std::move(rental), .rentalId = std::nullopt}));
   const QVariant result = co_await page;
   if (!self) co_return;
-  if (ui::isConfirmed(result)) co_await loadAllData();
+  if (ui::isConfirmed(result)) {
+    auto loading = loadAllData();
+    co_await loading;
+  }
+}
+
+// --- Home content --------------------------------------------------------------------------
+
+void DashboardScreen::onStatCardClicked(const QString& key) {
+  // The date of the last build of the cards, which is what the card showed.
+  const QDate built = home_->builtDate().isValid() ? home_->builtDate() : Clock::instance().now().date();
+  const dashboard::CardTarget target = dashboard::cardTarget(key, built);
+  if (target.moduleIndex == 2) {
+    showModulePage(2, screens::itemsScreen(target.itemsFilter));
+  } else if (target.moduleIndex == 4 && target.rentals) {
+    showModulePage(4, screens::rentalsScreen(*target.rentals));
+  }
+}
+
+void DashboardScreen::onQuickAction(int index) {
+  QWidget* page = nullptr;
+  switch (index) {
+    case 0: page = screens::addRentalScreen(); break;
+    case 1: page = screens::customersScreen(); break;
+    case 2: page = screens::itemsScreen(QStringLiteral("all")); break;
+    case 3: page = screens::partnersScreen(); break;
+    case 4: page = screens::loaderIncomesScreen(); break;
+    case 5: page = screens::purchasesScreen(); break;
+    default: return;
+  }
+  spawn(navigateToScreen(page), QStringLiteral("quick action"));
+}
+
+QCoro::Task<> DashboardScreen::navigateToScreen(QWidget* page) {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) {
+    delete page;
+    co_return;
+  }
+  QPointer<DashboardScreen> self(this);
+  auto closing = nav->pushPage(page);
+  co_await closing;  // whatever the page answers
+  if (!self) co_return;
+  auto loading = loadAllData();
+  co_await loading;
 }
 
 // --- Data ----------------------------------------------------------------------------------
@@ -367,6 +449,7 @@ QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {
 void DashboardScreen::initAndLoad() {
   spawn(loadUserInfo(), QStringLiteral("dashboard user"));
   spawn(loadAllData(), QStringLiteral("dashboard load"));
+  setupConnectivity();
   // The shop's interface settings (the sidebar follows the cache by itself).
   QPointer<DashboardScreen> self(this);
   auto settings = [](QPointer<DashboardScreen> page) -> QCoro::Task<> {
@@ -390,15 +473,152 @@ QCoro::Task<> DashboardScreen::loadUserInfo() {
   redraw();
 }
 
-QCoro::Task<> DashboardScreen::loadAllData() {
-  ++loadsStarted_;
-  // The dashboard's data (snapshot, server list, sync pass, summary, due count) are loaded here;
-  // until then the home content shows at once.
-  if (state_.isLoading) {
+QCoro::Task<> DashboardScreen::loadCachedSummaryInstant() {
+  QPointer<DashboardScreen> self(this);
+  try {
+    auto reading = DashboardCache::loadSummary();
+    Json summary = co_await reading;
+    if (!self || !summary.is_object()) co_return;
+    state_.summary = std::move(summary);
+    state_.isLoading = false;
+    state_.error.reset();
+    redraw();
+  } catch (const std::exception&) {
+    // A snapshot that cannot be read is no snapshot.
+  }
+}
+
+QCoro::Task<> DashboardScreen::loadCachedRentalsInstant() {
+  QPointer<DashboardScreen> self(this);
+  try {
+    auto reading = DashboardCache::loadRentals();
+    Json rentals = co_await reading;
+    if (!self || !rentals.is_array()) co_return;
+    state_.rentals = std::move(rentals);
     state_.isLoading = false;
     redraw();
+  } catch (const std::exception&) {
   }
-  co_return;
+}
+
+namespace {
+
+bool isEmptyList(const Json& list) { return !list.is_array() || list.empty(); }
+
+}  // namespace
+
+QCoro::Task<> DashboardScreen::loadAllData() {
+  auto loading = loadAllDataOutcome();
+  co_await loading;
+}
+
+QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() {
+  ++loadsStarted_;
+  QPointer<DashboardScreen> self(this);
+  struct Finished {
+    QPointer<DashboardScreen> page;
+    ~Finished() {
+      if (page) ++page->loadsFinished_;
+    }
+  } finished{self};
+
+  // 1. The server's list without a sync; the summary computed from it while none is known.
+  try {
+    auto listing = RentalsRepository::getAll();
+    Json list = co_await listing;
+    if (self && !isEmptyList(list)) {
+      Json computed = dashboard::buildLocalSummary(list, Clock::instance().now());
+      if (!self) co_return LoadOutcome::Failed;
+      state_.rentals = std::move(list);
+      if (state_.summary.is_null()) state_.summary = std::move(computed);
+      state_.isLoading = false;
+      state_.error.reset();
+      redraw();
+    }
+  } catch (const std::exception&) {
+    // Not reachable, or a bad reply: the load goes on.
+  }
+  if (!self) co_return LoadOutcome::Failed;
+
+  // 2. Nothing known yet: the spinner.
+  if (isEmptyList(state_.rentals)) {
+    state_.isLoading = true;
+    state_.error.reset();
+    redraw();
+  }
+
+  // 3. The server phase, online and signed in.
+  const std::optional<QString>& token = AuthService::token();
+  if (!SyncManager::instance().isOnline() || !token || token->isEmpty()) {
+    // 4. Offline, or nobody signed in.
+    state_.isLoading = false;
+    if (isEmptyList(state_.rentals)) state_.error = QStringLiteral("No Internet Connection");
+    redraw();
+    co_return LoadOutcome::Offline;
+  }
+  std::optional<QString> failure;
+  try {
+    auto syncing = SyncManager::instance().syncNow();
+    co_await syncing;  // its answer does not matter here
+    auto fetchingSummary = ApiService::fetchSummary();
+    Json summary = co_await fetchingSummary;
+    auto listing = RentalsRepository::getAll();
+    Json list = co_await listing;
+    Json due;
+    try {
+      auto fetchingDue = ApiService::fetchDueRentals();
+      due = co_await fetchingDue;
+    } catch (const std::exception&) {
+      due = Json{{"count", 0}, {"rentals", Json::array()}};
+    }
+    if (!self) co_return LoadOutcome::Failed;
+
+    if (summary.is_object() && !summary.empty()) {
+      state_.summary = summary;
+      spawn(DashboardCache::saveSummary(summary), QStringLiteral("dashboard snapshot"));
+      spawn(DashboardCache::saveRentals(list), QStringLiteral("dashboard snapshot"));
+    }
+    if (!isEmptyList(list)) state_.rentals = std::move(list);
+    state_.dueCount = int(json_read::readWhole(json_read::member(due, "count")).value_or(0));
+    state_.isLoading = false;
+    state_.error.reset();
+    redraw();
+    co_return LoadOutcome::Loaded;
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!self) co_return LoadOutcome::Failed;
+  state_.isLoading = false;
+  if (isEmptyList(state_.rentals)) state_.error = dashboard::friendlyError(*failure);
+  redraw();
+  co_return LoadOutcome::Failed;
+}
+
+bool DashboardScreen::anythingAbove() const {
+  const ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) return false;
+  const ui::Route* own = nav->routeOf(this);
+  return own && !nav->isCurrent(own);
+}
+
+QCoro::Task<> DashboardScreen::smartRefresh() {
+  if (state_.isRefreshing || anythingAbove()) co_return;
+  auto loading = loadAllData();
+  co_await loading;
+}
+
+void DashboardScreen::onApplicationStateChanged(Qt::ApplicationState state) {
+  if (state == Qt::ApplicationActive) spawn(smartRefresh(), QStringLiteral("dashboard refresh"));
+}
+
+void DashboardScreen::setupConnectivity() {
+  if (!Connectivity::isInstalled()) return;
+  connect(&Connectivity::instance(), &Connectivity::onlineChanged, this, [this](bool online) {
+    if (online == state_.isOnline) return;
+    state_.isOnline = online;
+    redraw();
+    if (online) spawn(loadAllData(), QStringLiteral("dashboard load"));
+  });
 }
 
 QCoro::Task<> DashboardScreen::refreshDashboard() {
@@ -406,12 +626,17 @@ QCoro::Task<> DashboardScreen::refreshDashboard() {
   state_.isRefreshing = true;
   redraw();
   QPointer<DashboardScreen> self(this);
-  auto loading = loadAllData();
-  co_await loading;
+  auto loading = loadAllDataOutcome();
+  const LoadOutcome outcome = co_await loading;
   if (!self) co_return;
-  if (ui::Messenger* m = scaffoldMessengerKey.currentState()) {
-    m->showSnackBar({.text = QStringLiteral("✅ Dashboard refreshed"), .durationMs = 1500});
+  // Only a refresh that reached the server says so; the figures shown stay either way.
+  QString text;
+  switch (outcome) {
+    case LoadOutcome::Loaded: text = QStringLiteral("✅ Dashboard refreshed"); break;
+    case LoadOutcome::Offline: text = QStringLiteral("Dashboard not refreshed: No Internet Connection"); break;
+    case LoadOutcome::Failed: text = QStringLiteral("Dashboard not refreshed. Please try again."); break;
   }
+  if (ui::Messenger* m = scaffoldMessengerKey.currentState()) m->showSnackBar({.text = text, .durationMs = 1500});
   state_.isRefreshing = false;
   redraw();
 }

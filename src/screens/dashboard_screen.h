@@ -18,6 +18,8 @@
 //
 // Widgets for tests: "Sidebar", "dashboardTopBar", "dashboardContent" (a QStackedWidget), the home
 // content "DashboardHome", the spinner "dashboardLoading", the error view "dashboardError".
+#include <QDate>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -50,18 +52,62 @@ struct DashboardState {
   int dueCount = 0;                   // rentals due, shown on the bell
 };
 
+namespace dashboard {
+class AreaChart;
+class DonutChart;
+class QuickActionsCard;
+class RentalListCard;
+class StatCard;
+class StatGrid;
+class SummaryRow;
+}  // namespace dashboard
+
 // The home content of the dashboard: one page that scrolls vertically, with 20 pixels of space on
-// every side. The stat cards, quick actions, charts, lists and summary row are placed in its
-// column, in that order, each followed by a 20-pixel gap; show() draws them from the state.
+// every side: the stat cards, the quick actions, the charts row, the lists row and the summary row,
+// in that order, 20 pixels apart (screens/dashboard_home.cpp). showState() draws them afresh from
+// the state, and only while the home content is what the content area shows.
+//
+// Widgets for tests: "statGrid" with "statCard_<key>" cards, "quickActions" with "quickAction_<i>"
+// tiles, "revenueChart", "donutChart", "recentRentals" ("recentViewAll"), "dueSoon"
+// ("dueSoonBadge"), "summaryRow".
 class DashboardHome : public QWidget {
   Q_OBJECT
 public:
   explicit DashboardHome(QWidget* parent = nullptr);
-  // Draws the home content from the dashboard's state (called at every redraw of the dashboard).
+  // Draws the home content from the dashboard's state (called at every redraw of the dashboard);
+  // does nothing while a module page, the spinner or the error view is shown.
   void showState(const DashboardState& state);
+  // The local date of the last build ("Returns Today" opens the returns of that date).
+  QDate builtDate() const { return builtDate_; }
+
+  dashboard::StatGrid* statGrid() const { return statGrid_; }
+  const QList<dashboard::StatCard*>& statCards() const { return statCards_; }
+  dashboard::QuickActionsCard* quickActions() const { return quickActions_; }
+  dashboard::AreaChart* revenueChart() const { return revenueChart_; }
+  dashboard::DonutChart* donutChart() const { return donutChart_; }
+  dashboard::RentalListCard* recentList() const { return recentList_; }
+  dashboard::RentalListCard* dueSoonList() const { return dueSoonList_; }
+  dashboard::SummaryRow* summaryRow() const { return summaryRow_; }
+
+Q_SIGNALS:
+  // A clickable stat card, by its key ("stock_value", "open_rentals", "returns_today").
+  void statCardClicked(const QString& key);
+  // A quick action, by its position (0 "New Rental" .. 5 "New Purchase").
+  void quickActionClicked(int index);
+  // The "View all" link of the recent rentals.
+  void viewAllClicked();
 
 private:
-  QWidget* column_;
+  QWidget* column_ = nullptr;
+  dashboard::StatGrid* statGrid_ = nullptr;
+  QList<dashboard::StatCard*> statCards_;
+  dashboard::QuickActionsCard* quickActions_ = nullptr;
+  dashboard::AreaChart* revenueChart_ = nullptr;
+  dashboard::DonutChart* donutChart_ = nullptr;
+  dashboard::RentalListCard* recentList_ = nullptr;
+  dashboard::RentalListCard* dueSoonList_ = nullptr;
+  dashboard::SummaryRow* summaryRow_ = nullptr;
+  QDate builtDate_;
 };
 
 class DashboardScreen : public QWidget {
@@ -97,12 +143,41 @@ public:
   QCoro::Task<> openRentalDetail(Json rental);
 
   // --- Data ----------------------------------------------------------------------------------
-  // The full load of the dashboard's data; never fails (failures end in the state fields).
+  // How a full load ended: the server phase completed, it failed, or it did not run (offline or
+  // nobody signed in).
+  enum class LoadOutcome { Loaded, Failed, Offline };
+
+  // The full load of the dashboard's data, in stages: the server's rental list without a sync
+  // (with the summary computed on this device while none is known), then, online and signed in,
+  // a sync pass, the server's summary, the list again and the due count. Never fails: failures
+  // end in the state fields (the error view only while no rental is known). Loads may overlap;
+  // each applies its results as its steps finish.
   QCoro::Task<> loadAllData();
-  // How many full loads have started (tests).
+  // The same, answering how it ended.
+  QCoro::Task<LoadOutcome> loadAllDataOutcome();
+  // How many full loads have started and finished (tests).
   int loadsStarted() const { return loadsStarted_; }
-  // The manual refresh (the top bar's refresh button).
+  int loadsFinished() const { return loadsFinished_; }
+  // The automatic refresh (every 30 seconds and when the application comes to the foreground):
+  // skipped while a manual refresh runs or while any route lies above the dashboard; a module
+  // page inside the frame does not stop it.
+  QCoro::Task<> smartRefresh();
+  // The manual refresh (the top bar's refresh button): one at a time; afterwards a snack bar says
+  // whether the figures were refreshed.
   QCoro::Task<> refreshDashboard();
+  // The 30-second refresh timer (tests read its interval and may shorten it).
+  QTimer& refreshTimer() { return refreshTimer_; }
+  static inline std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+
+  // --- Home content --------------------------------------------------------------------------
+  // A stat card's click: the items ("stock_value") or rentals ("open_rentals", "returns_today")
+  // module inside the frame with a preset filter.
+  void onStatCardClicked(const QString& key);
+  // A quick action (0 "New Rental" .. 5 "New Purchase"): its page over the frame.
+  void onQuickAction(int index);
+  // Opens `page` over the frame without a transition and reloads the dashboard when it closes,
+  // whatever it answers.
+  QCoro::Task<> navigateToScreen(QWidget* page);
 
   // --- Top bar -------------------------------------------------------------------------------
   // The bell: reads the due rentals and opens the due-rentals sheet, or says there are none.
@@ -124,6 +199,11 @@ private:
   QWidget* buildErrorView();
   void initAndLoad();
   QCoro::Task<> loadUserInfo();
+  QCoro::Task<> loadCachedSummaryInstant();
+  QCoro::Task<> loadCachedRentalsInstant();
+  void setupConnectivity();
+  void onApplicationStateChanged(Qt::ApplicationState state);
+  bool anythingAbove() const;
   void backToHome();
   void toggleSidebar();
   void placeSidebar();
@@ -132,6 +212,7 @@ private:
   DashboardState state_;
   QTimer refreshTimer_;
   int loadsStarted_ = 0;
+  int loadsFinished_ = 0;
   bool notificationsOpening_ = false;
   bool signingOut_ = false;
 

@@ -32,6 +32,9 @@ void FrameTest::init() {
   QVERIFY(server_->listen());
   app_config::setApiBaseUrl(server_->baseUrl());
   frame_test::scriptSettings(*server_);
+  // The dashboard's own load finds one rental, so that it shows its home content.
+  server_->setReply("GET", "/api/rentals",
+                    test_support::Reply::json(200, Json::array({Json{{"id", 1}, {"status", "returned"}}})));
   api_test::run(AuthService::clearSession());
   SettingsCache::instance().clear();
 }

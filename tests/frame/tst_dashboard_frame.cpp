@@ -387,6 +387,9 @@ void FrameTest::topBarBadgeAndAvatar() {
 }
 
 void FrameTest::refreshButtonRunsOneRefresh() {
+  // Signed in, with a server that answers the dashboard's load.
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-1"), user()));
+  server_->setReply("GET", "/api/dashboard-summary", test_support::Reply::json(200, Json{{"open_rentals", 1}}));
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
   waitForSettingsLoad(*server_);

@@ -781,7 +781,11 @@ FakeShop::FakeShop() : d(std::make_unique<Impl>()) {}
 FakeShop::~FakeShop() = default;
 
 void FakeShop::install(FakeShopServer& server) {
-  server.setHandler([this](const RecordedRequest& request) { return handle(request); });
+  std::weak_ptr<const bool> alive = alive_;
+  server.setHandler([this, alive](const RecordedRequest& request) -> std::optional<Reply> {
+    if (alive.expired()) return std::nullopt;
+    return handle(request);
+  });
 }
 
 std::optional<Reply> FakeShop::handle(const RecordedRequest& request) { return d->handle(request); }

@@ -58,7 +58,8 @@ public:
   FakeShop(const FakeShop&) = delete;
   FakeShop& operator=(const FakeShop&) = delete;
 
-  // Routes the server's requests to this shop. The shop must outlive the server's use of it.
+  // Routes the server's requests to this shop. Once the shop is gone, a request that a page still
+  // sends finds no route (the server's own scripted answers still apply).
   void install(FakeShopServer& server);
   // The shop's answer to one request; nothing when no route of the shop matches its path.
   std::optional<Reply> handle(const RecordedRequest& request);
@@ -137,6 +138,7 @@ public:
 
 private:
   std::unique_ptr<Impl> d;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace test_support
