@@ -3,50 +3,19 @@
 #include <exception>
 #include <memory>
 
-#include "app/app_actions.h"
 #include "app/app_keys.h"
 #include "app/my_app.h"
-#include "app/startup.h"
+#include "app/program_startup.h"
 #include "core/app_error.h"
-#include "core/app_shortcuts.h"
 #include "core/build_config.h"
 #include "platform/share_facility.h"
 #include "platform/system_platform.h"
 #include "platform/widgets/widget_image_picker.h"
 #include "platform/widgets/widget_window_controller.h"
-#include "screens/dashboard_screen.h"
-#include "screens/login_screen.h"
 #include "services/api_service.h"
-#include "services/auth_service.h"
-#include "services/settings_cache.h"
-#include "services/sync_manager.h"
 #include "widgets/share_dialog.h"
-#include "widgets/shortcuts_dialog.h"
-#include "widgets/update_dialog.h"
 
 namespace {
-
-// The services that start-up, the title bar, the keyboard shortcuts and the PIN guard use, and
-// the first pages.
-StartupSteps startupSteps() {
-  StartupSteps steps = standInStartupSteps();
-  steps.loadSession = [] { return AuthService::loadSession(); };
-  steps.initSyncManager = [] { return SyncManager::instance().init(); };
-  steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
-  steps.dashboardPage = [] { return new DashboardScreen(); };
-  steps.loginPage = [] { return new LoginScreen(); };
-  appActions() = standInAppActions();
-  appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
-  appActions().currentVersion = [] { return installedVersion(); };
-  appActions().syncNow = [] { return SyncManager::instance().syncNow(); };
-  appActions().storePasswordSettings = [](const Json& settings) {
-    SettingsCache::instance().setPasswordSettings(settings);
-  };
-  appActions().showShortcuts = [] {
-    if (ui::Navigator* nav = appNavigatorKey.currentState()) showShortcutsDialog(*nav);
-  };
-  return steps;
-}
 
 void failStartup(const QString& why) {
   std::fprintf(stderr, "%s could not start: %s\n", build_config::kProductName,
@@ -74,7 +43,7 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<MyApp> root;
   auto start = [&root]() -> QCoro::Task<> {
     try {
-      root = co_await startApp(startupSteps());
+      root = co_await startApp(programStartupSteps());
     } catch (const std::exception& e) {
       failStartup(errorText(e));
     } catch (...) {

@@ -1,0 +1,33 @@
+#include "app/program_startup.h"
+
+#include "app/app_keys.h"
+#include "app/my_app.h"
+#include "core/app_shortcuts.h"
+#include "screens/dashboard_screen.h"
+#include "screens/login_screen.h"
+#include "services/auth_service.h"
+#include "services/settings_cache.h"
+#include "services/sync_manager.h"
+#include "ui/navigator.h"
+#include "widgets/shortcuts_dialog.h"
+#include "widgets/update_dialog.h"
+
+StartupSteps programStartupSteps() {
+  StartupSteps steps = standInStartupSteps();
+  steps.loadSession = [] { return AuthService::loadSession(); };
+  steps.initSyncManager = [] { return SyncManager::instance().init(); };
+  steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
+  steps.dashboardPage = [] { return new DashboardScreen(); };
+  steps.loginPage = [] { return new LoginScreen(); };
+  appActions() = standInAppActions();
+  appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
+  appActions().currentVersion = [] { return installedVersion(); };
+  appActions().syncNow = [] { return SyncManager::instance().syncNow(); };
+  appActions().storePasswordSettings = [](const Json& settings) {
+    SettingsCache::instance().setPasswordSettings(settings);
+  };
+  appActions().showShortcuts = [] {
+    if (ui::Navigator* nav = appNavigatorKey.currentState()) showShortcutsDialog(*nav);
+  };
+  return steps;
+}

@@ -1,0 +1,405 @@
+// The whole program against the stateful fake shop: started as main starts it, driven by typing,
+// clicking and the keyboard shortcuts, with what the shop holds afterwards as the verdict.
+//
+// One shop is seeded for the process; the local clock stands still at a fixed time in a fixed
+// zone (the shop reads the same clock), so every charge and day count is known in advance.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "api/api_test_util.h"
+#include "core/app_config.h"
+#include "core/json_read.h"
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "platform/window_controller.h"
+#include "program_driver.h"
+#include "screens/add_rental_screen.h"
+#include "screens/customer_form_screen.h"
+#include "screens/customers_screen.h"
+#include "screens/dashboard_screen.h"
+#include "screens/login_screen.h"
+#include "screens/rentals_screen.h"
+#include "screens/rentals_table.h"
+#include "services/auth_service.h"
+#include "services/settings_cache.h"
+#include "support/fake_shop.h"
+#include "support/fake_shop_server.h"
+#include "support/test_env.h"
+#include "widgets/due_rentals_sheet.h"
+
+using e2e::RunningProgram;
+using e2e::click;
+using e2e::part;
+using e2e::typeInto;
+using test_support::FakeShop;
+
+namespace {
+
+// Where the clock stands when each test begins (local time, Asia/Karachi).
+const QDateTime kStart(QDate(2026, 3, 8), QTime(10, 0));
+
+ManualClock& manualClock() { return static_cast<ManualClock&>(Clock::instance()); }
+
+QString text(const Json& record, const char* key) { return json_read::textOf(record, key); }
+long long idOf(const Json& record) { return json_read::readId(record, "id").value_or(0); }
+
+// The shop's rentals that are not in `before` (by id), oldest first.
+std::vector<Json> newRecords(const Json& now, const Json& before) {
+  std::vector<Json> out;
+  for (const Json& r : now) {
+    const bool known = std::any_of(before.begin(), before.end(), [&](const Json& b) { return idOf(b) == idOf(r); });
+    if (!known) out.push_back(r);
+  }
+  return out;
+}
+
+// The requests the server received for a path under its base ("/api/logout").
+QList<test_support::RecordedRequest> requestsTo(const test_support::FakeShopServer& server, const QByteArray& path) {
+  QList<test_support::RecordedRequest> out;
+  for (const auto& r : server.requests()) {
+    if (r.path() == path) out << r;
+  }
+  return out;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+  Q_OBJECT
+
+  test_support::FakeShopServer server_;
+  FakeShop shop_;
+  FakeShop::Account demo_;
+
+  // A stored session of the demo owner, as an earlier sign-in on this machine leaves it.
+  void storeDemoSession() {
+    Json user = Json::object();
+    user["id"] = demo_.userId;
+    user["name"] = demo_.name.toStdString();
+    user["email"] = demo_.email.toStdString();
+    user["tenant_id"] = demo_.tenantId;
+    user["business_name"] = demo_.businessName.toStdString();
+    api_test::run(AuthService::saveSession(shop_.issueToken(demo_.userId), user));
+  }
+
+  // The seeded customer with that CNIC.
+  Json customerByCnic(const QString& cnic) const {
+    for (const Json& c : shop_.records(demo_.tenantId, "customers")) {
+      if (text(c, "cnic") == cnic) return c;
+    }
+    return nullptr;
+  }
+
+  // Ctrl+N, Ahmed Raza chosen by his CNIC, one line of 2 ladders for 3 days at 500, an advance of
+  // 1,000, saved. Answers the rental the shop made of it (null when there is not exactly one).
+  Json makeRentalThroughTheForm(const RunningProgram& program) {
+    const Json before = shop_.records(demo_.tenantId, "rentals");
+    program.press(Qt::Key_N, Qt::ControlModifier);
+    AddRentalScreen* form = program.waitForTop<AddRentalScreen>();
+    if (!form) return nullptr;
+    if (!QTest::qWaitFor([form] { return form->isLoaded(); }, 10000)) return nullptr;
+
+    typeInto(part<QLineEdit>(form, "cnicField"), QStringLiteral("3520212345671"));
+    if (!QTest::qWaitFor([form] { return form->lookupStatus().has_value(); }, 10000)) return nullptr;
+    if (part<QComboBox>(form, "customerSelect")->currentText() != QStringLiteral("Ahmed Raza")) return nullptr;
+
+    click(part<QPushButton>(form, "addItemButton"));
+    if (!QTest::qWaitFor([&] { return program.navigator().top()->kind() == ui::Route::Kind::Sheet; })) return nullptr;
+    QWidget* sheet = program.top();
+    typeInto(part<QLineEdit>(sheet, "itemSearch"), QStringLiteral("ladder"));
+    auto* picker = part<QListView>(sheet, "itemPicker");
+    if (picker->model()->rowCount() != 1) return nullptr;
+    QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, picker->visualRect(picker->model()->index(0, 0)).center());
+    typeInto(part<QLineEdit>(sheet, "itemDays"), QStringLiteral("3"));
+    typeInto(part<QLineEdit>(sheet, "itemQty"), QStringLiteral("2"));
+    click(part<QPushButton>(sheet, "itemSubmit"));
+    if (!QTest::qWaitFor([form] { return form->cart().size() == 1; })) return nullptr;
+    typeInto(part<QLineEdit>(form, "advanceField"), QStringLiteral("1000"));
+
+    click(part<QPushButton>(form, "submitButton"));
+    if (!program.waitForSnack(QStringLiteral("Rental created!"))) return nullptr;
+    // The form closes onto the dashboard.
+    if (!program.waitForTop<DashboardScreen>() || program.navigator().depth() != 1) return nullptr;
+    const std::vector<Json> made = newRecords(shop_.records(demo_.tenantId, "rentals"), before);
+    return made.size() == 1 ? made.front() : Json(nullptr);
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("TZ", "Asia/Karachi");
+    tzset();
+    manualClock().set(kStart);
+    shop_.setClock([] { return Clock::instance().now(); });
+    QVERIFY(server_.listen());
+    shop_.install(server_);
+    demo_ = shop_.seedDemo();
+    app_config::setApiBaseUrl(server_.baseUrl());
+    // What the window manager does is not part of these tests.
+    WindowController::install(std::make_unique<ManualWindowController>());
+    static_cast<ManualConnectivity&>(Connectivity::instance()).setOnline(true);
+  }
+
+  void init() {
+    manualClock().set(kStart);
+    server_.clearRequests();
+  }
+
+  void cleanup() {
+    api_test::run(AuthService::clearSession());
+    SettingsCache::instance().clear();
+  }
+
+  // No stored session: the sign-in page; the demo owner signs in and reaches the dashboard frame
+  // with the top bar showing who is signed in; the sidebar's Logout signs out, tells the server
+  // and forgets the session.
+  void signInAndSignOut() {
+    RunningProgram program;
+    QVERIFY(program.started());
+    LoginScreen* login = program.waitForTop<LoginScreen>();
+    QVERIFY(login);
+    QCOMPARE(program.navigator().depth(), 1);
+
+    QSignalSpy settingsLoaded(&SettingsCache::instance(), &SettingsCache::changed);
+    typeInto(part<QLineEdit>(login, "loginEmail"), QString::fromLatin1(FakeShop::kDemoEmail));
+    typeInto(part<QLineEdit>(login, "loginPassword"), QString::fromLatin1(FakeShop::kDemoPassword));
+    click(part<QPushButton>(login, "signInButton"));
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>();
+    QVERIFY(dash);
+    QCOMPARE(program.navigator().depth(), 1);  // nothing to go back to
+
+    const QString token = AuthService::token().value_or(QString());
+    QVERIFY(shop_.isTokenValid(token));
+    const Json stored = api_test::run(AuthService::getUser());
+    QCOMPARE(text(stored, "email"), demo_.email);
+    QCOMPARE(json_read::readId(stored, "tenant_id").value_or(0), demo_.tenantId);
+    QCOMPARE(part<QLabel>(dash, "topBarTitle")->text(), QStringLiteral("Dashboard"));
+    QWidget* avatar = part<QWidget>(dash, "topBarAvatar");
+    QTRY_COMPARE(avatar->accessibleName(), demo_.name);
+    // The shop's settings arrive: the sidebar shows the shop's modules.
+    QTRY_VERIFY_WITH_TIMEOUT(!settingsLoaded.isEmpty(), 15000);
+    QVERIFY(!SettingsCache::instance().modules().isEmpty());
+    QTRY_VERIFY(dash->findChild<QWidget*>(QStringLiteral("sidebarTile_4")));
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_signed_in"));
+
+    click(part<QAbstractButton>(dash, "sidebarLogout"));
+    QTRY_COMPARE(program.navigator().top()->kind(), ui::Route::Kind::Dialog);
+    click(part<QPushButton>(program.top(), "logoutConfirm"));
+    QVERIFY(program.waitForTop<LoginScreen>());
+    QCOMPARE(program.navigator().depth(), 1);
+
+    const auto logouts = requestsTo(server_, "/api/logout");
+    QCOMPARE(logouts.size(), 1);
+    QCOMPARE(logouts.first().header("Authorization"), QByteArray("Bearer ") + token.toUtf8());
+    QVERIFY(!shop_.isTokenValid(token));
+    QVERIFY(!AuthService::token());
+    QVERIFY(!api_test::run(AuthService::loadSession()));
+    QVERIFY(api_test::run(AuthService::getUser()).is_null());
+    QVERIFY(SettingsCache::instance().modules().isEmpty());
+  }
+
+  // A stored session starts on the dashboard. The bell lists the rentals the shop holds as due
+  // (open, expected back within two days), the most pressing first; its badge carries the shop's
+  // count, and the home content's figures are the shop's.
+  void dashboardShowsTheShopsDueRentals() {
+    struct Due {
+      long long days;
+      long long id;
+      QString name;
+    };
+    std::vector<Due> expected;
+    const QDate today = kStart.date();
+    for (const Json& r : shop_.records(demo_.tenantId, "rentals")) {
+      const QDate back = QDate::fromString(text(r, "expected_return_date").left(10), Qt::ISODate);
+      if (text(r, "status") != QStringLiteral("open") || !back.isValid() || today.daysTo(back) > 2) continue;
+      expected.push_back({today.daysTo(back), idOf(r), text(r, "billing_name")});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Due& a, const Due& b) { return a.days != b.days ? a.days < b.days : a.id < b.id; });
+    QVERIFY(expected.size() >= 3);  // the demo shop has one overdue and two due soon
+
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>();
+    QVERIFY(dash);
+    QTRY_VERIFY(!dash->state().isLoading);
+    QVERIFY(e2e::waitForSyncToSettle());
+    QTest::qWait(100);
+    auto* badge = part<QLabel>(dash, "topBarBadge");
+    QTRY_COMPARE(badge->text(), QString::number(expected.size()));
+    QVERIFY(badge->isVisible());
+    // The home content's "Open Rentals" card counts the shop's open rentals.
+    long long open = 0;
+    for (const Json& r : shop_.records(demo_.tenantId, "rentals")) open += text(r, "status") == QStringLiteral("open");
+    QVERIFY(open > 0);
+    auto* openCard = part<QWidget>(dash, "statCard_open_rentals");
+    QTRY_COMPARE(part<QLabel>(openCard, "statValue")->text(), QString::number(open));
+
+    click(part<QWidget>(dash, "topBarBell"));
+    auto* sheet = program.waitForTop<DueRentalsSheet>();
+    QVERIFY(sheet);
+    QCOMPARE(part<QLabel>(sheet, "dueSheetSubtitle")->text(),
+             QStringLiteral("%1 rentals need attention").arg(expected.size()));
+    QCOMPARE(sheet->model()->rowCount(), int(expected.size()));
+    for (int i = 0; i < int(expected.size()); ++i) {
+      QCOMPARE(sheet->model()->card(i).id.value_or(0), expected[size_t(i)].id);
+      QCOMPARE(sheet->model()->card(i).customerName, expected[size_t(i)].name);
+    }
+    QCOMPARE(sheet->model()->card(0).daysRemaining, -2LL);  // the overdue one leads
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_due_sheet"));
+    program.press(Qt::Key_Escape);
+    QTRY_COMPARE(program.navigator().depth(), 1);
+  }
+
+  // Ctrl+N, a customer found by CNIC, a line from the item sheet and an advance: the shop holds
+  // the rental at once, with that customer, line, rate and advance, started now.
+  void rentalFromTheFormReachesTheShop() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    const Json rental = makeRentalThroughTheForm(program);
+    QVERIFY(rental.is_object());
+
+    const Json ahmed = customerByCnic(QStringLiteral("35202-1234567-1"));
+    QVERIFY(ahmed.is_object());
+    QCOMPARE(json_read::readId(rental, "customer_id").value_or(0), idOf(ahmed));
+    QCOMPARE(text(rental, "billing_name"), QStringLiteral("Ahmed Raza"));
+    QCOMPARE(text(rental, "cnic_number"), QStringLiteral("35202-1234567-1"));
+    QCOMPARE(text(rental, "customer_phone"), QStringLiteral("0301-5550101"));
+    QCOMPARE(text(rental, "status"), QStringLiteral("open"));
+    QVERIFY2(text(rental, "start_datetime").startsWith(QStringLiteral("2026-03-08")), qPrintable(text(rental, "start_datetime")));
+    const Json& lines = json_read::member(rental, "rental_items");
+    QCOMPARE(lines.size(), size_t(1));
+    QCOMPARE(text(json_read::member(lines[0], "item"), "name"), QStringLiteral("Aluminium Ladder 12 ft"));
+    QCOMPARE(json_read::readWhole(lines[0]["quantity"]).value_or(0), 2LL);
+    QCOMPARE(json_read::readWhole(lines[0]["billing_days"]).value_or(0), 3LL);
+    QCOMPARE(json_read::readAmount(lines[0], "rate_amount"), 500.0);
+    QCOMPARE(json_read::readAmount(rental, "advance_amount"), 1000.0);
+    QCOMPARE(json_read::readAmount(rental, "total_amount"), 3000.0);
+    QCOMPARE(json_read::readAmount(rental, "current_due"), 2000.0);
+  }
+
+  // The rental made on Sunday morning comes back on Thursday evening, after the 18:00 cutoff:
+  // five billable days, not the three booked. Found in the rentals module by its number and
+  // returned through the return dialog with part of what is due; the shop holds it returned with
+  // the same figures the dialog showed.
+  void returnFromTheRentalsModuleReachesTheShop() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>();
+    QVERIFY(dash);
+    const Json made = makeRentalThroughTheForm(program);
+    QVERIFY(made.is_object());
+    const QString number = text(made, "rental_number");
+    QVERIFY(!number.isEmpty());
+
+    manualClock().set(QDateTime(QDate(2026, 3, 12), QTime(19, 0)));
+    click(part<QWidget>(dash, "sidebarTile_4"));
+    RentalsScreen* rentals = nullptr;
+    QTRY_VERIFY((rentals = dash->findChild<RentalsScreen*>()) != nullptr);
+    QCOMPARE(part<QLabel>(dash, "topBarTitle")->text(), QStringLiteral("Rentals"));
+    QSignalSpy loads(rentals, &RentalsScreen::loadFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
+    typeInto(part<QLineEdit>(rentals, "rentalsSearch"), number);
+    QTRY_COMPARE(rentals->model()->rowCount(), 1);
+    QCOMPARE(idOf(rentals->model()->recordAt(0)), idOf(made));
+
+    rentals_table::RentalsTableView* table = rentals->table();
+    const QRect returnButton = table->actionRect(0, rentals_rows::RowAction::Return);
+    QVERIFY(!returnButton.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, returnButton.center());
+    QTRY_COMPARE(program.navigator().top()->name(), QStringLiteral("return_rental_dialog"));
+    QWidget* dialog = program.top();
+    QTRY_COMPARE(part<QLabel>(dialog, "billingDaysValue")->text(), QStringLiteral("5"));
+    QCOMPARE(part<QLabel>(dialog, "totalAmountValue")->text(), QStringLiteral("Rs 5,000"));
+    QCOMPARE(part<QLabel>(dialog, "currentDueValue")->text(), QStringLiteral("Rs 4,000"));
+    typeInto(part<QLineEdit>(dialog, "paymentField"), QStringLiteral("3500"));
+    QTRY_COMPARE(part<QLabel>(dialog, "currentDueValue")->text(), QStringLiteral("Rs 500"));
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_return_dialog"));
+    click(part<QPushButton>(dialog, "returnConfirm"));
+    QVERIFY(program.waitForSnack(QStringLiteral("Returned")));
+
+    // Whether the return went straight to the server or through the sync queue, the shop ends up
+    // holding it.
+    QTRY_COMPARE_WITH_TIMEOUT(text(shop_.record(demo_.tenantId, "rentals", idOf(made)), "status"),
+                              QStringLiteral("returned"), 20000);
+    const Json returned = shop_.record(demo_.tenantId, "rentals", idOf(made));
+    QCOMPARE(json_read::readWhole(returned["billing_days"]).value_or(0), 5LL);
+    QCOMPARE(json_read::readAmount(returned, "total_amount"), 5000.0);
+    QCOMPARE(json_read::readAmount(returned, "total_paid_by_customer"), 4500.0);
+    QCOMPARE(json_read::readAmount(returned, "balance_amount"), 500.0);
+    QVERIFY2(text(returned, "return_datetime").startsWith(QStringLiteral("2026-03-12")), qPrintable(text(returned, "return_datetime")));
+    // The list shows it returned once it has read the shop again.
+    QTRY_VERIFY_WITH_TIMEOUT(rentals->model()->rowCount() == 1 &&
+                                 text(rentals->model()->recordAt(0), "status") == QStringLiteral("returned"),
+                             20000);
+  }
+
+  // A customer added through the customers module's form is kept locally and reaches the shop by
+  // the sync pass (Ctrl+Shift+S); a second pass does not add it again.
+  void customerFromTheFormReachesTheShopOnce() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>();
+    QVERIFY(dash);
+    click(part<QWidget>(dash, "sidebarTile_3"));
+    CustomersScreen* customers = nullptr;
+    QTRY_VERIFY((customers = dash->findChild<CustomersScreen*>()) != nullptr);
+    QPushButton* add = nullptr;
+    QTRY_VERIFY((add = customers->findChild<QPushButton*>(QStringLiteral("newCustomerButton"))) && add->isVisible());
+    click(add);
+    CustomerFormScreen* form = program.waitForTop<CustomerFormScreen>();
+    QVERIFY(form);
+    typeInto(part<QLineEdit>(form, "nameField"), QStringLiteral("Farah Naz"));
+    typeInto(part<QLineEdit>(form, "phoneField"), QStringLiteral("0312-5550606"));
+    typeInto(part<QLineEdit>(form, "cnicField"), QStringLiteral("3740512345679"));
+    QTRY_VERIFY(!form->isLookingUp());
+    QCOMPARE(part<QLineEdit>(form, "cnicField")->text(), QStringLiteral("37405-1234567-9"));
+    QCOMPARE(program.navigator().depth(), 2);  // an unknown CNIC offers nothing
+    click(part<QPushButton>(form, "saveButton"));
+    QTRY_COMPARE(program.navigator().depth(), 1);
+
+    // The save starts a pass of its own; the one asked for runs after it.
+    QVERIFY(e2e::waitForSyncToSettle());
+    program.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(program.waitForSnack(QStringLiteral("Sync complete")));
+    const auto held = [this] {
+      std::vector<Json> out;
+      for (const Json& c : shop_.records(demo_.tenantId, "customers")) {
+        if (text(c, "name") == QStringLiteral("Farah Naz")) out.push_back(c);
+      }
+      return out;
+    };
+    QCOMPARE(held().size(), size_t(1));
+    QCOMPARE(text(held()[0], "phone"), QStringLiteral("0312-5550606"));
+    QCOMPARE(text(held()[0], "cnic"), QStringLiteral("37405-1234567-9"));
+    // It travelled in the sync queue, not as a request of its own.
+    QVERIFY(!requestsTo(server_, "/api/sync/push").isEmpty());
+    for (const auto& r : requestsTo(server_, "/api/customers")) QCOMPARE(r.method, QByteArray("GET"));
+    const int applied = shop_.appliedSyncOperations(demo_.tenantId);
+
+    QVERIFY(e2e::waitForSyncToSettle());
+    program.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(program.snacks().count(QStringLiteral("Sync complete")), 2, 15000);
+    QCOMPARE(held().size(), size_t(1));
+    QCOMPARE(shop_.appliedSyncOperations(demo_.tenantId), applied);
+    QVERIFY(!program.snacks().contains(QStringLiteral("Sync failed")));
+  }
+};
+
+SHOP_TEST_MAIN(EndToEndTest)
+
+#include "tst_e2e.moc"
