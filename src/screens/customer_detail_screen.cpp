@@ -26,6 +26,7 @@
 #include "ui/navigator.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/customer_payment_dialog.h"
 
@@ -268,14 +269,6 @@ using namespace ledger_ui;
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
-
 // The grey backdrop with the page centred in a white card at most 1000 pixels wide.
 class DetailFrame : public QWidget {
 public:
@@ -315,7 +308,7 @@ QWidget* infoRow(const QString& icon, QLabel** text, const QString& name, QWidge
   glyph->setPixmap(ui::iconPixmap(icon, QColor(0x9C, 0xA3, 0xAF), 16));
   glyph->setFixedSize(16, 16);
   layout->addWidget(glyph);
-  *text = plainLabel(QString(), row, QStringLiteral("color: #4B5563; font-size: 13px;"));
+  *text = ui::plainLabel(QString(), QStringLiteral("color: #4B5563; font-size: 13px;"), row);
   (*text)->setObjectName(name);
   (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(*text, 1);
@@ -420,7 +413,8 @@ void CustomerDetailScreen::build() {
   infoColumn->setContentsMargins(18, 14, 18, 14);
   infoColumn->setSpacing(4);
   auto* top = new QHBoxLayout();
-  infoName_ = plainLabel(QString(), info, QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"));
+  infoName_ = ui::plainLabel(
+      QString(), QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"), info);
   infoName_->setObjectName(QStringLiteral("infoName"));
   top->addWidget(infoName_, 1);
   badge_ = new QWidget(info);
@@ -429,10 +423,10 @@ void CustomerDetailScreen::build() {
   auto* badgeColumn = new QVBoxLayout(badge_);
   badgeColumn->setContentsMargins(12, 6, 12, 6);
   badgeColumn->setSpacing(0);
-  badgeAmount_ = plainLabel(QString(), badge_);
+  badgeAmount_ = ui::plainLabel(QString(), {}, badge_);
   badgeAmount_->setObjectName(QStringLiteral("balanceBadgeAmount"));
   badgeAmount_->setAlignment(Qt::AlignRight);
-  badgeCaption_ = plainLabel(QString(), badge_);
+  badgeCaption_ = ui::plainLabel(QString(), {}, badge_);
   badgeCaption_->setObjectName(QStringLiteral("balanceBadgeCaption"));
   badgeCaption_->setAlignment(Qt::AlignRight);
   badgeColumn->addWidget(badgeAmount_);
@@ -472,7 +466,7 @@ void CustomerDetailScreen::build() {
   list_->setModel(model_);
   list_->setItemDelegate(new LedgerDelegate(list_));
   new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
-  empty_ = plainLabel(QString(), list_->viewport(), QStringLiteral("color: #9CA3AF; font-size: 15px;"));
+  empty_ = ui::plainLabel(QString(), QStringLiteral("color: #9CA3AF; font-size: 15px;"), list_->viewport());
   empty_->setObjectName(QStringLiteral("ledgerEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   list_->viewport()->installEventFilter(this);
@@ -483,13 +477,16 @@ void CustomerDetailScreen::build() {
   auto* summaryColumn = new QVBoxLayout(summary_);
   summaryColumn->setContentsMargins(18, 12, 18, 12);
   summaryColumn->setSpacing(6);
-  summaryColumn->addWidget(plainLabel(QStringLiteral("Summary"), summary_,
-                                      QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; border: none;")));
+  summaryColumn->addWidget(ui::plainLabel(
+      QStringLiteral("Summary"),
+      QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; border: none;"), summary_));
   auto summaryRow = [&](const QString& caption, QLabel** value, const QString& name) {
     auto* row = new QHBoxLayout();
-    row->addWidget(plainLabel(caption, summary_, QStringLiteral("color: #6B7280; font-size: 13px; border: none;")));
+    row->addWidget(
+        ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 13px; border: none;"), summary_));
     row->addStretch();
-    *value = plainLabel(QString(), summary_, QStringLiteral("font-size: 14px; font-weight: 600; border: none;"));
+    *value = ui::plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 600; border: none;"),
+                            summary_);
     (*value)->setObjectName(name);
     (*value)->setAccessibleDescription(caption);
     row->addWidget(*value);

@@ -126,6 +126,14 @@ protected:
 
 }  // namespace
 
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  if (!style.isEmpty()) label->setStyleSheet(style);
+  return label;
+}
+
 QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children) {
   auto* card = new SectionCard();
   card->setObjectName(QStringLiteral("formSectionCard"));

@@ -14,6 +14,7 @@
 #include "core/app_error.h"
 
 class QAbstractButton;
+class QLabel;
 class QPainter;
 
 namespace ui {
@@ -87,6 +88,10 @@ inline bool isConfirmed(const QVariant& result) {
 
 // The action without effect.
 inline void emptyCallback() {}
+
+// A label showing `text` as plain text (never as rich text), styled by `style` (a style sheet
+// body) when it is not empty.
+QLabel* plainLabel(const QString& text, const QString& style = {}, QWidget* parent = nullptr);
 
 // A white card, 1-pixel border 0xFFE5E7EB, radius 12, 16 pixels inside; the title in upper case
 // (10.5 px, bold, letter spacing 1.2, grey 0xFF757575), 12 pixels, then the children in order.

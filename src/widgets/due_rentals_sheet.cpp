@@ -10,6 +10,7 @@
 
 #include "core/json_read.h"
 #include "ui/icons.h"
+#include "ui/screen_helpers.h"
 
 namespace {
 
@@ -243,14 +244,6 @@ public:
   QSize minimumSizeHint() const override { return {100, 60}; }
 };
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(style);
-  return l;
-}
-
 }  // namespace
 
 QString DueRentalsSheet::subtitleFor(int count) {
@@ -286,11 +279,11 @@ DueRentalsSheet::DueRentalsSheet(const Json& rentals,
   header->addWidget(tile);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* title = plainLabel(QStringLiteral("Upcoming Returns"),
-                           QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
+  auto* title = ui::plainLabel(QStringLiteral("Upcoming Returns"),
+                               QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
   title->setObjectName(QStringLiteral("dueSheetTitle"));
   texts->addWidget(title);
-  subtitle_ = plainLabel(subtitleFor(model_->rowCount()), QStringLiteral("font-size: 12px; color: #6B7280;"), this);
+  subtitle_ = ui::plainLabel(subtitleFor(model_->rowCount()), QStringLiteral("font-size: 12px; color: #6B7280;"), this);
   subtitle_->setObjectName(QStringLiteral("dueSheetSubtitle"));
   texts->addWidget(subtitle_);
   header->addLayout(texts, 1);
