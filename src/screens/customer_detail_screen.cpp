@@ -24,7 +24,6 @@
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
-#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
@@ -269,35 +268,6 @@ using namespace ledger_ui;
 
 namespace {
 
-// The grey backdrop with the page centred in a white card at most 1000 pixels wide.
-class DetailFrame : public QWidget {
-public:
-  explicit DetailFrame(QWidget* page, QWidget* parent) : QWidget(parent), page_(page) {
-    page_->setParent(this);
-  }
-  QRect cardRect() const {
-    const int box = qMin(width(), 1000);
-    const int left = (width() - box) / 2;
-    return QRect(left + 24, 20, qMax(0, box - 48), qMax(0, height() - 40));
-  }
-
-protected:
-  void resizeEvent(QResizeEvent*) override { page_->setGeometry(cardRect()); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0xE5, 0xE7, 0xEB));
-    const QRect card = cardRect();
-    ui::paintBoxShadow(p, card, 16, QColor(0, 0, 0, 26), 24, QPointF(0, 4), 2);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF9, 0xFA, 0xFB));
-    p.drawRoundedRect(QRectF(card), 16, 16);
-  }
-
-private:
-  QWidget* page_;
-};
-
 // An info row: a small grey glyph and the text.
 QWidget* infoRow(const QString& icon, QLabel** text, const QString& name, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -313,14 +283,6 @@ QWidget* infoRow(const QString& icon, QLabel** text, const QString& name, QWidge
   (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(*text, 1);
   return row;
-}
-
-QWidget* whiteCard(const QString& name, QWidget* parent) {
-  auto* card = new QWidget(parent);
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }").arg(name));
-  return card;
 }
 
 }  // namespace
@@ -408,7 +370,7 @@ void CustomerDetailScreen::build() {
   inner->setSpacing(12);
 
   // Info card.
-  auto* info = whiteCard(QStringLiteral("infoCard"), content_);
+  auto* info = ui::whiteCard(QStringLiteral("infoCard"), 12, content_);
   auto* infoColumn = new QVBoxLayout(info);
   infoColumn->setContentsMargins(18, 14, 18, 14);
   infoColumn->setSpacing(4);
@@ -473,7 +435,7 @@ void CustomerDetailScreen::build() {
   inner->addWidget(list_, 1);
 
   // Summary card.
-  summary_ = whiteCard(QStringLiteral("ledgerSummary"), content_);
+  summary_ = ui::whiteCard(QStringLiteral("ledgerSummary"), 12, content_);
   auto* summaryColumn = new QVBoxLayout(summary_);
   summaryColumn->setContentsMargins(18, 12, 18, 12);
   summaryColumn->setSpacing(6);
@@ -514,7 +476,8 @@ void CustomerDetailScreen::build() {
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(new DetailFrame(page, this));
+  // The page sits on a light grey card at most 1000 pixels wide.
+  outer->addWidget(ui::desktopFormFrame(page, 1000, QColor(0xF9, 0xFA, 0xFB)));
 }
 
 bool CustomerDetailScreen::eventFilter(QObject* watched, QEvent* event) {

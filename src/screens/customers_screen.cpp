@@ -516,10 +516,7 @@ QWidget* CustomersScreen::buildStatsBar() {
   row->setContentsMargins(16, 16, 16, 4);
   row->setSpacing(12);
   auto box = [&](const QString& icon, const QColor& colour, const QString& caption, const QString& name) {
-    auto* b = new QWidget(bar);
-    b->setObjectName(QStringLiteral("statBox"));
-    b->setAttribute(Qt::WA_StyledBackground);
-    b->setStyleSheet(QStringLiteral("#statBox { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+    auto* b = ui::whiteCard(QStringLiteral("statBox"), 12, bar);
     auto* r = new QHBoxLayout(b);
     r->setContentsMargins(14, 10, 14, 10);
     r->setSpacing(12);

@@ -347,14 +347,6 @@ TilloraScreen::RentalFormFactory& rentalFormFactory() {
   return factory;
 }
 
-QWidget* whiteCard(const QString& name, QWidget* parent) {
-  auto* card = new QWidget(parent);
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: 14px; }").arg(name));
-  return card;
-}
-
 QWidget* divider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
@@ -472,7 +464,7 @@ void TilloraScreen::build() {
 }
 
 QWidget* TilloraScreen::buildToolbar() {
-  auto* bar = whiteCard(QStringLiteral("posToolbar"), this);
+  auto* bar = ui::whiteCard(QStringLiteral("posToolbar"), 14, this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -516,7 +508,7 @@ QWidget* TilloraScreen::buildToolbar() {
 }
 
 QWidget* TilloraScreen::buildCart() {
-  auto* panel = whiteCard(QStringLiteral("cartPanel"), this);
+  auto* panel = ui::whiteCard(QStringLiteral("cartPanel"), 14, this);
   panel->setFixedWidth(360);
   panel->setMaximumHeight(700);
   panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
