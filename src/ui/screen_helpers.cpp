@@ -129,6 +129,17 @@ protected:
 
 }  // namespace
 
+QFont fontPx(qreal px, int weight) {
+  QFont f;
+  if (px == qRound(px)) {
+    f.setPixelSize(qRound(px));
+  } else {
+    f.setPointSizeF(px * 72.0 / 96.0);
+  }
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
 QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 // actions of dialogs, sheets and pages, and six drawing routines. (The money text is
 // formats::fmt in core/formats.h.)
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -88,6 +89,9 @@ inline bool isConfirmed(const QVariant& result) {
 
 // The action without effect.
 inline void emptyCallback() {}
+
+// A font of `px` logical pixels (fractions kept: 14.5 is 14.5 pixels at 96 dots per inch).
+QFont fontPx(qreal px, int weight = 400);
 
 // A label showing `text` as plain text (never as rich text), styled by `style` (a style sheet
 // body) when it is not empty.

@@ -26,17 +26,7 @@ constexpr int kPadX = 12;
 constexpr int kPadY = 8;
 constexpr int kGapBelow = 10;
 
-// A font of `px` logical pixels (fractions kept: 14.5 is 14.5 pixels at 96 dots per inch).
-QFont fontPx(qreal px, int weight) {
-  QFont f;
-  if (px == qRound(px)) {
-    f.setPixelSize(qRound(px));
-  } else {
-    f.setPointSizeF(px * 72.0 / 96.0);
-  }
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
+using ui::fontPx;
 
 const QFont& nameFont() { static const QFont f = fontPx(14.5, 700); return f; }
 const QFont& pillFont() { static const QFont f = fontPx(10.5, 700); return f; }
