@@ -24,8 +24,8 @@
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
-#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/customer_payment_dialog.h"
 
@@ -268,43 +268,6 @@ using namespace ledger_ui;
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
-
-// The grey backdrop with the page centred in a white card at most 1000 pixels wide.
-class DetailFrame : public QWidget {
-public:
-  explicit DetailFrame(QWidget* page, QWidget* parent) : QWidget(parent), page_(page) {
-    page_->setParent(this);
-  }
-  QRect cardRect() const {
-    const int box = qMin(width(), 1000);
-    const int left = (width() - box) / 2;
-    return QRect(left + 24, 20, qMax(0, box - 48), qMax(0, height() - 40));
-  }
-
-protected:
-  void resizeEvent(QResizeEvent*) override { page_->setGeometry(cardRect()); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0xE5, 0xE7, 0xEB));
-    const QRect card = cardRect();
-    ui::paintBoxShadow(p, card, 16, QColor(0, 0, 0, 26), 24, QPointF(0, 4), 2);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xF9, 0xFA, 0xFB));
-    p.drawRoundedRect(QRectF(card), 16, 16);
-  }
-
-private:
-  QWidget* page_;
-};
-
 // An info row: a small grey glyph and the text.
 QWidget* infoRow(const QString& icon, QLabel** text, const QString& name, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -315,19 +278,11 @@ QWidget* infoRow(const QString& icon, QLabel** text, const QString& name, QWidge
   glyph->setPixmap(ui::iconPixmap(icon, QColor(0x9C, 0xA3, 0xAF), 16));
   glyph->setFixedSize(16, 16);
   layout->addWidget(glyph);
-  *text = plainLabel(QString(), row, QStringLiteral("color: #4B5563; font-size: 13px;"));
+  *text = ui::plainLabel(QString(), QStringLiteral("color: #4B5563; font-size: 13px;"), row);
   (*text)->setObjectName(name);
   (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(*text, 1);
   return row;
-}
-
-QWidget* whiteCard(const QString& name, QWidget* parent) {
-  auto* card = new QWidget(parent);
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }").arg(name));
-  return card;
 }
 
 }  // namespace
@@ -415,12 +370,13 @@ void CustomerDetailScreen::build() {
   inner->setSpacing(12);
 
   // Info card.
-  auto* info = whiteCard(QStringLiteral("infoCard"), content_);
+  auto* info = ui::whiteCard(QStringLiteral("infoCard"), 12, content_);
   auto* infoColumn = new QVBoxLayout(info);
   infoColumn->setContentsMargins(18, 14, 18, 14);
   infoColumn->setSpacing(4);
   auto* top = new QHBoxLayout();
-  infoName_ = plainLabel(QString(), info, QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"));
+  infoName_ = ui::plainLabel(
+      QString(), QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"), info);
   infoName_->setObjectName(QStringLiteral("infoName"));
   top->addWidget(infoName_, 1);
   badge_ = new QWidget(info);
@@ -429,10 +385,10 @@ void CustomerDetailScreen::build() {
   auto* badgeColumn = new QVBoxLayout(badge_);
   badgeColumn->setContentsMargins(12, 6, 12, 6);
   badgeColumn->setSpacing(0);
-  badgeAmount_ = plainLabel(QString(), badge_);
+  badgeAmount_ = ui::plainLabel(QString(), {}, badge_);
   badgeAmount_->setObjectName(QStringLiteral("balanceBadgeAmount"));
   badgeAmount_->setAlignment(Qt::AlignRight);
-  badgeCaption_ = plainLabel(QString(), badge_);
+  badgeCaption_ = ui::plainLabel(QString(), {}, badge_);
   badgeCaption_->setObjectName(QStringLiteral("balanceBadgeCaption"));
   badgeCaption_->setAlignment(Qt::AlignRight);
   badgeColumn->addWidget(badgeAmount_);
@@ -472,24 +428,27 @@ void CustomerDetailScreen::build() {
   list_->setModel(model_);
   list_->setItemDelegate(new LedgerDelegate(list_));
   new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
-  empty_ = plainLabel(QString(), list_->viewport(), QStringLiteral("color: #9CA3AF; font-size: 15px;"));
+  empty_ = ui::plainLabel(QString(), QStringLiteral("color: #9CA3AF; font-size: 15px;"), list_->viewport());
   empty_->setObjectName(QStringLiteral("ledgerEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   list_->viewport()->installEventFilter(this);
   inner->addWidget(list_, 1);
 
   // Summary card.
-  summary_ = whiteCard(QStringLiteral("ledgerSummary"), content_);
+  summary_ = ui::whiteCard(QStringLiteral("ledgerSummary"), 12, content_);
   auto* summaryColumn = new QVBoxLayout(summary_);
   summaryColumn->setContentsMargins(18, 12, 18, 12);
   summaryColumn->setSpacing(6);
-  summaryColumn->addWidget(plainLabel(QStringLiteral("Summary"), summary_,
-                                      QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; border: none;")));
+  summaryColumn->addWidget(ui::plainLabel(
+      QStringLiteral("Summary"),
+      QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; border: none;"), summary_));
   auto summaryRow = [&](const QString& caption, QLabel** value, const QString& name) {
     auto* row = new QHBoxLayout();
-    row->addWidget(plainLabel(caption, summary_, QStringLiteral("color: #6B7280; font-size: 13px; border: none;")));
+    row->addWidget(
+        ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 13px; border: none;"), summary_));
     row->addStretch();
-    *value = plainLabel(QString(), summary_, QStringLiteral("font-size: 14px; font-weight: 600; border: none;"));
+    *value = ui::plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 600; border: none;"),
+                            summary_);
     (*value)->setObjectName(name);
     (*value)->setAccessibleDescription(caption);
     row->addWidget(*value);
@@ -517,7 +476,8 @@ void CustomerDetailScreen::build() {
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(new DetailFrame(page, this));
+  // The page sits on a light grey card at most 1000 pixels wide.
+  outer->addWidget(ui::desktopFormFrame(page, 1000, QColor(0xF9, 0xFA, 0xFB)));
 }
 
 bool CustomerDetailScreen::eventFilter(QObject* watched, QEvent* event) {

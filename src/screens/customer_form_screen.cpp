@@ -36,21 +36,14 @@ namespace {
 const QColor kGreen = QColor::fromRgba(0xFF388E3C);
 const QColor kRed = QColor::fromRgba(0xFFE53935);
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
-
 // A field's caption over the field.
 QWidget* labelled(const QString& caption, QWidget* field, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 14);
   column->setSpacing(6);
-  auto* label = plainLabel(caption, box, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"));
+  auto* label =
+      ui::plainLabel(caption, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), box);
   label->setBuddy(field);
   column->addWidget(label);
   field->setParent(box);
@@ -151,11 +144,12 @@ QWidget* headerBand(bool editing, QWidget* parent) {
   row->addWidget(glyph);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(plainLabel(editing ? QStringLiteral("Edit Customer") : QStringLiteral("Add New Customer"), band,
-                              QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;")));
-  texts->addWidget(plainLabel(editing ? QStringLiteral("Update customer details below")
-                                      : QStringLiteral("Fill in the details to add a customer"),
-                              band, QStringLiteral("color: #6B7280; font-size: 13px;")));
+  texts->addWidget(
+      ui::plainLabel(editing ? QStringLiteral("Edit Customer") : QStringLiteral("Add New Customer"),
+                     QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), band));
+  texts->addWidget(ui::plainLabel(editing ? QStringLiteral("Update customer details below")
+                                          : QStringLiteral("Fill in the details to add a customer"),
+                                  QStringLiteral("color: #6B7280; font-size: 13px;"), band));
   row->addLayout(texts, 1);
   return band;
 }
@@ -398,11 +392,13 @@ QCoro::Task<> CustomerFormScreen::lookupCnic(QString text) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(12);
-  column->addWidget(plainLabel(QStringLiteral("Existing Customer"), box,
-                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;")));
-  auto* message = plainLabel(QStringLiteral("A customer with this CNIC already exists: \"") +
-                                 json_read::textOf(found, "name") + QStringLiteral("\".\n\nLoad their details?"),
-                             box, QStringLiteral("color: #374151; font-size: 14px;"));
+  column->addWidget(ui::plainLabel(QStringLiteral("Existing Customer"),
+                                   QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"),
+                                   box));
+  auto* message =
+      ui::plainLabel(QStringLiteral("A customer with this CNIC already exists: \"") +
+                         json_read::textOf(found, "name") + QStringLiteral("\".\n\nLoad their details?"),
+                     QStringLiteral("color: #374151; font-size: 14px;"), box);
   message->setObjectName(QStringLiteral("existingCustomerText"));
   message->setWordWrap(true);
   column->addWidget(message);

@@ -35,6 +35,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/customer_payment_dialog.h"
 #include "widgets/delete_confirm_sheet.h"
@@ -346,14 +347,6 @@ using namespace customers_ui;
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
-
 bool hasToken() {
   const auto& token = AuthService::token();
   return token && !token->isEmpty();
@@ -409,7 +402,7 @@ void CustomersScreen::build() {
   loading->setObjectName(QStringLiteral("customersLoading"));
   body_->addWidget(loading);
 
-  errorText_ = plainLabel(QString(), body_, QStringLiteral("color: #DC2626; font-size: 14px;"));
+  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), body_);
   errorText_->setObjectName(QStringLiteral("customersError"));
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
@@ -495,7 +488,8 @@ void CustomersScreen::build() {
   emptyGlyph->setPixmap(ui::iconPixmap(QStringLiteral("people"), QColor(0xD1, 0xD5, 0xDB), 72));
   emptyGlyph->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyGlyph);
-  emptyText_ = plainLabel(QString(), empty_, QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"));
+  emptyText_ =
+      ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty_);
   emptyText_->setObjectName(QStringLiteral("customersEmptyText"));
   emptyText_->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyText_);
@@ -522,10 +516,7 @@ QWidget* CustomersScreen::buildStatsBar() {
   row->setContentsMargins(16, 16, 16, 4);
   row->setSpacing(12);
   auto box = [&](const QString& icon, const QColor& colour, const QString& caption, const QString& name) {
-    auto* b = new QWidget(bar);
-    b->setObjectName(QStringLiteral("statBox"));
-    b->setAttribute(Qt::WA_StyledBackground);
-    b->setStyleSheet(QStringLiteral("#statBox { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+    auto* b = ui::whiteCard(QStringLiteral("statBox"), 12, bar);
     auto* r = new QHBoxLayout(b);
     r->setContentsMargins(14, 10, 14, 10);
     r->setSpacing(12);
@@ -534,10 +525,11 @@ QWidget* CustomersScreen::buildStatsBar() {
     r->addWidget(glyph);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* cap = plainLabel(caption, b, QStringLiteral("color: #6B7280; font-size: 12px; border: none;"));
+    auto* cap = ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 12px; border: none;"), b);
     texts->addWidget(cap);
-    auto* number = plainLabel(QStringLiteral("0"), b,
-                              QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"));
+    auto* number =
+        ui::plainLabel(QStringLiteral("0"),
+                       QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"), b);
     number->setObjectName(name);
     number->setAccessibleDescription(caption);
     texts->addWidget(number);

@@ -12,16 +12,9 @@
 #include "screens/dashboard_lists.h"
 #include "screens/dashboard_look.h"
 #include "screens/dashboard_screen.h"
+#include "ui/screen_helpers.h"
 
 namespace {
-
-QLabel* plainLabel(const QString& text, const QString& css) {
-  auto* l = new QLabel();
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(css);
-  return l;
-}
 
 // A chart in its card: the title, 2 pixels, the subtitle, 16 pixels, the chart (200 pixels high).
 QWidget* chartCard(QWidget* chart, const QString& subtitle, const QString& title) {
@@ -29,11 +22,11 @@ QWidget* chartCard(QWidget* chart, const QString& subtitle, const QString& title
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* t = plainLabel(title, QStringLiteral("color: #111827; ") + dashboard::fontCss(14.5, 700));
+  auto* t = ui::plainLabel(title, QStringLiteral("color: #111827; ") + dashboard::fontCss(14.5, 700));
   t->setObjectName(QStringLiteral("chartTitle"));
   column->addWidget(t);
   column->addSpacing(2);
-  column->addWidget(plainLabel(subtitle, QStringLiteral("color: #6B7280; ") + dashboard::fontCss(11.5, 400)));
+  column->addWidget(ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; ") + dashboard::fontCss(11.5, 400)));
   column->addSpacing(16);
   column->addWidget(chart);
   return card;

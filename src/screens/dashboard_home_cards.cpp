@@ -20,6 +20,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/painting.h"
+#include "ui/screen_helpers.h"
 
 namespace dashboard {
 
@@ -29,14 +30,6 @@ const QColor kDark = QColor::fromRgba(0xFF111827);
 const QColor kGrey = QColor::fromRgba(0xFF6B7280);
 const QColor kBorder = QColor::fromRgba(0xFFE9ECF1);
 const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
-
-QLabel* plainLabel(const QString& text, const QString& css, QWidget* parent = nullptr) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(css);
-  return l;
-}
 
 ui::ElidedLabel* elided(const QString& css, QWidget* parent) {
   auto* l = new ui::ElidedLabel(QString(), parent);
@@ -460,11 +453,11 @@ QuickActionsCard::QuickActionsCard(std::function<void(int)> onAction, QWidget* p
 
   auto* header = new QHBoxLayout();
   header->setSpacing(10);
-  header->addWidget(plainLabel(QStringLiteral("Quick Actions"), QStringLiteral("color: #111827; ") + fontCss(14.5, 700)));
-  auto* badge = plainLabel(QString::number(quickActions().size()) + QStringLiteral(" shortcuts"),
-                           QStringLiteral("color: #4F46E5; background: #EEF2FF; border-radius: 8px; "
-                                          "padding: 2px 8px; ") +
-                               fontCss(11, 700));
+  header->addWidget(ui::plainLabel(QStringLiteral("Quick Actions"), QStringLiteral("color: #111827; ") + fontCss(14.5, 700)));
+  auto* badge = ui::plainLabel(QString::number(quickActions().size()) + QStringLiteral(" shortcuts"),
+                               QStringLiteral("color: #4F46E5; background: #EEF2FF; border-radius: 8px; "
+                                              "padding: 2px 8px; ") +
+                                   fontCss(11, 700));
   badge->setObjectName(QStringLiteral("quickActionsBadge"));
   header->addWidget(badge);
   header->addStretch(1);
@@ -502,10 +495,10 @@ QWidget* sectionHeader(const QString& icon, const QColor& colour, const QString&
   row->addWidget(new IconTile(icon, colour, 38, 20, 10));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* t = plainLabel(title, QStringLiteral("color: #111827; ") + fontCss(14.5, 700));
+  auto* t = ui::plainLabel(title, QStringLiteral("color: #111827; ") + fontCss(14.5, 700));
   t->setObjectName(QStringLiteral("sectionTitle"));
   texts->addWidget(t);
-  texts->addWidget(plainLabel(subtitle, QStringLiteral("color: #6B7280; ") + fontCss(11.5, 400)));
+  texts->addWidget(ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; ") + fontCss(11.5, 400)));
   row->addLayout(texts, 1);
   if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
   return header;
@@ -548,7 +541,7 @@ QWidget* monthRow(const QString& label, const QString& icon, const QColor& colou
   auto* name = new ui::ElidedLabel(label);
   name->setStyleSheet(QStringLiteral("color: %1; ").arg(colour.name()) + fontCss(13, 600));
   row->addWidget(name, 1);
-  auto* value = plainLabel(QString(), QStringLiteral("color: #111827; ") + fontCss(15, 800));
+  auto* value = ui::plainLabel(QString(), QStringLiteral("color: #111827; ") + fontCss(15, 800));
   value->setObjectName(QStringLiteral("rowValue"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(value);
@@ -604,9 +597,9 @@ SummaryRow::SummaryRow(QWidget* parent) : QWidget(parent) {
   monthColumn->setContentsMargins(month->contentsMargins());
   month->setContentsMargins(0, 0, 0, 0);
   monthColumn->setSpacing(0);
-  monthBadge_ = plainLabel(QString(), QStringLiteral("color: #4B5563; background: #F3F4F6; border-radius: 8px; "
-                                                     "padding: 3px 9px; ") +
-                                          fontCss(11.5, 700));
+  monthBadge_ = ui::plainLabel(QString(), QStringLiteral("color: #4B5563; background: #F3F4F6; border-radius: 8px; "
+                                                         "padding: 3px 9px; ") +
+                                              fontCss(11.5, 700));
   monthBadge_->setObjectName(QStringLiteral("monthBadge"));
   monthColumn->addWidget(sectionHeader(QStringLiteral("calendar_month"), QColor::fromRgba(0xFF059669),
                                        QStringLiteral("This Month"), QStringLiteral("Monthly overview"), monthBadge_));

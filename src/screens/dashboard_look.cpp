@@ -7,17 +7,6 @@
 
 namespace dashboard {
 
-QFont fontPx(qreal px, int weight) {
-  QFont f;
-  if (px == qRound(px)) {
-    f.setPixelSize(qRound(px));
-  } else {
-    f.setPointSizeF(px * 72.0 / 96.0);
-  }
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
-
 QColor withAlpha(QColor color, qreal alpha) {
   color.setAlphaF(alpha);
   return color;

@@ -7,12 +7,13 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "ui/screen_helpers.h"
+
 class QPainter;
 
 namespace dashboard {
 
-// A font of `px` logical pixels (fractions kept: 14.5 is 14.5 pixels at 96 dots per inch).
-QFont fontPx(qreal px, int weight = 400);
+using ui::fontPx;
 QColor withAlpha(QColor color, qreal alpha);
 // The same font as a style-sheet fragment ("font-size: 14.5px; font-weight: 700;").
 QString fontCss(qreal px, int weight = 400);

@@ -84,13 +84,11 @@ QHash<int, QString>& knownKinds() {
   return kinds;
 }
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setWordWrap(true);
-  l->setStyleSheet(style);
-  return l;
+// A plain-text label that wraps its words.
+QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent) {
+  auto* label = ui::plainLabel(text, style, parent);
+  label->setWordWrap(true);
+  return label;
 }
 
 // The sign-out confirmation: "Logout", the question, "Cancel" (false) and a red "Logout" (true).
@@ -100,11 +98,11 @@ QWidget* logoutDialog() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(0);
-  column->addWidget(plainLabel(QStringLiteral("Logout"),
-                               QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content));
+  column->addWidget(wrappedLabel(QStringLiteral("Logout"),
+                                 QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content));
   column->addSpacing(16);
-  column->addWidget(plainLabel(QStringLiteral("Are you sure you want to logout?"),
-                               QStringLiteral("font-size: 14px; color: #374151;"), content));
+  column->addWidget(wrappedLabel(QStringLiteral("Are you sure you want to logout?"),
+                                 QStringLiteral("font-size: 14px; color: #374151;"), content));
   column->addSpacing(24);
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
@@ -235,14 +233,14 @@ QWidget* DashboardScreen::buildErrorView() {
   outer->addWidget(badge, 0, Qt::AlignHCenter);
   outer->addSpacing(18);
 
-  auto* message = plainLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), view);
+  auto* message = wrappedLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), view);
   message->setObjectName(QStringLiteral("errorText"));
   message->setAlignment(Qt::AlignCenter);
   outer->addWidget(message);
   if (internet) {
     outer->addSpacing(6);
-    auto* hint = plainLabel(QStringLiteral("Please check your network connection and try again"),
-                            QStringLiteral("font-size: 13px; color: #6B7280;"), view);
+    auto* hint = wrappedLabel(QStringLiteral("Please check your network connection and try again"),
+                              QStringLiteral("font-size: 13px; color: #6B7280;"), view);
     hint->setObjectName(QStringLiteral("errorHint"));
     hint->setAlignment(Qt::AlignCenter);
     outer->addWidget(hint);

@@ -92,14 +92,6 @@ QPixmap googleLogo(int side, qreal dpr) {
   return pm;
 }
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(style);
-  return l;
-}
-
 // The error text of a refused sign-in: the reply's `message`, else the first entry of
 // `errors.email`, else "Login failed". A reply of another shape fails with AppError of kind Type.
 QString refusalText(const Json& reply) {
@@ -159,13 +151,13 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   col->addSpacing(24 - Logo::kPad);
 
   // 2. The title.
-  auto* title = plainLabel(QStringLiteral("Welcome Back"),
-                           QStringLiteral("font-size: 26px; font-weight: bold; color: #111827;"), column);
+  auto* title = ui::plainLabel(QStringLiteral("Welcome Back"),
+                               QStringLiteral("font-size: 26px; font-weight: bold; color: #111827;"), column);
   title->setAlignment(Qt::AlignHCenter);
   col->addWidget(title);
   col->addSpacing(8);
-  auto* subtitle = plainLabel(QStringLiteral("Sign in to continue to your business"),
-                              QStringLiteral("font-size: 14px; color: #6B7280;"), column);
+  auto* subtitle = ui::plainLabel(QStringLiteral("Sign in to continue to your business"),
+                                  QStringLiteral("font-size: 14px; color: #6B7280;"), column);
   subtitle->setAlignment(Qt::AlignHCenter);
   col->addWidget(subtitle);
   col->addSpacing(36);
@@ -249,7 +241,7 @@ QWidget* LoginScreen::buildDivider() {
     return l;
   };
   layout->addWidget(line(), 1);
-  layout->addWidget(plainLabel(QStringLiteral("or"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), row));
+  layout->addWidget(ui::plainLabel(QStringLiteral("or"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), row));
   layout->addWidget(line(), 1);
   return row;
 }
@@ -259,8 +251,8 @@ QWidget* LoginScreen::buildSignupRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(plainLabel(QStringLiteral("Don't have an account?  "),
-                               QStringLiteral("color: #6B7280; font-size: 14px;"), row));
+  layout->addWidget(ui::plainLabel(QStringLiteral("Don't have an account?  "),
+                                   QStringLiteral("color: #6B7280; font-size: 14px;"), row));
   auto* link = auth_form::linkButton(QStringLiteral("Sign Up"), row);
   link->setObjectName(QStringLiteral("signUpLink"));
   connect(link, &QPushButton::clicked, this, [this] { spawn(openSignup(), QStringLiteral("sign-up page")); });

@@ -35,7 +35,6 @@
 
 using json_read::member;
 using json_read::textOf;
-using rental_parts::plainLabel;
 
 namespace rental_detail {
 
@@ -114,9 +113,9 @@ QWidget* sectionCard(const QString& objectName, const QString& icon, const QStri
   auto* glyph = new QLabel(card);
   glyph->setPixmap(ui::iconPixmap(icon, kIndigo, 18));
   glyph->setFixedSize(18, 18);
-  auto* heading = plainLabel(title.toUpper(), QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 700; "
-                                                             "letter-spacing: 1px; background: transparent;"),
-                             card);
+  auto* heading = ui::plainLabel(title.toUpper(), QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 700; "
+                                                                 "letter-spacing: 1px; background: transparent;"),
+                                 card);
   heading->setObjectName(QStringLiteral("sectionTitle"));
   header->addWidget(glyph);
   header->addWidget(heading, 1);
@@ -135,12 +134,12 @@ QWidget* kv(const QString& label, const QString& value, const QColor& valueColou
   auto* row = new QWidget();
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 2, 0, 2);
-  layout->addWidget(plainLabel(label, QStringLiteral("color: #4B5563; font-size: 14px; background: transparent;"), row));
+  layout->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 14px; background: transparent;"), row));
   layout->addStretch();
-  auto* v = plainLabel(value,
-                       QStringLiteral("color: %1; font-size: 14px; font-weight: 600; background: transparent;")
-                           .arg(valueColour.name()),
-                       row);
+  auto* v = ui::plainLabel(value,
+                           QStringLiteral("color: %1; font-size: 14px; font-weight: 600; background: transparent;")
+                               .arg(valueColour.name()),
+                           row);
   if (valueName) v->setObjectName(QString::fromLatin1(valueName));
   layout->addWidget(v);
   return row;
@@ -154,10 +153,10 @@ public:
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 0, 0, line ? 10 : 0);
     layout->setSpacing(2);
-    layout->addWidget(plainLabel(label, QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), this));
-    auto* v = plainLabel(value, QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                               "background: transparent;"),
-                         this);
+    layout->addWidget(ui::plainLabel(label, QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), this));
+    auto* v = ui::plainLabel(value, QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
+                                                   "background: transparent;"),
+                             this);
     v->setObjectName(QStringLiteral("timelineValue"));
     layout->addWidget(v);
   }
@@ -198,7 +197,7 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
   outer->setSpacing(0);
 
   appBar_ = new ui::AppBar(QString(), true, this);
-  statusPill_ = plainLabel(QString(), QString(), appBar_);
+  statusPill_ = ui::plainLabel(QString(), QString(), appBar_);
   statusPill_->setObjectName(QStringLiteral("detailStatusPill"));
   statusPill_->setAlignment(Qt::AlignCenter);
   statusPill_->setFixedHeight(22);
@@ -233,12 +232,12 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
   auto* loadingView = new ui::LoadingView(stack_);
   loadingView->setObjectName(QStringLiteral("detailLoading"));
   stack_->addWidget(loadingView);
-  errorLabel_ = plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
+  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
   errorLabel_->setObjectName(QStringLiteral("detailError"));
   errorLabel_->setAlignment(Qt::AlignCenter);
   errorLabel_->setWordWrap(true);
   stack_->addWidget(errorLabel_);
-  auto* noData = plainLabel(QStringLiteral("No data"), QStringLiteral("color: #6B7280; font-size: 15px;"), stack_);
+  auto* noData = ui::plainLabel(QStringLiteral("No data"), QStringLiteral("color: #6B7280; font-size: 15px;"), stack_);
   noData->setObjectName(QStringLiteral("detailNoData"));
   noData->setAlignment(Qt::AlignCenter);
   stack_->addWidget(noData);
@@ -359,14 +358,14 @@ QWidget* RentalDetailScreen::buildCards() const {
     if (name.isEmpty()) name = customerName;
     if (name.isEmpty()) name = QStringLiteral("Walk-in Customer");
     QList<QWidget*> rows;
-    auto* nameLabel = plainLabel(name, QStringLiteral("color: #111827; font-size: 18px; font-weight: 700; "
-                                                      "background: transparent;"));
+    auto* nameLabel = ui::plainLabel(name, QStringLiteral("color: #111827; font-size: 18px; font-weight: 700; "
+                                                          "background: transparent;"));
     nameLabel->setObjectName(QStringLiteral("customerName"));
     nameLabel->setWordWrap(true);
     rows << nameLabel;
     if (!billing.isEmpty() && !customerName.isEmpty() && billing != customerName) {
-      auto* also = plainLabel(QStringLiteral("Customer: ") + customerName,
-                              QStringLiteral("color: #6B7280; font-size: 13px; background: transparent;"));
+      auto* also = ui::plainLabel(QStringLiteral("Customer: ") + customerName,
+                                  QStringLiteral("color: #6B7280; font-size: 13px; background: transparent;"));
       also->setObjectName(QStringLiteral("customerAlso"));
       rows << also;
     }
@@ -389,7 +388,7 @@ QWidget* RentalDetailScreen::buildCards() const {
     const int count = lines.is_array() ? int(lines.size()) : 0;
     QList<QWidget*> rows;
     if (count == 0) {
-      rows << plainLabel(QStringLiteral("No items"), QStringLiteral("color: #9CA3AF; font-size: 14px; background: transparent;"));
+      rows << ui::plainLabel(QStringLiteral("No items"), QStringLiteral("color: #9CA3AF; font-size: 14px; background: transparent;"));
     } else {
       int at = 0;
       for (const Json& line : lines) {
@@ -406,20 +405,20 @@ QWidget* RentalDetailScreen::buildCards() const {
         rowLayout->setContentsMargins(0, 6, 0, 6);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* nameLabel = plainLabel(name, QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                                          "background: transparent;"),
-                                     row);
+        auto* nameLabel = ui::plainLabel(name, QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
+                                                              "background: transparent;"),
+                                         row);
         nameLabel->setObjectName(QStringLiteral("itemName"));
-        auto* detail = plainLabel(QString::number(quantity) + QStringLiteral(" x Rs ") + fmt(rate) + QStringLiteral(" x ") +
-                                      QString::number(days) + QStringLiteral(" day") + (days >= 2 ? QStringLiteral("s") : QString()),
-                                  QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), row);
+        auto* detail = ui::plainLabel(QString::number(quantity) + QStringLiteral(" x Rs ") + fmt(rate) + QStringLiteral(" x ") +
+                                          QString::number(days) + QStringLiteral(" day") + (days >= 2 ? QStringLiteral("s") : QString()),
+                                      QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), row);
         detail->setObjectName(QStringLiteral("itemDetail"));
         texts->addWidget(nameLabel);
         texts->addWidget(detail);
         rowLayout->addLayout(texts, 1);
-        auto* amount = plainLabel(QStringLiteral("Rs ") + fmt(double(quantity) * rate * double(days)),
-                                  QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; background: transparent;"),
-                                  row);
+        auto* amount = ui::plainLabel(QStringLiteral("Rs ") + fmt(double(quantity) * rate * double(days)),
+                                      QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; background: transparent;"),
+                                      row);
         amount->setObjectName(QStringLiteral("itemTotal"));
         rowLayout->addWidget(amount);
         rows << row;
@@ -452,10 +451,10 @@ QWidget* RentalDetailScreen::buildCards() const {
     boxLayout->setContentsMargins(14, 12, 14, 12);
     auto* words = new QVBoxLayout();
     words->setSpacing(2);
-    auto* who = plainLabel(balance >= 0 ? QStringLiteral("You'LL Get") : QStringLiteral("You'LL Give"),
-                           QStringLiteral("color: %1; font-size: 15px; font-weight: 700; background: transparent;")
-                               .arg(balanceColour.name()),
-                           box);
+    auto* who = ui::plainLabel(balance >= 0 ? QStringLiteral("You'LL Get") : QStringLiteral("You'LL Give"),
+                               QStringLiteral("color: %1; font-size: 15px; font-weight: 700; background: transparent;")
+                                   .arg(balanceColour.name()),
+                               box);
     who->setObjectName(QStringLiteral("balanceWho"));
     QString what;
     if (std::fabs(balance) < 0.01) {
@@ -463,15 +462,15 @@ QWidget* RentalDetailScreen::buildCards() const {
     } else {
       what = balance >= 0 ? QStringLiteral("Receivable from customer") : QStringLiteral("Refund to customer");
     }
-    auto* whatLabel = plainLabel(what, QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), box);
+    auto* whatLabel = ui::plainLabel(what, QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), box);
     whatLabel->setObjectName(QStringLiteral("balanceWhat"));
     words->addWidget(who);
     words->addWidget(whatLabel);
     boxLayout->addLayout(words, 1);
-    auto* amount = plainLabel(QStringLiteral("Rs ") + fmt(balance),
-                              QStringLiteral("color: %1; font-size: 22px; font-weight: 800; background: transparent;")
-                                  .arg(balanceColour.name()),
-                              box);
+    auto* amount = ui::plainLabel(QStringLiteral("Rs ") + fmt(balance),
+                                  QStringLiteral("color: %1; font-size: 22px; font-weight: 800; background: transparent;")
+                                      .arg(balanceColour.name()),
+                                  box);
     amount->setObjectName(QStringLiteral("balanceAmount"));
     boxLayout->addWidget(amount);
     rows << box;
@@ -495,7 +494,7 @@ QWidget* RentalDetailScreen::buildCards() const {
   // Notes.
   const QString notes = textOf(r, "notes");
   if (!notes.isEmpty()) {
-    auto* text = plainLabel(notes, QStringLiteral("color: #374151; font-size: 14px; background: transparent;"));
+    auto* text = ui::plainLabel(notes, QStringLiteral("color: #374151; font-size: 14px; background: transparent;"));
     text->setObjectName(QStringLiteral("notesText"));
     text->setWordWrap(true);
     layout->addWidget(sectionCard(QStringLiteral("notesCard"), QStringLiteral("description"), QStringLiteral("Notes"), {text}));

@@ -182,9 +182,9 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(24, 22, 24, 16);
   layout->setSpacing(12);
-  auto* title = rental_parts::plainLabel(QStringLiteral("Reopen Rental"),
-                                         QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), content);
-  auto* text = rental_parts::plainLabel(
+  auto* title = ui::plainLabel(QStringLiteral("Reopen Rental"),
+                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), content);
+  auto* text = ui::plainLabel(
       QStringLiteral("Reopen ") + rentalNumber + QStringLiteral("?\n\nAll final payments will be deleted."),
       QStringLiteral("color: #374151; font-size: 14px;"), content);
   text->setObjectName(QStringLiteral("reopenConfirmText"));
@@ -252,7 +252,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   loadingView->setObjectName(QStringLiteral("rentalsLoading"));
   stack_->addWidget(loadingView);
 
-  errorLabel_ = rental_parts::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
+  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
   errorLabel_->setObjectName(QStringLiteral("rentalsError"));
   errorLabel_->setAlignment(Qt::AlignCenter);
   errorLabel_->setWordWrap(true);
@@ -326,8 +326,8 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
     toolbar->addWidget(chip);
   }
   toolbar->addStretch();
-  count_ = rental_parts::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; font-weight: 600;"),
-                                    listPage);
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; font-weight: 600;"),
+                          listPage);
   count_->setObjectName(QStringLiteral("rentalsCount"));
   toolbar->addWidget(count_);
   listLayout->addLayout(toolbar);

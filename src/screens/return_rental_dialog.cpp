@@ -30,7 +30,6 @@
 
 using rental_parts::FittingScrollArea;
 using rental_parts::TintBox;
-using rental_parts::plainLabel;
 
 namespace {
 
@@ -107,10 +106,10 @@ protected:
 QLabel* summaryRow(QVBoxLayout* layout, QWidget* parent, const QString& label, const char* valueName,
                    QLabel** labelOut = nullptr) {
   auto* row = new QHBoxLayout();
-  auto* l = plainLabel(label, QStringLiteral("color: #4B5563; font-size: 13px; background: transparent;"), parent);
-  auto* v = plainLabel(QString(), QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                                 "background: transparent;"),
-                       parent);
+  auto* l = ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 13px; background: transparent;"), parent);
+  auto* v = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
+                                                     "background: transparent;"),
+                           parent);
   v->setObjectName(QString::fromLatin1(valueName));
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(l);
@@ -152,11 +151,11 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
                                                QColor::fromRgba(0xFFE3F2FD), 44, 24, header));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  auto* title = plainLabel(QStringLiteral("Return Rental"),
-                           QStringLiteral("color: #111827; font-size: 19px; font-weight: 700;"), header);
+  auto* title = ui::plainLabel(QStringLiteral("Return Rental"),
+                               QStringLiteral("color: #111827; font-size: 19px; font-weight: 700;"), header);
   title->setObjectName(QStringLiteral("returnTitle"));
-  auto* number = plainLabel(json_read::textOf(rental_, "rental_number"),
-                            QStringLiteral("color: #6B7280; font-size: 13px;"), header);
+  auto* number = ui::plainLabel(json_read::textOf(rental_, "rental_number"),
+                                QStringLiteral("color: #6B7280; font-size: 13px;"), header);
   number->setObjectName(QStringLiteral("returnRentalNumber"));
   titles->addWidget(title);
   titles->addWidget(number);
@@ -187,7 +186,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   layout->setSpacing(0);
 
   if (settings.isReturnFieldVisible(QStringLiteral("return_datetime"))) {
-    layout->addWidget(plainLabel(QStringLiteral("Return Date & Time"), kFieldLabelStyle, body));
+    layout->addWidget(ui::plainLabel(QStringLiteral("Return Date & Time"), kFieldLabelStyle, body));
     layout->addSpacing(6);
     dateBox_ = new DateTimeBox(body);
     dateBox_->setObjectName(QStringLiteral("returnDateBox"));
@@ -211,11 +210,11 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
     rowLayout->addWidget(gift);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(QStringLiteral("First Day Free"),
-                                QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                               "background: transparent;"),
-                                row));
-    firstDaySubtitle_ = plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), row);
+    texts->addWidget(ui::plainLabel(QStringLiteral("First Day Free"),
+                                    QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
+                                                   "background: transparent;"),
+                                    row));
+    firstDaySubtitle_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), row);
     firstDaySubtitle_->setObjectName(QStringLiteral("firstDayFreeSubtitle"));
     texts->addWidget(firstDaySubtitle_);
     rowLayout->addLayout(texts, 1);
@@ -234,7 +233,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   }
 
   if (settings.isReturnFieldVisible(QStringLiteral("manual_billing_days"))) {
-    layout->addWidget(plainLabel(QStringLiteral("Manual Billing Days (optional)"), kFieldLabelStyle, body));
+    layout->addWidget(ui::plainLabel(QStringLiteral("Manual Billing Days (optional)"), kFieldLabelStyle, body));
     layout->addSpacing(6);
     manualDays_ = new QLineEdit(body);
     manualDays_->setObjectName(QStringLiteral("manualDaysField"));
@@ -268,19 +267,19 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   dueBox->setObjectName(QStringLiteral("currentDueBox"));
   auto* dueLayout = new QHBoxLayout(dueBox);
   dueLayout->setContentsMargins(14, 12, 14, 12);
-  dueLayout->addWidget(plainLabel(QStringLiteral("Current Due"),
-                                  QStringLiteral("color: #374151; font-size: 14px; font-weight: 600; "
-                                                 "background: transparent;"),
-                                  dueBox));
+  dueLayout->addWidget(ui::plainLabel(QStringLiteral("Current Due"),
+                                      QStringLiteral("color: #374151; font-size: 14px; font-weight: 600; "
+                                                     "background: transparent;"),
+                                      dueBox));
   dueLayout->addStretch();
-  due_ = plainLabel(QString(), QString(), dueBox);
+  due_ = ui::plainLabel(QString(), QString(), dueBox);
   due_->setObjectName(QStringLiteral("currentDueValue"));
   dueLayout->addWidget(due_);
   layout->addWidget(dueBox);
   layout->addSpacing(14);
 
   if (settings.isReturnFieldVisible(QStringLiteral("payment_received"))) {
-    paymentLabel_ = plainLabel(QStringLiteral("Payment Received"), kFieldLabelStyle, body);
+    paymentLabel_ = ui::plainLabel(QStringLiteral("Payment Received"), kFieldLabelStyle, body);
     paymentLabel_->setObjectName(QStringLiteral("paymentLabel"));
     layout->addWidget(paymentLabel_);
     layout->addSpacing(6);
@@ -292,7 +291,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
       recalculate();
     });
     layout->addWidget(payment_);
-    paymentError_ = plainLabel(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"), body);
+    paymentError_ = ui::plainLabel(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"), body);
     paymentError_->setObjectName(QStringLiteral("paymentError"));
     paymentError_->setWordWrap(true);
     paymentError_->hide();
@@ -302,7 +301,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   }
 
   if (settings.isReturnFieldVisible(QStringLiteral("payment_method"))) {
-    layout->addWidget(plainLabel(QStringLiteral("Payment Method"), kFieldLabelStyle, body));
+    layout->addWidget(ui::plainLabel(QStringLiteral("Payment Method"), kFieldLabelStyle, body));
     layout->addSpacing(6);
     method_ = new QComboBox(body);
     method_->setObjectName(QStringLiteral("returnMethodField"));

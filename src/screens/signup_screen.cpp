@@ -26,14 +26,6 @@ namespace {
 
 const QString kExceptionPrefix = QStringLiteral("Exception: ");
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(style);
-  return l;
-}
-
 // The header card: a blue gradient with a soft shadow, a rocket in a translucent white square,
 // the title and the line under it.
 class HeaderCard : public QWidget {
@@ -52,10 +44,10 @@ public:
     row->addWidget(tile);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    texts->addWidget(plainLabel(QStringLiteral("Create Your Account"),
-                                QStringLiteral("color: white; font-size: 20px; font-weight: bold;"), this));
-    texts->addWidget(plainLabel(QStringLiteral("Set up your rental business in seconds"),
-                                QStringLiteral("color: rgba(255, 255, 255, 217); font-size: 13px;"), this));
+    texts->addWidget(ui::plainLabel(QStringLiteral("Create Your Account"),
+                                    QStringLiteral("color: white; font-size: 20px; font-weight: bold;"), this));
+    texts->addWidget(ui::plainLabel(QStringLiteral("Set up your rental business in seconds"),
+                                    QStringLiteral("color: rgba(255, 255, 255, 217); font-size: 13px;"), this));
     row->addLayout(texts, 1);
   }
 
@@ -196,8 +188,8 @@ QWidget* SignupScreen::buildTopBar() {
       "QToolButton:pressed { background: #E5E7EB; }"));
   connect(back, &QToolButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   row->addWidget(back);
-  auto* title = plainLabel(QStringLiteral("Create Account"),
-                           QStringLiteral("font-size: 20px; font-weight: 600; color: #111827;"), bar);
+  auto* title = ui::plainLabel(QStringLiteral("Create Account"),
+                               QStringLiteral("font-size: 20px; font-weight: 600; color: #111827;"), bar);
   title->setObjectName(QStringLiteral("signupTitle"));
   row->addWidget(title, 1);
   return bar;
@@ -210,8 +202,8 @@ QWidget* SignupScreen::buildBackRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(plainLabel(QStringLiteral("Already have an account?  "),
-                               QStringLiteral("color: #6B7280; font-size: 14px;"), row));
+  layout->addWidget(ui::plainLabel(QStringLiteral("Already have an account?  "),
+                                   QStringLiteral("color: #6B7280; font-size: 14px;"), row));
   auto* link = auth_form::linkButton(QStringLiteral("Sign In"), row);
   link->setObjectName(QStringLiteral("signInLink"));
   connect(link, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });

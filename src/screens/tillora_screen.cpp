@@ -27,6 +27,7 @@
 #include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/item_view_actions.h"
 
@@ -346,22 +347,6 @@ TilloraScreen::RentalFormFactory& rentalFormFactory() {
   return factory;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  if (!style.isEmpty()) l->setStyleSheet(style);
-  return l;
-}
-
-QWidget* whiteCard(const QString& name, QWidget* parent) {
-  auto* card = new QWidget(parent);
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: 14px; }").arg(name));
-  return card;
-}
-
 QWidget* divider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
@@ -401,7 +386,7 @@ void TilloraScreen::build() {
   auto* loading = new ui::LoadingView(stack_);
   loading->setObjectName(QStringLiteral("posLoading"));
   stack_->addWidget(loading);
-  error_ = plainLabel(QString(), stack_, QStringLiteral("color: #EF4444; font-size: 15px;"));
+  error_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 15px;"), stack_);
   error_->setObjectName(QStringLiteral("posError"));
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
@@ -479,7 +464,7 @@ void TilloraScreen::build() {
 }
 
 QWidget* TilloraScreen::buildToolbar() {
-  auto* bar = whiteCard(QStringLiteral("posToolbar"), this);
+  auto* bar = ui::whiteCard(QStringLiteral("posToolbar"), 14, this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -499,7 +484,7 @@ QWidget* TilloraScreen::buildToolbar() {
     setCategory(category_->itemData(index).toString());
   });
   row->addWidget(category_, 2);
-  count_ = plainLabel(QString(), bar, QStringLiteral("color: #6B7280; font-size: 13px; border: none;"));
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; border: none;"), bar);
   count_->setObjectName(QStringLiteral("posCount"));
   row->addWidget(count_);
   clearFilter_ = new QPushButton(QStringLiteral("Clear"), bar);
@@ -523,7 +508,7 @@ QWidget* TilloraScreen::buildToolbar() {
 }
 
 QWidget* TilloraScreen::buildCart() {
-  auto* panel = whiteCard(QStringLiteral("cartPanel"), this);
+  auto* panel = ui::whiteCard(QStringLiteral("cartPanel"), 14, this);
   panel->setFixedWidth(360);
   panel->setMaximumHeight(700);
   panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -537,11 +522,14 @@ QWidget* TilloraScreen::buildCart() {
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("shopping_cart"), QColor(0x37, 0x41, 0x51), 22));
   glyph->setStyleSheet(QStringLiteral("border: none;"));
   header->addWidget(glyph);
-  header->addWidget(plainLabel(QStringLiteral("Cart"), panel,
-                               QStringLiteral("color: #111827; font-size: 17px; font-weight: 700; border: none;")));
-  cartCount_ = plainLabel(QStringLiteral("0"), panel,
-                          QStringLiteral("color: white; background: #4F46E5; border-radius: 9px; padding: 1px 7px;"
-                                         " font-size: 11px; font-weight: 700; border: none;"));
+  header->addWidget(ui::plainLabel(
+      QStringLiteral("Cart"),
+      QStringLiteral("color: #111827; font-size: 17px; font-weight: 700; border: none;"), panel));
+  cartCount_ =
+      ui::plainLabel(QStringLiteral("0"),
+                     QStringLiteral("color: white; background: #4F46E5; border-radius: 9px; padding: 1px 7px;"
+                                    " font-size: 11px; font-weight: 700; border: none;"),
+                     panel);
   cartCount_->setObjectName(QStringLiteral("cartCount"));
   cartCount_->setAccessibleDescription(QStringLiteral("Lines in the cart"));
   header->addWidget(cartCount_);
@@ -582,12 +570,14 @@ QWidget* TilloraScreen::buildCart() {
   emptyGlyph->setAlignment(Qt::AlignCenter);
   emptyGlyph->setStyleSheet(QStringLiteral("border: none;"));
   emptyColumn->addWidget(emptyGlyph);
-  auto* emptyTitle = plainLabel(QStringLiteral("Cart is empty"), cartEmpty_,
-                                QStringLiteral("color: #6B7280; font-size: 15px; font-weight: 600; border: none;"));
+  auto* emptyTitle = ui::plainLabel(
+      QStringLiteral("Cart is empty"),
+      QStringLiteral("color: #6B7280; font-size: 15px; font-weight: 600; border: none;"), cartEmpty_);
   emptyTitle->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyTitle);
-  auto* emptyHint = plainLabel(QStringLiteral("Click items to add"), cartEmpty_,
-                               QStringLiteral("color: #9CA3AF; font-size: 12px; border: none;"));
+  auto* emptyHint =
+      ui::plainLabel(QStringLiteral("Click items to add"),
+                     QStringLiteral("color: #9CA3AF; font-size: 12px; border: none;"), cartEmpty_);
   emptyHint->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyHint);
   emptyColumn->addStretch();
@@ -596,9 +586,10 @@ QWidget* TilloraScreen::buildCart() {
   column->addWidget(divider(panel));
   auto totalRow = [&](const QString& caption, QLabel** value, const QString& name, const QString& style) {
     auto* row = new QHBoxLayout();
-    row->addWidget(plainLabel(caption, panel, QStringLiteral("color: #4B5563; font-size: 14px; border: none;")));
+    row->addWidget(
+        ui::plainLabel(caption, QStringLiteral("color: #4B5563; font-size: 14px; border: none;"), panel));
     row->addStretch();
-    *value = plainLabel(QStringLiteral("Rs 0"), panel, style);
+    *value = ui::plainLabel(QStringLiteral("Rs 0"), style, panel);
     (*value)->setObjectName(name);
     (*value)->setAccessibleDescription(caption);
     row->addWidget(*value);
@@ -622,8 +613,8 @@ QWidget* TilloraScreen::buildCart() {
       "QPushButton:disabled { background: #E5E7EB; color: #9CA3AF; }"));
   connect(checkout_, &QPushButton::clicked, this, [this] { spawn(proceedToCheckout(), QStringLiteral("checkout")); });
   column->addWidget(checkout_);
-  auto* hint = plainLabel(QStringLiteral("Press F2 for quick checkout"), panel,
-                          QStringLiteral("color: #9CA3AF; font-size: 11px; border: none;"));
+  auto* hint = ui::plainLabel(QStringLiteral("Press F2 for quick checkout"),
+                              QStringLiteral("color: #9CA3AF; font-size: 11px; border: none;"), panel);
   hint->setObjectName(QStringLiteral("checkoutHint"));
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
@@ -737,18 +728,19 @@ void TilloraScreen::redrawCart() {
     texts->setSpacing(2);
     const Json& nameValue = json_read::member(l.item, "name");
     const QString name = nameValue.is_null() ? QStringLiteral("Unknown") : json_read::textForm(nameValue);
-    auto* nameLabel = plainLabel(name, line, QStringLiteral("color: #111827; font-size: 13px; font-weight: 600;"));
+    auto* nameLabel =
+        ui::plainLabel(name, QStringLiteral("color: #111827; font-size: 13px; font-weight: 600;"), line);
     nameLabel->setObjectName(QStringLiteral("cartLineName"));
     nameLabel->setMinimumWidth(10);
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(nameLabel);
-    auto* detail = plainLabel(QStringLiteral("%1 \u00D7 %2").arg(l.qty).arg(money(l.rate)), line,
-                              QStringLiteral("color: #6B7280; font-size: 12px;"));
+    auto* detail = ui::plainLabel(QStringLiteral("%1 \u00D7 %2").arg(l.qty).arg(money(l.rate)),
+                                  QStringLiteral("color: #6B7280; font-size: 12px;"), line);
     detail->setObjectName(QStringLiteral("cartLineDetail"));
     texts->addWidget(detail);
     row->addLayout(texts, 1);
-    auto* amount = plainLabel(money(l.rate * double(l.qty)), line,
-                              QStringLiteral("color: #059669; font-size: 14px; font-weight: 700;"));
+    auto* amount = ui::plainLabel(money(l.rate * double(l.qty)),
+                                  QStringLiteral("color: #059669; font-size: 14px; font-weight: 700;"), line);
     amount->setObjectName(QStringLiteral("cartLineAmount"));
     row->addWidget(amount);
     auto* remove = new QToolButton(line);

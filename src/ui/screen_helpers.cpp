@@ -33,15 +33,16 @@ protected:
   }
 };
 
-// The grey backdrop with the centred white card of a form page.
+// The grey backdrop with the centred card of a form page.
 class FormFrame : public QWidget {
 public:
-  explicit FormFrame(QWidget* page) : page_(page) {
+  FormFrame(QWidget* page, int maxWidth, const QColor& cardColour)
+      : page_(page), maxWidth_(maxWidth), cardColour_(cardColour) {
     setObjectName(QStringLiteral("desktopFormFrame"));
     page_->setParent(this);
   }
   QRect cardRect() const {
-    const int box = qMin(width(), 900);
+    const int box = qMin(width(), maxWidth_);
     const int left = (width() - box) / 2;
     return QRect(left + 24, 20, qMax(0, box - 48), qMax(0, height() - 40));
   }
@@ -55,13 +56,15 @@ protected:
     paintBoxShadow(p, card, 16, QColor(0, 0, 0, 26), 24, QPointF(0, 4), 2);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(cardColour_);
     p.drawRoundedRect(QRectF(card), 16, 16);
   }
   QSize sizeHint() const override { return page_->sizeHint() + QSize(48, 40); }
 
 private:
   QWidget* page_;
+  int maxWidth_;
+  QColor cardColour_;
 };
 
 // A square button painting a glyph on a tinted rounded square.
@@ -126,6 +129,34 @@ protected:
 
 }  // namespace
 
+QFont fontPx(qreal px, int weight) {
+  QFont f;
+  if (px == qRound(px)) {
+    f.setPixelSize(qRound(px));
+  } else {
+    f.setPointSizeF(px * 72.0 / 96.0);
+  }
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  if (!style.isEmpty()) label->setStyleSheet(style);
+  return label;
+}
+
+QWidget* whiteCard(const QString& name, int radius, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: %2px; }")
+                          .arg(name, QString::number(radius)));
+  return card;
+}
+
 QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children) {
   auto* card = new SectionCard();
   card->setObjectName(QStringLiteral("formSectionCard"));
@@ -148,7 +179,9 @@ QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children) 
   return card;
 }
 
-QWidget* desktopFormFrame(QWidget* page) { return new FormFrame(page); }
+QWidget* desktopFormFrame(QWidget* page, int maxWidth, const QColor& cardColour) {
+  return new FormFrame(page, maxWidth, cardColour);
+}
 
 QAbstractButton* deleteIconButton(std::function<void()> onTap) {
   auto* b = new TintedButton(QStringLiteral("delete_outline"), 16, 9, QColor(0xEF, 0x44, 0x44),

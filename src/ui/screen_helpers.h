@@ -3,6 +3,7 @@
 // actions of dialogs, sheets and pages, and six drawing routines. (The money text is
 // formats::fmt in core/formats.h.)
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include "core/app_error.h"
 
 class QAbstractButton;
+class QLabel;
 class QPainter;
 
 namespace ui {
@@ -88,15 +90,27 @@ inline bool isConfirmed(const QVariant& result) {
 // The action without effect.
 inline void emptyCallback() {}
 
+// A font of `px` logical pixels (fractions kept: 14.5 is 14.5 pixels at 96 dots per inch).
+QFont fontPx(qreal px, int weight = 400);
+
+// A label showing `text` as plain text (never as rich text), styled by `style` (a style sheet
+// body) when it is not empty.
+QLabel* plainLabel(const QString& text, const QString& style = {}, QWidget* parent = nullptr);
+
+// An empty white card named `name`, 1-pixel border 0xFFE5E7EB, corners of `radius` pixels, drawn
+// by a style sheet bound to its name (the labels in it keep their own look).
+QWidget* whiteCard(const QString& name, int radius, QWidget* parent);
+
 // A white card, 1-pixel border 0xFFE5E7EB, radius 12, 16 pixels inside; the title in upper case
 // (10.5 px, bold, letter spacing 1.2, grey 0xFF757575), 12 pixels, then the children in order.
 QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children);
 
-// Fills its area with grey 0xFFE5E7EB and centres a box at most 900 pixels wide; in it, with
-// 24 pixels left and right and 20 top and bottom, a white card (radius 16, soft shadow) holds
-// the page at the full height of the area less the margins. The card paints the white rounded
-// shape; a page that fills its own background should leave the corners (radius 16) unpainted.
-QWidget* desktopFormFrame(QWidget* page);
+// Fills its area with grey 0xFFE5E7EB and centres a box at most `maxWidth` pixels wide; in it,
+// with 24 pixels left and right and 20 top and bottom, a card of `cardColour` (radius 16, soft
+// shadow) holds the page at the full height of the area less the margins. The card paints the
+// rounded shape; a page that fills its own background should leave the corners (radius 16)
+// unpainted. The frame's objectName is "desktopFormFrame".
+QWidget* desktopFormFrame(QWidget* page, int maxWidth = 900, const QColor& cardColour = Qt::white);
 
 // A 34x34 square, radius 8, 0xFFEF4444 at 8 % with a 1-pixel border at 20 %, holding a bin
 // outline (16 px) in 0xFFEF4444. Its accessible name is "Delete".

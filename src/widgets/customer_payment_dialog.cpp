@@ -22,16 +22,8 @@ namespace {
 const QColor kReceive = QColor::fromRgba(0xFF388E3C);
 const QColor kPay = QColor::fromRgba(0xFF7B1FA2);
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(style);
-  return l;
-}
-
 QLabel* fieldCaption(const QString& text, QWidget* parent) {
-  return plainLabel(text, QStringLiteral("color: #374151; font-size: 12px; font-weight: 600;"), parent);
+  return ui::plainLabel(text, QStringLiteral("color: #374151; font-size: 12px; font-weight: 600;"), parent);
 }
 
 }  // namespace
@@ -62,21 +54,21 @@ QCoro::Task<CustomerPaymentAnswer> showCustomerPaymentDialog(QWidget* context,
   auto* glyph = new QLabel(box);
   glyph->setPixmap(ui::iconPixmap(receive ? QStringLiteral("payments") : QStringLiteral("wallet"), colour, 24));
   titleRow->addWidget(glyph);
-  auto* title = plainLabel(receive ? QStringLiteral("Receive Payment") : QStringLiteral("Pay to Customer"),
-                           QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colour.name()), box);
+  auto* title = ui::plainLabel(receive ? QStringLiteral("Receive Payment") : QStringLiteral("Pay to Customer"),
+                               QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colour.name()), box);
   title->setObjectName(QStringLiteral("paymentTitle"));
   titleRow->addWidget(title, 1);
   column->addLayout(titleRow);
 
   if (options.showCustomer) {
-    auto* who = plainLabel(QStringLiteral("Customer: ") + options.customerName,
-                           QStringLiteral("color: #374151; font-size: 13px;"), box);
+    auto* who = ui::plainLabel(QStringLiteral("Customer: ") + options.customerName,
+                               QStringLiteral("color: #374151; font-size: 13px;"), box);
     who->setObjectName(QStringLiteral("paymentCustomer"));
     column->addWidget(who);
   }
-  auto* balance = plainLabel((receive ? QStringLiteral("Receivable") : QStringLiteral("Payable")) +
-                                 QStringLiteral(": Rs ") + formats::fmt(std::abs(options.balance)),
-                             QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(colour.name()), box);
+  auto* balance = ui::plainLabel((receive ? QStringLiteral("Receivable") : QStringLiteral("Payable")) +
+                                     QStringLiteral(": Rs ") + formats::fmt(std::abs(options.balance)),
+                                 QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(colour.name()), box);
   balance->setObjectName(QStringLiteral("paymentBalance"));
   column->addWidget(balance);
   column->addSpacing(4);
@@ -84,7 +76,7 @@ QCoro::Task<CustomerPaymentAnswer> showCustomerPaymentDialog(QWidget* context,
   column->addWidget(fieldCaption(QStringLiteral("Amount"), box));
   auto* amountRow = new QHBoxLayout();
   amountRow->setSpacing(6);
-  amountRow->addWidget(plainLabel(QStringLiteral("Rs "), QStringLiteral("color: #6B7280; font-size: 14px;"), box));
+  amountRow->addWidget(ui::plainLabel(QStringLiteral("Rs "), QStringLiteral("color: #6B7280; font-size: 14px;"), box));
   auto* amount = new QLineEdit(box);
   amount->setObjectName(QStringLiteral("paymentAmount"));
   amount->setAccessibleName(QStringLiteral("Amount"));
@@ -113,10 +105,10 @@ QCoro::Task<CustomerPaymentAnswer> showCustomerPaymentDialog(QWidget* context,
   notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 2 + 22);
   column->addWidget(notes);
 
-  auto* note = plainLabel(customerPaymentOnRentalNote(),
-                          QStringLiteral("color: #92400E; background: #FEF3C7; border-radius: 8px; "
-                                         "padding: 8px 10px; font-size: 12px;"),
-                          box);
+  auto* note = ui::plainLabel(customerPaymentOnRentalNote(),
+                              QStringLiteral("color: #92400E; background: #FEF3C7; border-radius: 8px; "
+                                             "padding: 8px 10px; font-size: 12px;"),
+                              box);
   note->setObjectName(QStringLiteral("paymentOnRentalNote"));
   note->setWordWrap(true);
   column->addWidget(note);

@@ -10,6 +10,7 @@
 
 #include "core/json_read.h"
 #include "ui/icons.h"
+#include "ui/screen_helpers.h"
 
 namespace {
 
@@ -25,17 +26,7 @@ constexpr int kPadX = 12;
 constexpr int kPadY = 8;
 constexpr int kGapBelow = 10;
 
-// A font of `px` logical pixels (fractions kept: 14.5 is 14.5 pixels at 96 dots per inch).
-QFont fontPx(qreal px, int weight) {
-  QFont f;
-  if (px == qRound(px)) {
-    f.setPixelSize(qRound(px));
-  } else {
-    f.setPointSizeF(px * 72.0 / 96.0);
-  }
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
+using ui::fontPx;
 
 const QFont& nameFont() { static const QFont f = fontPx(14.5, 700); return f; }
 const QFont& pillFont() { static const QFont f = fontPx(10.5, 700); return f; }
@@ -243,14 +234,6 @@ public:
   QSize minimumSizeHint() const override { return {100, 60}; }
 };
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(style);
-  return l;
-}
-
 }  // namespace
 
 QString DueRentalsSheet::subtitleFor(int count) {
@@ -286,11 +269,11 @@ DueRentalsSheet::DueRentalsSheet(const Json& rentals,
   header->addWidget(tile);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* title = plainLabel(QStringLiteral("Upcoming Returns"),
-                           QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
+  auto* title = ui::plainLabel(QStringLiteral("Upcoming Returns"),
+                               QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
   title->setObjectName(QStringLiteral("dueSheetTitle"));
   texts->addWidget(title);
-  subtitle_ = plainLabel(subtitleFor(model_->rowCount()), QStringLiteral("font-size: 12px; color: #6B7280;"), this);
+  subtitle_ = ui::plainLabel(subtitleFor(model_->rowCount()), QStringLiteral("font-size: 12px; color: #6B7280;"), this);
   subtitle_->setObjectName(QStringLiteral("dueSheetSubtitle"));
   texts->addWidget(subtitle_);
   header->addLayout(texts, 1);

@@ -33,7 +33,6 @@ using rental_parts::FittingScrollArea;
 using rental_parts::GrabHandle;
 using rental_parts::TintBox;
 using rental_parts::glyphTile;
-using rental_parts::plainLabel;
 
 class PaymentSheet : public QWidget {
 public:
@@ -63,8 +62,8 @@ public:
     header->setSpacing(12);
     header->addWidget(glyphTile(QStringLiteral("payments"), QColor::fromRgba(0xFF10B981),
                                 QColor::fromRgba(0xFFD1FAE5), 40, 22, body));
-    auto* title = plainLabel(QStringLiteral("Receive Payment"),
-                             QStringLiteral("color: #111827; font-size: 19px; font-weight: 700;"), body);
+    auto* title = ui::plainLabel(QStringLiteral("Receive Payment"),
+                                 QStringLiteral("color: #111827; font-size: 19px; font-weight: 700;"), body);
     title->setObjectName(QStringLiteral("paymentTitle"));
     header->addWidget(title, 1);
     layout->addLayout(header);
@@ -74,13 +73,13 @@ public:
     auto* infoLayout = new QVBoxLayout(info);
     infoLayout->setContentsMargins(14, 12, 14, 12);
     infoLayout->setSpacing(4);
-    auto* rental = plainLabel(QStringLiteral("Rental: ") + rentalNumber,
-                              QStringLiteral("color: #9A3412; font-size: 13px; background: transparent;"), info);
+    auto* rental = ui::plainLabel(QStringLiteral("Rental: ") + rentalNumber,
+                                  QStringLiteral("color: #9A3412; font-size: 13px; background: transparent;"), info);
     rental->setObjectName(QStringLiteral("paymentInfoRental"));
-    auto* pending = plainLabel(QStringLiteral("Pending: Rs ") + wholeRupees(amountDue),
-                               QStringLiteral("color: #C2410C; font-size: 20px; font-weight: 700; "
-                                              "background: transparent;"),
-                               info);
+    auto* pending = ui::plainLabel(QStringLiteral("Pending: Rs ") + wholeRupees(amountDue),
+                                   QStringLiteral("color: #C2410C; font-size: 20px; font-weight: 700; "
+                                                  "background: transparent;"),
+                                   info);
     pending->setObjectName(QStringLiteral("paymentInfoPending"));
     infoLayout->addWidget(rental);
     infoLayout->addWidget(pending);
@@ -141,7 +140,7 @@ private:
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(6);
-    auto* l = plainLabel(label, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), block);
+    auto* l = ui::plainLabel(label, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), block);
     layout->addWidget(l);
     return layout;
   }

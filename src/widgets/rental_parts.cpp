@@ -6,14 +6,6 @@
 
 namespace rental_parts {
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setText(text);
-  l->setStyleSheet(style);
-  return l;
-}
-
 QLabel* glyphTile(const QString& icon, const QColor& colour, const QColor& background, int side,
                   int glyph, QWidget* parent) {
   auto* tile = new QLabel(parent);

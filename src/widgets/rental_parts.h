@@ -8,9 +8,6 @@
 
 namespace rental_parts {
 
-// A label showing `text` as plain text, styled by `style` (a style sheet body).
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent = nullptr);
-
 // A glyph centred on a rounded square tile.
 QLabel* glyphTile(const QString& icon, const QColor& colour, const QColor& background, int side = 40,
                   int glyph = 22, QWidget* parent = nullptr);

@@ -20,14 +20,6 @@ namespace {
 
 using Choice = DesktopShareHooks::Choice;
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setStyleSheet(style);
-  return label;
-}
-
 QWidget* titleRow(const QString& glyph, const QString& title, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
@@ -37,7 +29,8 @@ QWidget* titleRow(const QString& glyph, const QString& title, QWidget* parent) {
   icon->setPixmap(ui::iconPixmap(glyph, QColor::fromRgba(0xFF4F46E5), 22));
   icon->setFixedSize(22, 22);
   layout->addWidget(icon);
-  auto* label = plainLabel(title, row, QStringLiteral("color: #111827; font-size: 18px; font-weight: bold;"));
+  auto* label =
+      ui::plainLabel(title, QStringLiteral("color: #111827; font-size: 18px; font-weight: bold;"), row);
   label->setObjectName(QStringLiteral("shareTitle"));
   layout->addWidget(label, 1);
   return row;
@@ -77,15 +70,15 @@ QWidget* buildChoice(const ShareRequest& request) {
   const QString title = request.subject.trimmed().isEmpty() ? QStringLiteral("Share File") : request.subject;
   layout->addWidget(titleRow(QStringLiteral("description"), title, content));
   layout->addSpacing(14);
-  auto* name = plainLabel(fileNameOf(request), content,
-                          QStringLiteral("color: #374151; font-size: 14px; font-weight: 600;"));
+  auto* name = ui::plainLabel(fileNameOf(request),
+                              QStringLiteral("color: #374151; font-size: 14px; font-weight: 600;"), content);
   name->setObjectName(QStringLiteral("shareFileName"));
   name->setWordWrap(true);
   layout->addWidget(name);
   layout->addSpacing(4);
-  auto* hint = plainLabel(QStringLiteral("Open it with the desktop's viewer to print or send it, or "
-                                         "save a copy in a folder of your choice."),
-                          content, QStringLiteral("color: #6B7280; font-size: 13px;"));
+  auto* hint = ui::plainLabel(QStringLiteral("Open it with the desktop's viewer to print or send it, or "
+                                             "save a copy in a folder of your choice."),
+                              QStringLiteral("color: #6B7280; font-size: 13px;"), content);
   hint->setWordWrap(true);
   layout->addWidget(hint);
   layout->addSpacing(20);
@@ -124,7 +117,7 @@ public:
     layout->addWidget(titleRow(QStringLiteral("folder"), QStringLiteral("Save a Copy"), this));
     layout->addSpacing(18);
 
-    auto* folderLabel = plainLabel(QStringLiteral("Folder"), this, QString());
+    auto* folderLabel = ui::plainLabel(QStringLiteral("Folder"), QString(), this);
     ui::setStyleRole(folderLabel, "fieldLabel");
     layout->addWidget(folderLabel);
     layout->addSpacing(6);
@@ -134,7 +127,7 @@ public:
     layout->addWidget(folder_);
     layout->addSpacing(14);
 
-    auto* nameLabel = plainLabel(QStringLiteral("File name"), this, QString());
+    auto* nameLabel = ui::plainLabel(QStringLiteral("File name"), QString(), this);
     ui::setStyleRole(nameLabel, "fieldLabel");
     layout->addWidget(nameLabel);
     layout->addSpacing(6);
@@ -143,7 +136,7 @@ public:
     name_->setAccessibleName(QStringLiteral("File name"));
     layout->addWidget(name_);
 
-    error_ = plainLabel(QString(), this, QStringLiteral("color: #DC2626; font-size: 13px;"));
+    error_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 13px;"), this);
     error_->setObjectName(QStringLiteral("saveCopyError"));
     error_->setWordWrap(true);
     error_->hide();

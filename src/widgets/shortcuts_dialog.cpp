@@ -28,13 +28,6 @@ QList<ShortcutRow> rows(std::initializer_list<std::pair<const char*, const char*
   return out;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  return label;
-}
-
 // The glyph on a small tile with the indigo-to-violet gradient.
 class GradientTile : public QWidget {
 public:
@@ -202,10 +195,10 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QWidget(parent) {
   headerRow->addWidget(new GradientTile(QStringLiteral("keyboard"), header));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  auto* title = plainLabel(QStringLiteral("Keyboard Shortcuts"), header);
+  auto* title = ui::plainLabel(QStringLiteral("Keyboard Shortcuts"), {}, header);
   title->setObjectName(QStringLiteral("shortcutsTitle"));
   title->setStyleSheet(QStringLiteral("color: #111827; font-size: 18px; font-weight: 800;"));
-  auto* subtitle = plainLabel(QStringLiteral("Work faster with these handy shortcuts"), header);
+  auto* subtitle = ui::plainLabel(QStringLiteral("Work faster with these handy shortcuts"), {}, header);
   subtitle->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px;"));
   titles->addWidget(title);
   titles->addWidget(subtitle);
@@ -245,7 +238,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QWidget(parent) {
   info->setPixmap(ui::iconPixmap(QStringLiteral("info"), QColor(0x6B, 0x72, 0x80), 16));
   info->setFixedSize(16, 16);
   footerRow->addWidget(info);
-  auto* tip = plainLabel(QStringLiteral("Tip: Hold Ctrl and press the key to activate the shortcut"),
+  auto* tip = ui::plainLabel(QStringLiteral("Tip: Hold Ctrl and press the key to activate the shortcut"), {},
                          footer);
   tip->setObjectName(QStringLiteral("shortcutsTip"));
   tip->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"));
@@ -264,7 +257,7 @@ QWidget* ShortcutsDialog::section(const ShortcutSection& s) {
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  auto* title = plainLabel(s.title.toUpper(), box);
+  auto* title = ui::plainLabel(s.title.toUpper(), {}, box);
   title->setObjectName(QStringLiteral("shortcutsSectionTitle"));
   QFont f = title->font();
   f.setPixelSize(11);
@@ -285,7 +278,7 @@ QWidget* ShortcutsDialog::section(const ShortcutSection& s) {
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(16, 9, 14, 9);
     rowLayout->setSpacing(12);
-    auto* action = plainLabel(r.action, row);
+    auto* action = ui::plainLabel(r.action, {}, row);
     action->setObjectName(QStringLiteral("shortcutAction"));
     action->setStyleSheet(QStringLiteral("color: #374151; font-size: 13px;"));
     rowLayout->addWidget(action, 1);
@@ -302,7 +295,7 @@ QWidget* ShortcutsDialog::section(const ShortcutSection& s) {
 }
 
 QWidget* ShortcutsDialog::keyChip(const QString& keys) {
-  auto* chip = plainLabel(keys, nullptr);
+  auto* chip = ui::plainLabel(keys, {}, nullptr);
   chip->setObjectName(QStringLiteral("shortcutKeyChip"));
   QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   f.setPixelSize(12);

@@ -11,6 +11,7 @@
 
 #include "services/settings_cache.h"
 #include "ui/icons.h"
+#include "ui/screen_helpers.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ const QColor kDanger = QColor::fromRgba(0xFFDC2626);
 const QColor kLine = QColor::fromRgba(0xFFE5E7EB);
 const QColor kHover = QColor::fromRgba(0xFFF3F4F6);
 
-// A font of `px` logical pixels (fractions kept: 14.5 is 14.5 pixels at 96 dots per inch).
-QFont fontPx(qreal px, int weight) {
-  QFont f;
-  if (px == qRound(px)) {
-    f.setPixelSize(qRound(px));
-  } else {
-    f.setPointSizeF(px * 72.0 / 96.0);
-  }
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
+using ui::fontPx;
 
 // The header's diagonal gradient, 0xFF2563EB at the top left to 0xFF1E40AF at the bottom right.
 class GradientBox : public QWidget {

@@ -26,14 +26,6 @@ namespace {
 const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
 const QColor kViolet = QColor::fromRgba(0xFF7C3AED);
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& style) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setStyleSheet(style);
-  return label;
-}
-
 class GradientTile : public QWidget {
 public:
   explicit GradientTile(QWidget* parent) : QWidget(parent) { setFixedSize(44, 44); }
@@ -154,20 +146,22 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   header->addWidget(new GradientTile(this), 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  auto* title = plainLabel(QStringLiteral("Update Available"), this,
-                           QStringLiteral("color: #111827; font-size: 18px; font-weight: 800;"));
+  auto* title = ui::plainLabel(QStringLiteral("Update Available"),
+                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 800;"), this);
   title->setObjectName(QStringLiteral("updateTitle"));
   titles->addWidget(title);
-  auto* version = plainLabel(QStringLiteral("Version ") + info_.latestVersion +
-                                 QStringLiteral("  ?  ") + info_.fileSizeHuman,
-                             this, QStringLiteral("color: #6B7280; font-size: 13px;"));
+  auto* version = ui::plainLabel(
+      QStringLiteral("Version ") + info_.latestVersion + QStringLiteral("  ?  ") + info_.fileSizeHuman,
+      QStringLiteral("color: #6B7280; font-size: 13px;"), this);
   version->setObjectName(QStringLiteral("updateVersion"));
   titles->addWidget(version);
   header->addLayout(titles, 1);
   if (info_.isMandatory) {
-    auto* required = plainLabel(QStringLiteral("REQUIRED"), this,
-                                QStringLiteral("color: #92400E; background: #FEF3C7; font-size: 11px; "
-                                               "font-weight: bold; border-radius: 6px; padding: 4px 8px;"));
+    auto* required =
+        ui::plainLabel(QStringLiteral("REQUIRED"),
+                       QStringLiteral("color: #92400E; background: #FEF3C7; font-size: 11px; "
+                                      "font-weight: bold; border-radius: 6px; padding: 4px 8px;"),
+                       this);
     required->setObjectName(QStringLiteral("updateRequired"));
     header->addWidget(required, 0, Qt::AlignVCenter);
   }
@@ -185,8 +179,8 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   errorIcon->setPixmap(ui::iconPixmap(QStringLiteral("error"), QColor::fromRgba(0xFFDC2626), 20));
   errorIcon->setFixedSize(20, 20);
   errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
-  errorLabel_ = plainLabel(QString(), errorBox_,
-                           QStringLiteral("color: #991B1B; font-size: 13px; background: transparent;"));
+  errorLabel_ = ui::plainLabel(
+      QString(), QStringLiteral("color: #991B1B; font-size: 13px; background: transparent;"), errorBox_);
   errorLabel_->setObjectName(QStringLiteral("updateError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -197,8 +191,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   auto* notesLayout = new QVBoxLayout(notes_);
   notesLayout->setContentsMargins(0, 0, 0, 0);
   notesLayout->setSpacing(8);
-  notesLayout->addWidget(plainLabel(QStringLiteral("What's new:"), notes_,
-                                    QStringLiteral("color: #111827; font-size: 13px; font-weight: bold;")));
+  notesLayout->addWidget(ui::plainLabel(QStringLiteral("What's new:"),
+                                        QStringLiteral("color: #111827; font-size: 13px; font-weight: bold;"),
+                                        notes_));
   auto* notesBox = new Box(notes_, QColor(0xF3, 0xF4, 0xF6), QColor());
   auto* notesBoxLayout = new QVBoxLayout(notesBox);
   notesBoxLayout->setContentsMargins(12, 10, 6, 10);
@@ -207,8 +202,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* notesText = plainLabel(info_.releaseNotes, nullptr,
-                               QStringLiteral("color: #374151; font-size: 13px; background: transparent;"));
+  auto* notesText =
+      ui::plainLabel(info_.releaseNotes,
+                     QStringLiteral("color: #374151; font-size: 13px; background: transparent;"), nullptr);
   notesText->setObjectName(QStringLiteral("updateNotes"));
   notesText->setWordWrap(true);
   notesText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -223,12 +219,13 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   downloadingLayout->setContentsMargins(0, 16, 0, 0);
   downloadingLayout->setSpacing(8);
   auto* progressRow = new QHBoxLayout();
-  auto* progressText = plainLabel(QStringLiteral("Downloading..."), downloading_,
-                                  QStringLiteral("color: #374151; font-size: 13px;"));
+  auto* progressText = ui::plainLabel(QStringLiteral("Downloading..."),
+                                      QStringLiteral("color: #374151; font-size: 13px;"), downloading_);
   progressText->setObjectName(QStringLiteral("updateProgressText"));
   progressRow->addWidget(progressText, 1);
-  percent_ = plainLabel(QStringLiteral("0%"), downloading_,
-                        QStringLiteral("color: #4F46E5; font-size: 13px; font-weight: bold;"));
+  percent_ =
+      ui::plainLabel(QStringLiteral("0%"),
+                     QStringLiteral("color: #4F46E5; font-size: 13px; font-weight: bold;"), downloading_);
   percent_->setObjectName(QStringLiteral("updatePercent"));
   progressRow->addWidget(percent_);
   downloadingLayout->addLayout(progressRow);
@@ -242,8 +239,8 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   installingRow->setContentsMargins(0, 16, 0, 0);
   installingRow->setSpacing(10);
   installingRow->addWidget(new ui::Spinner(installing_, 18, kIndigo, 2.5));
-  installingRow->addWidget(plainLabel(QStringLiteral("Installing update..."), installing_,
-                                      QStringLiteral("color: #374151; font-size: 13px;")),
+  installingRow->addWidget(ui::plainLabel(QStringLiteral("Installing update..."),
+                                          QStringLiteral("color: #374151; font-size: 13px;"), installing_),
                            1);
   body->addWidget(installing_);
 
@@ -256,9 +253,10 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   check->setPixmap(ui::iconPixmap(QStringLiteral("check_circle"), QColor::fromRgba(0xFF10B981), 20));
   check->setFixedSize(20, 20);
   doneRow->addWidget(check);
-  doneRow->addWidget(plainLabel(QStringLiteral("Update applied ? restarting..."), done_,
-                                QStringLiteral("color: #065F46; font-size: 13px; font-weight: 600;")),
-                     1);
+  doneRow->addWidget(
+      ui::plainLabel(QStringLiteral("Update applied ? restarting..."),
+                     QStringLiteral("color: #065F46; font-size: 13px; font-weight: 600;"), done_),
+      1);
   body->addWidget(done_);
   layout->addLayout(body);
   layout->addSpacing(24);
