@@ -347,11 +347,6 @@ using namespace customers_ui;
 
 namespace {
 
-bool hasToken() {
-  const auto& token = AuthService::token();
-  return token && !token->isEmpty();
-}
-
 ui::Navigator* navigatorFor(QWidget* page) {
   if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
   return appNavigatorKey.currentState();
@@ -740,7 +735,7 @@ QCoro::Task<> CustomersScreen::loadCustomers() {
   } catch (const std::exception&) {
     // The list is read again after the sync pass, or kept as it is offline.
   }
-  if (SyncManager::instance().isOnline() && hasToken()) {
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
     auto syncing = SyncManager::instance().syncNow();
     co_await syncing;
     if (!self) co_return;

@@ -227,11 +227,6 @@ QCoro::Task<> untilSyncEnds() {
   }
 }
 
-bool hasToken() {
-  const std::optional<QString>& token = AuthService::token();
-  return token && !token->isEmpty();
-}
-
 }  // namespace
 
 RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* parent)
@@ -457,7 +452,7 @@ QCoro::Task<> RentalsScreen::loadRentals() {
   } catch (const std::exception&) {
     // The list is read again after the sync pass; offline, the page stays empty.
   }
-  if (SyncManager::instance().isOnline() && hasToken()) {
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
     try {
       auto syncing = SyncManager::instance().syncNow();
       co_await syncing;

@@ -355,11 +355,6 @@ QWidget* divider(QWidget* parent) {
   return line;
 }
 
-bool hasToken() {
-  const auto& token = AuthService::token();
-  return token && !token->isEmpty();
-}
-
 }  // namespace
 
 void TilloraScreen::setRentalFormFactory(RentalFormFactory factory) { rentalFormFactory() = std::move(factory); }
@@ -916,7 +911,7 @@ QCoro::Task<> TilloraScreen::loadItems() {
   } catch (const std::exception&) {
     // Read again after the sync pass, or kept as it is offline.
   }
-  if (SyncManager::instance().isOnline() && hasToken()) {
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
     auto syncing = SyncManager::instance().syncNow();
     co_await syncing;
     if (!self) co_return;

@@ -61,6 +61,11 @@ QCoro::Task<> AuthService::saveSession(QString token, Json user) {
   token_() = std::move(token);
 }
 
+bool AuthService::hasToken() {
+  const std::optional<QString>& t = token();
+  return t && !t->isEmpty();
+}
+
 QCoro::Task<bool> AuthService::loadSession() {
   const std::optional<QString> stored = co_await CredentialStore::instance().read(kTokenKey);
   if (!stored || stored->isEmpty()) co_return false;

@@ -29,6 +29,8 @@ public:
 
   // The bearer token of the current session; empty at start and after clearSession.
   static const std::optional<QString>& token();
+  // Whether a session is held: a token that is not empty.
+  static bool hasToken();
 
 private:
   static std::optional<QString>& token_();
