@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/json_read.h"
 #include "screens/dashboard_home_data.h"
+#include "support/recording_reporter.h"
 
 namespace {
 
@@ -92,15 +93,6 @@ void BM_PlainPass(benchmark::State& state) {
 
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DashboardFigures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

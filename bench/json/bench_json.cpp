@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/json_write.h"
+#include "support/recording_reporter.h"
 
 namespace {
 
@@ -84,15 +85,6 @@ BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DecodeJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

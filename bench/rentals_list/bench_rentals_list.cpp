@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "screens/rentals_rows.h"
 #include "screens/rentals_table.h"
+#include "support/recording_reporter.h"
 
 namespace {
 
@@ -111,15 +112,6 @@ void BM_ModelFilter(benchmark::State& state) {
 
 BENCHMARK(BM_LinearScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ModelFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

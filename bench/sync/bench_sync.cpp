@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "services/local_database_service.h"
+#include "support/recording_reporter.h"
 
 namespace {
 
@@ -162,15 +163,6 @@ void BM_BareSqliteInsert(benchmark::State& state) {
 
 BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_StorePull)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
