@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -175,13 +174,6 @@ private:
   QColor colour_;
   bool line_;
 };
-
-QCoro::Task<> pause(int ms) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await timer;
-}
 
 }  // namespace
 
@@ -593,7 +585,7 @@ QCoro::Task<> RentalDetailScreen::handleDelete() {
   auto asking = showDeleteConfirmSheet(this, options);
   const bool confirmed = co_await asking;
   if (!confirmed || !self) co_return;
-  auto waiting = pause(300);
+  auto waiting = QCoro::sleepFor(std::chrono::milliseconds(300));
   co_await waiting;
   if (!self) co_return;
   auto guarding = PinHelper::requirePin(this, QStringLiteral("delete"), QStringLiteral("Enter your PIN to delete this rental"),

@@ -212,17 +212,10 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
   co_return ui::isConfirmed(answer);
 }
 
-QCoro::Task<> pause(int ms) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await timer;
-}
-
 // Waits while a sync pass runs (at most 30 seconds).
 QCoro::Task<> untilSyncEnds() {
   for (int waited = 0; SyncManager::instance().isSyncing() && waited < 30000; waited += 50) {
-    auto waiting = pause(50);
+    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(50));
     co_await waiting;
   }
 }
@@ -429,7 +422,7 @@ QCoro::Task<> RentalsScreen::pickDate(bool from) {
   auto picking = ui::showDatePicker(*nav, options);
   const std::optional<QDate> picked = co_await picking;
   if (!picked || !self) co_return;
-  auto waiting = pause(100);
+  auto waiting = QCoro::sleepFor(std::chrono::milliseconds(100));
   co_await waiting;
   if (!self) co_return;
   applyPickedDate(from, *picked);
@@ -571,7 +564,7 @@ QCoro::Task<> RentalsScreen::handleDelete(Json row) {
   auto asking = showDeleteConfirmSheet(this, options);
   const bool confirmed = co_await asking;
   if (!confirmed || !self) co_return;
-  auto waiting = pause(700);
+  auto waiting = QCoro::sleepFor(std::chrono::milliseconds(700));
   co_await waiting;
   if (!self) co_return;
   auto guarding = PinHelper::requirePin(this, QStringLiteral("delete"), QStringLiteral("Enter your PIN to delete this rental"),
