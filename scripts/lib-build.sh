@@ -4,6 +4,9 @@
 # are dropped and rebuilt.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR="$PWD"
+# Debug information names the build folder; leaving it out of the hash lets checkouts in other
+# folders share the cache.
+export CCACHE_NOHASHDIR=1
 
 refresh_moc_if_files_changed() {
   local build_dir=$1

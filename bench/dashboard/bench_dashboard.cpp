@@ -11,7 +11,7 @@
 
 #include "core/json.h"
 #include "core/json_read.h"
-#include "screens/dashboard_home_data.h"
+#include "screens/dashboard/dashboard_home_data.h"
 #include "support/recording_reporter.h"
 
 namespace {

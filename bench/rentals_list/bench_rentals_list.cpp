@@ -11,8 +11,8 @@
 
 #include "core/json.h"
 #include "platform/clock.h"
-#include "screens/rentals_rows.h"
-#include "screens/rentals_table.h"
+#include "screens/rentals/rentals_rows.h"
+#include "screens/rentals/rentals_table.h"
 #include "support/recording_reporter.h"
 
 namespace {

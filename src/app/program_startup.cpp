@@ -2,9 +2,8 @@
 
 #include "app/app_keys.h"
 #include "app/my_app.h"
-#include "core/app_shortcuts.h"
-#include "screens/dashboard_screen.h"
-#include "screens/login_screen.h"
+#include "app/app_shortcuts.h"
+#include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
@@ -17,8 +16,8 @@ StartupSteps programStartupSteps() {
   steps.loadSession = [] { return AuthService::loadSession(); };
   steps.initSyncManager = [] { return SyncManager::instance().init(); };
   steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
-  steps.dashboardPage = [] { return new DashboardScreen(); };
-  steps.loginPage = [] { return new LoginScreen(); };
+  steps.dashboardPage = [] { return screens::dashboardScreen(); };
+  steps.loginPage = [] { return screens::loginScreen(); };
   appActions() = standInAppActions();
   appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
   appActions().currentVersion = [] { return installedVersion(); };

@@ -37,3 +37,9 @@ private:
 
 // The text form of any failure caught as std::exception.
 QString errorText(const std::exception& e);
+
+// A failure's text with its first "Exception: " removed, wherever it stands ("Error: Exception: x"
+// gives "Error: x"; "Exception: Exception: x" gives "Exception: x").
+QString withoutFirstExceptionPrefix(QString text);
+// A failure's text without the "Exception: " it starts with, if it does.
+QString withoutLeadingExceptionPrefix(QString text);

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("customers");
+const QString kCustomersTable = QStringLiteral("customers");
 
 Json optionalText(const std::optional<QString>& s) { return s ? jsonString(*s) : Json(nullptr); }
 
@@ -41,10 +41,10 @@ QCoro::Task<Json> CustomersRepository::create(QString name, QString phone, QStri
   Json record = customerValues(clientUuid, name, phone, email, cnic, cnicExpiry, address);
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
-  auto saving = LocalDatabaseService::instance().saveLocalRow(kTable, clientUuid, record,
+  auto saving = LocalDatabaseService::instance().saveLocalRow(kCustomersTable, clientUuid, record,
                                                               QStringLiteral("pending_create"), std::nullopt, tenant);
   co_await saving;
-  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kTable, QStringLiteral("create"), record);
+  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kCustomersTable, QStringLiteral("create"), record);
   co_await queueing;
   record["_client_uuid"] = clientUuid.toStdString();
   record["_sync_status"] = "pending_create";
@@ -57,7 +57,7 @@ QCoro::Task<> CustomersRepository::updateFromForm(qint64 serverId, QString name,
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
   LocalDatabaseService& store = LocalDatabaseService::instance();
-  auto finding = store.getByServerId(kTable, serverId, tenant);
+  auto finding = store.getByServerId(kCustomersTable, serverId, tenant);
   const Json local = co_await finding;
   // A customer this device (or whose copy came without a client uuid) gets one
   // under a client uuid of its own; the server knows the record by its id.
@@ -66,10 +66,10 @@ QCoro::Task<> CustomersRepository::updateFromForm(qint64 serverId, QString name,
   Json payload = customerValues(clientUuid, name, phone, email, cnic, cnicExpiry, address);
   payload["id"] = serverId;
   Json copy = repository_util::mergedCopy(local, payload);
-  auto saving = store.saveLocalRow(kTable, clientUuid, std::move(copy), QStringLiteral("pending_update"),
+  auto saving = store.saveLocalRow(kCustomersTable, clientUuid, std::move(copy), QStringLiteral("pending_update"),
                                    serverId, tenant);
   co_await saving;
-  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kTable, QStringLiteral("update"),
+  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kCustomersTable, QStringLiteral("update"),
                                                            std::move(payload));
   co_await queueing;
 }

@@ -8,7 +8,7 @@
 #include "services/sync_manager.h"
 
 namespace {
-const QString kTable = QStringLiteral("items");
+const QString kItemsTable = QStringLiteral("items");
 }  // namespace
 
 QCoro::Task<Json> ItemsRepository::getAll() {
@@ -31,7 +31,7 @@ QCoro::Task<> ItemsRepository::updateFromForm(qint64 serverId, QString name, dou
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
   LocalDatabaseService& store = LocalDatabaseService::instance();
-  auto finding = store.getByServerId(kTable, serverId, tenant);
+  auto finding = store.getByServerId(kItemsTable, serverId, tenant);
   const Json local = co_await finding;
   // An item this device (or whose copy came without a client uuid) gets one under a
   // client uuid of its own; the server knows the record by its id.
@@ -47,10 +47,10 @@ QCoro::Task<> ItemsRepository::updateFromForm(qint64 serverId, QString name, dou
   payload["status"] = status.toStdString();
   payload["id"] = serverId;
   Json copy = repository_util::mergedCopy(local, payload);
-  auto saving = store.saveLocalRow(kTable, clientUuid, std::move(copy), QStringLiteral("pending_update"),
+  auto saving = store.saveLocalRow(kItemsTable, clientUuid, std::move(copy), QStringLiteral("pending_update"),
                                    serverId, tenant);
   co_await saving;
-  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kTable, QStringLiteral("update"),
+  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kItemsTable, QStringLiteral("update"),
                                                            std::move(payload));
   co_await queueing;
 }

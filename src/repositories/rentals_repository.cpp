@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("rentals");
+const QString kRentalsTable = QStringLiteral("rentals");
 
 AppError notFound() { return AppError(QStringLiteral("Rental not found on this device")); }
 
@@ -20,11 +20,11 @@ QCoro::Task<Json> findLocalCopy(QString clientUuid, std::optional<qint64> server
   LocalDatabaseService& store = LocalDatabaseService::instance();
   Json local;
   if (!clientUuid.isEmpty()) {
-    auto finding = store.getByClientUuid(kTable, clientUuid, tenant);
+    auto finding = store.getByClientUuid(kRentalsTable, clientUuid, tenant);
     local = co_await finding;
   }
   if (local.is_null() && serverId) {
-    auto finding = store.getByServerId(kTable, *serverId, tenant);
+    auto finding = store.getByServerId(kRentalsTable, *serverId, tenant);
     local = co_await finding;
   }
   if (json_read::stringOf(local, "_client_uuid").isEmpty()) co_return Json();
@@ -43,7 +43,7 @@ QCoro::Task<Json> RentalsRepository::getAll() {
 QCoro::Task<Json> RentalsRepository::getByClientUuid(QString clientUuid) {
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
-  auto finding = LocalDatabaseService::instance().getByClientUuid(kTable, clientUuid, tenant);
+  auto finding = LocalDatabaseService::instance().getByClientUuid(kRentalsTable, clientUuid, tenant);
   Json local = co_await finding;
   co_return local;
 }
@@ -69,7 +69,7 @@ QCoro::Task<> RentalsRepository::returnFromDialog(QString clientUuid, QString re
   copy["status"] = "returned";
   copy["return_datetime"] = returnDatetime.toStdString();
   auto saving = LocalDatabaseService::instance().saveLocalRow(
-      kTable, localUuid, std::move(copy), QStringLiteral("pending_update"),
+      kRentalsTable, localUuid, std::move(copy), QStringLiteral("pending_update"),
       localServerId ? std::optional<qint64>(*localServerId) : serverId, tenant);
   co_await saving;
 
@@ -78,7 +78,7 @@ QCoro::Task<> RentalsRepository::returnFromDialog(QString clientUuid, QString re
   payload["manual_billing_days"] = manualBillingDays;
   payload["payment_received"] = paymentReceived;
   payload["payment_method"] = paymentMethod.toStdString();
-  auto queueing = SyncManager::instance().enqueueOperation(localUuid, kTable, QStringLiteral("return"),
+  auto queueing = SyncManager::instance().enqueueOperation(localUuid, kRentalsTable, QStringLiteral("return"),
                                                            std::move(payload));
   co_await queueing;
 }
@@ -96,11 +96,11 @@ QCoro::Task<> RentalsRepository::delete_(QString clientUuid, std::optional<qint6
   }
 
   const QString localUuid = json_read::stringOf(local, "_client_uuid");
-  auto dropping = LocalDatabaseService::instance().deleteLocalRow(kTable, localUuid);
+  auto dropping = LocalDatabaseService::instance().deleteLocalRow(kRentalsTable, localUuid);
   co_await dropping;
   Json payload = Json::object();
   payload["client_uuid"] = localUuid.toStdString();
-  auto queueing = SyncManager::instance().enqueueOperation(localUuid, kTable, QStringLiteral("delete"),
+  auto queueing = SyncManager::instance().enqueueOperation(localUuid, kRentalsTable, QStringLiteral("delete"),
                                                            std::move(payload));
   co_await queueing;
 }

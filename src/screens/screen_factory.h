@@ -1,8 +1,9 @@
 #pragma once
-// One place that makes every page the frame, the shortcuts and the quick actions open. Each
-// function answers a new page (owned by whoever shows it) whose objectName is the page's class
-// name, so that "the same kind of page" can be told by objectName. A page that is not built yet
-// is a ComingSoonScreen.
+// One place that declares every page that is opened from outside its own area: by the frame, the
+// shortcuts, the quick actions, the settings hub or another area. Each function answers a new
+// page (owned by whoever shows it) whose objectName is the page's class name, so that "the same
+// kind of page" can be told by objectName. A page that is not built yet is a ComingSoonScreen.
+// Each area defines its own functions (screens/<area>/<area>_pages.cpp, or beside the page).
 #include <QDate>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,10 @@ struct CustomerDetailScreenArgs {
   Json customer;
 };
 
+// Account and dashboard.
+QWidget* loginScreen();
+QWidget* dashboardScreen();
+
 // Rentals and customers.
 QWidget* tilloraScreen();
 QWidget* rentalsScreen(const RentalsScreenArgs& args = {});
@@ -50,6 +55,7 @@ QWidget* suppliersScreen();
 QWidget* purchasesScreen();
 QWidget* stockTransfersScreen();
 QWidget* maintenanceLogsScreen();
+QWidget* itemCategoriesScreen();
 
 // Finance and reports.
 QWidget* reportsScreen();
@@ -59,6 +65,9 @@ QWidget* separationCalculatorScreen();
 QWidget* savingsAccountScreen();
 QWidget* loaderIncomesScreen();
 QWidget* dailyProfitSplitsScreen();
+QWidget* categoryReportScreen();
+QWidget* itemReportScreen();
+QWidget* stockSummaryReportScreen();
 
 // Settings and administration.
 QWidget* settingsHubScreen();

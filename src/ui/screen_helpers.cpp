@@ -9,6 +9,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/colours.h"
 #include "ui/painting.h"
 
 namespace ui {
@@ -239,6 +240,43 @@ QWidget* thinRowDivider() {
 void paintThinRowDivider(QPainter& painter, const QRect& rowRect) {
   painter.fillRect(QRect(rowRect.left(), rowRect.bottom(), rowRect.width(), 1),
                    QColor(0xF3, 0xF4, 0xF6));
+}
+
+}  // namespace ui
+
+namespace ui {
+
+namespace {
+
+class GradientIconTile : public QWidget {
+public:
+  GradientIconTile(const QString& glyph, int size, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+    setFixedSize(size, size);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, colours::indigo600);
+    g.setColorAt(1, colours::violet600);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    const qreal radius = width() * 12.0 / 44.0;
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+    const int glyphSize = width() / 2;
+    p.drawPixmap((width() - glyphSize) / 2, (height() - glyphSize) / 2, iconPixmap(glyph_, Qt::white, glyphSize));
+  }
+
+private:
+  QString glyph_;
+};
+
+}  // namespace
+
+QWidget* gradientIconTile(const QString& glyph, int size, QWidget* parent) {
+  return new GradientIconTile(glyph, size, parent);
 }
 
 }  // namespace ui

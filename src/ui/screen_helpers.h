@@ -126,6 +126,11 @@ QAbstractButton* tintedIconButton(const QString& icon, const QColor& colour,
                                   std::function<void()> onTap,
                                   const QString& accessibleName = {});
 
+// A square tile of `size` pixels (radius `size` / 3.67, 12 at 44) with a diagonal gradient from
+// indigo 0xFF4F46E5 to violet 0xFF7C3AED and the glyph in white (half the size) in its middle:
+// the badge of the program's dialog and page headers.
+QWidget* gradientIconTile(const QString& glyph, int size, QWidget* parent);
+
 // A 1-pixel line 0xFFF3F4F6 between two rows of a list.
 QWidget* thinRowDivider();
 // The same line painted by a row delegate along the bottom of `rowRect`.

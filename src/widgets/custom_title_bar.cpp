@@ -17,12 +17,12 @@
 #include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 
 namespace {
 
 const QColor kBarColour = QColor::fromRgba(0xFF111827);
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
 
 QColor whiteAt(double alpha) {
   QColor c(Qt::white);
@@ -55,7 +55,7 @@ protected:
     } else {
       const int g = width() * 2 / 3;
       p.drawPixmap((width() - g) / 2, (height() - g) / 2,
-                   ui::iconPixmap(QStringLiteral("storefront"), kIndigo, g));
+                   ui::iconPixmap(QStringLiteral("storefront"), colours::indigo600, g));
     }
   }
 

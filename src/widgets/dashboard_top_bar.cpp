@@ -8,13 +8,12 @@
 #include <QToolButton>
 
 #include "ui/icons.h"
+#include "ui/colours.h"
 #include "ui/spinner.h"
 
 namespace {
 
-const QColor kDark = QColor::fromRgba(0xFF1F2937);
 const QColor kIcon = QColor::fromRgba(0xFF374151);
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
 
 QToolButton* glyphButton(const QString& name, const QString& icon, const QColor& colour, int iconSize,
                          int side, const QString& tooltip, QWidget* parent) {
@@ -56,7 +55,7 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kIndigo);
+    p.setBrush(colours::indigo600);
     p.drawEllipse(QRectF(rect()));
     QFont f = font();
     f.setPixelSize(15);
@@ -94,7 +93,7 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   row->setSpacing(0);
 
   // 1. The menu button.
-  menu_ = glyphButton(QStringLiteral("topBarMenu"), QStringLiteral("menu"), kDark, 22, 38, QString(), this);
+  menu_ = glyphButton(QStringLiteral("topBarMenu"), QStringLiteral("menu"), colours::grey800, 22, 38, QString(), this);
   menu_->setAccessibleName(QStringLiteral("Menu"));
   connect(menu_, &QToolButton::clicked, this, &DashboardTopBar::menuClicked);
   row->addWidget(menu_);
@@ -106,7 +105,7 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   backRow->setContentsMargins(0, 0, 16, 0);
   auto* back = new QPushButton(QStringLiteral("Back"), backBox_);
   back->setObjectName(QStringLiteral("topBarBack"));
-  back->setIcon(ui::icon(QStringLiteral("arrow_back"), kIndigo, 18));
+  back->setIcon(ui::icon(QStringLiteral("arrow_back"), colours::indigo600, 18));
   back->setIconSize(QSize(18, 18));
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral(
@@ -184,7 +183,7 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
 
 void DashboardTopBar::setView(const View& view) {
   view_ = view;
-  menu_->setIcon(ui::icon(view.sidebarExpanded ? QStringLiteral("menu_open") : QStringLiteral("menu"), kDark, 22));
+  menu_->setIcon(ui::icon(view.sidebarExpanded ? QStringLiteral("menu_open") : QStringLiteral("menu"), colours::grey800, 22));
   backBox_->setVisible(view.showBack);
   title_->setText(view.title);
 

@@ -22,13 +22,12 @@
 #include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 
 namespace {
 
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
-const QColor kErrorRed = QColor::fromRgba(0xFFDC2626);
 
 // The round red badge with a white lock.
 class LockBadge : public QWidget {
@@ -40,7 +39,7 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kRed);
+    p.setBrush(colours::red500);
     p.drawEllipse(rect());
     p.drawPixmap((width() - 30) / 2, (height() - 30) / 2,
                  ui::iconPixmap(QStringLiteral("lock"), Qt::white, 30));
@@ -112,7 +111,7 @@ public:
     errorLayout->setContentsMargins(2, 10, 2, 0);
     errorLayout->setSpacing(6);
     auto* errorIcon = new QLabel(errorRow_);
-    errorIcon->setPixmap(ui::iconPixmap(QStringLiteral("error"), kErrorRed, 16));
+    errorIcon->setPixmap(ui::iconPixmap(QStringLiteral("error"), colours::red600, 16));
     errorIcon->setFixedSize(16, 16);
     errorLayout->addWidget(errorIcon, 0, Qt::AlignTop);
     error_ = new QLabel(errorRow_);

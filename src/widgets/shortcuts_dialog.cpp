@@ -14,13 +14,12 @@
 #include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 
 namespace {
 
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
-const QColor kViolet = QColor::fromRgba(0xFF7C3AED);
-constexpr int kRadius = 16;
+constexpr int kDialogRadius = 16;
 
 QList<ShortcutRow> rows(std::initializer_list<std::pair<const char*, const char*>> list) {
   QList<ShortcutRow> out;
@@ -29,29 +28,6 @@ QList<ShortcutRow> rows(std::initializer_list<std::pair<const char*, const char*
 }
 
 // The glyph on a small tile with the indigo-to-violet gradient.
-class GradientTile : public QWidget {
-public:
-  GradientTile(const QString& glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) {
-    setFixedSize(44, 44);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, width(), height());
-    g.setColorAt(0, kIndigo);
-    g.setColorAt(1, kViolet);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    p.drawPixmap((width() - 22) / 2, (height() - 22) / 2, ui::iconPixmap(glyph_, Qt::white, 22));
-  }
-
-private:
-  QString glyph_;
-};
-
 // A small round button with a cross.
 class CrossButton : public QAbstractButton {
 public:
@@ -91,12 +67,12 @@ protected:
     const QRectF r(rect());
     path.moveTo(r.left(), r.top());
     path.lineTo(r.right() + 1, r.top());
-    path.lineTo(r.right() + 1, r.bottom() + 1 - kRadius);
-    path.arcTo(QRectF(r.right() + 1 - 2 * kRadius, r.bottom() + 1 - 2 * kRadius, 2 * kRadius,
-                      2 * kRadius),
+    path.lineTo(r.right() + 1, r.bottom() + 1 - kDialogRadius);
+    path.arcTo(QRectF(r.right() + 1 - 2 * kDialogRadius, r.bottom() + 1 - 2 * kDialogRadius, 2 * kDialogRadius,
+                      2 * kDialogRadius),
                0, -90);
-    path.lineTo(r.left() + kRadius, r.bottom() + 1);
-    path.arcTo(QRectF(r.left(), r.bottom() + 1 - 2 * kRadius, 2 * kRadius, 2 * kRadius), 270, -90);
+    path.lineTo(r.left() + kDialogRadius, r.bottom() + 1);
+    path.arcTo(QRectF(r.left(), r.bottom() + 1 - 2 * kDialogRadius, 2 * kDialogRadius, 2 * kDialogRadius), 270, -90);
     path.closeSubpath();
     p.fillPath(path, QColor(0xF9, 0xFA, 0xFB));
     p.fillRect(QRect(0, 0, width(), 1), QColor(0xE5, 0xE7, 0xEB));
@@ -192,7 +168,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QWidget(parent) {
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(22, 18, 16, 18);
   headerRow->setSpacing(14);
-  headerRow->addWidget(new GradientTile(QStringLiteral("keyboard"), header));
+  headerRow->addWidget(ui::gradientIconTile(QStringLiteral("keyboard"), 44, header));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Keyboard Shortcuts"), {}, header);
@@ -312,7 +288,7 @@ QCoro::Task<> showShortcutsDialog(ui::Navigator& navigator) {
   options.barrierDismissible = true;
   options.maxWidth = 780;
   options.insets = QMargins(24, 24, 24, 24);
-  options.radius = kRadius;
+  options.radius = kDialogRadius;
   auto route = std::make_unique<ui::DialogRoute>(new ShortcutsDialog(), options);
   route->setName(QStringLiteral("shortcuts_dialog"));
   co_await navigator.push(std::move(route));

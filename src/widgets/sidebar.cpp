@@ -11,6 +11,7 @@
 
 #include "services/settings_cache.h"
 #include "ui/icons.h"
+#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 
 namespace {
@@ -18,11 +19,7 @@ namespace {
 const QColor kSelectedBackground = QColor::fromRgba(0xFFEFF6FF);
 const QColor kSelectedIcon = QColor::fromRgba(0xFF2563EB);
 const QColor kSelectedLabel = QColor::fromRgba(0xFF1E40AF);
-const QColor kIconGrey = QColor::fromRgba(0xFF6B7280);
 const QColor kLabelDark = QColor::fromRgba(0xFF1F2937);
-const QColor kDanger = QColor::fromRgba(0xFFDC2626);
-const QColor kLine = QColor::fromRgba(0xFFE5E7EB);
-const QColor kHover = QColor::fromRgba(0xFFF3F4F6);
 
 using ui::fontPx;
 
@@ -211,14 +208,14 @@ void SidebarTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool hover = underMouse() || isDown() || hasFocus();
-  const QColor iconColour = danger_ ? kDanger : (selected_ ? kSelectedIcon : kIconGrey);
+  const QColor iconColour = danger_ ? colours::red600 : (selected_ ? kSelectedIcon : colours::grey500);
   const qreal dpr = devicePixelRatioF();
 
   if (kind_ == Kind::Icon) {
     const QRectF tile = QRectF(rect()).adjusted(8, 2, -8, -2);
     if (selected_ || hover) {
       p.setPen(Qt::NoPen);
-      p.setBrush(selected_ ? kSelectedBackground : kHover);
+      p.setBrush(selected_ ? kSelectedBackground : colours::grey100);
       p.drawRoundedRect(tile, 10, 10);
     }
     p.drawPixmap(QPointF(tile.center().x() - 11, tile.center().y() - 11),
@@ -226,14 +223,14 @@ void SidebarTile::paintEvent(QPaintEvent*) {
     return;
   }
 
-  if (selected_ || hover) p.fillRect(rect(), selected_ ? kSelectedBackground : kHover);
+  if (selected_ || hover) p.fillRect(rect(), selected_ ? kSelectedBackground : colours::grey100);
   const int iconSize = kind_ == Kind::Menu ? 22 : 21;
   const int padX = kind_ == Kind::Menu ? 18 : 20;
   p.drawPixmap(QPointF(padX, (height() - iconSize) / 2.0), ui::iconPixmap(icon_, iconColour, iconSize, dpr));
 
   QColor labelColour = kLabelDark;
   if (danger_) {
-    labelColour = kDanger;
+    labelColour = colours::red600;
   } else if (selected_) {
     labelColour = kSelectedLabel;
   }

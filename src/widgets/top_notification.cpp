@@ -26,7 +26,7 @@ constexpr qreal kGlowBlur = 18;
 const QPointF kGlowOffset(0, 8);
 constexpr qreal kDropBlur = 6;
 const QPointF kDropOffset(0, 2);
-constexpr int kRadius = 12;
+constexpr int kBannerRadius = 12;
 constexpr int kSideGap = 12;  // between the card and the page area's sides
 constexpr int kTopGap = 10;   // between the top inset and the card
 constexpr int kTopInset = 0;  // desktop windows have no inset at the top
@@ -147,11 +147,11 @@ protected:
     const QRectF card = QRectF(rect()).adjusted(m, m, -m, -m);
     QColor glow = notificationColor(type_);
     glow.setAlphaF(0.35);
-    ui::paintBoxShadow(p, card, kRadius, glow, kGlowBlur, kGlowOffset);
-    ui::paintBoxShadow(p, card, kRadius, QColor(0, 0, 0, 20), kDropBlur, kDropOffset);
+    ui::paintBoxShadow(p, card, kBannerRadius, glow, kGlowBlur, kGlowOffset);
+    ui::paintBoxShadow(p, card, kBannerRadius, QColor(0, 0, 0, 20), kDropBlur, kDropOffset);
     p.setPen(Qt::NoPen);
     p.setBrush(notificationColor(type_));
-    p.drawRoundedRect(card, kRadius, kRadius);
+    p.drawRoundedRect(card, kBannerRadius, kBannerRadius);
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {

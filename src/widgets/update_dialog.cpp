@@ -18,31 +18,12 @@
 #include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 
 namespace {
 
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
-const QColor kViolet = QColor::fromRgba(0xFF7C3AED);
-
-class GradientTile : public QWidget {
-public:
-  explicit GradientTile(QWidget* parent) : QWidget(parent) { setFixedSize(44, 44); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, width(), height());
-    g.setColorAt(0, kIndigo);
-    g.setColorAt(1, kViolet);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    p.drawPixmap(11, 11, ui::iconPixmap(QStringLiteral("system_update"), Qt::white, 22));
-  }
-};
 
 // A box with a background, an optional border and rounded corners.
 class Box : public QWidget {
@@ -85,7 +66,7 @@ protected:
     p.setBrush(QColor(0xE5, 0xE7, 0xEB));
     p.drawRoundedRect(QRectF(rect()), 4, 4);
     if (value_ > 0) {
-      p.setBrush(kIndigo);
+      p.setBrush(colours::indigo600);
       p.drawRoundedRect(QRectF(0, 0, width() * value_, height()), 4, 4);
     }
   }
@@ -143,7 +124,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   // Header.
   auto* header = new QHBoxLayout();
   header->setSpacing(14);
-  header->addWidget(new GradientTile(this), 0, Qt::AlignVCenter);
+  header->addWidget(ui::gradientIconTile(QStringLiteral("system_update"), 44, this), 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Update Available"),
@@ -238,7 +219,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   auto* installingRow = new QHBoxLayout(installing_);
   installingRow->setContentsMargins(0, 16, 0, 0);
   installingRow->setSpacing(10);
-  installingRow->addWidget(new ui::Spinner(installing_, 18, kIndigo, 2.5));
+  installingRow->addWidget(new ui::Spinner(installing_, 18, colours::indigo600, 2.5));
   installingRow->addWidget(ui::plainLabel(QStringLiteral("Installing update..."),
                                           QStringLiteral("color: #374151; font-size: 13px;"), installing_),
                            1);

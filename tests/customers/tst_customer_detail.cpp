@@ -8,10 +8,10 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "customers/customers_fixture.h"
-#include "screens/customer_detail_screen.h"
-#include "screens/customer_form_screen.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_form_screen.h"
 #include "ui/state_views.h"
-#include "widgets/customer_payment_dialog.h"
+#include "screens/customers/customer_payment_dialog.h"
 
 using namespace customers_test;
 

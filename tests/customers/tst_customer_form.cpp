@@ -9,7 +9,7 @@
 #include "core/formats.h"
 #include "customers/customers_fixture.h"
 #include "platform/clock.h"
-#include "screens/customer_form_screen.h"
+#include "screens/customers/customer_form_screen.h"
 #include "ui/spinner.h"
 
 using namespace customers_test;

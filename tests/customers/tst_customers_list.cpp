@@ -6,11 +6,11 @@
 #include <QPushButton>
 
 #include "customers/customers_fixture.h"
-#include "screens/customer_detail_screen.h"
-#include "screens/customer_form_screen.h"
-#include "screens/customers_screen.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_form_screen.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/screen_factory.h"
-#include "widgets/customer_payment_dialog.h"
+#include "screens/customers/customer_payment_dialog.h"
 
 using namespace customers_test;
 using customers_ui::CustomerRow;

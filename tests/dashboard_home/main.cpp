@@ -4,7 +4,7 @@
 #include "core/app_config.h"
 #include "platform/connectivity.h"
 #include "platform/preferences.h"
-#include "screens/dashboard_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "screens/dashboard_charts.h"
-#include "screens/dashboard_home_cards.h"
-#include "screens/dashboard_lists.h"
+#include "screens/dashboard/dashboard_charts.h"
+#include "screens/dashboard/dashboard_home_cards.h"
+#include "screens/dashboard/dashboard_lists.h"
 #include "support/app_fixture.h"
 #include "tst_home.h"
 #include "ui/navigator.h"
@@ -17,10 +17,6 @@ using test_support::AppFixture;
 using test_support::Reply;
 
 namespace {
-
-DashboardScreen* dashboardOf(const AppFixture& app) {
-  return qobject_cast<DashboardScreen*>(app.navigator().routes().first()->content());
-}
 
 QWidget* shownContent(DashboardScreen* dash) {
   return dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();

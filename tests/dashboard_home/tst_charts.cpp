@@ -1,7 +1,7 @@
 // Where the charts put their parts, as pure functions of the series and the canvas.
 #include <cmath>
 
-#include "screens/dashboard_charts.h"
+#include "screens/dashboard/dashboard_charts.h"
 #include "tst_home.h"
 
 namespace {

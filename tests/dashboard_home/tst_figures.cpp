@@ -1,7 +1,7 @@
 // The figures computed from the rental list: the summary computed on this device, the failure
 // texts, the card texts, the chart series and the recent and due-soon rows.
 #include "core/formats.h"
-#include "screens/dashboard_home_data.h"
+#include "screens/dashboard/dashboard_home_data.h"
 #include "tst_home.h"
 
 using namespace home_test;

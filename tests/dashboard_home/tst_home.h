@@ -9,10 +9,12 @@
 #include "api/api_test_util.h"
 #include "core/json.h"
 #include "platform/clock.h"
-#include "screens/dashboard_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "support/app_fixture.h"
 #include "support/fake_shop.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
+#include "ui/navigator.h"
 
 Q_DECLARE_METATYPE(Json)
 
@@ -37,6 +39,11 @@ void scriptSettings(test_support::FakeShopServer& server);
 bool waitForLoads(const test_support::FakeShopServer& server, DashboardScreen* dash, int count = 1);
 // The requests the server received for a path ("/api/rentals").
 int requestCount(const test_support::FakeShopServer& server, const QByteArray& path);
+
+// The dashboard: the first page of the window.
+inline DashboardScreen* dashboardOf(const test_support::AppFixture& app) {
+  return qobject_cast<DashboardScreen*>(app.navigator().routes().first()->content());
+}
 
 }  // namespace home_test
 

@@ -10,9 +10,9 @@
 
 #include "core/app_config.h"
 #include "platform/connectivity.h"
-#include "screens/dashboard_home_cards.h"
-#include "screens/dashboard_home_data.h"
-#include "screens/dashboard_lists.h"
+#include "screens/dashboard/dashboard_home_cards.h"
+#include "screens/dashboard/dashboard_home_data.h"
+#include "screens/dashboard/dashboard_lists.h"
 #include "services/api_service.h"
 #include "services/dashboard_cache.h"
 #include "support/app_fixture.h"
@@ -26,10 +26,6 @@ using test_support::AppFixture;
 using test_support::Reply;
 
 namespace {
-
-DashboardScreen* dashboardOf(const AppFixture& app) {
-  return qobject_cast<DashboardScreen*>(app.navigator().routes().first()->content());
-}
 
 QString shownName(DashboardScreen* dash) {
   return dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget()->objectName();

@@ -5,7 +5,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "screens/dashboard_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "tst_frame.h"
@@ -17,8 +17,6 @@ using namespace frame_test;
 using test_support::AppFixture;
 
 namespace {
-
-DashboardScreen* dashboardOf(const AppFixture& app) { return qobject_cast<DashboardScreen*>(topContent(app)); }
 
 QWidget* shownContent(DashboardScreen* dash) {
   return dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();

@@ -6,11 +6,11 @@
 #include <QToolButton>
 
 #include "core/app_config.h"
-#include "screens/dashboard_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
 #include "tst_frame.h"
 #include "ui/messenger.h"
-#include "widgets/due_rentals_sheet.h"
+#include "screens/dashboard/due_rentals_sheet.h"
 
 using namespace frame_test;
 using test_support::AppFixture;
@@ -28,8 +28,6 @@ Json due(long long id, const char* name, long long days) {
               {"days_remaining", days},
               {"current_due", 1500}};
 }
-
-DashboardScreen* dashboardOf(const AppFixture& app) { return qobject_cast<DashboardScreen*>(topContent(app)); }
 
 // Clicks the bell and waits for the sheet; answers its content.
 DueRentalsSheet* openSheet(const AppFixture& app, DashboardScreen* dash) {

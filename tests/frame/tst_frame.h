@@ -8,6 +8,7 @@
 
 #include "api/api_test_util.h"
 #include "core/json.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
@@ -36,6 +37,11 @@ T* find(const QWidget* root, const QString& name) {
 // The page or content on top of the navigator.
 inline QWidget* topContent(const test_support::AppFixture& app) {
   return app.top() ? app.top()->content() : nullptr;
+}
+
+// The dashboard when it is the page on top.
+inline DashboardScreen* dashboardOf(const test_support::AppFixture& app) {
+  return qobject_cast<DashboardScreen*>(topContent(app));
 }
 
 // Waits until the page on top is the one named `objectName` and it is the only route.

@@ -6,8 +6,8 @@
 #include <QToolButton>
 
 #include "core/app_config.h"
-#include "screens/auth_form_parts.h"
-#include "screens/login_screen.h"
+#include "screens/account/auth_form_parts.h"
+#include "screens/account/login_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "support/fake_browser.h"

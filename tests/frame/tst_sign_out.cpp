@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/app_config.h"
-#include "screens/dashboard_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "support/fake_shop.h"
@@ -17,8 +17,6 @@ using test_support::AppFixture;
 using test_support::Reply;
 
 namespace {
-
-DashboardScreen* dashboardOf(const AppFixture& app) { return qobject_cast<DashboardScreen*>(topContent(app)); }
 
 // Starts the sign-out from the sidebar and waits for its confirmation.
 QWidget* askToSignOut(const AppFixture& app, DashboardScreen* dash) {

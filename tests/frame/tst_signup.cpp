@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "core/app_config.h"
-#include "screens/auth_form_parts.h"
-#include "screens/login_screen.h"
-#include "screens/signup_screen.h"
+#include "screens/account/auth_form_parts.h"
+#include "screens/account/login_screen.h"
+#include "screens/account/signup_screen.h"
 #include "services/auth_service.h"
 #include "support/fake_shop.h"
 #include "tst_frame.h"

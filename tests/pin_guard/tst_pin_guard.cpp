@@ -13,7 +13,7 @@
 #include "app/app_actions.h"
 #include "core/app_config.h"
 #include "platform/haptics.h"
-#include "services/pin_helper.h"
+#include "app/pin_helper.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"

@@ -7,7 +7,7 @@
 
 #include "core/json_read.h"
 #include "customers/customers_fixture.h"
-#include "screens/tillora_screen.h"
+#include "screens/pos/tillora_screen.h"
 #include "services/local_database_service.h"
 #include "ui/state_views.h"
 

@@ -20,7 +20,7 @@
 #include "core/app_config.h"
 #include "core/json.h"
 #include "platform/clock.h"
-#include "screens/add_rental_screen.h"
+#include "screens/rentals/add_rental_screen.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "ui/messenger.h"
@@ -33,6 +33,12 @@ using test_support::RecordedRequest;
 using test_support::Reply;
 
 inline Json parse(const char* text) { return Json::parse(text); }
+
+// The colour a label's text is drawn in.
+inline QColor labelColour(QLabel* label) {
+  label->ensurePolished();
+  return label->palette().color(label->foregroundRole());
+}
 
 // The shop server of the form: the customer and item lists, customer lookups by CNIC digits, the
 // PIN settings and the rental writes, each scriptable.

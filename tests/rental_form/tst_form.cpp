@@ -15,7 +15,7 @@
 #include "platform/image_picker.h"
 #include "platform/text_recognizer.h"
 #include "rental_form/form_fixture.h"
-#include "screens/add_rental_screen_widgets.h"
+#include "screens/rentals/add_rental_screen_widgets.h"
 #include "support/test_env.h"
 #include "ui/app_bar.h"
 #include "ui/spinner.h"
@@ -36,11 +36,6 @@ Json posDrill(int qty) {
   line["qty"] = qty;
   line["rate"] = 1200;
   return Json::array({line});
-}
-
-QColor labelColour(QLabel* label) {
-  label->ensurePolished();
-  return label->palette().color(label->foregroundRole());
 }
 
 ManualImagePicker& picker() { return static_cast<ManualImagePicker&>(ImagePicker::instance()); }

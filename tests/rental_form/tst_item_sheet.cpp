@@ -5,17 +5,12 @@
 #include <QTest>
 
 #include "rental_form/form_fixture.h"
-#include "screens/add_rental_screen_item_sheet.h"
+#include "screens/rentals/add_rental_screen_item_sheet.h"
 #include "support/test_env.h"
 
 using namespace form_test;
 
 namespace {
-
-QColor labelColour(QLabel* label) {
-  label->ensurePolished();
-  return label->palette().color(label->foregroundRole());
-}
 
 // The sheet on top of the form's navigator.
 struct Sheet {

@@ -5,13 +5,13 @@
 
 #include "core/app_error.h"
 #include "core/json_write.h"
-#include "screens/add_rental_screen_logic.h"
+#include "rental_form/form_fixture.h"
+#include "screens/rentals/add_rental_screen_logic.h"
 
 using namespace rental_form;
+using form_test::parse;
 
 namespace {
-
-Json parse(const char* text) { return Json::parse(text); }
 
 QString written(const Json& value) { return QString::fromUtf8(json_write::writeBytes(value)); }
 

@@ -13,6 +13,8 @@
 
 #include "api/api_test_util.h"
 #include "core/json.h"
+#include "core/json_read.h"
+#include "core/json_write.h"
 #include "platform/clock.h"
 #include "services/api_service.h"
 #include "services/settings_cache.h"
@@ -154,5 +156,17 @@ inline ShopCase newShopCase() {
 
 // The requests to a path under the base address ("/rentals/3/return").
 inline QList<test_support::RecordedRequest> requestsTo(const QByteArray& path) { return shopFixture().requestsTo(path); }
+
+// A value as the program's writer writes it.
+inline QString jsonText(const Json& v) { return QString::fromStdString(json_write::write(v)); }
+
+// The child named `name` of type T under `root`.
+template <typename T>
+T* part(QWidget* root, const char* name) {
+  return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A record's integer id, 0 when it has none.
+inline long long idOf(const Json& record) { return json_read::readId(record, "id").value_or(0); }
 
 }  // namespace rentals_test

@@ -10,7 +10,7 @@
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "rentals/rentals_fixture.h"
-#include "screens/rental_detail_screen.h"
+#include "screens/rentals/rental_detail_screen.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
 #include "ui/app_bar.h"
@@ -20,13 +20,6 @@ using namespace rentals_test;
 using test_support::AppFixture;
 
 namespace {
-
-QString jsonText(const Json& v) { return QString::fromStdString(json_write::write(v)); }
-
-template <typename T>
-T* part(QWidget* root, const char* name) {
-  return root->findChild<T*>(QString::fromLatin1(name));
-}
 
 QString label(QWidget* root, const char* name) {
   auto* l = part<QLabel>(root, name);
@@ -61,8 +54,6 @@ screens::RentalDetailScreenArgs withRental(const Json& rental) {
   args.rental = rental;
   return args;
 }
-
-long long idOf(const Json& rental) { return json_read::readId(rental, "id").value_or(0); }
 
 Json formRental(const ShopCase& c, const QString& name, long long quantity = 1, double advance = 300) {
   return createRentalAsTheForm(Json::array({formLine(c.itemId, quantity, 2, 500.0)}), advance, name,

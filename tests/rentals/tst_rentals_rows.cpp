@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "rentals/rentals_fixture.h"
-#include "screens/rentals_rows.h"
+#include "screens/rentals/rentals_rows.h"
 
 using namespace rentals_test;
 using namespace rentals_rows;

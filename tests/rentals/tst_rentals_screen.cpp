@@ -18,11 +18,12 @@
 #include "platform/share_facility.h"
 #include "rentals/rentals_fixture.h"
 #include "repositories/rentals_repository.h"
-#include "screens/rental_actions.h"
-#include "screens/rental_detail_screen.h"
-#include "screens/rentals_screen.h"
-#include "screens/rentals_table.h"
-#include "screens/return_rental_dialog.h"
+#include "core/app_error.h"
+#include "screens/rentals/rental_actions.h"
+#include "screens/rentals/rental_detail_screen.h"
+#include "screens/rentals/rentals_screen.h"
+#include "screens/rentals/rentals_table.h"
+#include "screens/rentals/return_rental_dialog.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
@@ -34,19 +35,10 @@ using test_support::AppFixture;
 
 namespace {
 
-QString jsonText(const Json& v) { return QString::fromStdString(json_write::write(v)); }
-
-template <typename T>
-T* part(QWidget* root, const char* name) {
-  return root->findChild<T*>(QString::fromLatin1(name));
-}
-
 // A rental made as the rental form makes it: one line of the case's item.
 Json formRental(const ShopCase& c, const QString& name, const QString& start, long long quantity = 1, double advance = 300) {
   return createRentalAsTheForm(Json::array({formLine(c.itemId, quantity, 1, 500.0)}), advance, name, start);
 }
-
-long long idOf(const Json& rental) { return json_read::readId(rental, "id").value_or(0); }
 
 // The list shown as the first page, once its first load (with the sync pass) has ended.
 struct ListPage {
@@ -551,7 +543,7 @@ private Q_SLOTS:
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
     QCOMPARE(rental_actions::paymentReceivedText(amount, Json::parse(reply.toStdString())), text);
-    QCOMPARE(rental_actions::withoutExceptionPrefix(QStringLiteral("Exception: Exception: x")), QStringLiteral("Exception: x"));
+    QCOMPARE(withoutFirstExceptionPrefix(QStringLiteral("Exception: Exception: x")), QStringLiteral("Exception: x"));
   }
 };
 

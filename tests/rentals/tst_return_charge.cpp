@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "rentals/rentals_fixture.h"
-#include "screens/return_charge.h"
+#include "screens/rentals/return_charge.h"
 
 using namespace rentals_test;
 using return_charge::Inputs;

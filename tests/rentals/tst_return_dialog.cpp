@@ -13,19 +13,17 @@
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "rentals/rentals_fixture.h"
-#include "screens/return_rental_dialog.h"
+#include "screens/rentals/return_rental_dialog.h"
 #include "services/settings_cache.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
-#include "widgets/receive_payment_sheet.h"
+#include "screens/rentals/receive_payment_sheet.h"
 
 using namespace rentals_test;
 using test_support::AppFixture;
 
 namespace {
-
-QString jsonText(const Json& v) { return QString::fromStdString(json_write::write(v)); }
 
 // An open rental started 5 March 2026 10:00 (local): one line of Rs 500 a day, advance 300, paid
 // 300 so far, due 200 now.
@@ -33,11 +31,6 @@ Json openRental() {
   return parse(R"({"id":41,"rental_number":"RNT-0041","status":"open","start_datetime":"2026-03-05 10:00:00",
     "advance_amount":"300","total_paid_by_customer":300,"current_due":200,"discount_amount":0,
     "rental_items":[{"item_id":1,"item":{"name":"Drill"},"quantity":1,"rate_amount":"500.00"}]})");
-}
-
-template <typename T>
-T* part(QWidget* root, const char* name) {
-  return root->findChild<T*>(QString::fromLatin1(name));
 }
 
 QString textOf(QWidget* root, const char* name) { return part<QLabel>(root, name)->text(); }

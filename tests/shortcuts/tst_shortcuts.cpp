@@ -18,7 +18,7 @@
 #include "app/app_actions.h"
 #include "app/app_keys.h"
 #include "core/app_error.h"
-#include "core/app_shortcuts.h"
+#include "app/app_shortcuts.h"
 #include "screens/screen_factory.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"

@@ -259,6 +259,12 @@ Json money(double amount) {
 
 Json text(const QString& value) { return jsonString(value); }
 
+Json message(const char* text) {
+  Json out = Json::object();
+  out["message"] = text;
+  return out;
+}
+
 Json textOrNull(const std::optional<QString>& value) {
   if (!value) return nullptr;
   return jsonString(*value);

@@ -76,6 +76,7 @@ private:
 Json money(double amount);  // to the paisa; whole amounts as JSON integers
 double round2(double amount);
 Json text(const QString& value);
+Json message(const char* text);  // {"message": text}
 Json textOrNull(const std::optional<QString>& value);
 QString digitsOf(const QString& text);
 QString localText(const QDateTime& local);  // 2025-03-05T10:30:00

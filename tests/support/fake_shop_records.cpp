@@ -14,11 +14,6 @@ using namespace fake;
 
 namespace {
 
-Json message(const char* text) {
-  Json out = Json::object();
-  out["message"] = text;
-  return out;
-}
 
 Json refOf(const Json* record) {
   if (!record) return nullptr;

@@ -30,11 +30,6 @@ int cutoffMinutes(const QString& cutoff) {
   return int(hours * 60 + minutes);
 }
 
-Json message(const char* text) {
-  Json out = Json::object();
-  out["message"] = text;
-  return out;
-}
 
 }  // namespace
 

@@ -12,11 +12,6 @@ using namespace fake;
 
 namespace {
 
-Json message(const char* text) {
-  Json out = Json::object();
-  out["message"] = text;
-  return out;
-}
 
 Json entry(const char* key, const char* label, bool show = true) {
   Json e = Json::object();

@@ -1,0 +1,117 @@
+#include "app/pin_helper.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/app_actions.h"
+#include "app/app_keys.h"
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "services/api_service.h"
+#include "theme/app_style.h"
+#include "ui/navigator.h"
+#include "ui/screen_helpers.h"
+#include "widgets/pin_dialog.h"
+
+namespace {
+
+const QColor kSkipOrange = QColor::fromRgba(0xFFEF6C00);
+
+QString flagKey(const QString& action) { return QStringLiteral("require_password_for_") + action; }
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+ui::Navigator* navigatorFor(QWidget* context) {
+  if (ui::Navigator* nav = ui::Navigator::of(context)) return nav;
+  return appNavigatorKey.currentState();
+}
+
+// "PIN Check Failed" with the action and the failure; completes when it is closed.
+QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failure) {
+  auto* content = new QWidget();
+  content->setObjectName(QStringLiteral("pinCheckFailed"));
+  content->setFixedWidth(400);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(24, 22, 24, 16);
+  layout->setSpacing(12);
+  auto* title = new QLabel(content);
+  title->setTextFormat(Qt::PlainText);
+  title->setText(QStringLiteral("PIN Check Failed"));
+  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 18px; font-weight: bold;"));
+  layout->addWidget(title);
+  auto* text = new QLabel(content);
+  text->setObjectName(QStringLiteral("pinCheckFailedText"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  text->setText(QStringLiteral("Action: ") + action + QStringLiteral("\nError: ") + failure);
+  text->setStyleSheet(QStringLiteral("color: #374151; font-size: 14px;"));
+  layout->addWidget(text);
+  auto* ok = ui::makeButton(QStringLiteral("OK"), ui::ButtonVariant::Text, content);
+  ok->setObjectName(QStringLiteral("pinCheckFailedOk"));
+  QObject::connect(ok, &QPushButton::clicked, content, [content] { ui::closeCurrentRoute(content); });
+  layout->addWidget(ok, 0, Qt::AlignRight);
+  auto route = std::make_unique<ui::DialogRoute>(content, ui::DialogOptions{});
+  route->setName(QStringLiteral("pin_check_failed"));
+  co_await nav->push(std::move(route));
+}
+
+}  // namespace
+
+bool PinHelper::pinRequired(const Json& settings, const QString& action) {
+  const std::string key = flagKey(action).toStdString();
+  return json_read::isTrue(settings, "has_pin_set") && json_read::isTrue(settings, key.c_str());
+}
+
+QString PinHelper::skipNotice(const Json& settings, const QString& action) {
+  const QString key = flagKey(action);
+  const std::string k = key.toStdString();
+  return QStringLiteral("PIN skip [") + action + QStringLiteral("] hasPin=") +
+         boolText(json_read::isTrue(settings, "has_pin_set")) + QStringLiteral(", ") + key +
+         QStringLiteral("=") + json_read::textForm(json_read::member(settings, k.c_str()));
+}
+
+QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, QString message,
+                                        QString title) {
+  QPointer<QWidget> context(contextWidget);
+  qDebug().noquote() << QStringLiteral("[PIN] requirePin START for action=") + action;
+
+  Json settings;
+  std::optional<QString> failure;
+  try {
+    settings = co_await ApiService::fetchPasswordSettings();
+    qDebug().noquote() << QStringLiteral("[PIN] settings fetched: ") + json_read::textForm(settings);
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (failure) {
+    qWarning().noquote() << QStringLiteral("[PIN] fetch FAILED: ") + *failure;
+    if (context) {
+      if (ui::Navigator* nav = navigatorFor(context)) co_await showCheckFailed(nav, action, *failure);
+    }
+    co_return false;
+  }
+
+  const QString key = flagKey(action);
+  const std::string k = key.toStdString();
+  const bool hasPin = json_read::isTrue(settings, "has_pin_set");
+  const bool required = pinRequired(settings, action);
+  qDebug().noquote() << QStringLiteral("[PIN] hasPin=") + boolText(hasPin) + QStringLiteral(" key=") +
+                            key + QStringLiteral(" value=") +
+                            json_read::textForm(json_read::member(settings, k.c_str())) +
+                            QStringLiteral(" required=") + boolText(required);
+
+  if (appActions().storePasswordSettings) appActions().storePasswordSettings(settings);
+
+  if (required) {
+    qDebug().noquote() << "[PIN] showing PinDialog now...";
+    const bool ok = co_await PinDialog::show(context, message, title);
+    qDebug().noquote() << QStringLiteral("[PIN] PinDialog returned: ") + boolText(ok);
+    co_return ok;
+  }
+  if (context) showAppSnackBar(skipNotice(settings, action), 5000, kSkipOrange);
+  co_return true;
+}

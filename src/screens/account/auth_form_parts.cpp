@@ -1,0 +1,150 @@
+#include "screens/account/auth_form_parts.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "ui/icons.h"
+#include "ui/colours.h"
+#include "ui/spinner.h"
+
+namespace auth_form {
+
+namespace {
+
+QString fieldStyle() {
+  return QStringLiteral(
+      "QLineEdit { background-color: #F9FAFB; border: 1px solid #D1D5DB; border-radius: 12px; "
+      "padding: 11px 10px; font-size: 14px; color: #111827; }"
+      "QLineEdit:focus { border: 2px solid #2563EB; padding: 10px 9px; background-color: white; }");
+}
+}  // namespace
+
+QLineEdit* textField(const QString& hint, const QString& icon, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setPlaceholderText(hint);
+  edit->setStyleSheet(fieldStyle());
+  // A glyph, not a button: the action is disabled, and drawn the same as an enabled one.
+  QIcon glyph;
+  const QPixmap pm = ui::iconPixmap(icon, colours::grey500, 20, 2.0);
+  glyph.addPixmap(pm, QIcon::Normal);
+  glyph.addPixmap(pm, QIcon::Disabled);
+  auto* lead = edit->addAction(glyph, QLineEdit::LeadingPosition);
+  lead->setEnabled(false);
+  return edit;
+}
+
+QLineEdit* passwordField(const QString& hint, const QString& eyeName, QWidget* parent) {
+  QLineEdit* edit = textField(hint, QStringLiteral("lock"), parent);
+  edit->setEchoMode(QLineEdit::Password);
+  auto* eye = new QAction(edit);
+  eye->setObjectName(eyeName);
+  const auto show = [edit, eye] {
+    const bool hidden = edit->echoMode() == QLineEdit::Password;
+    eye->setIcon(ui::icon(hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                          colours::grey500, 20));
+    eye->setText(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    eye->setToolTip(eye->text());
+  };
+  show();
+  QObject::connect(eye, &QAction::triggered, edit, [edit, show] {
+    edit->setEchoMode(edit->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                              : QLineEdit::Password);
+    show();
+  });
+  edit->addAction(eye, QLineEdit::TrailingPosition);
+  return edit;
+}
+
+QWidget* labelled(const QString& text, QWidget* field, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* label = new QLabel(box);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #374151;"));
+  label->setBuddy(field);
+  column->addWidget(label);
+  field->setParent(box);
+  column->addWidget(field);
+  return box;
+}
+
+// --- ErrorBox ------------------------------------------------------------------------------
+
+ErrorBox::ErrorBox(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("errorBox"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral(
+      "#errorBox { background-color: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px; }"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(10);
+  auto* glyph = new QLabel(this);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("error"), QColor::fromRgba(0xFFDC2626), 20));
+  glyph->setAlignment(Qt::AlignTop);
+  row->addWidget(glyph, 0, Qt::AlignTop);
+  text_ = new QLabel(this);
+  text_->setObjectName(QStringLiteral("errorText"));
+  text_->setTextFormat(Qt::PlainText);
+  text_->setWordWrap(true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text_->setStyleSheet(QStringLiteral("color: #991B1B; font-size: 13px;"));
+  row->addWidget(text_, 1);
+  setVisible(false);
+}
+
+void ErrorBox::setError(const std::optional<QString>& text) {
+  text_->setText(text.value_or(QString()));
+  setVisible(text.has_value());
+}
+
+QString ErrorBox::text() const { return isHidden() ? QString() : text_->text(); }
+
+// --- BusyButton ----------------------------------------------------------------------------
+
+BusyButton::BusyButton(const QString& label, QWidget* parent)
+    : QPushButton(label, parent), label_(label) {
+  setAccessibleName(label);
+  setCursor(Qt::PointingHandCursor);
+  setFixedHeight(50);
+  setStyleSheet(QStringLiteral(
+      "QPushButton { background-color: #2563EB; color: white; border: none; border-radius: 12px; "
+      "font-size: 15px; font-weight: 600; padding: 0 20px; }"
+      "QPushButton:hover { background-color: #1D4ED8; }"
+      "QPushButton:pressed { background-color: #1E40AF; }"
+      "QPushButton:disabled { background-color: #5B8DEF; color: white; }"));
+  spinner_ = new ui::Spinner(this, 20, Qt::white, 2.5);
+  spinner_->hide();
+}
+
+void BusyButton::setBusy(bool busy) {
+  busy_ = busy;
+  setEnabled(!busy);
+  setText(busy ? QString() : label_);
+  spinner_->setVisible(busy);
+  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
+void BusyButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  spinner_->resize(spinner_->sizeHint());
+  spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFlat(true);
+  b->setStyleSheet(QStringLiteral(
+      "QPushButton { background: transparent; border: none; padding: 2px 2px; color: #2563EB; "
+      "font-size: 14px; font-weight: 700; }"
+      "QPushButton:hover { text-decoration: underline; }"));
+  return b;
+}
+
+}  // namespace auth_form

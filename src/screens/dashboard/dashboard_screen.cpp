@@ -1,0 +1,722 @@
+#include "screens/dashboard/dashboard_screen.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <functional>
+#include <memory>
+
+#include "app/app_keys.h"
+#include "core/app_error.h"
+#include "core/build_config.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "screens/screen_factory.h"
+#include "screens/account/session_requests.h"
+#include "services/api_service.h"
+#include "services/dashboard_cache.h"
+#include "services/sync_manager.h"
+#include "repositories/rentals_repository.h"
+#include "platform/clock.h"
+#include "platform/connectivity.h"
+#include "screens/dashboard/dashboard_home_cards.h"
+#include "screens/dashboard/dashboard_home_data.h"
+#include "services/auth_service.h"
+#include "services/settings_cache.h"
+#include "theme/app_style.h"
+#include "theme/theme_service.h"
+#include "ui/messenger.h"
+#include "ui/navigator.h"
+#include "ui/screen_helpers.h"
+#include "ui/icons.h"
+#include "ui/state_views.h"
+#include "widgets/dashboard_top_bar.h"
+#include "screens/dashboard/due_rentals_sheet.h"
+#include "widgets/sidebar.h"
+
+namespace {
+
+constexpr int kSignOutIndex = 100;
+constexpr int kSettingsIndex = 99;
+
+// The page of a module index, by the module table; any index without a page of its own gets the
+// coming-soon page.
+QWidget* makeModulePage(int index) {
+  switch (index) {
+    case 1: return screens::tilloraScreen();
+    case 2: return screens::itemsScreen(QStringLiteral("all"));
+    case 3: return screens::customersScreen();
+    case 4: return screens::rentalsScreen({.initialStatus = QStringLiteral("all"),
+                                           .fromDate = std::nullopt,
+                                           .toDate = std::nullopt,
+                                           .filterByReturnDate = false});
+    case 5: return screens::reportsScreen();
+    case 6: return screens::partnersScreen();
+    case 7: return screens::partnerPaymentsScreen();
+    case 8: return screens::locationsScreen();
+    case 9: return screens::separationCalculatorScreen();
+    case 10: return screens::savingsAccountScreen();
+    case 11: return screens::loaderIncomesScreen();
+    case 12: return screens::suppliersScreen();
+    case 13: return screens::purchasesScreen();
+    case 14: return screens::dailyProfitSplitsScreen();
+    case 15: return screens::stockTransfersScreen();
+    case 16: return screens::maintenanceLogsScreen();
+    case kSettingsIndex: return screens::settingsHubScreen();
+    default: return screens::comingSoonScreen();
+  }
+}
+
+// The kind of page (objectName) each module index has made so far in this process, so that
+// choosing the module already shown does not make a page only to throw it away.
+QHash<int, QString>& knownKinds() {
+  static QHash<int, QString> kinds;
+  return kinds;
+}
+
+// A plain-text label that wraps its words.
+QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent) {
+  auto* label = ui::plainLabel(text, style, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+// The sign-out confirmation: "Logout", the question, "Cancel" (false) and a red "Logout" (true).
+QWidget* logoutDialog() {
+  auto* content = new QWidget();
+  content->setObjectName(QStringLiteral("logoutDialog"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 20);
+  column->setSpacing(0);
+  column->addWidget(wrappedLabel(QStringLiteral("Logout"),
+                                 QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content));
+  column->addSpacing(16);
+  column->addWidget(wrappedLabel(QStringLiteral("Are you sure you want to logout?"),
+                                 QStringLiteral("font-size: 14px; color: #374151;"), content));
+  column->addSpacing(24);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, content);
+  cancel->setObjectName(QStringLiteral("logoutCancel"));
+  QObject::connect(cancel, &QPushButton::clicked, content, [content] { ui::closeDialogCancelled(content); });
+  buttons->addWidget(cancel);
+  auto* confirm = ui::makeButton(QStringLiteral("Logout"), ui::ButtonVariant::Danger, content);
+  confirm->setObjectName(QStringLiteral("logoutConfirm"));
+  QObject::connect(confirm, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
+  buttons->addWidget(confirm);
+  column->addLayout(buttons);
+  return content;
+}
+
+}  // namespace
+
+// --- DashboardScreen -----------------------------------------------------------------------
+
+DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DashboardScreen"));
+  state_.userName = QString::fromLatin1(build_config::kProductName);
+  buildDesktopLayout();
+  redraw();
+
+  // Opening, each step started without waiting for the one before: the lifecycle, the two quick
+  // reads of the snapshot, the user, the full load, the connectivity, the settings, the timer.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &DashboardScreen::onApplicationStateChanged);
+  spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
+  spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
+  initAndLoad();
+  refreshTimer_.setInterval(refreshInterval);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
+  refreshTimer_.start();
+}
+
+// Closing: the timer, the lifecycle and connectivity subscriptions end with the page's QObject
+// connections; a load still running finds the page gone at its next step and changes nothing.
+DashboardScreen::~DashboardScreen() { refreshTimer_.stop(); }
+
+void DashboardScreen::buildDesktopLayout() {
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("DashboardScreen { background-color: #F4F6FA; }"));
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  // The sidebar, in a host whose width the menu button animates; what lies beyond the host's
+  // width is cut off.
+  sidebarHost_ = new QWidget(this);
+  sidebarHost_->setObjectName(QStringLiteral("sidebarHost"));
+  sidebarHost_->setFixedWidth(Sidebar::kCollapsedWidth);
+  sidebarHost_->installEventFilter(this);
+  sidebar_ = new Sidebar(
+      state_.selectedIndex, [this](int index) { onDesktopSidebarTap(index); }, !state_.sidebarExpanded,
+      state_.userName, [this] { spawn(logout(), QStringLiteral("sign-out")); },
+      [this] { onDesktopSidebarTap(kSettingsIndex); }, sidebarHost_);
+  row->addWidget(sidebarHost_);
+  sidebarAnimation_ = new QVariantAnimation(this);
+  sidebarAnimation_->setDuration(220);
+  sidebarAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(sidebarAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { sidebarHost_->setFixedWidth(v.toInt()); });
+
+  // The right side: the top bar above the content area, on the theme's background.
+  right_ = new QWidget(this);
+  right_->setObjectName(QStringLiteral("dashboardRight"));
+  right_->setAttribute(Qt::WA_StyledBackground);
+  const auto paintRight = [this](const AppTheme& theme) {
+    right_->setStyleSheet(QStringLiteral("#dashboardRight { background-color: %1; }")
+                              .arg(theme.background.name(QColor::HexRgb)));
+  };
+  paintRight(ThemeService::current().value());
+  connect(&ThemeService::current(), &ThemeNotifier::changed, this, paintRight);
+  row->addWidget(right_, 1);
+
+  auto* column = new QVBoxLayout(right_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  topBar_ = new DashboardTopBar(right_);
+  connect(topBar_, &DashboardTopBar::menuClicked, this, &DashboardScreen::toggleSidebar);
+  connect(topBar_, &DashboardTopBar::backClicked, this, &DashboardScreen::backToHome);
+  connect(topBar_, &DashboardTopBar::refreshClicked, this,
+          [this] { spawn(refreshDashboard(), QStringLiteral("dashboard refresh")); });
+  connect(topBar_, &DashboardTopBar::notificationsClicked, this,
+          [this] { spawn(showNotifications(), QStringLiteral("due rentals")); });
+  column->addWidget(topBar_);
+
+  content_ = new QStackedWidget(right_);
+  content_->setObjectName(QStringLiteral("dashboardContent"));
+  loading_ = new ui::LoadingView(content_);
+  loading_->setObjectName(QStringLiteral("dashboardLoading"));
+  content_->addWidget(loading_);
+  home_ = new DashboardHome(content_);
+  connect(home_, &DashboardHome::statCardClicked, this, &DashboardScreen::onStatCardClicked);
+  connect(home_, &DashboardHome::quickActionClicked, this, &DashboardScreen::onQuickAction);
+  connect(home_, &DashboardHome::viewAllClicked, this, [this] { onStatCardClicked(QStringLiteral("open_rentals")); });
+  content_->addWidget(home_);
+  column->addWidget(content_, 1);
+
+  // The support button floats at the lower right corner of the frame once the support chat
+  // exists; nothing stands in its place until then.
+}
+
+QWidget* DashboardScreen::buildErrorView() {
+  const QString text = state_.error.value_or(QString());
+  const bool internet = text.toLower().contains(QStringLiteral("internet"));
+  auto* view = new QWidget();
+  view->setObjectName(QStringLiteral("dashboardError"));
+  auto* outer = new QVBoxLayout(view);
+  outer->setContentsMargins(30, 30, 30, 30);
+  outer->addStretch(1);
+
+  // The badge: a crossed-out Wi-Fi in orange for a connection problem, an error sign in red else.
+  const QColor tone = internet ? QColor::fromRgba(0xFFFF9800) : QColor::fromRgba(0xFFF44336);
+  const QColor glyph = internet ? QColor::fromRgba(0xFFF57C00) : QColor::fromRgba(0xFFEF5350);
+  auto* badge = new QLabel(view);
+  badge->setObjectName(internet ? QStringLiteral("errorBadgeInternet") : QStringLiteral("errorBadge"));
+  badge->setFixedSize(80, 80);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setPixmap(ui::iconPixmap(internet ? QStringLiteral("wifi_off") : QStringLiteral("error"), glyph, 44));
+  badge->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 26); border-radius: 40px;")
+                           .arg(tone.red())
+                           .arg(tone.green())
+                           .arg(tone.blue()));
+  outer->addWidget(badge, 0, Qt::AlignHCenter);
+  outer->addSpacing(18);
+
+  auto* message = wrappedLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), view);
+  message->setObjectName(QStringLiteral("errorText"));
+  message->setAlignment(Qt::AlignCenter);
+  outer->addWidget(message);
+  if (internet) {
+    outer->addSpacing(6);
+    auto* hint = wrappedLabel(QStringLiteral("Please check your network connection and try again"),
+                              QStringLiteral("font-size: 13px; color: #6B7280;"), view);
+    hint->setObjectName(QStringLiteral("errorHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    outer->addWidget(hint);
+  }
+  outer->addSpacing(22);
+
+  // "Retry" runs the full load (no refresh flag, no snack bar).
+  auto* retry = new QPushButton(QStringLiteral("Retry"), view);
+  retry->setObjectName(QStringLiteral("retryButton"));
+  retry->setIcon(ui::icon(QStringLiteral("refresh"), Qt::white, 18));
+  retry->setIconSize(QSize(18, 18));
+  retry->setCursor(Qt::PointingHandCursor);
+  retry->setStyleSheet(QStringLiteral(
+      "QPushButton { background-color: #1976D2; color: white; border: none; border-radius: 12px; "
+      "padding: 10px 22px; font-size: 14px; font-weight: 600; } "
+      "QPushButton:hover { background-color: #1E88E5; } QPushButton:pressed { background-color: #1565C0; }"));
+  connect(retry, &QPushButton::clicked, this, [this] { spawn(loadAllData(), QStringLiteral("dashboard load")); });
+  outer->addWidget(retry, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
+  return view;
+}
+
+void DashboardScreen::redraw() {
+  sidebar_->setParameters(state_.selectedIndex, !state_.sidebarExpanded, state_.userName);
+  placeSidebar();
+
+  DashboardTopBar::View bar;
+  bar.sidebarExpanded = state_.sidebarExpanded;
+  bar.showBack = !state_.currentScreen.isNull();
+  bar.title = desktopPageTitle();
+  bar.isRefreshing = state_.isRefreshing;
+  bar.dueCount = state_.dueCount;
+  bar.userName = state_.userName;
+  topBar_->setView(bar);
+
+  home_->showState(state_);
+  if (state_.currentScreen) {
+    content_->setCurrentWidget(state_.currentScreen);
+  } else if (state_.isLoading) {
+    content_->setCurrentWidget(loading_);
+  } else if (!state_.error) {
+    content_->setCurrentWidget(home_);
+  } else {
+    if (!errorView_ || errorShown_ != *state_.error) {
+      if (errorView_) {
+        content_->removeWidget(errorView_);
+        errorView_->deleteLater();
+      }
+      errorView_ = buildErrorView();
+      errorShown_ = *state_.error;
+      content_->addWidget(errorView_);
+    }
+    content_->setCurrentWidget(errorView_);
+  }
+}
+
+QString DashboardScreen::searchText() const { return topBar_->searchBox()->text(); }
+
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sidebarHost_ && event->type() == QEvent::Resize) placeSidebar();
+  return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::placeSidebar() {
+  sidebar_->setGeometry(0, 0, qMax(sidebarHost_->width(), sidebar_->naturalWidth()), sidebarHost_->height());
+}
+
+void DashboardScreen::toggleSidebar() {
+  state_.sidebarExpanded = !state_.sidebarExpanded;
+  redraw();
+  sidebarAnimation_->stop();
+  sidebarAnimation_->setStartValue(sidebarHost_->width());
+  sidebarAnimation_->setEndValue(state_.sidebarExpanded ? Sidebar::kExpandedWidth : Sidebar::kCollapsedWidth);
+  sidebarAnimation_->start();
+}
+
+// --- Module navigation ---------------------------------------------------------------------
+
+QString DashboardScreen::pageTitleFor(int index) {
+  switch (index) {
+    case 0: return QStringLiteral("Dashboard");
+    case 1: return QStringLiteral("Tillora");
+    case 2: return QStringLiteral("Items");
+    case 3: return QStringLiteral("Customers");
+    case 4: return QStringLiteral("Rentals");
+    case 5: return QStringLiteral("Reports");
+    case 6: return QStringLiteral("Partners");
+    case 7: return QStringLiteral("Partner Payments");
+    case 8: return QStringLiteral("Locations");
+    case 9: return QStringLiteral("Separation Calculator");
+    case 10: return QStringLiteral("Savings Account");
+    case kSettingsIndex: return QStringLiteral("Settings");
+    default: return QStringLiteral("Dashboard");  // 11 to 16 and every index without a page
+  }
+}
+
+QString DashboardScreen::desktopPageTitle() const { return pageTitleFor(state_.selectedIndex); }
+
+void DashboardScreen::onDesktopSidebarTap(int index) {
+  if (index == kSignOutIndex) {
+    spawn(logout(), QStringLiteral("sign-out"));
+    return;
+  }
+  if (index == 0) {
+    backToHome();
+    return;
+  }
+  // The module already shown: its page stays as it is, without making a new one.
+  const auto known = knownKinds().constFind(index);
+  if (state_.currentScreen && known != knownKinds().constEnd() && state_.currentScreen->objectName() == *known) {
+    state_.selectedIndex = index;
+    redraw();
+    return;
+  }
+  showModulePage(index, makeModulePage(index));
+}
+
+void DashboardScreen::showModulePage(int index, QWidget* page) {
+  if (!page) return;
+  knownKinds().insert(index, page->objectName());
+  if (state_.currentScreen && state_.currentScreen->objectName() == page->objectName()) {
+    // The same kind of page: the one shown keeps its filters, list and scroll position.
+    delete page;
+  } else {
+    if (QWidget* old = state_.currentScreen) {
+      content_->removeWidget(old);
+      old->hide();
+      old->deleteLater();
+    }
+    content_->addWidget(page);
+    state_.currentScreen = page;
+  }
+  state_.selectedIndex = index;
+  redraw();
+}
+
+void DashboardScreen::backToHome() {
+  if (QWidget* old = state_.currentScreen) {
+    content_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  state_.currentScreen = nullptr;
+  state_.selectedIndex = 0;
+  redraw();
+}
+
+QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<DashboardScreen> self(this);
+  auto page = nav->pushPage(screens::rentalDetailScreen({.rental = std::move(rental), .rentalId = std::nullopt}));
+  const QVariant result = co_await page;
+  if (!self) co_return;
+  if (ui::isConfirmed(result)) {
+    auto loading = loadAllData();
+    co_await loading;
+  }
+}
+
+// --- Home content --------------------------------------------------------------------------
+
+void DashboardScreen::onStatCardClicked(const QString& key) {
+  // The date of the last build of the cards, which is what the card showed.
+  const QDate built = home_->builtDate().isValid() ? home_->builtDate() : Clock::instance().now().date();
+  const dashboard::CardTarget target = dashboard::cardTarget(key, built);
+  if (target.moduleIndex == 2) {
+    showModulePage(2, screens::itemsScreen(target.itemsFilter));
+  } else if (target.moduleIndex == 4 && target.rentals) {
+    showModulePage(4, screens::rentalsScreen(*target.rentals));
+  }
+}
+
+void DashboardScreen::onQuickAction(int index) {
+  QWidget* page = nullptr;
+  switch (index) {
+    case 0: page = screens::addRentalScreen(); break;
+    case 1: page = screens::customersScreen(); break;
+    case 2: page = screens::itemsScreen(QStringLiteral("all")); break;
+    case 3: page = screens::partnersScreen(); break;
+    case 4: page = screens::loaderIncomesScreen(); break;
+    case 5: page = screens::purchasesScreen(); break;
+    default: return;
+  }
+  spawn(navigateToScreen(page), QStringLiteral("quick action"));
+}
+
+QCoro::Task<> DashboardScreen::navigateToScreen(QWidget* page) {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) {
+    delete page;
+    co_return;
+  }
+  QPointer<DashboardScreen> self(this);
+  auto closing = nav->pushPage(page);
+  co_await closing;  // whatever the page answers
+  if (!self) co_return;
+  auto loading = loadAllData();
+  co_await loading;
+}
+
+// --- Data ----------------------------------------------------------------------------------
+
+void DashboardScreen::initAndLoad() {
+  spawn(loadUserInfo(), QStringLiteral("dashboard user"));
+  spawn(loadAllData(), QStringLiteral("dashboard load"));
+  setupConnectivity();
+  // The shop's interface settings (the sidebar follows the cache by itself).
+  QPointer<DashboardScreen> self(this);
+  auto settings = [](QPointer<DashboardScreen> page) -> QCoro::Task<> {
+    try {
+      auto loading = SettingsCache::instance().loadAll();
+      co_await loading;
+    } catch (const std::exception& e) {
+      qDebug().noquote() << "SettingsCache load failed: " + errorText(e);
+    }
+    if (page) page->redraw();
+  };
+  spawn(settings(self), QStringLiteral("settings cache"));
+}
+
+QCoro::Task<> DashboardScreen::loadUserInfo() {
+  QPointer<DashboardScreen> self(this);
+  auto reading = AuthService::getUser();
+  const Json user = co_await reading;
+  if (!self || !user.is_object()) co_return;
+  state_.userName = json_read::textOf(user, "name");
+  redraw();
+}
+
+QCoro::Task<> DashboardScreen::loadCachedSummaryInstant() {
+  QPointer<DashboardScreen> self(this);
+  try {
+    auto reading = DashboardCache::loadSummary();
+    Json summary = co_await reading;
+    if (!self || !summary.is_object()) co_return;
+    state_.summary = std::move(summary);
+    state_.isLoading = false;
+    state_.error.reset();
+    redraw();
+  } catch (const std::exception&) {
+    // A snapshot that cannot be read is no snapshot.
+  }
+}
+
+QCoro::Task<> DashboardScreen::loadCachedRentalsInstant() {
+  QPointer<DashboardScreen> self(this);
+  try {
+    auto reading = DashboardCache::loadRentals();
+    Json rentals = co_await reading;
+    if (!self || !rentals.is_array()) co_return;
+    state_.rentals = std::move(rentals);
+    state_.isLoading = false;
+    redraw();
+  } catch (const std::exception&) {
+  }
+}
+
+namespace {
+
+bool isEmptyList(const Json& list) { return !list.is_array() || list.empty(); }
+
+}  // namespace
+
+QCoro::Task<> DashboardScreen::loadAllData() {
+  auto loading = loadAllDataOutcome();
+  co_await loading;
+}
+
+QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() {
+  ++loadsStarted_;
+  QPointer<DashboardScreen> self(this);
+  struct Finished {
+    QPointer<DashboardScreen> page;
+    ~Finished() {
+      if (page) ++page->loadsFinished_;
+    }
+  } finished{self};
+
+  // 1. The server's list without a sync; the summary computed from it while none is known.
+  try {
+    auto listing = RentalsRepository::getAll();
+    Json list = co_await listing;
+    if (self && !isEmptyList(list)) {
+      Json computed = dashboard::buildLocalSummary(list, Clock::instance().now());
+      if (!self) co_return LoadOutcome::Failed;
+      state_.rentals = std::move(list);
+      if (state_.summary.is_null()) state_.summary = std::move(computed);
+      state_.isLoading = false;
+      state_.error.reset();
+      redraw();
+    }
+  } catch (const std::exception&) {
+    // Not reachable, or a bad reply: the load goes on.
+  }
+  if (!self) co_return LoadOutcome::Failed;
+
+  // 2. Nothing known yet: the spinner.
+  if (isEmptyList(state_.rentals)) {
+    state_.isLoading = true;
+    state_.error.reset();
+    redraw();
+  }
+
+  // 3. The server phase, online and signed in.
+  const std::optional<QString>& token = AuthService::token();
+  if (!SyncManager::instance().isOnline() || !token || token->isEmpty()) {
+    // 4. Offline, or nobody signed in.
+    state_.isLoading = false;
+    if (isEmptyList(state_.rentals)) state_.error = QStringLiteral("No Internet Connection");
+    redraw();
+    co_return LoadOutcome::Offline;
+  }
+  std::optional<QString> failure;
+  try {
+    auto syncing = SyncManager::instance().syncNow();
+    co_await syncing;  // its answer does not matter here
+    auto fetchingSummary = ApiService::fetchSummary();
+    Json summary = co_await fetchingSummary;
+    auto listing = RentalsRepository::getAll();
+    Json list = co_await listing;
+    Json due;
+    try {
+      auto fetchingDue = ApiService::fetchDueRentals();
+      due = co_await fetchingDue;
+    } catch (const std::exception&) {
+      due = Json{{"count", 0}, {"rentals", Json::array()}};
+    }
+    if (!self) co_return LoadOutcome::Failed;
+
+    if (summary.is_object() && !summary.empty()) {
+      state_.summary = summary;
+      spawn(DashboardCache::saveSummary(summary), QStringLiteral("dashboard snapshot"));
+      spawn(DashboardCache::saveRentals(list), QStringLiteral("dashboard snapshot"));
+    }
+    if (!isEmptyList(list)) state_.rentals = std::move(list);
+    state_.dueCount = int(json_read::readWhole(json_read::member(due, "count")).value_or(0));
+    state_.isLoading = false;
+    state_.error.reset();
+    redraw();
+    co_return LoadOutcome::Loaded;
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!self) co_return LoadOutcome::Failed;
+  state_.isLoading = false;
+  if (isEmptyList(state_.rentals)) state_.error = dashboard::friendlyError(*failure);
+  redraw();
+  co_return LoadOutcome::Failed;
+}
+
+bool DashboardScreen::anythingAbove() const {
+  const ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) return false;
+  const ui::Route* own = nav->routeOf(this);
+  return own && !nav->isCurrent(own);
+}
+
+QCoro::Task<> DashboardScreen::smartRefresh() {
+  if (state_.isRefreshing || anythingAbove()) co_return;
+  auto loading = loadAllData();
+  co_await loading;
+}
+
+void DashboardScreen::onApplicationStateChanged(Qt::ApplicationState state) {
+  if (state == Qt::ApplicationActive) spawn(smartRefresh(), QStringLiteral("dashboard refresh"));
+}
+
+void DashboardScreen::setupConnectivity() {
+  if (!Connectivity::isInstalled()) return;
+  connect(&Connectivity::instance(), &Connectivity::onlineChanged, this, [this](bool online) {
+    if (online == state_.isOnline) return;
+    state_.isOnline = online;
+    redraw();
+    if (online) spawn(loadAllData(), QStringLiteral("dashboard load"));
+  });
+}
+
+QCoro::Task<> DashboardScreen::refreshDashboard() {
+  if (state_.isRefreshing) co_return;
+  state_.isRefreshing = true;
+  redraw();
+  QPointer<DashboardScreen> self(this);
+  auto loading = loadAllDataOutcome();
+  const LoadOutcome outcome = co_await loading;
+  if (!self) co_return;
+  // Only a refresh that reached the server says so; the figures shown stay either way.
+  QString text;
+  switch (outcome) {
+    case LoadOutcome::Loaded: text = QStringLiteral("✅ Dashboard refreshed"); break;
+    case LoadOutcome::Offline: text = QStringLiteral("Dashboard not refreshed: No Internet Connection"); break;
+    case LoadOutcome::Failed: text = QStringLiteral("Dashboard not refreshed. Please try again."); break;
+  }
+  if (ui::Messenger* m = scaffoldMessengerKey.currentState()) m->showSnackBar({.text = text, .durationMs = 1500});
+  state_.isRefreshing = false;
+  redraw();
+}
+
+// --- Notifications -------------------------------------------------------------------------
+
+QCoro::Task<> DashboardScreen::showNotifications() {
+  // One reading at a time: a second click while the first is on its way does nothing.
+  if (notificationsOpening_) co_return;
+  notificationsOpening_ = true;
+  QPointer<DashboardScreen> self(this);
+  Json reply;
+  try {
+    auto fetching = ApiService::fetchDueRentals();
+    reply = co_await fetching;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Due rentals failed:" << errorText(e);
+  }
+  if (!self) co_return;
+  notificationsOpening_ = false;
+  Json list = json_read::member(reply, "rentals");
+  if (!list.is_array()) list = Json::array();
+
+  if (list.empty()) {
+    if (ui::Messenger* m = scaffoldMessengerKey.currentState()) {
+      m->showSnackBar({.text = QStringLiteral("No upcoming returns")});
+    }
+    co_return;
+  }
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  auto sheetHolder = std::make_shared<QPointer<QWidget>>();
+  auto* sheet = new DueRentalsSheet(list, [self, sheetHolder](std::optional<long long> id) {
+    if (*sheetHolder) ui::closeCurrentRoute(*sheetHolder);
+    if (self) self->onDueRentalChosen(id);
+  });
+  *sheetHolder = sheet;
+  nav->showSheet(sheet, {.maxHeightFactor = 9.0 / 16.0, .topRadius = 20});
+}
+
+void DashboardScreen::onDueRentalChosen(std::optional<long long> id) {
+  if (!id || !state_.rentals.is_array()) return;
+  for (const Json& rental : state_.rentals) {
+    if (json_read::readId(rental, "id") == id) {
+      spawn(openRentalDetail(rental), QStringLiteral("rental detail"));
+      return;
+    }
+  }
+  // Not among the dashboard's rentals: the sheet only closes.
+}
+
+// --- Sign-out ------------------------------------------------------------------------------
+
+QCoro::Task<> DashboardScreen::logout() {
+  if (signingOut_) co_return;
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  signingOut_ = true;
+  QPointer<DashboardScreen> self(this);
+
+  auto asking = nav->showDialog(logoutDialog(), {.maxWidth = 400});
+  const QVariant answer = co_await asking;
+  if (!self) co_return;
+  if (!ui::isConfirmed(answer)) {
+    signingOut_ = false;
+    co_return;
+  }
+
+  // The server is told; its answer (or its silence, after a few seconds) changes nothing.
+  auto telling = session_requests::postLogout(AuthService::token().value_or(QString()), logoutReplyWait);
+  co_await telling;
+
+  try {
+    auto clearing = AuthService::clearSession();
+    co_await clearing;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Sign-out could not clear the stored session:" << errorText(e);
+  }
+  // The next account signed in on this device starts from its own shop's settings.
+  SettingsCache::instance().clear();
+
+  if (!self) co_return;
+  if (ui::Navigator* n = ui::Navigator::of(self)) {
+    n->replaceAll(std::make_unique<ui::PageRoute>(screens::loginScreen()));
+  }
+}

@@ -1,0 +1,599 @@
+#include "screens/rentals/rentals_screen.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/app_keys.h"
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "repositories/rentals_repository.h"
+#include "screens/rentals/rental_actions.h"
+#include "screens/rentals/rentals_table.h"
+#include "screens/rentals/return_rental_dialog.h"
+#include "services/auth_service.h"
+#include "app/pin_helper.h"
+#include "services/sync_manager.h"
+#include "theme/app_style.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/colours.h"
+#include "ui/pickers.h"
+#include "ui/screen_helpers.h"
+#include "ui/state_views.h"
+#include "widgets/delete_confirm_sheet.h"
+#include "screens/rentals/rental_parts.h"
+
+using rentals_rows::RowAction;
+using rentals_table::RentalsTableModel;
+using rentals_table::RentalsTableView;
+
+namespace {
+
+
+struct ChipSpec {
+  const char* key;
+  const char* label;
+  QRgb colour;
+};
+constexpr ChipSpec kChips[] = {{"all", "All", 0xFF4F46E5}, {"open", "Open", 0xFFF59E0B}, {"returned", "Returned", 0xFF10B981}};
+
+// A status chip: selected, its colour at 15 % with a border and bold text in the colour;
+// otherwise white with a grey border and grey text.
+class StatusChip : public QAbstractButton {
+public:
+  StatusChip(const QString& key, const QString& label, QColor colour, QWidget* parent)
+      : QAbstractButton(parent), key_(key), colour_(colour) {
+    setObjectName(QStringLiteral("chip_") + key);
+    setText(label);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(34);
+  }
+  QString key() const { return key_; }
+  QSize sizeHint() const override {
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    return {QFontMetrics(f).horizontalAdvance(text()) + 32, 34};
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    QColor fill = colour_;
+    fill.setAlphaF(0.15);
+    p.setPen(QPen(on ? colour_ : QColor::fromRgba(0xFFE5E7EB), on ? 1.5 : 1));
+    p.setBrush(on ? fill : QColor(Qt::white));
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(on);
+    p.setFont(f);
+    p.setPen(on ? colour_ : colours::grey500);
+    p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+      p.setPen(QPen(colour_.darker(120), 1, Qt::DotLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(r.adjusted(2, 2, -2, -2), r.height() / 2 - 2, r.height() / 2 - 2);
+    }
+  }
+
+private:
+  QString key_;
+  QColor colour_;
+};
+
+// The face of a date bound: "From" / "To" in grey, or the date (05/03/26) in indigo. A long
+// press clears the bound instead of opening the picker.
+class DateFace : public QAbstractButton {
+public:
+  DateFace(const QString& placeholder, QWidget* parent) : QAbstractButton(parent), placeholder_(placeholder) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(34);
+    longPress_.setSingleShot(true);
+    longPress_.setInterval(600);
+    connect(&longPress_, &QTimer::timeout, this, [this] {
+      if (!isDown()) return;
+      longPressed_ = true;
+      if (onLongPress) onLongPress();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] {
+      longPressed_ = false;
+      longPress_.start();
+    });
+    connect(this, &QAbstractButton::released, this, [this] { longPress_.stop(); });
+  }
+  void setDate(const std::optional<QDate>& date) {
+    date_ = date;
+    setText(date ? date->toString(QStringLiteral("dd/MM/yy")) : placeholder_);
+    setAccessibleName(date ? placeholder_ + u' ' + text() : placeholder_);
+    updateGeometry();
+    update();
+  }
+  // A click that ends a long press does not open the picker.
+  bool consumeLongPress() {
+    const bool was = longPressed_;
+    longPressed_ = false;
+    return was;
+  }
+  std::function<void()> onLongPress;
+  QSize sizeHint() const override {
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(date_.has_value());
+    return {QFontMetrics(f).horizontalAdvance(text()) + 40, 34};
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = date_ ? colours::indigo600 : QColor::fromRgba(0xFF9CA3AF);
+    p.drawPixmap(10, (height() - 16) / 2, ui::iconPixmap(QStringLiteral("calendar"), ink, 16));
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(date_.has_value());
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(QRect(32, 0, width() - 36, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+  }
+
+private:
+  QString placeholder_;
+  std::optional<QDate> date_;
+  QTimer longPress_;
+  bool longPressed_ = false;
+};
+
+QWidget* framed(QWidget* inside, QWidget* parent) {
+  auto* box = new rental_parts::TintBox(Qt::white, QColor::fromRgba(0xFFE5E7EB), 10, parent);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 4, 0);
+  layout->setSpacing(0);
+  layout->addWidget(inside);
+  return box;
+}
+
+QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
+  ui::Navigator* nav = ui::Navigator::of(context);
+  if (!nav) nav = appNavigatorKey.currentState();
+  if (!nav) co_return false;
+  auto* content = new QWidget();
+  content->setObjectName(QStringLiteral("reopenConfirm"));
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(24, 22, 24, 16);
+  layout->setSpacing(12);
+  auto* title = ui::plainLabel(QStringLiteral("Reopen Rental"),
+                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), content);
+  auto* text = ui::plainLabel(
+      QStringLiteral("Reopen ") + rentalNumber + QStringLiteral("?\n\nAll final payments will be deleted."),
+      QStringLiteral("color: #374151; font-size: 14px;"), content);
+  text->setObjectName(QStringLiteral("reopenConfirmText"));
+  text->setWordWrap(true);
+  layout->addWidget(title);
+  layout->addWidget(text);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, content);
+  cancel->setObjectName(QStringLiteral("reopenCancel"));
+  QObject::connect(cancel, &QPushButton::clicked, content, [content] { ui::closeDialogCancelled(content); });
+  auto* reopen = ui::makeButton(QStringLiteral("Reopen"), ui::ButtonVariant::Raised, content);
+  reopen->setObjectName(QStringLiteral("reopenConfirmButton"));
+  reopen->setStyleSheet(QStringLiteral("QPushButton { background-color: #1976D2; color: white; }"));
+  QObject::connect(reopen, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
+  buttons->addWidget(cancel);
+  buttons->addWidget(reopen);
+  layout->addLayout(buttons);
+  ui::DialogOptions options;
+  options.maxWidth = 420;
+  auto route = std::make_unique<ui::DialogRoute>(content, options);
+  route->setName(QStringLiteral("reopen_confirm"));
+  auto asking = nav->push(std::move(route));
+  const QVariant answer = co_await asking;
+  co_return ui::isConfirmed(answer);
+}
+
+// Waits while a sync pass runs (at most 30 seconds).
+QCoro::Task<> untilSyncEnds() {
+  for (int waited = 0; SyncManager::instance().isSyncing() && waited < 30000; waited += 50) {
+    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await waiting;
+  }
+}
+
+}  // namespace
+
+RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* parent)
+    : QWidget(parent),
+      statusFilter_(args.initialStatus),
+      fromDate_(args.fromDate),
+      toDate_(args.toDate),
+      filterByReturnDate_(args.filterByReturnDate) {
+  setObjectName(QStringLiteral("RentalsScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#RentalsScreen { background: #F4F6FA; }"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  outer->addWidget(stack_);
+
+  auto* loadingView = new ui::LoadingView(stack_);
+  loadingView->setObjectName(QStringLiteral("rentalsLoading"));
+  stack_->addWidget(loadingView);
+
+  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
+  errorLabel_->setObjectName(QStringLiteral("rentalsError"));
+  errorLabel_->setAlignment(Qt::AlignCenter);
+  errorLabel_->setWordWrap(true);
+  stack_->addWidget(errorLabel_);
+
+  auto* listPage = new QWidget(stack_);
+  auto* listLayout = new QVBoxLayout(listPage);
+  listLayout->setContentsMargins(20, 16, 20, 16);
+  listLayout->setSpacing(12);
+  stack_->addWidget(listPage);
+
+  // Toolbar.
+  auto* toolbar = new QHBoxLayout();
+  toolbar->setSpacing(10);
+  search_ = new QLineEdit(listPage);
+  search_->setObjectName(QStringLiteral("rentalsSearch"));
+  search_->setPlaceholderText(QStringLiteral("Search..."));
+  search_->setAccessibleName(QStringLiteral("Search"));
+  search_->addAction(ui::icon(QStringLiteral("search"), colours::grey500, 18), QLineEdit::LeadingPosition);
+  search_->setMinimumWidth(260);
+  search_->setMaximumWidth(420);
+  connect(search_, &QLineEdit::textChanged, this, [this] { refilter(); });
+  toolbar->addWidget(search_, 1);
+
+  auto makeDateField = [this, listPage](bool from) {
+    auto* container = new QWidget(listPage);
+    auto* row = new QHBoxLayout(container);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* face = new DateFace(from ? QStringLiteral("From") : QStringLiteral("To"), container);
+    face->setObjectName(from ? QStringLiteral("rentalsFromDate") : QStringLiteral("rentalsToDate"));
+    face->onLongPress = [this, from] { clearDate(from); };
+    connect(face, &QAbstractButton::clicked, this, [this, face, from] {
+      if (face->consumeLongPress()) return;
+      spawn(pickDate(from), QStringLiteral("rentals date picker"));
+    });
+    auto* clear = new QToolButton(container);
+    clear->setObjectName(from ? QStringLiteral("rentalsFromDateClear") : QStringLiteral("rentalsToDateClear"));
+    clear->setIcon(ui::icon(QStringLiteral("close"), colours::indigo600, 14));
+    clear->setIconSize(QSize(14, 14));
+    clear->setAutoRaise(true);
+    clear->setCursor(Qt::PointingHandCursor);
+    const QString name = from ? QStringLiteral("Clear From date") : QStringLiteral("Clear To date");
+    clear->setToolTip(name);
+    clear->setAccessibleName(name);
+    clear->setText(name);
+    connect(clear, &QToolButton::clicked, this, [this, from] { clearDate(from); });
+    row->addWidget(face);
+    row->addWidget(clear);
+    if (from) {
+      fromField_ = face;
+      fromClear_ = clear;
+    } else {
+      toField_ = face;
+      toClear_ = clear;
+    }
+    return framed(container, listPage);
+  };
+  toolbar->addWidget(makeDateField(true));
+  toolbar->addWidget(makeDateField(false));
+
+  for (const ChipSpec& spec : kChips) {
+    const QString key = QString::fromLatin1(spec.key);
+    auto* chip = new StatusChip(key, QString::fromLatin1(spec.label), QColor::fromRgba(spec.colour), listPage);
+    connect(chip, &QAbstractButton::pressed, this, [key] { qDebug().noquote() << ">>> DESKTOP TAP DOWN: " + key; });
+    connect(chip, &QAbstractButton::clicked, this, [this, key] {
+      qDebug().noquote() << ">>> DESKTOP CHIP TAPPED: " + key;
+      setStatusFilter(key);
+    });
+    chips_ << chip;
+    toolbar->addWidget(chip);
+  }
+  toolbar->addStretch();
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; font-weight: 600;"),
+                          listPage);
+  count_->setObjectName(QStringLiteral("rentalsCount"));
+  toolbar->addWidget(count_);
+  listLayout->addLayout(toolbar);
+
+  // Table, or the empty view when no row is left.
+  auto* card = new rental_parts::TintBox(Qt::white, QColor::fromRgba(0xFFE5E7EB), 12, listPage);
+  auto* cardLayout = new QVBoxLayout(card);
+  cardLayout->setContentsMargins(1, 1, 1, 1);
+  tableStack_ = new QStackedWidget(card);
+  cardLayout->addWidget(tableStack_);
+  auto* tablePage = new QWidget(tableStack_);
+  auto* tableLayout = new QVBoxLayout(tablePage);
+  tableLayout->setContentsMargins(0, 0, 0, 0);
+  tableLayout->setSpacing(0);
+  table_ = new RentalsTableView(tablePage);
+  auto* header = new rentals_table::RentalsTableHeader(table_, tablePage);
+  tableLayout->addWidget(header);
+  tableLayout->addWidget(table_, 1);
+  tableStack_->addWidget(tablePage);
+  auto* empty = new ui::EmptyView(QStringLiteral("inbox"), QStringLiteral("No rentals found"),
+                                  QStringLiteral("Try a different filter or search"), tableStack_);
+  empty->setObjectName(QStringLiteral("rentalsEmpty"));
+  tableStack_->addWidget(empty);
+  listLayout->addWidget(card, 1);
+  connect(table_, &RentalsTableView::actionTriggered, this, &RentalsScreen::runAction);
+
+  refilter();
+  redraw();
+  spawn(loadRentals(), QStringLiteral("rentals load"));
+}
+
+RentalsTableModel* RentalsScreen::model() const { return table_->rentalsModel(); }
+
+const rentals_rows::Filter& RentalsScreen::filter() const { return model()->filter(); }
+
+void RentalsScreen::redraw() {
+  if (loading_) {
+    stack_->setCurrentIndex(0);
+  } else if (error_ && model()->recordCount() == 0) {
+    errorLabel_->setText(*error_);
+    stack_->setCurrentIndex(1);
+  } else {
+    stack_->setCurrentIndex(2);
+  }
+}
+
+void RentalsScreen::refilter() {
+  rentals_rows::Filter f;
+  f.search = search_->text();
+  f.status = statusFilter_;
+  f.from = fromDate_;
+  f.to = toDate_;
+  f.byReturnDate = filterByReturnDate_;
+  model()->setFilter(f);
+  updateToolbar();
+}
+
+void RentalsScreen::updateToolbar() {
+  const int shown = model()->rowCount();
+  count_->setText(QString::number(shown) + QStringLiteral(" rentals"));
+  tableStack_->setCurrentIndex(shown == 0 ? 1 : 0);
+  static_cast<DateFace*>(fromField_)->setDate(fromDate_);
+  static_cast<DateFace*>(toField_)->setDate(toDate_);
+  fromClear_->setVisible(fromDate_.has_value());
+  toClear_->setVisible(toDate_.has_value());
+  for (QAbstractButton* chip : chips_) chip->setChecked(static_cast<StatusChip*>(chip)->key() == statusFilter_);
+}
+
+void RentalsScreen::setStatusFilter(const QString& key) {
+  statusFilter_ = key;
+  refilter();
+}
+
+void RentalsScreen::clearDate(bool from) {
+  if (from) {
+    fromDate_.reset();
+  } else {
+    toDate_.reset();
+  }
+  refilter();
+}
+
+void RentalsScreen::applyPickedDate(bool from, const QDate& date) {
+  if (from) {
+    fromDate_ = date;
+    if (toDate_ && *toDate_ < date) toDate_ = date;
+  } else {
+    toDate_ = date;
+    if (fromDate_ && *fromDate_ > date) fromDate_ = date;
+  }
+  refilter();
+}
+
+QCoro::Task<> RentalsScreen::pickDate(bool from) {
+  QPointer<RentalsScreen> self(this);
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  const QDate today = Clock::instance().now().date();
+  ui::DatePickerOptions options;
+  options.initial = from ? fromDate_.value_or(today) : toDate_.value_or(fromDate_.value_or(today));
+  options.first = QDate(2020, 1, 1);
+  options.last = QDate(2100, 1, 1);
+  options.helpText = from ? QStringLiteral("Select From Date") : QStringLiteral("Select To Date");
+  auto picking = ui::showDatePicker(*nav, options);
+  const std::optional<QDate> picked = co_await picking;
+  if (!picked || !self) co_return;
+  auto waiting = QCoro::sleepFor(std::chrono::milliseconds(100));
+  co_await waiting;
+  if (!self) co_return;
+  applyPickedDate(from, *picked);
+}
+
+QCoro::Task<> RentalsScreen::loadRentals() {
+  QPointer<RentalsScreen> self(this);
+  loading_ = true;
+  error_.reset();
+  redraw();
+  try {
+    auto reading = RentalsRepository::getAll();
+    Json first = co_await reading;
+    if (self) {
+      model()->setRecords(std::move(first));
+      loading_ = false;
+      updateToolbar();
+      redraw();
+    }
+  } catch (const std::exception&) {
+    // The list is read again after the sync pass; offline, the page stays empty.
+  }
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
+    try {
+      auto syncing = SyncManager::instance().syncNow();
+      co_await syncing;
+      // A pass that was already running (one an action's queued operation started) ends
+      // before the second read, so that the list shows what it pushed.
+      auto settling = untilSyncEnds();
+      co_await settling;
+      auto reading = RentalsRepository::getAll();
+      Json second = co_await reading;
+      if (!self) co_return;
+      model()->setRecords(std::move(second));
+      loading_ = false;
+      error_.reset();
+      updateToolbar();
+      redraw();
+    } catch (const std::exception& e) {
+      if (!self) co_return;
+      loading_ = false;
+      if (model()->recordCount() == 0) error_ = QStringLiteral("Error: ") + errorText(e);
+      redraw();
+    }
+  } else if (self) {
+    loading_ = false;
+    redraw();
+  }
+  if (self) emit loadFinished();
+}
+
+void RentalsScreen::reload() { spawn(loadRentals(), QStringLiteral("rentals load")); }
+
+void RentalsScreen::runAction(int row, RowAction action) {
+  if (row < 0 || row >= model()->rowCount()) return;
+  qDebug().noquote() << "[BTN] tapped";
+  Json record = model()->recordAt(row);
+  switch (action) {
+    case RowAction::View:
+      spawn(openDetail(std::move(record)), QStringLiteral("rental detail"));
+      break;
+    case RowAction::Return:
+      spawn(handleReturn(std::move(record)), QStringLiteral("rental return"));
+      break;
+    case RowAction::Pay:
+      spawn(handleReceivePayment(std::move(record)), QStringLiteral("rental payment"));
+      break;
+    case RowAction::Reopen:
+      spawn(handleReopen(std::move(record)), QStringLiteral("rental reopen"));
+      break;
+    case RowAction::Pdf:
+      spawn(handleSharePdf(std::move(record)), QStringLiteral("rental PDF"));
+      break;
+    case RowAction::Delete:
+      spawn(handleDelete(std::move(record)), QStringLiteral("rental delete"));
+      break;
+  }
+}
+
+QCoro::Task<> RentalsScreen::handleReturn(Json row) {
+  qDebug().noquote() << "[LIST] _handleReturn called";
+  QPointer<RentalsScreen> self(this);
+  auto guarding = PinHelper::requirePin(this, QStringLiteral("return"),
+                                        QStringLiteral("Enter your PIN to proceed with the return"),
+                                        QStringLiteral("Return Rental"));
+  const bool allowed = co_await guarding;
+  if (!allowed || !self) co_return;
+  auto asking = showReturnRentalDialog(this, row);
+  const std::optional<Json> result = co_await asking;
+  if (!result || !self) co_return;
+  try {
+    auto sending = rental_actions::sendReturn(row, *result);
+    co_await sending;
+    if (!self) co_return;
+    rental_actions::showSuccess(QStringLiteral("Returned"));
+    reload();
+  } catch (const std::exception& e) {
+    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + errorText(e));
+  }
+}
+
+QCoro::Task<> RentalsScreen::handleReceivePayment(Json row) {
+  qDebug().noquote() << "[LIST] _handleReceivePayment called";
+  QPointer<RentalsScreen> self(this);
+  const bool open = json_read::textOf(row, "status") == u"open";
+  const double due = json_read::readAmount(row, open ? "current_due" : "balance_amount");
+  if (!(due > 0)) co_return;
+  auto paying = rental_actions::takePayment(self.data(), row, due);
+  const bool recorded = co_await paying;
+  if (recorded && self) reload();
+}
+
+QCoro::Task<> RentalsScreen::handleReopen(Json row) {
+  qDebug().noquote() << "[LIST] _handleReopen called";
+  QPointer<RentalsScreen> self(this);
+  auto guarding = PinHelper::requirePin(this, QStringLiteral("reopen"), QStringLiteral("Enter your PIN to reopen this rental"),
+                                        QStringLiteral("Reopen Rental"));
+  const bool allowed = co_await guarding;
+  if (!allowed || !self) co_return;
+  auto asking = confirmReopen(this, json_read::textOf(row, "rental_number"));
+  const bool confirmed = co_await asking;
+  if (!confirmed || !self) co_return;
+  try {
+    auto reopening = rental_actions::reopenRental(row);
+    co_await reopening;
+    if (!self) co_return;
+    showAppSnackBar(QStringLiteral("Reopened"), 4000, QColor::fromRgba(rental_actions::kInfo));
+    reload();
+  } catch (const std::exception& e) {
+    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + errorText(e));
+  }
+}
+
+QCoro::Task<> RentalsScreen::handleDelete(Json row) {
+  qDebug().noquote() << "[LIST] _handleDelete called";
+  QPointer<RentalsScreen> self(this);
+  DeleteConfirmOptions options;
+  options.rentalNumber = json_read::textOf(row, "rental_number");
+  auto asking = showDeleteConfirmSheet(this, options);
+  const bool confirmed = co_await asking;
+  if (!confirmed || !self) co_return;
+  auto waiting = QCoro::sleepFor(std::chrono::milliseconds(700));
+  co_await waiting;
+  if (!self) co_return;
+  auto guarding = PinHelper::requirePin(this, QStringLiteral("delete"), QStringLiteral("Enter your PIN to delete this rental"),
+                                        QStringLiteral("Delete Rental"));
+  const bool allowed = co_await guarding;
+  if (!allowed || !self) co_return;
+  try {
+    auto deleting = rental_actions::deleteRental(row);
+    co_await deleting;
+    if (!self) co_return;
+    rental_actions::showSuccess(QStringLiteral("Deleted"));
+    reload();
+  } catch (const std::exception& e) {
+    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + errorText(e));
+  }
+}
+
+QCoro::Task<> RentalsScreen::handleSharePdf(Json row) {
+  auto sharing = rental_actions::sharePdf(QPointer<QWidget>(this), row);
+  co_await sharing;
+}
+
+QCoro::Task<> RentalsScreen::openDetail(Json row) {
+  QPointer<RentalsScreen> self(this);
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) nav = appNavigatorKey.currentState();
+  if (!nav) co_return;
+  screens::RentalDetailScreenArgs args;
+  args.rental = std::move(row);
+  auto showing = nav->pushPage(screens::rentalDetailScreen(args));
+  const QVariant result = co_await showing;
+  if (self && ui::isConfirmed(result)) reload();
+}

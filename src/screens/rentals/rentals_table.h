@@ -1,0 +1,121 @@
+#pragma once
+// The table of the rentals list: a model over the loaded rentals that answers the rows left by
+// the filter, a view whose delegate paints each row (status mark, customer, items, days badge,
+// total, balance and the action buttons), and the header above it. No widget exists per row.
+//
+// Assistive technology sees the table as a list whose items read the row's text (the model's
+// DisplayRole) and hold one push button per action of the row, named by its label ("View",
+// "Return", ...), which a press runs as a click would.
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <vector>
+
+#include "core/json.h"
+#include "screens/rentals/rentals_rows.h"
+
+namespace rentals_table {
+
+using rentals_rows::RentalRow;
+using rentals_rows::RowAction;
+
+// Where the columns of a row (or of the header) lie.
+struct Columns {
+  QRect mark, customer, items, days, total, balance, actions;
+};
+Columns layoutColumns(const QRect& row);
+// Where each of the row's actions is drawn, in the order of `actions`.
+QList<QRect> actionRects(const QRect& actionsCell, int count);
+inline constexpr int kRowHeight = 68;
+
+class RentalsTableModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum Role { RowRole = Qt::UserRole + 1 };
+
+  explicit RentalsTableModel(QObject* parent = nullptr);
+
+  // The rentals as loaded (kept in the server's order); the filter is applied again.
+  void setRecords(Json records);
+  void setFilter(const rentals_rows::Filter& filter);
+  const rentals_rows::Filter& filter() const { return filter_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  // DisplayRole and AccessibleTextRole: the row's text; RowRole: the address of its RentalRow
+  // (a quintptr).
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  // How many rentals are loaded (before filtering).
+  int recordCount() const { return int(rows_.size()); }
+  // The shown row `row` (after filtering).
+  const RentalRow& rowAt(int row) const { return rows_[size_t(visible_[size_t(row)])]; }
+  const Json& recordAt(int row) const { return records_[size_t(visible_[size_t(row)])]; }
+
+private:
+  void refilter();
+  Json records_ = Json::array();
+  std::vector<RentalRow> rows_;
+  std::vector<int> visible_;
+  rentals_rows::Filter filter_;
+};
+
+class RentalRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class RentalsTableView : public QListView {
+  Q_OBJECT
+public:
+  explicit RentalsTableView(QWidget* parent = nullptr);
+  ~RentalsTableView() override;
+
+  RentalsTableModel* rentalsModel() const;
+  // Where the action is drawn on the row, in viewport coordinates (empty when the row does not
+  // offer it).
+  QRect actionRect(int row, RowAction action) const;
+  // The action under a viewport point, if any.
+  std::optional<std::pair<int, RowAction>> actionAt(const QPoint& viewportPos) const;
+  // Runs the action of the row as a click would.
+  void trigger(int row, RowAction action);
+  // The hovered action button (painted lighter), if any.
+  std::optional<std::pair<int, RowAction>> hovered() const { return hovered_; }
+
+Q_SIGNALS:
+  void actionTriggered(int row, rentals_rows::RowAction action);
+
+protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+private:
+  std::optional<std::pair<int, RowAction>> hovered_;
+  std::optional<std::pair<int, RowAction>> pressed_;
+};
+
+// The header row "#", "CUSTOMER", "ITEMS", "DAYS", "TOTAL", "BALANCE", "ACTIONS", aligned with the
+// rows of `view`.
+class RentalsTableHeader : public QWidget {
+  Q_OBJECT
+public:
+  explicit RentalsTableHeader(QListView* view, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  static QStringList titles();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QListView* view_;
+};
+
+// Installs the accessibility of RentalsTableView (once per process).
+void installAccessibility();
+
+}  // namespace rentals_table

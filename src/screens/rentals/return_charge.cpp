@@ -1,0 +1,92 @@
+#include "screens/rentals/return_charge.h"
+
+#include <QStringList>
+
+#include "core/formats.h"
+#include "core/json_read.h"
+
+namespace return_charge {
+
+namespace {
+
+long long typedDays(const QString& text) { return json_read::parseWhole(text).value_or(0); }
+
+}  // namespace
+
+Cutoff parseCutoff(const QString& cutoffTime) {
+  Cutoff cutoff;
+  const QStringList pieces = cutoffTime.split(u':');
+  if (pieces.size() < 2) return cutoff;
+  cutoff.hour = json_read::parseWhole(pieces[0]).value_or(18);
+  cutoff.minute = json_read::parseWhole(pieces[1]).value_or(0);
+  return cutoff;
+}
+
+long long autoDays(const Json& rental, const QDateTime& returnAt, const QString& cutoffTime) {
+  const QString text = json_read::textOf(rental, "start_datetime");
+  if (text.isEmpty()) return 1;
+  const auto start = formats::parseIsoLocal(text);
+  if (!start) return 1;
+  const QDateTime back = returnAt.toLocalTime();
+  // Calendar days, so that a day made 23 or 25 hours long by a clock change still counts one.
+  long long days = start->date().daysTo(back.date());
+  const long long returnMinutes = back.time().hour() * 60LL + back.time().minute();
+  if (returnMinutes >= parseCutoff(cutoffTime).minutes()) ++days;
+  return days < 1 ? 1 : days;
+}
+
+Figures initialFigures(const Json& rental) {
+  Figures f;
+  f.currentDue = json_read::readAmount(rental, "current_due");
+  return f;
+}
+
+long long billingDays(const Json& rental, const Inputs& inputs) {
+  const long long manual = typedDays(inputs.manualDaysText);
+  if (manual >= 1) return manual;
+  const long long automatic = autoDays(rental, inputs.returnAt, inputs.cutoffTime);
+  if (inputs.firstDayFree && automatic > 1) return automatic - 1;
+  return automatic;
+}
+
+double advance(const Json& rental) { return json_read::readAmount(rental, "advance_amount"); }
+
+double discount(const Json& rental) { return json_read::readAmount(rental, "discount_amount"); }
+
+Figures recalculate(const Json& rental, const Inputs& inputs, const Figures& previous) {
+  Figures f;
+  f.billingDays = billingDays(rental, inputs);
+  const Json& lines = json_read::member(rental, "rental_items");
+  if (!lines.is_array() || lines.empty()) {
+    f.totalAmount = 0;
+    f.currentDue = json_read::readAmount(rental, "current_due");
+    f.totalPaid = previous.totalPaid;
+    return f;
+  }
+  double total = 0;
+  for (const Json& line : lines) {
+    const double rateAmount = json_read::readAmount(line, "rate_amount");
+    const double rate = rateAmount > 0 ? rateAmount : json_read::readAmount(line, "daily_rate");
+    const long long quantity = json_read::readWhole(json_read::member(line, "quantity")).value_or(0);
+    total += rate * double(f.billingDays) * double(quantity);
+  }
+  total -= discount(rental);
+  f.totalAmount = total;
+  f.totalPaid =
+      json_read::tryReadAmount(json_read::member(rental, "total_paid_by_customer")).value_or(advance(rental));
+  const double entered = json_read::parseDecimal(inputs.paymentText).value_or(0);
+  const double due = total - f.totalPaid;
+  // Owed by the customer: the amount is a payment. Owed to the customer: it is a refund paid out.
+  f.currentDue = due >= 0 ? due - entered : due + entered;
+  return f;
+}
+
+long long manualBillingDaysToSend(const QString& manualDaysText, bool firstDayFree,
+                                  long long shownBillingDays) {
+  long long days = typedDays(manualDaysText);
+  if (days < 0) days = 0;
+  if (firstDayFree && days == 0) days = shownBillingDays;
+  return days;
+}
+
+}  // namespace return_charge
