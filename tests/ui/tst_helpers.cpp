@@ -12,6 +12,7 @@
 #include "ui/elided_label.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
+#include "widgets/settings/settings_toggle.h"
 
 using test_support::AppFixture;
 
@@ -166,4 +167,26 @@ void UiTest::drawingRoutines() {
   QCOMPARE(divider->sizeHint().height() <= 1 || divider->height() == 1, true);
   QCOMPARE(divider->minimumHeight(), 1);
   QCOMPARE(divider->maximumHeight(), 1);
+}
+
+void UiTest::settingsToggleReportsAndShowsOnlyWhatItIsGiven() {
+  QList<bool> reported;
+  SettingsToggle toggle(false, [&](bool v) { reported << v; }, QColor(0x4F, 0x46, 0xE5));
+  toggle.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+
+  // A click reports the negated value and changes nothing until the owner says so.
+  QTest::mouseClick(&toggle, Qt::LeftButton);
+  QCOMPARE(reported, QList<bool>{true});
+  QVERIFY(!toggle.value());
+  QVERIFY(!toggle.isChecked());
+
+  // The owner sets the value; the next tap (from the keyboard) reports its negation.
+  toggle.setValue(true);
+  QVERIFY(toggle.isChecked());
+  toggle.setFocus();
+  QTest::keyClick(&toggle, Qt::Key_Space);
+  QTest::keyClick(&toggle, Qt::Key_Return);
+  QCOMPARE(reported, (QList<bool>{true, false, false}));
+  QVERIFY(toggle.value());
 }

@@ -42,6 +42,7 @@ private Q_SLOTS:
   void desktopFormFrameWidth_data();
   void desktopFormFrameWidth();
   void drawingRoutines();
+  void settingsToggleReportsAndShowsOnlyWhatItIsGiven();
 
   // Colour themes (tst_theme.cpp).
   void themeByKey_data();
