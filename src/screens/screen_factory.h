@@ -71,6 +71,8 @@ QWidget* stockSummaryReportScreen();
 
 // Settings and administration.
 QWidget* settingsHubScreen();
+QWidget* usersScreen();
+QWidget* recycleBinScreen();
 
 // The placeholder of a page that is not built yet.
 QWidget* comingSoonScreen();
