@@ -166,7 +166,12 @@ bool isTrueOrOne(const Json& value) {
 }
 
 namespace {
-void appendTextForm(QString& out, const Json& value) {
+// Lists and objects nested deeper than a reply may be are shown as "[...]" and "{...}".
+void appendTextForm(QString& out, const Json& value, int depth = 0) {
+  if (value.is_structured() && ++depth > kMaxJsonDepth) {
+    out += value.is_array() ? QLatin1String("[...]") : QLatin1String("{...}");
+    return;
+  }
   switch (value.type()) {
     case Json::value_t::null:
       out += QLatin1String("null");
@@ -202,7 +207,7 @@ void appendTextForm(QString& out, const Json& value) {
       for (const auto& e : value) {
         if (!first) out += QLatin1String(", ");
         first = false;
-        appendTextForm(out, e);
+        appendTextForm(out, e, depth);
       }
       out += u']';
       break;
@@ -215,7 +220,7 @@ void appendTextForm(QString& out, const Json& value) {
         first = false;
         out += QString::fromStdString(it.key());
         out += QLatin1String(": ");
-        appendTextForm(out, it.value());
+        appendTextForm(out, it.value(), depth);
       }
       out += u'}';
       break;

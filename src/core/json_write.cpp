@@ -159,9 +159,18 @@ void appendString(std::string& out, const std::string& s) {
   out += '"';
 }
 
+void writeValue(std::string& out, const Json& value, int depth);
+
 }  // namespace
 
-void writeTo(std::string& out, const Json& value) {
+void writeTo(std::string& out, const Json& value) { writeValue(out, value, 0); }
+
+namespace {
+
+void writeValue(std::string& out, const Json& value, int depth) {
+  if (value.is_structured() && ++depth > kMaxWriteDepth) {
+    throw AppError(QStringLiteral("A JSON body nests deeper than %1 levels").arg(kMaxWriteDepth));
+  }
   switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -194,7 +203,7 @@ void writeTo(std::string& out, const Json& value) {
       for (const auto& e : value) {
         if (!first) out += ',';
         first = false;
-        writeTo(out, e);
+        writeValue(out, e, depth);
       }
       out += ']';
       break;
@@ -207,7 +216,7 @@ void writeTo(std::string& out, const Json& value) {
         first = false;
         appendString(out, it.key());
         out += ':';
-        writeTo(out, it.value());
+        writeValue(out, it.value(), depth);
       }
       out += '}';
       break;
@@ -216,6 +225,8 @@ void writeTo(std::string& out, const Json& value) {
       throw AppError(QStringLiteral("Binary values cannot be written as JSON"));
   }
 }
+
+}  // namespace
 
 std::string write(const Json& value) {
   std::string out;

@@ -11,6 +11,10 @@
 
 namespace json_write {
 
+// The deepest nesting a body may have: a record read from a reply (at most kMaxJsonDepth) with
+// room for the lists and objects that carry it. Deeper fails with AppError before anything is sent.
+inline constexpr int kMaxWriteDepth = 2 * kMaxJsonDepth;
+
 std::string write(const Json& value);
 void writeTo(std::string& out, const Json& value);
 QByteArray writeBytes(const Json& value);

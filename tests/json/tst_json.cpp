@@ -92,6 +92,70 @@ private Q_SLOTS:
     }
   }
 
+  // A reply nested deeper than the program reads is refused before parsing, whatever its size;
+  // brackets inside strings do not count.
+  void refusesRepliesNestedTooDeeply_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("refused");
+    const auto nested = [](int depth, char open, char close) {
+      return QByteArray(depth, open) + QByteArray(depth, close);
+    };
+    QTest::newRow("60,000 lists, unclosed") << QByteArray(60000, '[') << true;
+    QTest::newRow("60,000 lists") << nested(60000, '[', ']') << true;
+    QTest::newRow("257 lists") << nested(257, '[', ']') << true;
+    QTest::newRow("256 lists") << nested(256, '[', ']') << false;
+    QByteArray objects;
+    for (int i = 0; i < 300; ++i) objects += "{\"a\":";
+    objects += "1" + QByteArray(300, '}');
+    QTest::newRow("300 objects") << objects << true;
+    QTest::newRow("brackets in a string")
+        << QByteArray("[\"" + QByteArray(1000, '[') + "\\\"" + QByteArray(1000, '{') + "\"]") << false;
+    QTest::newRow("a sync pull of nested lists")
+        << QByteArray(R"({"data":{"customers":)" + QByteArray(60000, '[') + "}}") << true;
+  }
+  void refusesRepliesNestedTooDeeply() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, refused);
+    try {
+      const Json v = decodeJson(text);
+      QVERIFY(!refused);
+      // What was read can be written and shown again.
+      QCOMPARE(json_write::writeBytes(v), text);
+      QVERIFY(!textForm(v).isEmpty());
+    } catch (const AppError& e) {
+      QVERIFY2(refused, qPrintable(e.text()));
+      QCOMPARE(e.kind(), AppError::Kind::Format);
+      QVERIFY2(e.text().startsWith(QStringLiteral("FormatException: The server sent an unreadable reply")),
+               qPrintable(e.text()));
+    }
+  }
+
+  // A value built deeper than any reply is refused by the writer and cut short in its text form,
+  // without walking down its whole depth.
+  void deepValuesAreBoundedWhenWrittenOrShown() {
+    Json deep = Json::array();
+    for (int i = 0; i < 20000; ++i) {
+      Json outer = Json::array();
+      outer.push_back(std::move(deep));
+      deep = std::move(outer);
+    }
+    QVERIFY(jsonValueTooDeep(deep));
+    QVERIFY_THROWS_EXCEPTION(AppError, json_write::write(deep));
+    const QString shown = textForm(deep);
+    QVERIFY(shown.startsWith(QStringLiteral("[[[")));
+    QVERIFY(shown.contains(QStringLiteral("[...]")));
+    QVERIFY(shown.size() < 1000);
+
+    Json writable = Json::array();
+    for (int i = 1; i < json_write::kMaxWriteDepth; ++i) {
+      Json outer = Json::array();
+      outer.push_back(std::move(writable));
+      writable = std::move(outer);
+    }
+    QCOMPARE(json_write::write(writable).size(), size_t(2 * json_write::kMaxWriteDepth));
+    QVERIFY(!jsonValueTooDeep(decodeJson(QByteArray(256, '[') + QByteArray(256, ']'))));
+  }
+
   void readsAmounts_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<double>("expected");
