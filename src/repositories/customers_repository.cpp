@@ -41,11 +41,9 @@ QCoro::Task<Json> CustomersRepository::create(QString name, QString phone, QStri
   Json record = customerValues(clientUuid, name, phone, email, cnic, cnicExpiry, address);
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
-  auto saving = LocalDatabaseService::instance().saveLocalRow(kCustomersTable, clientUuid, record,
-                                                              QStringLiteral("pending_create"), std::nullopt, tenant);
+  auto saving = SyncManager::instance().saveAndQueue(kCustomersTable, clientUuid, record, QStringLiteral("pending_create"),
+                                                     std::nullopt, QStringLiteral("create"), record, tenant);
   co_await saving;
-  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kCustomersTable, QStringLiteral("create"), record);
-  co_await queueing;
   record["_client_uuid"] = clientUuid.toStdString();
   record["_sync_status"] = "pending_create";
   co_return record;
@@ -66,10 +64,8 @@ QCoro::Task<> CustomersRepository::updateFromForm(qint64 serverId, QString name,
   Json payload = customerValues(clientUuid, name, phone, email, cnic, cnicExpiry, address);
   payload["id"] = serverId;
   Json copy = repository_util::mergedCopy(local, payload);
-  auto saving = store.saveLocalRow(kCustomersTable, clientUuid, std::move(copy), QStringLiteral("pending_update"),
-                                   serverId, tenant);
+  auto saving = SyncManager::instance().saveAndQueue(kCustomersTable, clientUuid, std::move(copy),
+                                                     QStringLiteral("pending_update"), serverId,
+                                                     QStringLiteral("update"), std::move(payload), tenant);
   co_await saving;
-  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kCustomersTable, QStringLiteral("update"),
-                                                           std::move(payload));
-  co_await queueing;
 }

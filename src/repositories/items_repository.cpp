@@ -47,10 +47,8 @@ QCoro::Task<> ItemsRepository::updateFromForm(qint64 serverId, QString name, dou
   payload["status"] = status.toStdString();
   payload["id"] = serverId;
   Json copy = repository_util::mergedCopy(local, payload);
-  auto saving = store.saveLocalRow(kItemsTable, clientUuid, std::move(copy), QStringLiteral("pending_update"),
-                                   serverId, tenant);
+  auto saving = SyncManager::instance().saveAndQueue(kItemsTable, clientUuid, std::move(copy),
+                                                     QStringLiteral("pending_update"), serverId,
+                                                     QStringLiteral("update"), std::move(payload), tenant);
   co_await saving;
-  auto queueing = SyncManager::instance().enqueueOperation(clientUuid, kItemsTable, QStringLiteral("update"),
-                                                           std::move(payload));
-  co_await queueing;
 }

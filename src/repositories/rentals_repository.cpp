@@ -68,19 +68,16 @@ QCoro::Task<> RentalsRepository::returnFromDialog(QString clientUuid, QString re
   Json copy = repository_util::withoutLocalKeys(local);
   copy["status"] = "returned";
   copy["return_datetime"] = returnDatetime.toStdString();
-  auto saving = LocalDatabaseService::instance().saveLocalRow(
-      kRentalsTable, localUuid, std::move(copy), QStringLiteral("pending_update"),
-      localServerId ? std::optional<qint64>(*localServerId) : serverId, tenant);
-  co_await saving;
-
   Json payload = Json::object();
   payload["return_datetime"] = returnDatetime.toStdString();
   payload["manual_billing_days"] = manualBillingDays;
   payload["payment_received"] = paymentReceived;
   payload["payment_method"] = paymentMethod.toStdString();
-  auto queueing = SyncManager::instance().enqueueOperation(localUuid, kRentalsTable, QStringLiteral("return"),
-                                                           std::move(payload));
-  co_await queueing;
+  auto saving = SyncManager::instance().saveAndQueue(
+      kRentalsTable, localUuid, std::move(copy), QStringLiteral("pending_update"),
+      localServerId ? std::optional<qint64>(*localServerId) : serverId, QStringLiteral("return"),
+      std::move(payload), tenant);
+  co_await saving;
 }
 
 QCoro::Task<> RentalsRepository::delete_(QString clientUuid, std::optional<qint64> serverId) {
@@ -96,7 +93,7 @@ QCoro::Task<> RentalsRepository::delete_(QString clientUuid, std::optional<qint6
   }
 
   const QString localUuid = json_read::stringOf(local, "_client_uuid");
-  auto dropping = LocalDatabaseService::instance().deleteLocalRow(kRentalsTable, localUuid);
+  auto dropping = LocalDatabaseService::instance().deleteLocalRow(kRentalsTable, localUuid, tenant);
   co_await dropping;
   Json payload = Json::object();
   payload["client_uuid"] = localUuid.toStdString();

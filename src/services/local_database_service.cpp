@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
@@ -29,7 +31,8 @@ struct LocalDatabaseService::Worker {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: a client uuid was unique across shops; 2: unique within a shop.
+constexpr int kSchemaVersion = 2;
 
 const QString kQueueTable = QStringLiteral("sync_queue");
 const QString kMetaTable = QStringLiteral("sync_meta");
@@ -90,13 +93,14 @@ QString entityTableSql(const QString& t) {
              "CREATE TABLE IF NOT EXISTS %1 ("
              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
              "server_id INTEGER, "
-             "client_uuid TEXT UNIQUE, "
+             "client_uuid TEXT, "
              "tenant_id INTEGER, "
              "data TEXT NOT NULL, "
              "sync_status TEXT NOT NULL DEFAULT 'synced', "
              "local_updated_at INTEGER NOT NULL, "
              "server_updated_at TEXT, "
-             "is_deleted INTEGER NOT NULL DEFAULT 0)")
+             "is_deleted INTEGER NOT NULL DEFAULT 0, "
+             "UNIQUE (tenant_id, client_uuid))")
       .arg(t);
 }
 
@@ -130,6 +134,30 @@ void createAllTables(const QSqlDatabase& db) {
   runSql(db, kMetaSql);
 }
 
+// A file of the first layout made client uuids unique across shops, so a pulled record of one
+// shop could take over another shop's row. Each record table is rebuilt with the uuid unique
+// within its shop; every row is kept as it is.
+void upgradeToShopUniqueUuids(const QSqlDatabase& db) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) fail(QStringLiteral("table names"), q.lastError());
+  QSet<QString> present;
+  while (q.next()) present.insert(q.value(0).toString());
+  q.finish();
+  for (const QString& t : LocalDatabaseService::entityTables()) {
+    if (!present.contains(t)) continue;
+    const QString old = t + QStringLiteral("_layout1");
+    runSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(t, old));
+    runSql(db, entityTableSql(t));
+    runSql(db, QStringLiteral("INSERT INTO %1 (id, server_id, client_uuid, tenant_id, data, sync_status, "
+                              "local_updated_at, server_updated_at, is_deleted) SELECT id, server_id, client_uuid, "
+                              "tenant_id, data, sync_status, local_updated_at, server_updated_at, is_deleted FROM %2")
+                   .arg(t, old));
+    runSql(db, QStringLiteral("DROP TABLE %1").arg(old));
+    createEntityTable(db, t);
+  }
+}
+
 // Creates whichever table is missing, and gives a queue of an older file its tenant column.
 // On a complete file this runs one query.
 void ensureTablesExist(const QSqlDatabase& db) {
@@ -160,6 +188,7 @@ void ensureTablesExist(const QSqlDatabase& db) {
 
 // The JSON text of a record as stored: raw UTF-8, key order kept.
 QString recordText(const Json& record) {
+  if (jsonValueTooDeep(record)) throw AppError(QStringLiteral("Local store: a record nests too deeply"));
   return QString::fromStdString(record.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -192,6 +221,14 @@ Json localCopy(QSqlQuery& q) {
   if (!q.value(2).isNull()) record["_server_id"] = q.value(2).toLongLong();
   record["_sync_status"] = q.value(3).toString().toStdString();
   return record;
+}
+
+// The server id of a pulled record: its `id` as a JSON integer or as a text of a whole number
+// ("1" is the record 1, so it matches its row on every pull).
+std::optional<qint64> pulledServerId(const Json& record) {
+  const Json& id = json_read::member(record, "id");
+  if (id.is_string()) return json_read::readWhole(id);
+  return json_read::readId(id);
 }
 
 std::atomic<int> connectionCounter{0};
@@ -348,6 +385,17 @@ static void openFile(LocalDatabaseService::Worker& w, const QString& folder, con
     QSqlDatabase db = QSqlDatabase::contains(w.connection)
                           ? QSqlDatabase::database(w.connection, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), w.connection);
+    // The file holds the shop's customers: it is made readable by this user alone before
+    // SQLite opens it (its journal files take the same mode).
+    {
+      QFile file(path);
+      if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)) throw AppError(QStringLiteral("Local store: %1").arg(file.errorString()));
+        file.close();
+      }
+      const QFileInfo info(path);
+      if (!info.isSymLink()) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     db.setDatabaseName(path);
     if (!db.open()) fail(QStringLiteral("open"), db.lastError());
     // A new file (no schema version yet) gets every table at once.
@@ -355,14 +403,26 @@ static void openFile(LocalDatabaseService::Worker& w, const QString& folder, con
     if (!v.exec(QStringLiteral("PRAGMA user_version")) || !v.next()) fail(QStringLiteral("version"), v.lastError());
     const int version = v.value(0).toInt();
     v.finish();
-    w.open = true;
-    if (version == 0) {
-      Transaction tx(db);
-      createAllTables(db);
-      runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-      tx.commit();
+    // The store counts as open only once every table is there: a file that could not be given
+    // its tables (a full disk, say) is closed again and the failure reported.
+    try {
+      if (version == 0) {
+        Transaction tx(db);
+        createAllTables(db);
+        runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        tx.commit();
+      } else if (version < kSchemaVersion) {
+        Transaction tx(db);
+        upgradeToShopUniqueUuids(db);
+        runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        tx.commit();
+      }
+      ensureTablesExist(db);
+    } catch (...) {
+      db.close();
+      throw;
     }
-    ensureTablesExist(db);
+    w.open = true;
   }
 }
 
@@ -372,10 +432,14 @@ QCoro::Task<> LocalDatabaseService::init() {
   const QString folder = folder_;
   const QString path = path_;
   auto opening = onWorker<void>([folder, path](Worker& w) { openFile(w, folder, path); });
+  openError_.clear();
   try {
     co_await opening;
+  } catch (const std::exception& e) {
+    // Start-up goes on without the store; the reason is kept for the user.
+    openError_ = errorText(e);
   } catch (...) {
-    // Start-up goes on without the store (or with the tables made so far).
+    openError_ = QStringLiteral("Local store: unknown failure");
   }
   auto check = onWorker<bool>([](Worker& w) { return w.open; });
   open_ = co_await check;
@@ -400,7 +464,9 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
     {
       QSqlQuery q(db);
       q.setForwardOnly(true);
-      if (!q.exec(QStringLiteral("SELECT DISTINCT client_uuid FROM sync_queue"))) fail(QStringLiteral("queue"), q.lastError());
+      q.prepare(QStringLiteral("SELECT DISTINCT client_uuid FROM sync_queue WHERE tenant_id = ?"));
+      q.bindValue(0, tenantId);
+      if (!q.exec()) fail(QStringLiteral("queue"), q.lastError());
       while (q.next()) queued.insert(q.value(0).toString());
     }
 
@@ -420,12 +486,12 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
         db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, sync_status, "
                            "local_updated_at, server_updated_at, is_deleted) "
                            "VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), 'synced', ?, CAST(? AS TEXT), ?) "
-                           "ON CONFLICT(client_uuid) DO UPDATE SET server_id = excluded.server_id, "
-                           "tenant_id = excluded.tenant_id, data = excluded.data, sync_status = 'synced', "
+                           "ON CONFLICT(tenant_id, client_uuid) DO UPDATE SET server_id = excluded.server_id, "
+                           "data = excluded.data, sync_status = 'synced', "
                            "local_updated_at = excluded.local_updated_at, "
                            "server_updated_at = excluded.server_updated_at, is_deleted = excluded.is_deleted")
                 .arg(table));
-    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE client_uuid = ?").arg(table));
+    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE client_uuid = ? AND tenant_id = ?").arg(table));
     QSqlQuery byServer = prepared(
         db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? "
                            "ORDER BY client_uuid IS NULL, id LIMIT 1")
@@ -444,7 +510,7 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
     const QVariant nullUuid(QMetaType::fromType<QString>());
     for (const Json& record : *shared) {
       if (!record.is_object()) throw AppError::type(QStringLiteral("Local store: a pulled record is not an object"));
-      const std::optional<qint64> serverId = json_read::readId(record, "id");
+      const std::optional<qint64> serverId = pulledServerId(record);
       const Json& uuidValue = json_read::member(record, "client_uuid");
       std::optional<QString> uuid;
       QVariant uuidBytes = nullUuid;
@@ -465,6 +531,7 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
                                            : QVariant(QByteArray::fromRawData(updatedText.data(), qsizetype(updatedText.size())));
       const int deleted = json_read::member(record, "deleted_at").is_null() ? 0 : 1;
       // Bound as bytes without a copy; the statement runs before they go away.
+      if (jsonValueTooDeep(record)) throw AppError(QStringLiteral("Local store: a pulled record nests too deeply"));
       const std::string text = record.dump(-1, ' ', false, Json::error_handler_t::replace);
       const QVariant data(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 
@@ -485,6 +552,7 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
       QString rowUuid;
       if (uuid) {
         byUuid.bindValue(0, *uuid);
+        byUuid.bindValue(1, tenantId);
         run(byUuid);
         if (byUuid.next()) {
           rowId = byUuid.value(0).toLongLong();
@@ -584,6 +652,24 @@ QCoro::Task<Json> LocalDatabaseService::getPendingQueue(qint64 tenantId) {
   co_return out;
 }
 
+namespace {
+
+void insertQueueEntry(const QSqlDatabase& db, const QString& clientUuid, const QString& entityType,
+                      const QString& operation, const QString& text, qint64 tenantId, qint64 now) {
+  QSqlQuery q = prepared(db, QStringLiteral("INSERT INTO sync_queue (entity_type, client_uuid, operation, "
+                                            "payload, retry_count, created_at, tenant_id) "
+                                            "VALUES (?, ?, ?, ?, 0, ?, ?)"));
+  q.bindValue(0, entityType);
+  q.bindValue(1, clientUuid);
+  q.bindValue(2, operation);
+  q.bindValue(3, text);
+  q.bindValue(4, now);
+  q.bindValue(5, tenantId);
+  run(q);
+}
+
+}  // namespace
+
 QCoro::Task<> LocalDatabaseService::enqueue(QString clientUuid, QString entityType, QString operation,
                                             Json payload, qint64 tenantId) {
   checkedTable(entityType);
@@ -591,16 +677,7 @@ QCoro::Task<> LocalDatabaseService::enqueue(QString clientUuid, QString entityTy
   const qint64 now = nowMs();
   auto task = onWorker<void>([clientUuid, entityType, operation, text, tenantId, now](Worker& w) {
     requireOpen(w);
-    QSqlQuery q = prepared(w.db(), QStringLiteral("INSERT INTO sync_queue (entity_type, client_uuid, operation, "
-                                                  "payload, retry_count, created_at, tenant_id) "
-                                                  "VALUES (?, ?, ?, ?, 0, ?, ?)"));
-    q.bindValue(0, entityType);
-    q.bindValue(1, clientUuid);
-    q.bindValue(2, operation);
-    q.bindValue(3, text);
-    q.bindValue(4, now);
-    q.bindValue(5, tenantId);
-    run(q);
+    insertQueueEntry(w.db(), clientUuid, entityType, operation, text, tenantId, now);
   });
   co_await task;
 }
@@ -663,6 +740,54 @@ QCoro::Task<Json> LocalDatabaseService::getByServerId(QString table, qint64 serv
   co_return out;
 }
 
+namespace {
+
+// Writes the local copy of `clientUuid` in the shop's rows (see saveLocalRow); runs inside the
+// caller's transaction.
+void writeLocalRow(const QSqlDatabase& db, const QString& table, const QString& clientUuid, const QString& text,
+                   const QString& syncStatus, const std::optional<qint64>& serverId, qint64 tenantId, qint64 now) {
+  QSqlQuery update = prepared(db, QStringLiteral("UPDATE %1 SET data = ?, sync_status = ?, local_updated_at = ?, "
+                                                 "server_id = COALESCE(?, server_id), "
+                                                 "is_deleted = 0 WHERE client_uuid = ? AND tenant_id = ?")
+                                      .arg(table));
+  update.bindValue(0, text);
+  update.bindValue(1, syncStatus);
+  update.bindValue(2, now);
+  update.bindValue(3, optionalId(serverId));
+  update.bindValue(4, clientUuid);
+  update.bindValue(5, tenantId);
+  run(update);
+  if (update.numRowsAffected() > 0) return;
+  if (serverId) {
+    // A pulled row that came without a client uuid takes this one.
+    QSqlQuery adopt = prepared(db, QStringLiteral("UPDATE %1 SET client_uuid = ?, data = ?, sync_status = ?, "
+                                                  "local_updated_at = ?, is_deleted = 0 WHERE id = "
+                                                  "(SELECT id FROM %1 WHERE server_id = ? AND tenant_id = ? "
+                                                  "AND client_uuid IS NULL ORDER BY id LIMIT 1)")
+                                       .arg(table));
+    adopt.bindValue(0, clientUuid);
+    adopt.bindValue(1, text);
+    adopt.bindValue(2, syncStatus);
+    adopt.bindValue(3, now);
+    adopt.bindValue(4, *serverId);
+    adopt.bindValue(5, tenantId);
+    run(adopt);
+    if (adopt.numRowsAffected() > 0) return;
+  }
+  QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, "
+                                                 "sync_status, local_updated_at) VALUES (?, ?, ?, ?, ?, ?)")
+                                      .arg(table));
+  insert.bindValue(0, optionalId(serverId));
+  insert.bindValue(1, clientUuid);
+  insert.bindValue(2, tenantId);
+  insert.bindValue(3, text);
+  insert.bindValue(4, syncStatus);
+  insert.bindValue(5, now);
+  run(insert);
+}
+
+}  // namespace
+
 QCoro::Task<> LocalDatabaseService::saveLocalRow(QString table, QString clientUuid, Json record,
                                                  QString syncStatus, std::optional<qint64> serverId,
                                                  qint64 tenantId) {
@@ -674,74 +799,57 @@ QCoro::Task<> LocalDatabaseService::saveLocalRow(QString table, QString clientUu
     requireOpen(w);
     QSqlDatabase db = w.db();
     Transaction tx(db);
-    QSqlQuery update = prepared(db, QStringLiteral("UPDATE %1 SET data = ?, sync_status = ?, local_updated_at = ?, "
-                                                   "server_id = COALESCE(?, server_id), tenant_id = ?, "
-                                                   "is_deleted = 0 WHERE client_uuid = ?")
-                                        .arg(table));
-    update.bindValue(0, text);
-    update.bindValue(1, syncStatus);
-    update.bindValue(2, now);
-    update.bindValue(3, optionalId(serverId));
-    update.bindValue(4, tenantId);
-    update.bindValue(5, clientUuid);
-    run(update);
-    if (update.numRowsAffected() == 0 && serverId) {
-      // A pulled row that came without a client uuid takes this one.
-      QSqlQuery adopt = prepared(db, QStringLiteral("UPDATE %1 SET client_uuid = ?, data = ?, sync_status = ?, "
-                                                    "local_updated_at = ?, is_deleted = 0 WHERE id = "
-                                                    "(SELECT id FROM %1 WHERE server_id = ? AND tenant_id = ? "
-                                                    "AND client_uuid IS NULL ORDER BY id LIMIT 1)")
-                                         .arg(table));
-      adopt.bindValue(0, clientUuid);
-      adopt.bindValue(1, text);
-      adopt.bindValue(2, syncStatus);
-      adopt.bindValue(3, now);
-      adopt.bindValue(4, *serverId);
-      adopt.bindValue(5, tenantId);
-      run(adopt);
-      if (adopt.numRowsAffected() > 0) {
-        tx.commit();
-        return;
-      }
-    }
-    if (update.numRowsAffected() == 0) {
-      QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, "
-                                                     "sync_status, local_updated_at) VALUES (?, ?, ?, ?, ?, ?)")
-                                          .arg(table));
-      insert.bindValue(0, optionalId(serverId));
-      insert.bindValue(1, clientUuid);
-      insert.bindValue(2, tenantId);
-      insert.bindValue(3, text);
-      insert.bindValue(4, syncStatus);
-      insert.bindValue(5, now);
-      run(insert);
-    }
+    writeLocalRow(db, table, clientUuid, text, syncStatus, serverId, tenantId, now);
     tx.commit();
   });
   co_await task;
 }
 
-QCoro::Task<> LocalDatabaseService::deleteLocalRow(QString table, QString clientUuid) {
+QCoro::Task<> LocalDatabaseService::saveAndEnqueue(QString table, QString clientUuid, Json record,
+                                                   QString syncStatus, std::optional<qint64> serverId,
+                                                   QString operation, Json payload, qint64 tenantId) {
   checkedTable(table);
-  auto task = onWorker<void>([table, clientUuid](Worker& w) {
+  if (clientUuid.isEmpty()) throw AppError(QStringLiteral("Local store: a local row needs a client uuid"));
+  const QString text = recordText(withoutLocalKeys(std::move(record)));
+  const QString payloadText = recordText(payload);
+  const qint64 now = nowMs();
+  auto task = onWorker<void>(
+      [table, clientUuid, text, syncStatus, serverId, operation, payloadText, tenantId, now](Worker& w) {
+        requireOpen(w);
+        QSqlDatabase db = w.db();
+        Transaction tx(db);
+        writeLocalRow(db, table, clientUuid, text, syncStatus, serverId, tenantId, now);
+        insertQueueEntry(db, clientUuid, table, operation, payloadText, tenantId, now);
+        tx.commit();
+      });
+  co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::deleteLocalRow(QString table, QString clientUuid, std::optional<qint64> tenantId) {
+  checkedTable(table);
+  auto task = onWorker<void>([table, clientUuid, tenantId](Worker& w) {
     requireOpen(w);
-    QSqlQuery q = prepared(w.db(), QStringLiteral("DELETE FROM %1 WHERE client_uuid = ?").arg(table));
+    QSqlQuery q = prepared(w.db(), tenantId ? QStringLiteral("DELETE FROM %1 WHERE client_uuid = ? AND tenant_id = ?").arg(table)
+                                            : QStringLiteral("DELETE FROM %1 WHERE client_uuid = ?").arg(table));
     q.bindValue(0, clientUuid);
+    if (tenantId) q.bindValue(1, *tenantId);
     run(q);
   });
   co_await task;
 }
 
 QCoro::Task<> LocalDatabaseService::markSynced(QString table, QString clientUuid, std::optional<qint64> serverId,
-                                               QList<qint64> appliedEntryIds) {
+                                               QList<qint64> appliedEntryIds, std::optional<qint64> tenantId) {
   checkedTable(table);
-  auto task = onWorker<void>([table, clientUuid, serverId, appliedEntryIds](Worker& w) {
+  auto task = onWorker<void>([table, clientUuid, serverId, appliedEntryIds, tenantId](Worker& w) {
     requireOpen(w);
     QSqlDatabase db = w.db();
     Transaction tx(db);
     bool stillQueued = false;
-    QSqlQuery queued = prepared(db, QStringLiteral("SELECT id FROM sync_queue WHERE client_uuid = ?"));
+    QSqlQuery queued = prepared(db, tenantId ? QStringLiteral("SELECT id FROM sync_queue WHERE client_uuid = ? AND tenant_id = ?")
+                                             : QStringLiteral("SELECT id FROM sync_queue WHERE client_uuid = ?"));
     queued.bindValue(0, clientUuid);
+    if (tenantId) queued.bindValue(1, *tenantId);
     run(queued);
     while (queued.next()) {
       if (!appliedEntryIds.contains(queued.value(0).toLongLong())) stillQueued = true;
@@ -749,11 +857,12 @@ QCoro::Task<> LocalDatabaseService::markSynced(QString table, QString clientUuid
     queued.finish();
     QSqlQuery q = prepared(db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(?, server_id), "
                                               "sync_status = CASE WHEN ? THEN sync_status ELSE 'synced' END "
-                                              "WHERE client_uuid = ?")
-                                   .arg(table));
+                                              "WHERE client_uuid = ?%2")
+                                   .arg(table, tenantId ? QStringLiteral(" AND tenant_id = ?") : QString()));
     q.bindValue(0, optionalId(serverId));
     q.bindValue(1, stillQueued ? 1 : 0);
     q.bindValue(2, clientUuid);
+    if (tenantId) q.bindValue(3, *tenantId);
     run(q);
     tx.commit();
   });

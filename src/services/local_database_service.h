@@ -9,7 +9,7 @@
 //
 // What the store keeps:
 // - the records of the server that a sync pull hands it, one row per record, matched by the
-//   server id and the client uuid (a pulled record replaces the row it matches, unless that row
+//   server id and the client uuid within its shop (a pulled record replaces the row it matches, unless that row
 //   still has operations waiting in the queue: then the local change stays until it is pushed);
 // - the local copies of what was created or changed on this device, with their sync status;
 // - every queued operation, with the shop (tenant) that queued it, until the server applied it;
@@ -53,10 +53,12 @@ public:
   static const QStringList& allTables();
 
   // Opens the file (creating the folder when it is missing) and makes sure every table exists.
-  // Never fails: a failure leaves the store closed (or open with the tables made so far) and is
-  // dropped without a message.
+  // Never fails: a failure (a full disk, say) leaves the store closed, never open without its
+  // tables, and keeps the reason in openError().
   QCoro::Task<> init();
   bool isOpen() const { return open_; }
+  // Why the last `init` left the store closed; empty when it opened.
+  QString openError() const { return openError_; }
   // The file path once `init` has chosen it.
   QString filePath() const { return path_; }
 
@@ -94,11 +96,16 @@ public:
   // that server id without a client uuid then becomes this copy).
   QCoro::Task<> saveLocalRow(QString table, QString clientUuid, Json record, QString syncStatus,
                              std::optional<qint64> serverId, qint64 tenantId);
-  QCoro::Task<> deleteLocalRow(QString table, QString clientUuid);
+  // The local copy and its queued operation in one transaction: both are kept or neither.
+  QCoro::Task<> saveAndEnqueue(QString table, QString clientUuid, Json record, QString syncStatus,
+                               std::optional<qint64> serverId, QString operation, Json payload,
+                               qint64 tenantId);
+  // `tenantId`, when given, limits these to the rows of that shop.
+  QCoro::Task<> deleteLocalRow(QString table, QString clientUuid, std::optional<qint64> tenantId = std::nullopt);
   // The server applied the operations `appliedEntryIds` of this record: it learns its server id
   // and becomes `synced`, unless other operations of it are still queued.
   QCoro::Task<> markSynced(QString table, QString clientUuid, std::optional<qint64> serverId,
-                           QList<qint64> appliedEntryIds);
+                           QList<qint64> appliedEntryIds, std::optional<qint64> tenantId = std::nullopt);
 
   struct Worker;
 
@@ -109,6 +116,7 @@ private:
 
   QString folder_;
   QString path_;
+  QString openError_;
   bool open_ = false;
   std::shared_ptr<Worker> worker_;
   QThread* thread_ = nullptr;

@@ -1,6 +1,8 @@
 // The local store: its file and schema, repairs of older files, a folder it cannot use, and what
 // its row, queue and metadata operations keep.
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +110,9 @@ private Q_SLOTS:
     QCOMPARE(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue') ORDER BY cid")),
              (QStringList{"id", "entity_type", "client_uuid", "operation", "payload", "retry_count", "last_error",
                           "created_at", "tenant_id"}));
-    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    // The file holds the shop's customers: this user alone reads it.
+    QCOMPARE(QFile::permissions(store.filePath()) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
 
   void aMissingTableIsAddedAndTheOthersKeepTheirRows() {
@@ -155,7 +159,65 @@ private Q_SLOTS:
     QVERIFY(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue')")).contains("tenant_id"));
     QCOMPARE(v.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
     QCOMPARE(run(store.getPendingQueue(0)).size(), size_t(0));
-    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+  }
+
+  // A file whose client uuids were unique across shops is rebuilt with them unique within a
+  // shop: every row stays as it was, and another shop may then hold the same uuid.
+  void anOlderFileGetsClientUuidsPerShop() {
+    const QString folder = nextFolder();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("larkmoor.db"));
+    writeVersionOneFile(path, LocalDatabaseService::allTables());
+    {
+      FileView v(path);
+      QVERIFY(v.exec(QStringLiteral("INSERT INTO customers (server_id, client_uuid, tenant_id, data, sync_status, "
+                                    "local_updated_at) VALUES (9, 'u', 1, '{\"name\":\"A\"}', 'pending_update', 5)")));
+    }
+    LocalDatabaseService store(folder);
+    run(store.init());
+    QVERIFY(store.isOpen());
+    run(store.replaceAll(QStringLiteral("customers"), parse(R"([{"id":3,"client_uuid":"u","name":"B"}])"), 2));
+    const Json a = run(store.getByClientUuid(QStringLiteral("customers"), QStringLiteral("u"), 1));
+    COMPARE_JSON(a, parse(R"({"name":"A","_client_uuid":"u","_server_id":9,"_sync_status":"pending_update"})"));
+    COMPARE_JSON(run(store.getByClientUuid(QStringLiteral("customers"), QStringLiteral("u"), 2))["name"], Json("B"));
+    FileView v(path);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'idx_customers_%' ORDER BY name")),
+             (QStringList{"idx_customers_server", "idx_customers_sync", "idx_customers_uuid"}));
+    QCOMPARE(v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE '%layout1%'")), QStringList());
+  }
+
+  // A disk that fills up while the first start makes the tables leaves the store closed with
+  // the disk's error, never open without its tables.
+  void aFullDiskAtTheFirstStartLeavesTheStoreClosed() {
+    const QString folder = nextFolder();
+    QDir().mkpath(folder);
+    // Files of this process may not grow past 8 KB for the moment: two pages of SQLite.
+    struct rlimit before {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 8192;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LocalDatabaseService store(folder);
+    run(store.init());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
+    QVERIFY(!store.isOpen());
+    QVERIFY2(store.openError().startsWith(QStringLiteral("Exception: Local store: ")), qPrintable(store.openError()));
+    const auto failure = failureOf(store.getPendingQueue(1));
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: Local store is not available"));
+
+    // With room again, the next start makes every table.
+    LocalDatabaseService again(folder);
+    run(again.init());
+    QVERIFY(again.isOpen());
+    QVERIFY(again.openError().isEmpty());
+    FileView v(again.filePath());
+    QCOMPARE(tableNames(v), sorted(LocalDatabaseService::allTables()));
   }
 
   void aFolderThatCannotBeUsedLeavesTheStoreClosed() {
@@ -243,6 +305,51 @@ private Q_SLOTS:
     const Json copy = run(store.getByClientUuid(items, QStringLiteral("c"), 7));
     COMPARE_JSON(copy, parse(R"j({"id":3,"name":"Tent (big)","_client_uuid":"c","_server_id":3,
                                  "_sync_status":"pending_update"})j"));
+  }
+
+  // A local copy and its queued operation are kept together or not at all.
+  void aSaveAndItsOperationAreOneTransaction() {
+    const QString folder = nextFolder();
+    LocalDatabaseService store(folder);
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    run(store.saveAndEnqueue(t, QStringLiteral("u"), parse(R"({"name":"A","_local":1})"), QStringLiteral("pending_create"),
+                             std::nullopt, QStringLiteral("create"), parse(R"({"client_uuid":"u","name":"A"})"), 3));
+    COMPARE_JSON(run(store.getByClientUuid(t, QStringLiteral("u"), 3)),
+                 parse(R"({"name":"A","_client_uuid":"u","_sync_status":"pending_create"})"));
+    QCOMPARE(run(store.getPendingQueue(3)).size(), size_t(1));
+
+    // The queue cannot take the operation: the copy is not kept either.
+    {
+      FileView v(store.filePath());
+      QVERIFY(v.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON sync_queue BEGIN "
+                                    "SELECT RAISE(ABORT, 'disk full'); END")));
+    }
+    QVERIFY(failureOf(store.saveAndEnqueue(t, QStringLiteral("v"), parse(R"({"name":"B"})"),
+                                           QStringLiteral("pending_create"), std::nullopt, QStringLiteral("create"),
+                                           parse(R"({"client_uuid":"v"})"), 3)));
+    QVERIFY(run(store.getByClientUuid(t, QStringLiteral("v"), 3)).is_null());
+    QVERIFY(failureOf(store.saveAndEnqueue(t, QStringLiteral("u"), parse(R"({"name":"A2"})"),
+                                           QStringLiteral("pending_update"), std::nullopt, QStringLiteral("update"),
+                                           parse(R"({"client_uuid":"u"})"), 3)));
+    COMPARE_JSON(run(store.getByClientUuid(t, QStringLiteral("u"), 3))["name"], Json("A"));
+    QCOMPARE(run(store.getPendingQueue(3)).size(), size_t(1));
+  }
+
+  // A shop's local copy never takes over another shop's row of the same client uuid.
+  void localCopiesStayInTheirShop() {
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    run(store.replaceAll(t, parse(R"([{"id":4,"client_uuid":"same","name":"Of shop 1"}])"), 1));
+    run(store.saveLocalRow(t, QStringLiteral("same"), parse(R"({"name":"Of shop 2"})"), QStringLiteral("pending_create"),
+                           std::nullopt, 2));
+    run(store.markSynced(t, QStringLiteral("same"), 50, {}, 2));
+    run(store.deleteLocalRow(t, QStringLiteral("same"), 2));
+    const Json first = run(store.getByClientUuid(t, QStringLiteral("same"), 1));
+    COMPARE_JSON(first, parse(R"({"id":4,"client_uuid":"same","name":"Of shop 1","_client_uuid":"same",
+                                  "_server_id":4,"_sync_status":"synced"})"));
+    QVERIFY(run(store.getByClientUuid(t, QStringLiteral("same"), 2)).is_null());
   }
 
   void aPullIsOneTransaction() {
