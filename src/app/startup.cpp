@@ -42,11 +42,13 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   // 2. The stored session; a failure ends start-up.
   const bool isLoggedIn = steps.loadSession ? co_await steps.loadSession() : false;
 
-  // 3. The sync manager; whatever fails here is ignored.
+  // 3. The sync manager; start-up goes on whatever fails here, and shows why once the window is up.
+  QString syncProblem;
   try {
     if (steps.initSyncManager) co_await steps.initSyncManager();
   } catch (const std::exception& e) {
     qWarning().noquote() << "[SYNC] init failed:" << errorText(e);
+    syncProblem = withoutLeadingExceptionPrefix(errorText(e));
   } catch (...) {
     qWarning() << "[SYNC] init failed";
   }
@@ -66,6 +68,7 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   if (!first) first = new QWidget();
   root->start(isLoggedIn, first);
   if (steps.onRootStarted) steps.onRootStarted(*root);
+  if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
 
   // 8. The update check, once, a little later.
   QTimer::singleShot(steps.updateCheckDelayMs, root.get(),

@@ -24,7 +24,7 @@ public:
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
     if (job->error() != QKeychain::NoError) {
-      throw AppError(QStringLiteral("Credential store: ") + job->errorString());
+      throw CredentialStoreError(job->errorString());
     }
     co_return job->textData();
   }
@@ -40,7 +40,7 @@ public:
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError) {
-      throw AppError(QStringLiteral("Credential store: ") + job->errorString());
+      throw CredentialStoreError(job->errorString());
     }
   }
 
@@ -54,7 +54,7 @@ public:
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-      throw AppError(QStringLiteral("Credential store: ") + job->errorString());
+      throw CredentialStoreError(job->errorString());
     }
   }
 

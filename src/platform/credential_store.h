@@ -6,13 +6,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/app_error.h"
 #include "platform/facility.h"
+
+// The credential store could not be used (no keyring service, a locked or refused one). Its
+// message is the store's own reason; its text reads "Credential store: <reason>".
+class CredentialStoreError : public AppError {
+public:
+  explicit CredentialStoreError(const QString& reason)
+      : AppError(QStringLiteral("Credential store: ") + reason), reason_(reason) {}
+  const QString& reason() const { return reason_; }
+
+private:
+  QString reason_;
+};
 
 class CredentialStore : public Facility<CredentialStore> {
 public:
   virtual ~CredentialStore() = default;
-  // The stored secret, or nothing when none is stored. Fails with AppError when the store
-  // cannot be used.
+  // The stored secret, or nothing when none is stored. Fails with CredentialStoreError when the
+  // store cannot be used.
   virtual QCoro::Task<std::optional<QString>> read(const QString& key) = 0;
   virtual QCoro::Task<> write(const QString& key, const QString& value) = 0;
   // Removing an absent key succeeds.

@@ -17,6 +17,7 @@
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "services/auth_service.h"
+#include "services/reply_silence.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ std::function<void()>& noInternetHandler() {
 }
 
 const QString kNoInternet = QStringLiteral("No Internet Connection");
+const QString kRequestStopped = QStringLiteral("The request was stopped");
 
 // A request body that the HTTP stack can read once but never rewind. Qt's HTTP/1 stack re-sends
 // a request whose connection closed before any reply byte arrived; it has to rewind the body to
@@ -256,7 +258,8 @@ QCoro::Task<ApiService::Reply> ApiService::httpDelete(QString url, Headers heade
 }
 
 QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, Headers headers,
-                                                std::optional<QByteArray> body) {
+                                                std::optional<QByteArray> body, QPointer<QObject> scope) {
+  const bool scoped = !scope.isNull();
   // A manager of its own per request: its connection is not shared with any other request, is
   // not limited by a per-host connection count, and closes when the manager goes.
   std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
@@ -282,7 +285,13 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
     reply = manager->sendCustomRequest(request, verb);
   }
 
-  co_await qCoro(reply).waitForFinished();
+  // The request ends with the scope that it belongs to (a sync pass stopped at sign-out).
+  if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
+  if (scoped && scope.isNull()) reply->abort();
+
+  const bool answered = co_await reply_silence::waitForReply(reply);
+  if (!answered) throw AppError(reply_silence::text());
+  if (scoped && scope.isNull()) throw AppError(kRequestStopped);
 
   const QNetworkReply::NetworkError error = reply->error();
   if (isSocketLevel(error)) {
@@ -302,6 +311,12 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
 }
 
 // --- Reading replies ---------------------------------------------------------------------
+
+QString ApiService::Reply::textForMessage() const {
+  QString out = text();
+  if (out.size() > kMaxMessageBody) out.truncate(kMaxMessageBody);
+  return out;
+}
 
 QString ApiService::extractError(const QString& body, const QString& fallback) {
   try {

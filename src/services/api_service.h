@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -84,6 +85,15 @@ public:
 
   static QCoro::Task<Json> syncPush(Json operations);
   static QCoro::Task<Json> syncPull(QString since);
+  // The same for a sync pass: sent with the token of the session that started the pass, and
+  // aborted when `scope` goes away. The pull's reply is checked and decoded on a worker thread.
+  static QCoro::Task<Json> syncPush(Json operations, QString token, QPointer<QObject> scope);
+  static QCoro::Task<Json> syncPull(QString since, QString token, QPointer<QObject> scope);
+  // The most characters of a reply's body that a failure message carries.
+  static constexpr int kMaxMessageBody = 2000;
+  // Decodes a sync pull's reply body (its Content-Type as sent) off the calling thread's work:
+  // on a worker thread, answering there.
+  static Json decodeSyncReply(const QByteArray& body, const QByteArray& contentType);
 
   // --- Items, inventory and purchasing ---------------------------------------------------
 
@@ -280,6 +290,8 @@ private:
     QString text() const;
     // The same text as UTF-8 bytes (for the JSON decoder).
     QByteArray textUtf8() const;
+    // The text for a failure message: text(), cut to at most kMaxMessageBody characters.
+    QString textForMessage() const;
   };
 
   enum class Shape { Object, Array };
@@ -288,6 +300,8 @@ private:
   static Headers authHeaders();
   static Headers writeHeaders();
   static Headers anonymousHeaders();
+  // The headers of authHeaders (and writeHeaders when `withBody`) for a given token.
+  static Headers tokenHeaders(const QString& token, bool withBody);
 
   // The only code that sends requests. Each answers every reply that arrives; a socket-level
   // failure calls showNoInternet and fails with "No Internet Connection"; any other failure of
@@ -297,8 +311,10 @@ private:
                                      std::optional<QByteArray> body = std::nullopt);
   static QCoro::Task<Reply> httpPut(QString url, QByteArray body, Headers headers);
   static QCoro::Task<Reply> httpDelete(QString url, Headers headers);
+  // A request whose `scope` object goes away is aborted and fails; a request that hears no
+  // byte for reply_silence::limit() fails with "The server did not answer".
   static QCoro::Task<Reply> send(QByteArray verb, QString url, Headers headers,
-                                 std::optional<QByteArray> body);
+                                 std::optional<QByteArray> body, QPointer<QObject> scope = {});
 
   static void showNoInternet();
   // The server's reason for a refused request: the first text of errors.delete, else the first

@@ -1,11 +1,15 @@
 // Rentals, customers, the dashboard and sync.
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
+#include <memory>
+#include <qcoro/qcorofuture.h>
 
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "services/api_body.h"
 #include "services/api_service.h"
+#include "services/auth_service.h"
 
 using namespace api_body;
 
@@ -96,7 +100,7 @@ QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, doub
   body["items"] = std::move(items);
   QByteArray bytes = json_write::writeBytes(body);
   const Reply reply = co_await httpPut(url(idPath("/rentals/", rentalId)), std::move(bytes), writeHeaders());
-  if (reply.status != 200) throw AppError(QStringLiteral("Update failed: ") + reply.text());
+  if (reply.status != 200) throw AppError(QStringLiteral("Update failed: ") + reply.textForMessage());
   co_return decodeReply(reply, Shape::Object);
 }
 
@@ -111,7 +115,7 @@ QCoro::Task<Json> ApiService::returnRental(qint64 rentalId, QString returnDateti
   QByteArray bytes = json_write::writeBytes(body);
   const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/return")),
                                         writeHeaders(), std::move(bytes));
-  if (reply.status != 200) throw AppError(QStringLiteral("Failed to return rental: ") + reply.text());
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to return rental: ") + reply.textForMessage());
   // The accepted reply is read as UTF-8 whatever charset it names.
   Reply utf8 = reply;
   utf8.contentType = QByteArrayLiteral("application/json; charset=utf-8");
@@ -138,7 +142,7 @@ QCoro::Task<Json> ApiService::receivePayment(qint64 rentalId, double amount, QSt
 
 QCoro::Task<Json> ApiService::reopenRental(qint64 rentalId) {
   const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/reopen")), writeHeaders());
-  if (reply.status != 200) throw AppError(QStringLiteral("Failed to reopen rental: ") + reply.text());
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to reopen rental: ") + reply.textForMessage());
   co_return decodeReply(reply, Shape::Object);
 }
 
@@ -205,17 +209,62 @@ QCoro::Task<Json> ApiService::fetchDueRentals() {
 }
 
 QCoro::Task<Json> ApiService::syncPush(Json operations) {
-  Json body = Json::object();
-  body["operations"] = std::move(operations);
-  QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPost(url(QStringLiteral("/sync/push")), writeHeaders(), std::move(bytes));
-  if (reply.status != 200) throw AppError(QStringLiteral("Sync push failed: ") + reply.text());
-  co_return decodeReply(reply, Shape::Object);
+  co_return co_await syncPush(std::move(operations), AuthService::token().value_or(QString()), nullptr);
 }
 
 QCoro::Task<Json> ApiService::syncPull(QString since) {
-  const Reply reply = co_await httpGet(
-      url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)), authHeaders());
-  if (reply.status != 200) throw AppError(QStringLiteral("Sync pull failed: ") + reply.text());
+  co_return co_await syncPull(std::move(since), AuthService::token().value_or(QString()), nullptr);
+}
+
+ApiService::Headers ApiService::tokenHeaders(const QString& token, bool withBody) {
+  Headers h = {
+      {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()},
+      {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+  };
+  if (withBody) h.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+  return h;
+}
+
+QCoro::Task<Json> ApiService::syncPush(Json operations, QString token, QPointer<QObject> scope) {
+  Json body = Json::object();
+  body["operations"] = std::move(operations);
+  QByteArray bytes = json_write::writeBytes(body);
+  const Reply reply = co_await send(QByteArrayLiteral("POST"), url(QStringLiteral("/sync/push")),
+                                    tokenHeaders(token, true), std::move(bytes), scope);
+  if (reply.status != 200) throw AppError(QStringLiteral("Sync push failed: ") + reply.textForMessage());
   co_return decodeReply(reply, Shape::Object);
+}
+
+Json ApiService::decodeSyncReply(const QByteArray& body, const QByteArray& contentType) {
+  Reply reply;
+  reply.status = 200;
+  reply.body = body;
+  reply.contentType = contentType;
+  return decodeReply(reply, Shape::Object);
+}
+
+QCoro::Task<Json> ApiService::syncPull(QString since, QString token, QPointer<QObject> scope) {
+  Reply reply = co_await send(QByteArrayLiteral("GET"),
+                              url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)),
+                              tokenHeaders(token, false), std::nullopt, scope);
+  if (reply.status != 200) throw AppError(QStringLiteral("Sync pull failed: ") + reply.textForMessage());
+  // A pull may carry the whole shop: its text is checked and decoded on a worker thread, so the
+  // window goes on drawing meanwhile.
+  // The decoded tree comes back behind a pointer: handing it over copies nothing on this thread.
+  struct Decoded {
+    std::shared_ptr<Json> value;
+    std::exception_ptr failure;
+  };
+  auto decoding = QtConcurrent::run([body = std::move(reply.body), type = std::move(reply.contentType)] {
+    Decoded out;
+    try {
+      out.value = std::make_shared<Json>(decodeSyncReply(body, type));
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  });
+  const Decoded decoded = co_await decoding;
+  if (decoded.failure) std::rethrow_exception(decoded.failure);
+  co_return std::move(*decoded.value);
 }

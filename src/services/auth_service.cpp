@@ -45,6 +45,15 @@ std::optional<QString>& AuthService::token_() {
 
 const std::optional<QString>& AuthService::token() { return token_(); }
 
+quint64& AuthService::serial_() {
+  static quint64 serial = 0;
+  return serial;
+}
+
+quint64 AuthService::sessionSerial() { return serial_(); }
+
+qint64 AuthService::storedTenantId() { return Preferences::instance().getInt(kTenantId).value_or(0); }
+
 QCoro::Task<> AuthService::saveSession(QString token, Json user) {
   if (!user.is_object()) throw AppError::type(QStringLiteral("The user record is not an object"));
   // Checked first, so that a refused record leaves nothing behind.
@@ -59,6 +68,7 @@ QCoro::Task<> AuthService::saveSession(QString token, Json user) {
   prefs.setInt(kTenantId, tenantId);
   prefs.setString(kBusinessName, json_read::textOf(user, "business_name", QString()));
   token_() = std::move(token);
+  ++serial_();
 }
 
 bool AuthService::hasToken() {
@@ -66,10 +76,36 @@ bool AuthService::hasToken() {
   return t && !t->isEmpty();
 }
 
+namespace {
+std::optional<QString>& keyringProblemSlot() {
+  static std::optional<QString> problem;
+  return problem;
+}
+}  // namespace
+
+std::optional<QString> AuthService::keyringProblem() { return keyringProblemSlot(); }
+
+QString AuthService::keyringStoreFailure(const QString& reason) {
+  return QStringLiteral("Could not store the sign-in in the system keyring: ") + reason;
+}
+
 QCoro::Task<bool> AuthService::loadSession() {
-  const std::optional<QString> stored = co_await CredentialStore::instance().read(kTokenKey);
+  std::optional<QString> stored;
+  keyringProblemSlot().reset();
+  try {
+    stored = co_await CredentialStore::instance().read(kTokenKey);
+  } catch (const CredentialStoreError& e) {
+    // The program still starts: the sign-in page says what is missing.
+    keyringProblemSlot() = QStringLiteral(
+                               "The system keyring is unavailable (%1), so a sign-in cannot be kept. Install "
+                               "and start a keyring service that offers the Secret Service interface, such as "
+                               "GNOME Keyring (gnome-keyring) or KWallet, then sign in again.")
+                               .arg(e.reason());
+    co_return false;
+  }
   if (!stored || stored->isEmpty()) co_return false;
   token_() = *stored;
+  ++serial_();
   co_return true;
 }
 
@@ -87,7 +123,16 @@ QCoro::Task<Json> AuthService::getUser() {
 }
 
 QCoro::Task<> AuthService::clearSession() {
-  co_await CredentialStore::instance().remove(kTokenKey);
+  // Work of the ending session stops counting as current at once.
+  ++serial_();
+  // The session ends on this device even when the credential store fails; the failure is
+  // reported once the rest is cleared.
+  std::exception_ptr failure;
+  try {
+    co_await CredentialStore::instance().remove(kTokenKey);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   Preferences& prefs = Preferences::instance();
   prefs.remove(kUserId);
   prefs.remove(kUserName);
@@ -95,4 +140,6 @@ QCoro::Task<> AuthService::clearSession() {
   prefs.remove(kTenantId);
   prefs.remove(kBusinessName);
   token_().reset();
+  ++serial_();
+  if (failure) std::rethrow_exception(failure);
 }

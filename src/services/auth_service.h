@@ -19,8 +19,14 @@ public:
   // stored. A failure of the credential store or the preferences propagates; the in-memory token
   // is set only once everything is stored.
   static QCoro::Task<> saveSession(QString token, Json user);
-  // True when a non-empty token is stored; the in-memory token then holds it.
+  // True when a non-empty token is stored; the in-memory token then holds it. When the system
+  // keyring cannot be used, answers false and keeps keyringProblem() for the sign-in page.
   static QCoro::Task<bool> loadSession();
+  // Why the system keyring could not be read at start, as a text for the user; none when it
+  // could (or loadSession has not run).
+  static std::optional<QString> keyringProblem();
+  // The text shown when the sign-in cannot be kept in the keyring.
+  static QString keyringStoreFailure(const QString& reason);
   // The stored user as {id, name, email, tenant_id, business_name}, or null when no user id is
   // stored.
   static QCoro::Task<Json> getUser();
@@ -31,7 +37,13 @@ public:
   static const std::optional<QString>& token();
   // Whether a session is held: a token that is not empty.
   static bool hasToken();
+  // Changes whenever the in-memory session does (kept, loaded or cleared), so work started
+  // under one session can tell that it is no longer current.
+  static quint64 sessionSerial();
+  // The shop id stored with the session (0 when none), read at once.
+  static qint64 storedTenantId();
 
 private:
   static std::optional<QString>& token_();
+  static quint64& serial_();
 };

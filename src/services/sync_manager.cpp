@@ -1,6 +1,7 @@
 #include "services/sync_manager.h"
 
 #include <QDebug>
+#include <qcoro/qcorosignal.h>
 #include <QSet>
 #include <vector>
 
@@ -94,7 +95,7 @@ struct PushError {
 // then names the first operation of its client uuid that is still unanswered. Every operation of
 // a client uuid that received a result leaves the queue, except those the server refused: they
 // stay with the server's message.
-QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue) {
+QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue, SyncManager::Pass pass) {
   std::vector<Entry> entries;
   Json operations = Json::array();
   for (const Json& e : queue) {
@@ -108,8 +109,9 @@ QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue) {
     operations.push_back(std::move(op));
   }
 
-  auto pushing = ApiService::syncPush(std::move(operations));
+  auto pushing = ApiService::syncPush(std::move(operations), pass.token, pass.scope);
   const Json reply = co_await pushing;
+  pass.requireCurrent();
 
   std::vector<bool> answered(entries.size(), false);
   const auto firstUnanswered = [&](const QString& uuid, const std::optional<QString>& status) {
@@ -167,27 +169,45 @@ QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue) {
   for (const PushResult& result : results) {
     if (result.entry < 0) continue;
     const Entry& entry = entries[size_t(result.entry)];
+    pass.requireCurrent();
     if (result.status == QStringLiteral("deleted")) {
-      auto step = store.deleteLocalRow(entry.entityType, result.clientUuid);
+      auto step = store.deleteLocalRow(entry.entityType, result.clientUuid, pass.tenantId);
       co_await step;
     } else {
-      auto step = store.markSynced(entry.entityType, result.clientUuid, result.serverId, leavingIdsOf(result.clientUuid));
+      auto step = store.markSynced(entry.entityType, result.clientUuid, result.serverId,
+                                   leavingIdsOf(result.clientUuid), pass.tenantId);
       co_await step;
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!leaving[i]) continue;
+    pass.requireCurrent();
     auto step = store.removeFromQueue(entries[i].id);
     co_await step;
   }
   for (const PushError& error : errors) {
     if (error.entry < 0) continue;
+    pass.requireCurrent();
     auto step = store.markQueueError(entries[size_t(error.entry)].id, error.message);
     co_await step;
   }
 }
 
 }  // namespace
+
+bool SyncManager::Pass::current() const {
+  return !scope.isNull() && AuthService::sessionSerial() == serial;
+}
+
+void SyncManager::Pass::requireCurrent() const {
+  if (!current()) throw AppError(QStringLiteral("The session changed during the sync pass; its results are dropped"));
+}
+
+QCoro::Task<> SyncManager::stopPass() {
+  if (!syncing_) co_return;
+  delete passScope_.data();  // aborts the pass's request
+  while (syncing_) co_await qCoro(this, &SyncManager::passEnded);
+}
 
 SyncManager& SyncManager::instance() {
   static SyncManager* manager = new SyncManager();  // lives until the process ends
@@ -217,6 +237,9 @@ QCoro::Task<qint64> SyncManager::currentTenant() {
 QCoro::Task<> SyncManager::init() {
   auto opening = LocalDatabaseService::instance().init();
   co_await opening;
+  // A store that could not open (a full disk, say) is reported once start-up has the window;
+  // passes then fail with "Local store is not available" and nothing is lost.
+  const QString storeProblem = LocalDatabaseService::instance().openError();
   updateConnectivity();
   if (Connectivity::isInstalled()) {
     QObject::disconnect(subscription_);
@@ -227,6 +250,7 @@ QCoro::Task<> SyncManager::init() {
     });
   }
   spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+  if (!storeProblem.isEmpty()) throw AppError(storeProblem);
 }
 
 void SyncManager::updateConnectivity() {
@@ -248,10 +272,22 @@ QCoro::Task<bool> SyncManager::syncNow() {
   }
   syncLog(QStringLiteral("[SYNC] Token OK (len=%1)").arg(token->size()));
   syncing_ = true;
+  // The pass belongs to the session held now.
+  Pass pass;
+  pass.token = *token;
+  pass.tenantId = AuthService::storedTenantId();
+  pass.serial = AuthService::sessionSerial();
+  pass.scope = new QObject(this);
+  passScope_ = pass.scope;
   struct Lower {
-    bool& flag;
-    ~Lower() { flag = false; }
-  } lower{syncing_};
+    SyncManager* manager;
+    ~Lower() {
+      manager->syncing_ = false;
+      delete manager->passScope_.data();
+      // Told after this pass has fully ended, never from inside it.
+      QMetaObject::invokeMethod(manager, [m = manager] { Q_EMIT m->passEnded(); }, Qt::QueuedConnection);
+    }
+  } lower{this};
 
   updateConnectivity();
   if (!online_) {
@@ -262,12 +298,10 @@ QCoro::Task<bool> SyncManager::syncNow() {
   std::exception_ptr failure;
   QString stage = QStringLiteral("push");
   try {
-    auto reading = currentTenant();
-    const qint64 tenant = co_await reading;
-    auto pushing = pushPending(tenant);
+    auto pushing = pushPending(pass);
     co_await pushing;
     stage = QStringLiteral("pull");
-    auto pulling = pullServer(tenant);
+    auto pulling = pullServer(pass);
     co_await pulling;
   } catch (...) {
     failure = std::current_exception();
@@ -291,20 +325,32 @@ QCoro::Task<> SyncManager::enqueueOperation(QString clientUuid, QString entity, 
   spawn(syncNow(), QStringLiteral("[SYNC] pass"));
 }
 
-QCoro::Task<> SyncManager::pushPending(qint64 tenantId) {
+QCoro::Task<> SyncManager::saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
+                                        std::optional<qint64> serverId, QString operation, Json payload,
+                                        qint64 tenantId) {
+  auto saving = LocalDatabaseService::instance().saveAndEnqueue(table, clientUuid, std::move(record), syncStatus,
+                                                                serverId, operation, std::move(payload), tenantId);
+  co_await saving;
+  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+}
+
+QCoro::Task<> SyncManager::pushPending(Pass pass) {
   LocalDatabaseService& store = LocalDatabaseService::instance();
-  auto reading = store.getPendingQueue(tenantId);
+  auto reading = store.getPendingQueue(pass.tenantId);
   const Json queue = co_await reading;
+  pass.requireCurrent();
   if (queue.empty()) co_return;
 
   std::exception_ptr failure;
   try {
-    auto pushing = applyPush(store, queue);
+    auto pushing = applyPush(store, queue, pass);
     co_await pushing;
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) co_return;
+  // A pass of a session that has ended leaves the queue as it is.
+  if (!pass.current()) std::rethrow_exception(failure);
   // Every operation keeps the failure's text and stays queued for the next pass.
   const QString text = failureText(failure);
   try {
@@ -318,15 +364,18 @@ QCoro::Task<> SyncManager::pushPending(qint64 tenantId) {
   std::rethrow_exception(failure);
 }
 
-QCoro::Task<> SyncManager::pullServer(qint64 tenantId) {
+QCoro::Task<> SyncManager::pullServer(Pass pass) {
   LocalDatabaseService& store = LocalDatabaseService::instance();
+  const qint64 tenantId = pass.tenantId;
   const QString key = lastPullKey(tenantId);
   auto reading = store.getMeta(key);
   const std::optional<QString> stored = co_await reading;
   const QString since = stored.value_or(QString::fromLatin1(kEpoch));
+  pass.requireCurrent();
 
-  auto pulling = ApiService::syncPull(since);
+  auto pulling = ApiService::syncPull(since, pass.token, pass.scope);
   Json reply = co_await pulling;
+  pass.requireCurrent();
 
   Json data = Json::object();
   if (Json* d = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr; d && !d->is_null()) {
@@ -347,10 +396,12 @@ QCoro::Task<> SyncManager::pullServer(qint64 tenantId) {
   for (const QString& entity : pulledEntities()) {
     const std::string name = entity.toStdString();
     if (!data.contains(name) || !data[name].is_array() || data[name].empty()) continue;
+    pass.requireCurrent();
     auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
     co_await storing;
   }
   if (serverTime) {
+    pass.requireCurrent();
     auto saving = store.setMeta(key, *serverTime);
     co_await saving;
   }

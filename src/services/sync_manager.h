@@ -12,6 +12,7 @@
 //
 // Log lines (debug console) carry the "[SYNC] " tag; the token itself is never logged.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -25,8 +26,8 @@ public:
   static SyncManager& instance();
 
   // Opens the local store, reads the connectivity, follows its changes (a change from offline to
-  // online starts a pass) and starts the first pass without waiting for it. Start-up calls it once
-  // and ignores its failures.
+  // online starts a pass) and starts the first pass without waiting for it. Fails, after all that,
+  // with the reason when the local store did not open; start-up shows it and goes on.
   QCoro::Task<> init();
 
   // One pass: true when the push and then the pull completed; false when the pass was skipped (a
@@ -38,6 +39,15 @@ public:
   // the operation's `data`), then starts a pass without waiting for it. Fails when the store
   // cannot keep it.
   QCoro::Task<> enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload);
+
+  // Stores the local copy of a record and queues its operation in one transaction (both or
+  // neither), then starts a pass without waiting for it.
+  QCoro::Task<> saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
+                             std::optional<qint64> serverId, QString operation, Json payload, qint64 tenantId);
+
+  // Stops the running pass, if any, and completes once it has ended (sign-out calls it): its
+  // requests are aborted and nothing more of it is stored.
+  QCoro::Task<> stopPass();
 
   // The last known connectivity: true when a connection is present or the check failed.
   bool isOnline() const { return online_; }
@@ -53,15 +63,31 @@ public:
   // The shop of the signed-in session (its `tenant_id`, 0 when none is stored).
   static QCoro::Task<qint64> currentTenant();
 
+  // The session a pass belongs to: it sends with that session's token, writes only under its shop,
+  // and drops its results once the session changed or the pass was stopped.
+  struct Pass {
+    QString token;
+    qint64 tenantId = 0;
+    quint64 serial = 0;
+    QPointer<QObject> scope;  // gone once the pass is stopped
+    bool current() const;
+    // Fails when the pass is no longer current, so nothing more of it is stored.
+    void requireCurrent() const;
+  };
+
+Q_SIGNALS:
+  void passEnded();
+
 private:
   SyncManager() = default;
 
   void updateConnectivity();
   void updateConnectivityFromResult(bool online);
-  QCoro::Task<> pushPending(qint64 tenantId);
-  QCoro::Task<> pullServer(qint64 tenantId);
+  QCoro::Task<> pushPending(Pass pass);
+  QCoro::Task<> pullServer(Pass pass);
 
   bool online_ = true;
   bool syncing_ = false;
+  QPointer<QObject> passScope_;
   QMetaObject::Connection subscription_;
 };

@@ -2,6 +2,7 @@
 // charsets, the reading of refusals and the operations that never fail.
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,6 +14,7 @@
 #include "core/json_write.h"
 #include "platform/credential_store.h"
 #include "services/api_service.h"
+#include "services/reply_silence.h"
 #include "services/auth_service.h"
 #include "support/fake_shop_server.h"
 
@@ -257,6 +259,37 @@ private Q_SLOTS:
     const auto failure = failureOf(ApiService::syncPush(Json::array()));
     QVERIFY(failure);
     QCOMPARE(failure->kind(), AppError::Kind::Format);
+  }
+
+  // A refusal's body appended to the message is cut to 2,000 characters.
+  void aLongRefusalIsCutInTheMessage() {
+    server_->setReply("POST", "/api/sync/push", Reply::raw(500, "text/plain", QByteArray(100000, 'x')));
+    const auto failure = failureOf(ApiService::syncPush(Json::array()));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("Sync push failed: ") + QString(2000, u'x'));
+    server_->setReply("GET", "/api/sync/pull", Reply::raw(500, "text/plain", "short"));
+    QCOMPARE(failureOf(ApiService::syncPull("x"))->message(), QStringLiteral("Sync pull failed: short"));
+  }
+
+  // A server that takes a request and never answers: it fails with "The server did not answer"
+  // once no byte came for the silence limit, and shows no badge.
+  void aSilentServerFailsTheRequest() {
+    Reply silent = Reply::json(200, QByteArray("[]"));
+    silent.delayMs = 5000;
+    server_->setReply("GET", "/api/items", silent);
+    int badges = 0;
+    ApiService::setNoInternetHandler([&badges] { ++badges; });
+    const auto limit = reply_silence::limit();
+    reply_silence::setLimit(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
+    const auto failure = failureOf(ApiService::fetchItems());
+    reply_silence::setLimit(limit);
+    ApiService::setNoInternetHandler({});
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: The server did not answer"));
+    QVERIFY(clock.elapsed() < 4000);
+    QCOMPARE(badges, 0);
   }
 
   void returnReadsItsReplyAsUtf8Whatever() {

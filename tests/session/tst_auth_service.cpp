@@ -1,4 +1,7 @@
 // The session store: what is kept where, what a refused user record leaves behind, and signing out.
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 #include "core/app_error.h"
@@ -14,18 +17,21 @@ const QString kToken = QStringLiteral("tok-5f3a9c");
 const QStringList kUserKeys = {QStringLiteral("user_id"), QStringLiteral("user_name"), QStringLiteral("user_email"),
                                QStringLiteral("tenant_id"), QStringLiteral("business_name")};
 
-// A credential store that refuses to write.
+// A credential store that cannot be used.
 class BrokenCredentialStore final : public CredentialStore {
 public:
   QCoro::Task<std::optional<QString>> read(const QString&) override {
-    throw AppError(QStringLiteral("Credential store: locked"));
+    throw CredentialStoreError(QStringLiteral("locked"));
     co_return std::nullopt;
   }
   QCoro::Task<> write(const QString&, const QString&) override {
-    throw AppError(QStringLiteral("Credential store: locked"));
+    throw CredentialStoreError(QStringLiteral("locked"));
     co_return;
   }
-  QCoro::Task<> remove(const QString&) override { co_return; }
+  QCoro::Task<> remove(const QString&) override {
+    throw CredentialStoreError(QStringLiteral("locked"));
+    co_return;
+  }
 };
 
 // Runs a task to its end; answers the AppError it failed with, or nothing. (QCoro::waitFor never
@@ -143,7 +149,43 @@ private Q_SLOTS:
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("Credential store: locked"));
     QCOMPARE(AuthService::token(), std::nullopt);
-    QVERIFY(settle(AuthService::loadSession()));
+    // At start, a keyring that cannot be read is no session, with the reason kept for the
+    // sign-in page instead of a failed start.
+    bool found = true;
+    QVERIFY(!settle(AuthService::loadSession(), &found));
+    QVERIFY(!found);
+    QVERIFY(AuthService::keyringProblem());
+    QVERIFY(AuthService::keyringProblem()->startsWith(QStringLiteral("The system keyring is unavailable (locked)")));
+    CredentialStore::install(createMemoryCredentialStore());
+    QVERIFY(!value(AuthService::loadSession()));
+    QVERIFY(!AuthService::keyringProblem());
+  }
+
+  // The settings file says who is signed in: it and its folder are this user's alone.
+  void theSettingsFileIsPrivate() {
+    auto prefs = createSystemPreferences();
+    prefs->setString(QStringLiteral("user_name"), QStringLiteral("Ali"));
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrelle"),
+                                   QStringLiteral("Kestrelle"))
+                             .fileName();
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    QCOMPARE(QFile::permissions(file) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(QFileInfo(file).absolutePath()) & 0x0777u,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    prefs->remove(QStringLiteral("user_name"));
+    QCOMPARE(QFile::permissions(file) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  // Signing out with a keyring that fails still ends the session on this device.
+  void signingOutWithABrokenKeyringStillEndsTheSession() {
+    run(AuthService::saveSession(kToken, Json{{"id", 1}, {"tenant_id", 4}}));
+    const quint64 serial = AuthService::sessionSerial();
+    CredentialStore::install(std::make_unique<BrokenCredentialStore>());
+    QVERIFY(settle(AuthService::clearSession()));
+    CredentialStore::install(createMemoryCredentialStore());
+    QCOMPARE(AuthService::token(), std::nullopt);
+    for (const QString& key : kUserKeys) QVERIFY(!Preferences::instance().contains(key));
+    QVERIFY(AuthService::sessionSerial() != serial);
   }
 
   void anEmptyStoredTokenIsNoSession() {

@@ -1,9 +1,11 @@
 // Sync passes against the fake shop server: when a pass is skipped, what the push does with the
 // server's results and refusals, what a failed push leaves, what the pull stores, and shops kept
 // apart.
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "repositories/customers_repository.h"
+#include "services/reply_silence.h"
 #include "store/sync_fixture.h"
 
 using namespace store_test;
@@ -249,6 +251,9 @@ private Q_SLOTS:
     QTest::newRow("record not an object") << QByteArray(R"({"data":{"customers":[{"id":1}],"payments":[1]},"server_time":"x"})");
     QTest::newRow("server time not a string") << QByteArray(R"({"data":{"customers":[{"id":1}]},"server_time":5})");
     QTest::newRow("not an object") << QByteArray(R"([])");
+    QTest::newRow("nested 60,000 lists deep")
+        << QByteArray(R"({"data":{"customers":[{"id":1}],"items":)" + QByteArray(60000, '[') +
+                      QByteArray(60000, ']') + R"(},"server_time":"x"})");
   }
   void aMalformedPullStoresNothing() {
     QFETCH(QByteArray, body);
@@ -258,6 +263,109 @@ private Q_SLOTS:
     QVERIFY(syncLog().size() >= 2 && syncLog()[syncLog().size() - 2].startsWith(QStringLiteral("[SYNC] ERROR: ")));
     QVERIFY(run(f.store().getByServerId(kCustomers, 1, account.tenantId)).is_null());
     QCOMPARE(lastPull(account.tenantId), QStringLiteral("<none>"));
+  }
+
+  // A pass belongs to the session that started it: it sends that session's token, and when
+  // another shop signs in while it waits, nothing of the answer is stored (no customer of the
+  // new shop under the old one, no last-pull time, the old shop's operation still queued).
+  void aShopSwitchDuringAPassStoresNothing_data() {
+    QTest::addColumn<bool>("duringPush");
+    QTest::newRow("during the push") << true;
+    QTest::newRow("during the pull") << false;
+  }
+  void aShopSwitchDuringAPassStoresNothing() {
+    QFETCH(bool, duringPush);
+    const auto first = f.newCase();
+    const auto second = f.shop.addShop(QStringLiteral("Switched To"), QStringLiteral("O"),
+                                       QStringLiteral("switch%1@shop.test").arg(duringPush), QStringLiteral("secret123"));
+    if (duringPush) {
+      run(f.store().saveLocalRow(kCustomers, "A-1", parse(R"({"name":"Of First"})"), "pending_create", std::nullopt,
+                                 first.tenantId));
+      run(f.store().enqueue("A-1", kCustomers, "create", parse(R"({"client_uuid":"A-1","name":"Of First"})"),
+                            first.tenantId));
+      Reply push = Reply::json(200, parse(R"({"results":[{"client_uuid":"A-1","server_id":77,"status":"created"}]})"));
+      push.delayMs = 500;
+      f.server.enqueue(push);
+    }
+    Reply pull = Reply::json(200, pullReply(R"({"customers":[{"id":5,"client_uuid":"B-1","name":"Of Second"}]})",
+                                            "2031-01-01T00:00:00Z"));
+    pull.delayMs = 500;
+    f.server.enqueue(pull);
+
+    auto pass = SyncManager::instance().syncNow();
+    QVERIFY(f.server.waitForRequests(1));
+    f.signIn(second);
+    QCOMPARE(run(std::move(pass)), false);
+    QVERIFY(syncLog().join(u'\n').contains(QStringLiteral("The session changed during the sync pass")));
+
+    // Sent with the first shop's token only.
+    for (const auto& r : f.server.requests()) {
+      QCOMPARE(r.header("Authorization"), QByteArray("Bearer ") + first.token.toUtf8());
+    }
+    FileView v(f.store().filePath());
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE client_uuid = 'B-1'").toInt(), 0);
+    QCOMPARE(lastPull(first.tenantId), QStringLiteral("<none>"));
+    QCOMPARE(lastPull(second.tenantId), QStringLiteral("<none>"));
+    if (duringPush) {
+      QCOMPARE(run(f.store().getPendingQueue(first.tenantId)).size(), size_t(1));
+      const Json local = run(f.store().getByClientUuid(kCustomers, "A-1", first.tenantId));
+      COMPARE_JSON(local["_sync_status"], Json("pending_create"));
+      QVERIFY(!local.contains("_server_id"));
+    }
+  }
+
+  // Sign-out stops a pass that waits for the server: the pass ends at once and stores nothing.
+  void signOutStopsTheRunningPass() {
+    const auto account = f.newCase();
+    Reply pull = Reply::json(200, pullReply(R"({"customers":[{"id":6,"name":"Late"}]})"));
+    pull.delayMs = 3000;
+    f.server.enqueue(pull);
+    auto pass = SyncManager::instance().syncNow();
+    QVERIFY(f.server.waitForRequests(1));
+    QElapsedTimer clock;
+    clock.start();
+    run(SyncManager::instance().stopPass());
+    QVERIFY(!SyncManager::instance().isSyncing());
+    QVERIFY(clock.elapsed() < 2500);
+    QCOMPARE(run(std::move(pass)), false);
+    QVERIFY(run(f.store().getByServerId(kCustomers, 6, account.tenantId)).is_null());
+    QCOMPARE(lastPull(account.tenantId), QStringLiteral("<none>"));
+  }
+
+  // A server that accepts and never answers: the pass ends with "The server did not answer" and
+  // the next pass runs.
+  void aSilentServerEndsThePass() {
+    f.newCase();
+    const auto limit = reply_silence::limit();
+    reply_silence::setLimit(std::chrono::milliseconds(300));
+    Reply silent = Reply::json(200, pullReply("{}"));
+    silent.delayMs = 5000;
+    f.server.enqueue(silent);
+    QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    reply_silence::setLimit(limit);
+    QVERIFY(syncLog().join(u'\n').contains(QStringLiteral("[SYNC] ERROR: Exception: The server did not answer")));
+    QVERIFY(!SyncManager::instance().isSyncing());
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+  }
+
+  // A pulled record never moves another shop's row, even under the same client uuid, and an id
+  // sent as numeric text is that record on every pull.
+  void pulledRecordsStayInTheirShop() {
+    const auto account = f.newCase();
+    const qint64 other = account.tenantId + 1000;
+    run(f.store().replaceAll(kCustomers, parse(R"([{"id":9,"client_uuid":"shared","name":"Other shop's"}])"), other));
+    f.server.enqueue(Reply::json(200, pullReply(R"({"customers":[{"id":"9","client_uuid":"shared","name":"Ours"},
+                                                                 {"id":"12","name":"Text id"}]})")));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    f.server.enqueue(Reply::json(200, pullReply(R"({"customers":[{"id":"12","name":"Text id again"}]})")));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+
+    COMPARE_JSON(run(f.store().getByClientUuid(kCustomers, "shared", other))["name"], Json("Other shop's"));
+    COMPARE_JSON(run(f.store().getByClientUuid(kCustomers, "shared", account.tenantId))["name"], Json("Ours"));
+    COMPARE_JSON(run(f.store().getByServerId(kCustomers, 12, account.tenantId))["name"], Json("Text id again"));
+    FileView v(f.store().filePath());
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ?", {account.tenantId}).toInt(), 2);
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ?", {other}).toInt(), 1);
   }
 
   // What one shop queued is never pushed under another shop's session, and each shop pulls from

@@ -702,6 +702,11 @@ QCoro::Task<> DashboardScreen::logout() {
     co_return;
   }
 
+  // A sync pass of this session ends before the session does.
+  auto stopping = SyncManager::instance().stopPass();
+  co_await stopping;
+  if (!self) co_return;
+
   // The server is told; its answer (or its silence, after a few seconds) changes nothing.
   auto telling = session_requests::postLogout(AuthService::token().value_or(QString()), logoutReplyWait);
   co_await telling;

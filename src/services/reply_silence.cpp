@@ -1,0 +1,39 @@
+#include "services/reply_silence.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace reply_silence {
+
+namespace {
+std::chrono::milliseconds& limitSlot() {
+  static std::chrono::milliseconds value{60000};
+  return value;
+}
+}  // namespace
+
+std::chrono::milliseconds limit() { return limitSlot(); }
+void setLimit(std::chrono::milliseconds value) { limitSlot() = value; }
+
+QCoro::Task<bool> waitForReply(QNetworkReply* reply) {
+  if (reply->isFinished()) co_return true;
+  bool silent = false;
+  QTimer silence;
+  silence.setSingleShot(true);
+  silence.setInterval(limit());
+  QObject::connect(&silence, &QTimer::timeout, reply, [reply, &silent] {
+    silent = true;
+    reply->abort();
+  });
+  const auto heard = [&silence] { silence.start(); };
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, heard);
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, heard);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, heard);
+  silence.start();
+  co_await qCoro(reply).waitForFinished();
+  silence.stop();
+  co_return !silent;
+}
+
+}  // namespace reply_silence

@@ -1,0 +1,24 @@
+#pragma once
+// How long a request may go without a byte before it is given up: a server that accepts a
+// connection and never answers must not leave a page spinning or a sync pass running for good.
+#include <QString>
+#include <chrono>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkReply;
+
+namespace reply_silence {
+
+// 60 seconds unless a test sets another limit.
+std::chrono::milliseconds limit();
+void setLimit(std::chrono::milliseconds limit);
+
+// The failure text of a request that the silence ended.
+inline QString text() { return QStringLiteral("The server did not answer"); }
+
+// Waits until `reply` finishes. Every byte sent or received starts the silence anew; when the
+// limit passes without one, the reply is aborted. Answers false when the silence ended it.
+QCoro::Task<bool> waitForReply(QNetworkReply* reply);
+
+}  // namespace reply_silence
