@@ -102,6 +102,8 @@ private Q_SLOTS:
   void leavingSignUpKeepsTheSignInPage_data();
   void leavingSignUpKeepsTheSignInPage();
   void signInScreenshot();
+  void signInSilentServer();
+  void signInWithoutAKeyring();
 
   // Sign-up (tst_signup.cpp).
   void signUpChecksInOrder_data();

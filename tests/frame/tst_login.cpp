@@ -1,6 +1,7 @@
 // The sign-in page: the replies of /login, the request it sends, its checks, the Google sign-in
 // and the way to the sign-up page and back.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -9,7 +10,9 @@
 #include "screens/account/auth_form_parts.h"
 #include "screens/account/login_screen.h"
 #include "services/api_service.h"
+#include "platform/credential_store.h"
 #include "services/auth_service.h"
+#include "services/reply_silence.h"
 #include "support/fake_browser.h"
 #include "tst_frame.h"
 
@@ -45,6 +48,32 @@ struct LoginPage {
   // Waits until the e-mail sign-in has finished on this page.
   bool waitIdle() const {
     return QTest::qWaitFor([this] { return page && page->shownError() && signIn->isEnabled(); }, 10000);
+  }
+};
+
+// A system keyring that cannot be used: no Secret Service on the session bus.
+class MissingKeyring final : public CredentialStore {
+public:
+  QCoro::Task<std::optional<QString>> read(const QString&) override {
+    throw CredentialStoreError(QStringLiteral("No keyring daemon"));
+    co_return std::nullopt;
+  }
+  QCoro::Task<> write(const QString&, const QString&) override {
+    throw CredentialStoreError(QStringLiteral("No keyring daemon"));
+    co_return;
+  }
+  QCoro::Task<> remove(const QString&) override {
+    throw CredentialStoreError(QStringLiteral("No keyring daemon"));
+    co_return;
+  }
+};
+
+// Puts a missing keyring in place for one test and the working one back after it.
+struct KeyringGone {
+  KeyringGone() { CredentialStore::install(std::make_unique<MissingKeyring>()); }
+  ~KeyringGone() {
+    CredentialStore::install(createMemoryCredentialStore());
+    api_test::run(AuthService::loadSession());  // forgets the keyring's problem
   }
 };
 
@@ -283,4 +312,73 @@ void FrameTest::signInScreenshot() {
   app.root().resize(1100, 700);  // the smallest window: the column scrolls
   QTest::qWait(50);
   test_support::saveScreenshot(&app.root(), QStringLiteral("sign_in_error_small_window"));
+}
+
+// A server that takes the sign-in and never answers: after the silence limit the page says so
+// and can be used again; while it waits, Cancel stops the request at once.
+void FrameTest::signInSilentServer() {
+  Reply silent = Reply::json(200, authReply());
+  silent.delayMs = 4000;
+  server_->setReply("POST", "/api/login", silent);
+  const auto limit = reply_silence::limit();
+  reply_silence::setLimit(std::chrono::milliseconds(300));
+  {
+    AppFixture app(new LoginScreen());
+    LoginPage login(app);
+    auto* cancel = find<QPushButton>(login.page, QStringLiteral("loginCancelButton"));
+    QVERIFY(!cancel->isVisible());
+    login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("secret1"));
+    QTest::mouseClick(login.signIn, Qt::LeftButton);
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel sign-in"));
+    QVERIFY(login.waitIdle());
+    QCOMPARE(login.error(), QStringLiteral("The server did not answer"));
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(!AuthService::token());
+  }
+  reply_silence::setLimit(limit);
+
+  AppFixture app(new LoginScreen());
+  LoginPage login(app);
+  auto* cancel = find<QPushButton>(login.page, QStringLiteral("loginCancelButton"));
+  login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("secret1"));
+  QTest::mouseClick(login.signIn, Qt::LeftButton);
+  QVERIFY(server_->waitForRequests(1));
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return login.signIn->isEnabled(); }, 2000));
+  QVERIFY(clock.elapsed() < 2000);
+  QVERIFY(!login.page->shownError());
+  QVERIFY(!cancel->isVisible());
+  QVERIFY(!AuthService::token());
+  QCOMPARE(topContent(app), login.page.data());
+}
+
+// No system keyring: the program starts on the sign-in page, which says what is missing; a
+// sign-in then says the keyring could not keep it and gives the server's token back.
+void FrameTest::signInWithoutAKeyring() {
+  KeyringGone gone;
+  QCOMPARE(api_test::run(AuthService::loadSession()), false);
+  QVERIFY(AuthService::keyringProblem());
+  QVERIFY(AuthService::keyringProblem()->contains(QStringLiteral("No keyring daemon")));
+
+  server_->setReply("POST", "/api/login", Reply::json(200, authReply()));
+  server_->setReply("POST", "/api/logout", Reply::json(200, Json{{"message", "Logged out"}}));
+  AppFixture app(new LoginScreen());
+  LoginPage login(app);
+  QVERIFY2(login.error().startsWith(QStringLiteral("The system keyring is unavailable (No keyring daemon)")),
+           qPrintable(login.error()));
+  QVERIFY(login.error().contains(QStringLiteral("GNOME Keyring")));
+  test_support::saveScreenshot(&app.root(), QStringLiteral("sign_in_no_keyring"));
+
+  login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("secret1"));
+  QTest::mouseClick(login.signIn, Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return login.error().startsWith(QStringLiteral("Could not")); }, 10000));
+  QCOMPARE(login.error(), QStringLiteral("Could not store the sign-in in the system keyring: No keyring daemon"));
+  QVERIFY(login.signIn->isEnabled());
+  QVERIFY(!AuthService::token());
+  QCOMPARE(topContent(app), login.page.data());
+  QVERIFY(QTest::qWaitFor([&] { return !requestsTo(*server_, "/api/logout").isEmpty(); }, 10000));
+  QCOMPARE(requestsTo(*server_, "/api/logout").first().header("Authorization"), QByteArray("Bearer tok-1"));
 }

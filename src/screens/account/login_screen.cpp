@@ -17,7 +17,9 @@
 #include "screens/screen_factory.h"
 #include "screens/account/session_requests.h"
 #include "screens/account/signup_screen.h"
+#include "platform/credential_store.h"
 #include "services/auth_service.h"
+#include "services/reply_silence.h"
 #include "services/google_auth_service.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -190,6 +192,16 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   signIn_->setObjectName(QStringLiteral("signInButton"));
   connect(signIn_, &QPushButton::clicked, this, [this] { spawn(login(), QStringLiteral("sign-in")); });
   col->addWidget(signIn_);
+  // "Cancel", while a sign-in waits for the server.
+  cancel_ = auth_form::linkButton(QStringLiteral("Cancel"), column);
+  cancel_->setObjectName(QStringLiteral("loginCancelButton"));
+  cancel_->setAccessibleName(QStringLiteral("Cancel sign-in"));
+  cancel_->hide();
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    delete signInScope_;
+    signInScope_ = nullptr;
+  });
+  col->addWidget(cancel_, 0, Qt::AlignHCenter);
   col->addSpacing(24);
 
   // 7. The divider.
@@ -223,8 +235,19 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
 
   setTabOrder(email_, password_);
   setTabOrder(password_, signIn_);
-  setTabOrder(signIn_, google_);
+  setTabOrder(signIn_, cancel_);
+  setTabOrder(cancel_, google_);
+
+  if (const std::optional<QString> problem = AuthService::keyringProblem()) setError(*problem);
 }
+
+namespace {
+// Gives the server back a token that could not be kept, so no session stays open on it.
+QCoro::Task<> giveBackToken(QString token) {
+  auto telling = session_requests::postLogout(std::move(token), std::chrono::seconds(10));
+  co_await telling;
+}
+}  // namespace
 
 QWidget* LoginScreen::buildLogo() { return new Logo(this); }
 
@@ -268,6 +291,7 @@ void LoginScreen::setError(std::optional<QString> text) {
 void LoginScreen::setLoginBusy(bool busy) {
   isLoading_ = busy;
   signIn_->setBusy(busy);
+  cancel_->setVisible(busy);
 }
 
 void LoginScreen::setGoogleBusy(bool busy) {
@@ -301,8 +325,11 @@ QCoro::Task<> LoginScreen::login() {
   setError(std::nullopt);
 
   QPointer<LoginScreen> self(this);
+  delete signInScope_;
+  signInScope_ = new QObject(this);
+  QPointer<QObject> scope(signInScope_);
   try {
-    auto request = session_requests::postLogin(email, password);
+    auto request = session_requests::postLogin(email, password, scope);
     const session_requests::Reply reply = co_await request;
     // A page that is gone (another sign-in got there first) stores nothing.
     if (!self) co_return;
@@ -315,8 +342,16 @@ QCoro::Task<> LoginScreen::login() {
         setError(QStringLiteral("Invalid server response"));
       } else {
         if (!token.is_string()) throw AppError::type(QStringLiteral("The reply's token is not a text"));
-        auto saving = AuthService::saveSession(qstr(token.get<std::string>()), user);
-        co_await saving;
+        const QString tokenText = qstr(token.get<std::string>());
+        try {
+          auto saving = AuthService::saveSession(tokenText, user);
+          co_await saving;
+        } catch (const CredentialStoreError& e) {
+          spawn(giveBackToken(tokenText), QStringLiteral("token given back"));
+          if (self) setError(AuthService::keyringStoreFailure(e.reason()));
+          if (self) setLoginBusy(false);
+          co_return;
+        }
         if (!self) co_return;
         openDashboard();
         co_return;
@@ -324,10 +359,23 @@ QCoro::Task<> LoginScreen::login() {
     } else {
       setError(refusalText(data));
     }
+  } catch (const AppError& e) {
+    if (self) {
+      if (e.kind() == AppError::Kind::Exception && e.message() == session_requests::stoppedText()) {
+        setError(std::nullopt);  // cancelled by the user: nothing to report
+      } else if (e.kind() == AppError::Kind::Exception && e.message() == reply_silence::text()) {
+        setError(reply_silence::text());
+      } else {
+        setError(QStringLiteral("Network error: ") + e.text());
+      }
+    }
   } catch (const std::exception& e) {
     if (self) setError(QStringLiteral("Network error: ") + errorText(e));
   }
-  if (self) setLoginBusy(false);
+  if (!self) co_return;
+  if (scope) delete scope.data();
+  signInScope_ = nullptr;
+  setLoginBusy(false);
 }
 
 QCoro::Task<> LoginScreen::signInWithGoogle() {
@@ -349,8 +397,14 @@ QCoro::Task<> LoginScreen::signInWithGoogle() {
       co_return;
     }
     if (!token.is_string()) throw AppError::type(QStringLiteral("The reply's token is not a text"));
-    auto saving = AuthService::saveSession(qstr(token.get<std::string>()), Json(user));
-    co_await saving;
+    const QString tokenText = qstr(token.get<std::string>());
+    try {
+      auto saving = AuthService::saveSession(tokenText, Json(user));
+      co_await saving;
+    } catch (const CredentialStoreError& e) {
+      spawn(giveBackToken(tokenText), QStringLiteral("token given back"));
+      throw AppError(AuthService::keyringStoreFailure(e.reason()));
+    }
     if (!self) co_return;
     openDashboard();  // the Google button stays busy: the page is gone
   } catch (const std::exception& e) {

@@ -4,7 +4,12 @@
 // only page; the "Sign Up" link opens the sign-up page.
 //
 // Widgets for tests: "loginEmail", "loginPassword" (eye action "loginPasswordEye"),
-// "signInButton", "googleButton", "signUpLink"; the error box is an auth_form::ErrorBox.
+// "signInButton", "loginCancelButton" (shown while a sign-in waits for the server), "googleButton",
+// "signUpLink"; the error box is an auth_form::ErrorBox.
+//
+// When the system keyring could not be read at start, the page opens with that message. A
+// sign-in whose token cannot be kept in the keyring says so and gives the token back to the
+// server with a sign-out call.
 #include <QWidget>
 #include <optional>
 
@@ -53,6 +58,9 @@ private:
   QWidget* errorGap_ = nullptr;
   auth_form::BusyButton* signIn_ = nullptr;
   QPushButton* google_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  // Exists while an e-mail sign-in waits; deleting it stops the request.
+  QObject* signInScope_ = nullptr;
   ui::Spinner* googleSpinner_ = nullptr;
   bool isLoading_ = false;
   bool isGoogleLoading_ = false;

@@ -12,6 +12,7 @@
 #include "core/app_error.h"
 #include "core/json_write.h"
 #include "services/api_service.h"
+#include "services/reply_silence.h"
 
 namespace session_requests {
 
@@ -64,7 +65,8 @@ QString Reply::text() const {
 
 Json Reply::json() const { return decodeJson(text()); }
 
-QCoro::Task<Reply> postLogin(QString email, QString password) {
+QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> scope) {
+  const bool scoped = !scope.isNull();
   Json body = Json::object();
   body["email"] = jsonString(email);
   body["password"] = jsonString(password);
@@ -75,9 +77,11 @@ QCoro::Task<Reply> postLogin(QString email, QString password) {
   request.setRawHeader("Content-Type", "application/json");
   request.setRawHeader("Accept", "application/json");
   QNetworkReply* reply = manager->post(request, bytes);
-  auto watched = qCoro(reply);
-  auto finishing = watched.waitForFinished();
-  co_await finishing;
+  if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
+  auto finishing = reply_silence::waitForReply(reply);
+  const bool answered = co_await finishing;
+  if (scoped && scope.isNull()) throw AppError(stoppedText());
+  if (!answered) throw AppError(reply_silence::text());
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());

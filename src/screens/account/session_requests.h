@@ -4,6 +4,7 @@
 // "No Internet" badge; both go to ApiService::baseUrl() on a connection of their own, follow no
 // redirect and are sent once.
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 
@@ -28,9 +29,12 @@ struct Reply {
 };
 
 // POST <base>/login with {"email", "password"} (both as given), "Content-Type" and "Accept"
-// application/json and no Authorization header; no time limit. Answers any reply that arrives;
-// fails with AppError of kind Network (the HTTP client's own text) when none does.
-QCoro::Task<Reply> postLogin(QString email, QString password);
+// application/json and no Authorization header. Answers any reply that arrives; fails with
+// AppError of kind Network (the HTTP client's own text) when none does, with "The server did not
+// answer" when no byte arrives for reply_silence::limit(), and with kSignInStopped when `scope`
+// goes away first (the page's Cancel).
+QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> scope = {});
+inline QString stoppedText() { return QStringLiteral("The sign-in was cancelled"); }
 
 // POST <base>/logout with "Authorization: Bearer <token>", "Accept: application/json" and no
 // body. Waits for the reply at most `limit`, then gives the request up. Never fails; answers
