@@ -13,6 +13,7 @@
 #include "platform/widgets/widget_image_picker.h"
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
+#include "services/pdf_share_service.h"
 #include "widgets/share_dialog.h"
 
 namespace {
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName(QString::fromLatin1(build_config::kProductName));
   QApplication::setApplicationVersion(QString::fromLatin1(build_config::kAppVersion));
   installSystemPlatform();
+  // Invoices shared more than a day ago leave the private temporary folder.
+  PdfShareService::removeOldInvoices(QDateTime::currentDateTime());
   WindowController::install(createWidgetWindowController());
   ApiService::setNoInternetHandler(showNoInternetBadge);
   // Sharing a file asks, inside the window, whether to open it or save a copy.

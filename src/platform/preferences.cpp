@@ -1,14 +1,32 @@
 #include "platform/preferences.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 
 namespace {
 
+// The settings file holds who is signed in: it and its folder are readable by this user alone.
+void keepPrivate(const QSettings& settings) {
+  const QString file = settings.fileName();
+  const QFileInfo info(file);
+  const QString folder = info.absolutePath();
+  if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) {
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  if (info.exists() && !info.isSymLink()) {
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+}
+
 class SettingsPreferences final : public Preferences {
 public:
   SettingsPreferences() : settings_(QSettings::IniFormat, QSettings::UserScope,
-                                    QStringLiteral("Kestrelle"), QStringLiteral("Kestrelle")) {}
+                                    QStringLiteral("Kestrelle"), QStringLiteral("Kestrelle")) {
+    keepPrivate(settings_);
+  }
 
   std::optional<QString> getString(const QString& key) const override {
     const QVariant v = settings_.value(key);
@@ -26,14 +44,17 @@ public:
   void setString(const QString& key, const QString& value) override {
     settings_.setValue(key, value);
     settings_.sync();
+    keepPrivate(settings_);
   }
   void setInt(const QString& key, qint64 value) override {
     settings_.setValue(key, value);
     settings_.sync();
+    keepPrivate(settings_);
   }
   void remove(const QString& key) override {
     settings_.remove(key);
     settings_.sync();
+    keepPrivate(settings_);
   }
   bool contains(const QString& key) const override { return settings_.contains(key); }
 

@@ -21,6 +21,21 @@ QString PdfShareService::invoiceFileName(const QString& rentalNumber) {
   return name + QStringLiteral(".pdf");
 }
 
+int PdfShareService::removeOldInvoices(const QDateTime& now) {
+  int removed = 0;
+  try {
+    QDir folder(privateTempDir());
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("Invoice-*.pdf")}, QDir::Files | QDir::System);
+    for (const QFileInfo& info : files) {
+      if (info.isSymLink() || info.lastModified().secsTo(now) <= 24 * 60 * 60) continue;
+      if (QFile::remove(info.filePath())) ++removed;
+    }
+  } catch (const std::exception&) {
+    // No private folder: nothing of ours to remove.
+  }
+  return removed;
+}
+
 QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNumber) {
   const QByteArray pdf = co_await ApiService::downloadRentalPdfA4(rentalId);
 
@@ -31,7 +46,9 @@ QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNum
     throw AppError(QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(path)));
   }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+  // Readable by this user alone, like the folder.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(pdf) != pdf.size() || !file.commit()) {
     throw AppError(QStringLiteral("Cannot write %1: %2")
                        .arg(QDir::toNativeSeparators(path), file.errorString()));
   }

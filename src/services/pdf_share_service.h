@@ -1,6 +1,7 @@
 #pragma once
 // Sharing a rental's A4 invoice: the server's PDF is downloaded, written into the program's
 // private temporary folder as "Invoice-<rental number>.pdf" and handed to the share facility.
+#include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -16,4 +17,8 @@ public:
   // "Invoice-" + the rental number with every character other than A-Z, a-z, 0-9, "_" and "-"
   // replaced by one "_", + ".pdf".
   static QString invoiceFileName(const QString& rentalNumber);
+
+  // Removes the invoices written more than a day before `now` from the private temporary
+  // folder (start-up calls it); answers how many went. Never fails.
+  static int removeOldInvoices(const QDateTime& now);
 };

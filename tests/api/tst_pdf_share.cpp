@@ -94,6 +94,28 @@ private Q_SLOTS:
     QVERIFY(folder.startsWith(QDir::tempPath()));
     QCOMPARE(QFileInfo(folder).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The invoice itself is readable by this user alone.
+    QCOMPARE(QFile::permissions(shared.path) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  // At start, invoices older than a day leave the private folder; newer ones and other files stay.
+  void oldInvoicesAreRemovedAtStart() {
+    const QDir folder(privateTempDir());
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto write = [&](const QString& name, const QDateTime& modified) {
+      QFile f(folder.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("%PDF");
+      QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+      f.close();
+    };
+    write(QStringLiteral("Invoice-OLD.pdf"), now.addSecs(-25 * 3600));
+    write(QStringLiteral("Invoice-NEW.pdf"), now.addSecs(-23 * 3600));
+    write(QStringLiteral("notes.txt"), now.addDays(-30));
+    QCOMPARE(PdfShareService::removeOldInvoices(now), 1);
+    QCOMPARE(invoiceFiles(), QStringList{QStringLiteral("Invoice-NEW.pdf")});
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
+    QFile::remove(folder.filePath(QStringLiteral("notes.txt")));
   }
 
   void sharingTwiceLeavesOneFileWithTheSecondDownload() {

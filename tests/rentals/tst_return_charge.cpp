@@ -199,11 +199,23 @@ private Q_SLOTS:
     QTest::newRow(" 9 : 5 ") << " 9 : 5 " << 9 * 60 + 5LL;
     QTest::newRow("25:00") << "25:00" << 25 * 60LL;
     QTest::newRow("empty") << "" << 18 * 60LL;
+    // A server's huge values are clamped before any arithmetic (hour * 60 overflowed).
+    QTest::newRow("huge hour") << "999999999999999999:00" << 100000 * 60LL;
+    QTest::newRow("huge negative hour") << "-999999999999999999:00" << -100000 * 60LL;
+    QTest::newRow("huge minute") << "18:999999999999999999" << 18 * 60 + 100000LL;
   }
   void cutoffParsing() {
     QFETCH(QString, text);
     QFETCH(qlonglong, minutes);
     QCOMPARE(return_charge::parseCutoff(text).minutes(), minutes);
+  }
+
+  // Past the clamp, a huge cutoff is never reached and a hugely negative one always is.
+  void hugeCutoffsCountDaysSafely() {
+    const Json rental = Json{{"start_datetime", "2025-03-01T09:00:00"}};
+    const QDateTime back(QDate(2025, 3, 3), QTime(23, 59));
+    QCOMPARE(return_charge::autoDays(rental, back, QStringLiteral("999999999999999999:00")), 2LL);
+    QCOMPARE(return_charge::autoDays(rental, back, QStringLiteral("-999999999999999999:00")), 3LL);
   }
 };
 

@@ -151,7 +151,9 @@ QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental) {
     auto sharing = PdfShareService::shareRentalPdf(*id, rentalNumber);
     co_await sharing;
   } catch (const std::exception& e) {
-    if (page) showFailure(QStringLiteral("Share failed: ") + errorText(e));
+    // The cause as it reads ("PDF download failed: HTTP 500", "Cannot write ..."), without the
+    // "Exception: " that only says the program raised it.
+    if (page) showFailure(QStringLiteral("Share failed: ") + withoutLeadingExceptionPrefix(errorText(e)));
   }
 }
 

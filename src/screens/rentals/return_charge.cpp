@@ -1,6 +1,7 @@
 #include "screens/rentals/return_charge.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -17,8 +18,11 @@ Cutoff parseCutoff(const QString& cutoffTime) {
   Cutoff cutoff;
   const QStringList pieces = cutoffTime.split(u':');
   if (pieces.size() < 2) return cutoff;
-  cutoff.hour = json_read::parseWhole(pieces[0]).value_or(18);
-  cutoff.minute = json_read::parseWhole(pieces[1]).value_or(0);
+  // Clamped before any arithmetic: far outside a day, every value compares alike against a time
+  // of day, and hour * 60 can no longer overflow.
+  constexpr long long kBound = 100000;
+  cutoff.hour = std::clamp(json_read::parseWhole(pieces[0]).value_or(18), -kBound, kBound);
+  cutoff.minute = std::clamp(json_read::parseWhole(pieces[1]).value_or(0), -kBound, kBound);
   return cutoff;
 }
 

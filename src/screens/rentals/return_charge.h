@@ -26,7 +26,7 @@ struct Cutoff {
 
 // "HH:MM" split at ":": the first piece is the hour (18 when it does not read as a whole
 // number), the second the minute (0 when it does not read); further pieces are ignored. A text
-// with no ":" is 18:00.
+// with no ":" is 18:00. Each piece is clamped to +-100,000 so that no server value overflows.
 Cutoff parseCutoff(const QString& cutoffTime);
 
 // The automatic billable days, at least 1: the calendar days from the start's local date to the
