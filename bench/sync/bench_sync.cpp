@@ -1,12 +1,17 @@
-// A sync pull of 100,000 records across the entities into the local store (the store's upsert
-// on its worker thread, awaited from the event loop), side by side with a bare SQLite insert of
-// the same rows (the records written as JSON text) into the same tables in one transaction.
-// Also reports the longest stall of the event-loop thread while the store works. Prints the
-// ratios at the end.
+// A sync pass that pulls 100,000 records across the entities, as the program runs it: the reply's
+// bytes come from a local HTTP server on a thread of its own, the pass decodes them, checks them
+// and stores them in a new local store (SyncManager::syncNow, awaited from the event loop). Side
+// by side: the bare work on the same bytes, parsing them with nlohmann's parser and inserting
+// the records into the same tables with plain SQLite in one transaction.
+// Also reports the longest stall of the event-loop thread from the start of the pass to its very
+// end (a 1 ms timer's longest gap). Prints the ratio and the stall at the end.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -16,10 +21,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/app_config.h"
 #include "core/json.h"
+#include "core/json_write.h"
 #include "platform/clock.h"
+#include "platform/credential_store.h"
 #include "platform/preferences.h"
+#include "services/auth_service.h"
 #include "services/local_database_service.h"
+#include "services/sync_manager.h"
 #include "support/recording_reporter.h"
 
 namespace {
@@ -64,12 +74,65 @@ const std::vector<std::pair<QString, Json>>& pulled() {
   return lists;
 }
 
-QCoro::Task<> pullInto(LocalDatabaseService& store, std::vector<std::pair<QString, Json>> lists) {
-  for (auto& [entity, records] : lists) {
-    auto storing = store.replaceAll(entity, std::move(records), kTenant);
-    co_await storing;
-  }
+// The pull's reply as the server sends it: {"data": {entity: [records]}, "server_time": ...}.
+const QByteArray& replyBytes() {
+  static const QByteArray bytes = [] {
+    Json reply = Json::object();
+    Json data = Json::object();
+    for (const auto& [entity, records] : pulled()) data[entity.toStdString()] = records;
+    reply["data"] = std::move(data);
+    reply["server_time"] = "2030-01-01T00:00:00Z";
+    return json_write::writeBytes(reply);
+  }();
+  return bytes;
 }
+
+// A minimal HTTP server on a thread of its own: every request gets the pull's reply, so that
+// serving 30 MB costs the event loop under test nothing.
+class ReplyServer : public QObject {
+public:
+  explicit ReplyServer(QByteArray body) : body_(std::move(body)) {}
+  quint16 start() {
+    thread_.start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &port] {
+          server_ = new QTcpServer(this);
+          server_->listen(QHostAddress::LocalHost, 0);
+          port = server_->serverPort();
+          connect(server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) serve(socket);
+          });
+        },
+        Qt::BlockingQueuedConnection);
+    return port;
+  }
+  void moveToOwnThread() { moveToThread(&thread_); }
+  ~ReplyServer() override {
+    QMetaObject::invokeMethod(this, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+
+private:
+  void serve(QTcpSocket* socket) {
+    auto head = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+      head->append(socket->readAll());
+      if (!head->contains("\r\n\r\n")) return;
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(body_.size()) + "\r\n\r\n");
+      socket->write(body_);
+      socket->disconnectFromHost();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  }
+
+  QByteArray body_;
+  QThread thread_;
+  QTcpServer* server_ = nullptr;
+};
 
 // Longest gap between ticks of a 1 ms timer on the event-loop thread, over every iteration.
 double& longestStallMs() {
@@ -77,13 +140,21 @@ double& longestStallMs() {
   return v;
 }
 
-void BM_StorePull(benchmark::State& state) {
+bool& passFailed() {
+  static bool v = false;
+  return v;
+}
+
+void BM_SyncPass(benchmark::State& state) {
+  ReplyServer server(replyBytes());
+  server.moveToOwnThread();
+  const quint16 port = server.start();
+  app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
-    auto store = std::make_unique<LocalDatabaseService>(dir.path());
-    QCoro::waitFor(store->init());
-    auto lists = pulled();  // the copy stands for the decoded reply
+    LocalDatabaseService::replaceInstance(std::make_unique<LocalDatabaseService>(dir.path()));
+    QCoro::waitFor(LocalDatabaseService::instance().init());
     QElapsedTimer tick;
     double longest = 0;
     QTimer timer;
@@ -96,12 +167,15 @@ void BM_StorePull(benchmark::State& state) {
 
     tick.start();
     timer.start();
-    QCoro::waitFor(pullInto(*store, std::move(lists)));
+    const bool ok = QCoro::waitFor(SyncManager::instance().syncNow());
+    // The stall counts to the very end: the last tick after the pass is the pass's too.
+    longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
     timer.stop();
 
     state.PauseTiming();
+    if (!ok) passFailed() = true;
     longestStallMs() = std::max(longestStallMs(), longest);
-    store.reset();
+    LocalDatabaseService::replaceInstance(nullptr);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
@@ -125,14 +199,16 @@ void BM_BareSqliteInsert(benchmark::State& state) {
       LocalDatabaseService schema(dir.path());
       QCoro::waitFor(schema.init());
     }
-    const auto& lists = pulled();
     sqlite3* db = nullptr;
     check(sqlite3_open(QDir(dir.path()).filePath("larkmoor.db").toUtf8().constData(), &db), db);
     state.ResumeTiming();
 
+    const QByteArray& bytes = replyBytes();
+    const Json reply = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
     exec(db, "BEGIN");
-    for (const auto& [entity, records] : lists) {
-      const std::string sql = "INSERT INTO " + entity.toStdString() +
+    for (const auto& [entityName, records] : reply["data"].items()) {
+      const std::string entity = entityName;
+      const std::string sql = "INSERT INTO " + entity +
                               " (server_id, client_uuid, tenant_id, data, sync_status, local_updated_at, "
                               "server_updated_at, is_deleted) VALUES (?, ?, ?, ?, 'synced', ?, ?, 0)";
       sqlite3_stmt* stmt = nullptr;
@@ -162,7 +238,7 @@ void BM_BareSqliteInsert(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_StorePull)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SyncPass)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 
@@ -170,15 +246,20 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Clock::install(std::make_unique<ManualClock>());
   Preferences::install(createMemoryPreferences());
+  CredentialStore::install(createMemoryCredentialStore());
+  QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), Json{{"id", 1}, {"tenant_id", kTenant}}));
   benchmark::Initialize(&argc, argv);
-  std::printf("pull: %d records across %zu entities\n", kRecords, pulled().size());
+  std::printf("pull: %d records across %zu entities, %.1f MB of JSON\n", kRecords, pulled().size(),
+              replyBytes().size() / 1e6);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
-  if (t.count("BM_BareSqliteInsert") && t.count("BM_StorePull")) {
-    std::printf("store pull / bare SQLite insert: %.2fx (target: at most 2x)\n",
-                t["BM_StorePull"] / t["BM_BareSqliteInsert"]);
-    std::printf("longest event-loop stall while the store worked: %.1f ms\n", longestStallMs());
+  if (passFailed()) std::printf("A SYNC PASS FAILED: the figures below do not count\n");
+  if (t.count("BM_BareSqliteInsert") && t.count("BM_SyncPass")) {
+    std::printf("sync pass / bare parse and SQLite insert: %.2fx (target: at most 2x)\n",
+                t["BM_SyncPass"] / t["BM_BareSqliteInsert"]);
+    std::printf("longest event-loop stall during the pass, to its end: %.1f ms (target: at most 50 ms)\n",
+                longestStallMs());
   }
   benchmark::Shutdown();
   return 0;
