@@ -1,3 +1,4 @@
+#include "services/rental_list.h"
 #include "services/auth_service.h"
 
 #include <cmath>
@@ -59,6 +60,8 @@ QCoro::Task<> AuthService::saveSession(QString token, Json user) {
   prefs.setInt(kTenantId, tenantId);
   prefs.setString(kBusinessName, json_read::textOf(user, "business_name", QString()));
   token_() = std::move(token);
+  // A new session starts without the last one's rentals.
+  RentalList::instance().clear();
 }
 
 bool AuthService::hasToken() {
