@@ -1,5 +1,7 @@
-// Decoding a 20 MB array of rental records and writing it back with the program's writer, side by
-// side with nlohmann's own parse and dump of the same data. Prints the ratios at the end.
+// Writing a 20 MB array of rental records with the program's writer, side by side with nlohmann's
+// dump of the same data; and decoding the rentals reply of a large shop (50,000 rentals, about
+// 60 MB) into the records the program keeps, side by side with simdjson's on-demand parser walking
+// the same bytes and reading the same fields. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,10 @@
 
 #include "core/json.h"
 #include "core/json_write.h"
+#include "services/rental_list.h"
+#include "support/rental_sample.h"
+
+#include <simdjson.h>
 #include "support/recording_reporter.h"
 
 namespace {
@@ -59,15 +65,98 @@ const Json& sampleValue() {
   return value;
 }
 
-void BM_NlohmannParse(benchmark::State& state) {
-  const std::string& text = sampleText();
-  for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+namespace od = simdjson::ondemand;
+
+// Reads one value as the decoder does: a string's text, a number's value, a flag.
+size_t touch(od::value v, double& sum) {
+  od::json_type type;
+  if (v.type().get(type)) return 0;
+  switch (type) {
+    case od::json_type::string: {
+      std::string_view s;
+      if (!v.get_string().get(s)) return s.size();
+      return 0;
+    }
+    case od::json_type::number: {
+      double d = 0;
+      if (!v.get_double().get(d)) sum += d;
+      return 0;
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      (void)v.get_bool().get(b);
+      return b ? 1 : 0;
+    }
+    default: return 0;
+  }
 }
 
-void BM_DecodeJson(benchmark::State& state) {
-  const std::string& text = sampleText();
-  for (auto _ : state) benchmark::DoNotOptimize(decodeJson(std::string_view(text)));
+bool isReadKey(std::string_view key) {
+  static const std::string_view kKeys[] = {"id", "rental_number", "status", "billing_name", "customer_phone",
+                                           "cnic_number", "reference_name", "reference_phone", "start_datetime",
+                                           "created_at", "return_datetime", "expected_return_date", "billing_days",
+                                           "total_amount", "current_due", "balance_amount", "advance_amount"};
+  for (std::string_view k : kKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+// simdjson's on-demand parser over the (already padded) reply, reading the fields the records
+// keep: the 17 read fields, the customer's name and phone, each line's quantity and item name.
+void BM_SimdjsonWalk(benchmark::State& state) {
+  const simdjson::padded_string padded(bench_sample::rentalsText());
+  od::parser parser;
+  size_t records = 0;
+  for (auto _ : state) {
+    size_t chars = 0;
+    double sum = 0;
+    records = 0;
+    od::document doc = parser.iterate(padded);
+    for (od::object rental : doc.get_array()) {
+      ++records;
+      for (auto field : rental) {
+        const std::string_view key = field.unescaped_key();
+        if (isReadKey(key)) {
+          chars += touch(field.value(), sum);
+        } else if (key == "customer") {
+          for (auto c : field.value().get_object()) {
+            const std::string_view ck = c.unescaped_key();
+            if (ck == "name" || ck == "phone") chars += touch(c.value(), sum);
+          }
+        } else if (key == "rental_items") {
+          for (od::object line : field.value().get_array()) {
+            for (auto lf : line) {
+              const std::string_view lk = lf.unescaped_key();
+              if (lk == "quantity") {
+                chars += touch(lf.value(), sum);
+              } else if (lk == "item") {
+                for (auto itf : lf.value().get_object()) {
+                  if (std::string_view(itf.unescaped_key()) == "name") chars += touch(itf.value(), sum);
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["records"] = double(records);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(padded.size()));
+}
+
+// The program's decoder: the reply's bytes in, the list's compact records out.
+void BM_DecodeRentals(benchmark::State& state) {
+  const std::string& text = bench_sample::rentalsText();
+  size_t records = 0;
+  for (auto _ : state) {
+    RentalRecords out = rental_decode::decodeRentals(text);
+    records = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["records"] = double(records);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
@@ -81,8 +170,8 @@ void BM_Writer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(json_write::write(value));
 }
 
-BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DecodeJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SimdjsonWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeRentals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -90,13 +179,16 @@ BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("sample: %.1f MB\n", double(sampleText().size()) / (1024 * 1024));
+  std::printf("sample: %.1f MB to write; rentals reply: %d rentals, %.1f MB (%.0f bytes each)\n",
+              double(sampleText().size()) / (1024 * 1024), bench_sample::kRentals,
+              double(bench_sample::rentalsText().size()) / (1024 * 1024),
+              double(bench_sample::rentalsText().size()) / bench_sample::kRentals);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
-  if (t.count("BM_NlohmannParse") && t.count("BM_DecodeJson")) {
-    std::printf("decode / nlohmann parse: %.2fx (target: 1.0x, same parser)\n",
-                t["BM_DecodeJson"] / t["BM_NlohmannParse"]);
+  if (t.count("BM_SimdjsonWalk") && t.count("BM_DecodeRentals")) {
+    std::printf("rentals decode / simdjson on-demand walk: %.2fx (target: at most 2x)\n",
+                t["BM_DecodeRentals"] / t["BM_SimdjsonWalk"]);
   }
   if (t.count("BM_NlohmannDump") && t.count("BM_Writer")) {
     std::printf("writer / nlohmann dump:  %.2fx (target: at most 1.5x)\n",

@@ -1,75 +1,132 @@
-// Filtering the rentals list: 50,000 rentals narrowed by a search text and a status through the
-// table's model (what a keystroke in the search field does), against a plain linear scan over the
-// same prepared strings. Also counts the widgets of the table holding all 50,000 rows. Prints the
-// ratio at the end.
+// The rentals list of a large shop (50,000 rentals of the server's full shape, about 60 MB of
+// JSON), measured as the program runs it:
+// - loading: the rentals page opened against a local server that answers GET /rentals, while a
+//   1 ms timer on the window's thread records the longest stall of its event loop until the
+//   table shows the rows (reply, decoding and row building included);
+// - memory: the process's resident memory with the list loaded in the rentals page and the
+//   dashboard's figures made from the same list, against the JSON text of those rentals;
+// - building the rows on load (what the worker does) and the decoder, timed;
+// - a keystroke on the shown table (the filter run and the table painted), against a plain linear
+//   scan over the same prepared strings.
+// Prints the ratios at the end.
 #include <QApplication>
-#include <QRandomGenerator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
-#include "core/json.h"
+#include "core/app_config.h"
 #include "platform/clock.h"
+#include "screens/dashboard/dashboard_home_data.h"
 #include "screens/rentals/rentals_rows.h"
+#include "screens/rentals/rentals_screen.h"
 #include "screens/rentals/rentals_table.h"
+#include "services/rental_list.h"
+#include "support/fake_shop_server.h"
 #include "support/recording_reporter.h"
+#include "support/rental_sample.h"
 
 namespace {
 
-constexpr int kRentals = 50000;
+// Resident memory of the process, in bytes.
+double residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
 
-Json sampleRentals() {
-  static const char* const kFirst[] = {"Ali", "Bilal", "Sana", "Ayesha", "Hamza", "Usman", "Fatima", "Zain", "Hira", "Omar"};
-  static const char* const kLast[] = {"Khan", "Ahmed", "Malik", "Qureshi", "Butt", "Sheikh", "Raza", "Iqbal"};
-  static const char* const kItems[] = {"Drill", "Ladder", "Generator", "Scaffold", "Mixer", "Jack hammer"};
-  QRandomGenerator rng(42);
-  Json list = Json::array();
-  for (int i = 0; i < kRentals; ++i) {
-    const QString name = QString::fromLatin1(kFirst[rng.bounded(10)]) + u' ' + QString::fromLatin1(kLast[rng.bounded(8)]);
-    Json r = Json::object();
-    r["id"] = i + 1;
-    r["rental_number"] = QStringLiteral("RNT-2025-%1").arg(i + 1, 5, 10, QLatin1Char('0')).toStdString();
-    r["status"] = rng.bounded(3) == 0 ? "returned" : "open";
-    r["billing_name"] = name.toStdString();
-    Json customer = Json::object();
-    customer["name"] = name.toStdString();
-    customer["phone"] = QStringLiteral("0300 %1").arg(rng.bounded(10000000), 7, 10, QLatin1Char('0')).toStdString();
-    r["customer"] = customer;
-    r["customer_phone"] = customer["phone"];
-    r["cnic_number"] = QStringLiteral("35202-%1-%2").arg(rng.bounded(10000000), 7, 10, QLatin1Char('0')).arg(rng.bounded(10)).toStdString();
-    r["reference_name"] = QString::fromLatin1(kFirst[rng.bounded(10)]).toStdString();
-    r["reference_phone"] = QStringLiteral("0321-%1").arg(rng.bounded(10000000), 7, 10, QLatin1Char('0')).toStdString();
-    r["start_datetime"] = "2026-03-05T10:30:00.000000Z";
-    r["total_amount"] = 1500.0;
-    r["current_due"] = 300.0;
-    r["balance_amount"] = 0.0;
-    Json line = Json::object();
-    line["quantity"] = 2;
-    line["item"] = Json{{"name", kItems[rng.bounded(6)]}};
-    r["rental_items"] = Json::array({line});
-    list.push_back(std::move(r));
+double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+struct LoadResult {
+  double stallMs = 0;
+  double loadMs = 0;
+  double residentBefore = 0;
+  double residentAfter = 0;
+  size_t textBytes = 0;
+  int rows = 0;
+};
+
+// Opens the rentals page against a server on its own thread and waits for the rows.
+LoadResult loadThroughThePage(QApplication& app) {
+  LoadResult out;
+  malloc_trim(0);
+  out.residentBefore = residentBytes();
+  QThread serverThread;
+  auto* server = new test_support::FakeShopServer();
+  {
+    std::string text = bench_sample::makeRentalsText();
+    out.textBytes = text.size();
+    server->setRecording(false);
+    server->setReply("GET", "/api/rentals",
+                     test_support::Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
   }
-  return list;
-}
-
-rentals_table::RentalsTableModel& model() {
-  static auto* m = [] {
-    auto* model = new rentals_table::RentalsTableModel();
-    model->setRecords(sampleRentals());
-    return model;
-  }();
-  return *m;
-}
-
-// The rows the model holds, prepared the same way.
-const std::vector<rentals_rows::RentalRow>& rows() {
-  static const std::vector<rentals_rows::RentalRow> r = [] {
-    std::vector<rentals_rows::RentalRow> out;
-    for (const Json& rental : sampleRentals()) out.push_back(rentals_rows::makeRow(rental));
+  if (!server->listen()) {
+    std::fprintf(stderr, "the local server did not start\n");
     return out;
-  }();
-  return r;
+  }
+  app_config::setApiBaseUrl(server->baseUrl());
+  server->moveToThread(&serverThread);
+  serverThread.start();
+
+  QElapsedTimer sinceTick;
+  double longest = 0;
+  QTimer ticker;
+  ticker.setInterval(1);
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+    sinceTick.restart();
+  });
+
+  auto* page = new RentalsScreen();
+  page->resize(1400, 900);
+  page->show();
+  bool finished = false;
+  QObject::connect(page, &RentalsScreen::loadFinished, [&] { finished = true; });
+  QElapsedTimer total;
+  total.start();
+  sinceTick.start();
+  ticker.start();
+  while (!finished && total.elapsed() < 120000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  ticker.stop();
+  out.loadMs = double(total.elapsed());
+  out.stallMs = longest;
+  out.rows = page->model()->rowCount();
+
+  // The server and its copy of the reply go; what stays is what the program holds.
+  QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+  serverThread.quit();
+  serverThread.wait();
+  app.processEvents();
+
+  // The dashboard shows the same list: its figures are made from the shared records.
+  static dashboard::HomeFigures figures;
+  figures = dashboard::homeFigures(*RentalList::instance().snapshot(), QDateTime::currentDateTime());
+  static RentalSnapshot dashboardList;
+  dashboardList = RentalList::instance().snapshot();
+  malloc_trim(0);
+  out.residentAfter = residentBytes();
+  // The page stays open (its rows stay resident) for the keystroke benchmark.
+  return out;
+}
+
+RentalsScreen* shownPage(QApplication* app = nullptr) {
+  static RentalsScreen* page = nullptr;
+  if (!page && app) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* p = qobject_cast<RentalsScreen*>(w)) page = p;
+    }
+  }
+  return page;
 }
 
 const QString kSearch = QStringLiteral("ali");
@@ -77,7 +134,8 @@ const QString kStatus = QStringLiteral("open");
 
 // What a hand-written loop over the prepared strings does: status, then each search text.
 void BM_LinearScan(benchmark::State& state) {
-  const auto& all = rows();
+  static const std::vector<rentals_rows::RentalRow> all =
+      rentals_rows::makeRows(rental_decode::decodeRentals(bench_sample::rentalsText()));
   const QString q = kSearch.toLower().trimmed();
   size_t kept = 0;
   for (auto _ : state) {
@@ -97,45 +155,77 @@ void BM_LinearScan(benchmark::State& state) {
   state.counters["kept"] = double(kept);
 }
 
-// The model's filter, as the search field runs it (a model reset included).
-void BM_ModelFilter(benchmark::State& state) {
-  auto& m = model();
-  rentals_rows::Filter filter;
-  filter.search = kSearch;
-  filter.status = kStatus;
-  for (auto _ : state) {
-    m.setFilter(filter);
-    benchmark::DoNotOptimize(m.rowCount());
+// A keystroke in the search field of the shown page: the filter runs and the table repaints.
+void BM_Keystroke(benchmark::State& state) {
+  RentalsScreen* page = shownPage();
+  if (!page) {
+    state.SkipWithError("the page did not load");
+    return;
   }
-  state.counters["kept"] = double(m.rowCount());
+  auto* search = page->findChild<QLineEdit*>(QStringLiteral("rentalsSearch"));
+  page->setStatusFilter(kStatus);
+  bool flip = false;
+  for (auto _ : state) {
+    // "al" then "ali", as a person types and corrects.
+    search->setText(flip ? kSearch.left(2) : kSearch);
+    flip = !flip;
+    page->repaint();
+    benchmark::DoNotOptimize(page->model()->rowCount());
+  }
+  search->setText(kSearch);
+  state.counters["kept"] = double(page->model()->rowCount());
+}
+
+// Building the rows of the loaded records (the worker's part of a load).
+void BM_BuildRows(benchmark::State& state) {
+  const RentalSnapshot records = RentalList::instance().snapshot();
+  for (auto _ : state) {
+    auto rows = rentals_rows::makeRows(*records);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.counters["rows"] = double(records->size());
+}
+
+// Decoding the reply into records (the worker's other part).
+void BM_Decode(benchmark::State& state) {
+  const std::string& text = bench_sample::rentalsText();
+  for (auto _ : state) {
+    auto records = rental_decode::decodeRentals(text);
+    benchmark::DoNotOptimize(records.data());
+  }
 }
 
 BENCHMARK(BM_LinearScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ModelFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Clock::install(std::make_unique<ManualClock>());
+  Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
-  std::printf("sample: %d rentals\n", kRentals);
-  {
-    // The table with every row loaded: its widgets do not grow with the rows.
-    rentals_table::RentalsTableView view;
-    view.resize(1400, 800);
-    view.rentalsModel()->setRecords(sampleRentals());
-    view.show();
-    app.processEvents();
-    std::printf("table widgets with %d rows: %d\n", view.rentalsModel()->rowCount(),
-                int(view.findChildren<QWidget*>().size()) + 1);
-  }
+
+  const LoadResult load = loadThroughThePage(app);
+  shownPage(&app);
+  std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each)\n", bench_sample::kRentals, mb(double(load.textBytes)),
+              double(load.textBytes) / bench_sample::kRentals);
+  std::printf("load through the page: %.0f ms, %d rows shown\n", load.loadMs, load.rows);
+  std::printf("longest event-loop stall while loading: %.1f ms (target: at most 50 ms)\n", load.stallMs);
+  std::printf("resident: %.1f MB before, %.1f MB with the list and the dashboard's figures (+%.1f MB)\n",
+              mb(load.residentBefore), mb(load.residentAfter), mb(load.residentAfter - load.residentBefore));
+  std::printf("resident / JSON text: %.2fx (target: at most 4x); growth / JSON text: %.2fx\n",
+              load.residentAfter / double(load.textBytes),
+              (load.residentAfter - load.residentBefore) / double(load.textBytes));
+
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
-  if (t.count("BM_LinearScan") && t.count("BM_ModelFilter")) {
-    std::printf("model filter / linear scan: %.2fx (target: at most 2x)\n", t["BM_ModelFilter"] / t["BM_LinearScan"]);
+  if (t.count("BM_LinearScan") && t.count("BM_Keystroke")) {
+    std::printf("keystroke on the shown table / linear scan: %.2fx (target: at most 2x)\n",
+                t["BM_Keystroke"] / t["BM_LinearScan"]);
   }
   benchmark::Shutdown();
   return 0;

@@ -44,6 +44,16 @@ public:
 
   static QCoro::Task<Json> fetchRentals();
   static QCoro::Task<Json> fetchRentalDetail(qint64 rentalId);
+  // GET /rentals as it came: the body and its Content-Type, for a decoder that runs off the
+  // window's thread (services/rental_list.h). Fails as fetchRentals does for a refused request.
+  struct RawReply {
+    QByteArray body;
+    QByteArray contentType;
+  };
+  static QCoro::Task<RawReply> fetchRentalsRaw();
+  // The body as UTF-8 text by its Content-Type's charset, with the checks of every reply (any
+  // thread).
+  static QByteArray replyUtf8(const QByteArray& body, const QByteArray& contentType);
   // `items`: the line objects ({item_id, quantity, billing_days, rate_amount}) in cart order.
   // Every key is written, null or not.
   static QCoro::Task<Json> createRental(std::optional<qint64> customerId, Json items,

@@ -48,6 +48,20 @@ QCoro::Task<Json> ApiService::fetchRentals() {
                              Shape::Array);
 }
 
+QCoro::Task<ApiService::RawReply> ApiService::fetchRentalsRaw() {
+  Reply reply = co_await httpGet(url(QStringLiteral("/rentals")), authHeaders());
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to load rentals"));
+  co_return RawReply{std::move(reply.body), std::move(reply.contentType)};
+}
+
+QByteArray ApiService::replyUtf8(const QByteArray& body, const QByteArray& contentType) {
+  Reply reply;
+  reply.status = 200;
+  reply.body = body;
+  reply.contentType = contentType;
+  return reply.textUtf8();
+}
+
 QCoro::Task<Json> ApiService::fetchRentalDetail(qint64 rentalId) {
   co_return co_await getJson(idPath("/rentals/", rentalId),
                              QStringLiteral("Failed to load rental detail"), Shape::Object);

@@ -1,3 +1,4 @@
+#include "services/rental_list.h"
 #include "services/auth_service.h"
 
 #include <cmath>
@@ -69,6 +70,8 @@ QCoro::Task<> AuthService::saveSession(QString token, Json user) {
   prefs.setString(kBusinessName, json_read::textOf(user, "business_name", QString()));
   token_() = std::move(token);
   ++serial_();
+  // A new session starts without the last one's rentals.
+  RentalList::instance().clear();
 }
 
 bool AuthService::hasToken() {

@@ -109,6 +109,7 @@ private Q_SLOTS:
   void fullLoadFromTheShop();
   void emptyReplies_data();
   void emptyReplies();
+  void emptyListClearsTheHome();
   void refreshSkips_data();
   void refreshSkips();
   void timerAndForegroundRunTheRefresh();

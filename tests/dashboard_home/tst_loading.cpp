@@ -10,6 +10,7 @@
 
 #include "core/app_config.h"
 #include "platform/connectivity.h"
+#include "screens/dashboard/dashboard_charts.h"
 #include "screens/dashboard/dashboard_home_cards.h"
 #include "screens/dashboard/dashboard_home_data.h"
 #include "screens/dashboard/dashboard_lists.h"
@@ -210,8 +211,8 @@ void HomeTest::emptyReplies_data() {
   const Json first{{"open_rentals", 2}};
   QTest::newRow("empty summary: nothing changes, nothing saved")
       << Json::object() << Json::array({Json{{"id", 9}, {"status", "open"}}}) << first << 1 << first;
-  QTest::newRow("empty list: the rentals stay") << Json{{"open_rentals", 5}} << Json::array() << Json{{"open_rentals", 5}}
-                                                << 2 << Json{{"open_rentals", 5}};
+  QTest::newRow("empty list: the rentals are cleared") << Json{{"open_rentals", 5}} << Json::array()
+                                                      << Json{{"open_rentals", 5}} << 0 << Json{{"open_rentals", 5}};
 }
 
 void HomeTest::emptyReplies() {
@@ -238,6 +239,47 @@ void HomeTest::emptyReplies() {
   QCOMPARE(cardValue(dash, "open_rentals"), QString::number(expectedSummary.at("open_rentals").get<int>()));
   QCOMPARE(text(api_test::run(DashboardCache::loadSummary())), text(expectedSnapshot));
   QCOMPARE(shownName(dash), QStringLiteral("DashboardHome"));
+}
+
+void HomeTest::emptyListClearsTheHome() {
+  signInScripted();
+  scriptSettings(*server_);
+  setNow(local(2026, 3, 14));
+  const Json two = Json::array({Json{{"id", 1}, {"status", "open"}, {"billing_name", "Ali"}, {"current_due", 500},
+                                     {"created_at", "2026-03-14T09:00:00"}, {"expected_return_date", "2026-03-16"},
+                                     {"total_amount", 1500}},
+                                Json{{"id", 2}, {"status", "returned"}, {"billing_name", "Bina"},
+                                     {"created_at", "2026-03-13T09:00:00"}, {"total_amount", 700}}});
+  server_->setReply("GET", "/api/rentals", Reply::json(200, two));
+  server_->setReply("GET", "/api/dashboard-summary", Reply::json(200, Json{{"open_rentals", 1}}));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  DashboardHome* home = dash->home();
+  QCOMPARE(home->recentList()->model()->rowCount(), 2);
+  QCOMPARE(home->dueSoonList()->model()->rowCount(), 1);
+  QCOMPARE(home->summaryRow()->figure(QStringLiteral("Total Rentals")), QStringLiteral("2"));
+  const auto sum = [](const QList<dashboard::ChartPoint>& series) {
+    double total = 0;
+    for (const auto& p : series) total += p.value;
+    return total;
+  };
+  QCOMPARE(sum(home->revenueChart()->series()), 2200.0);
+  QCOMPARE(sum(home->donutChart()->series()), 2.0);
+
+  // The server's list is now empty (the last rentals were deleted): the home content says so at
+  // the next load, without a restart.
+  server_->setReply("GET", "/api/rentals", Reply::json(200, Json::array()));
+  api_test::run(dash->loadAllData());
+  QTest::qWait(50);
+  QCOMPARE(int(dash->state().rentals.size()), 0);
+  QCOMPARE(shownName(dash), QStringLiteral("DashboardHome"));
+  QCOMPARE(home->recentList()->model()->rowCount(), 0);
+  QCOMPARE(home->dueSoonList()->model()->rowCount(), 0);
+  QCOMPARE(home->summaryRow()->figure(QStringLiteral("Total Rentals")), QStringLiteral("0"));
+  QCOMPARE(sum(home->revenueChart()->series()), 0.0);
+  QCOMPARE(sum(home->donutChart()->series()), 0.0);
+  QVERIFY(home->recentList()->emptyView()->isVisibleTo(home->recentList()));
 }
 
 void HomeTest::refreshSkips_data() {

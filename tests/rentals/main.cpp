@@ -7,6 +7,7 @@ int runRentalsRowsTests(int argc, char** argv);
 int runReturnDialogTests(int argc, char** argv);
 int runRentalsScreenTests(int argc, char** argv);
 int runRentalDetailTests(int argc, char** argv);
+int runRentalListTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   failures += runReturnDialogTests(argc, argv);
   failures += runRentalsScreenTests(argc, argv);
   failures += runRentalDetailTests(argc, argv);
+  failures += runRentalListTests(argc, argv);
   return failures;
 }

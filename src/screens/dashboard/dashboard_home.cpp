@@ -127,7 +127,14 @@ void DashboardHome::showState(const DashboardState& state) {
   }
   statGrid_->setVisibleCards(visible);
 
-  const dashboard::HomeFigures figures = dashboard::homeFigures(state.rentals, now);
+  const RentalSnapshot& records = state.rentals.records;
+  const bool same = !figuresFor_.expired() && !figuresFor_.owner_before(records) && !records.owner_before(figuresFor_);
+  if (!figures_ || !same || figuresDay_ != now.date()) {
+    figures_ = dashboard::homeFigures(*records, now);
+    figuresFor_ = records;
+    figuresDay_ = now.date();
+  }
+  const dashboard::HomeFigures& figures = *figures_;
   revenueChart_->setSeries(figures.revenue, QColor::fromRgba(0xFF4F46E5));
   donutChart_->setSeries(figures.donut);
   recentList_->setRows(figures.recent);

@@ -17,22 +17,6 @@ namespace {
 constexpr long long kMsPerDay = 86400000;
 
 
-// Whether the value's text form begins with `prefix` (a null value is the empty text).
-bool textBeginsWith(const Json& value, std::string_view prefix) {
-  if (value.is_string()) {
-    return std::string_view(value.get_ref<const std::string&>()).starts_with(prefix);
-  }
-  if (value.is_null()) return false;
-  const QByteArray text = json_read::textForm(value).toUtf8();
-  return std::string_view(text.constData(), size_t(text.size())).starts_with(prefix);
-}
-
-// Whether the value's text form is exactly `text`.
-bool textIs(const Json& value, std::string_view text) {
-  if (value.is_string()) return value.get_ref<const std::string&>() == text;
-  return false;  // a number, flag, list or object never reads as a status word
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int digitsValue(std::string_view s, size_t from, size_t count) {
@@ -141,27 +125,30 @@ bool captureRest(std::string_view s, size_t i, Captured& c) {
 // --- Summary -------------------------------------------------------------------------------
 
 Json buildLocalSummary(const Json& rentals, const QDateTime& now) {
+  return buildLocalSummary(rental_decode::fromJsonList(rentals), now);
+}
+
+Json buildLocalSummary(const RentalRecords& rentals, const QDateTime& now) {
+  using F = RentalRecord::Field;
   const QByteArray todayText = formats::isoDate(now.date()).toLatin1();
   const std::string_view today(todayText.constData(), size_t(todayText.size()));
+  const auto beginsWithToday = [today](const RentalRecord& r, F f) {
+    const RentalRecord::Value v = r.value(f);
+    return !v.isNull() && v.text.starts_with(today);
+  };
   long long open = 0;
   long long returnedToday = 0;
   double receivable = 0.0;
   double advanceToday = 0.0;
-  if (rentals.is_array()) {
-    for (const Json& rental : rentals) {
-      if (!rental.is_object()) continue;
-      const Json& status = json_read::member(rental, "status");
-      if (textIs(status, "open")) {
-        ++open;
-      } else if (textIs(status, "returned")) {
-        if (textBeginsWith(json_read::member(rental, "return_datetime"), today)) ++returnedToday;
-        const double balance = json_read::readAmount(json_read::member(rental, "balance_amount"));
-        if (balance > 0) receivable += balance;
-      }
-      if (textBeginsWith(json_read::member(rental, "start_datetime"), today)) {
-        advanceToday += json_read::readAmount(json_read::member(rental, "advance_amount"));
-      }
+  for (const RentalRecord& rental : rentals) {
+    if (rental.stringIs(F::Status, "open")) {
+      ++open;
+    } else if (rental.stringIs(F::Status, "returned")) {
+      if (beginsWithToday(rental, F::ReturnDatetime)) ++returnedToday;
+      const double balance = rental.amount(F::BalanceAmount);
+      if (balance > 0) receivable += balance;
     }
+    if (beginsWithToday(rental, F::StartDatetime)) advanceToday += rental.amount(F::AdvanceAmount);
   }
   Json summary = Json::object();
   summary["open_rentals"] = open;
@@ -254,6 +241,12 @@ std::optional<IsoTime> readIsoMember(const Json& record, const char* key) {
   return readIso(std::string_view(text.constData(), size_t(text.size())));
 }
 
+std::optional<IsoTime> readIsoField(const RentalRecord& record, RentalRecord::Field field) {
+  const RentalRecord::Value v = record.value(field);
+  if (v.isNull()) return std::nullopt;
+  return readIso(v.text);
+}
+
 long long dayNumber(const QDate& date) { return date.toJulianDay() - 2440588; }
 
 long long LocalZone::msecsSinceEpoch(const IsoTime& t) {
@@ -296,9 +289,12 @@ QList<ChartPoint> donutSeries(const Json& rentals, const QDateTime& now) { retur
 
 // --- Lists ---------------------------------------------------------------------------------
 
-DueInfo dueInfo(const Json& rental) {
-  const bool open = textIs(json_read::member(rental, "status"), "open");
-  const double amount = json_read::readAmount(json_read::member(rental, open ? "current_due" : "balance_amount"));
+DueInfo dueInfo(const Json& rental) { return dueInfo(RentalRecord::fromJson(rental)); }
+
+DueInfo dueInfo(const RentalRecord& rental) {
+  using F = RentalRecord::Field;
+  const bool open = rental.stringIs(F::Status, "open");
+  const double amount = rental.amount(open ? F::CurrentDue : F::BalanceAmount);
   DueInfo info;
   if (amount == 0 || std::fabs(amount) < 0.01) {
     info.value = 0;
@@ -330,7 +326,11 @@ DueText dueTextFor(std::optional<long long> days) {
 }
 
 std::optional<long long> daysLeft(const Json& rental, const QDate& today) {
-  const auto t = readIsoMember(rental, "expected_return_date");
+  return daysLeft(RentalRecord::fromJson(rental), today);
+}
+
+std::optional<long long> daysLeft(const RentalRecord& rental, const QDate& today) {
+  const auto t = readIsoField(rental, RentalRecord::Field::ExpectedReturnDate);
   if (!t) return std::nullopt;  // absent, null, empty and unreadable alike
   return t->countedDay() - dayNumber(today);
 }
@@ -345,23 +345,35 @@ QString RentalRow::accessibleText(bool dueRow) const {
 }
 
 RentalRow rentalRow(const Json& rental, const QDate& today, bool dueRow) {
+  return rentalRow(RentalRecord::fromJson(rental), today, dueRow);
+}
+
+RentalRow rentalRow(const RentalRecord& rental, const QDate& today, bool dueRow) {
+  using F = RentalRecord::Field;
   RentalRow row;
-  row.name = json_read::textOf(rental, "billing_name", QStringLiteral("Walk-in"));
+  row.name = rental.text(F::BillingName, QStringLiteral("Walk-in"));
   if (row.name.isEmpty()) {
     row.initial = QStringLiteral("?");
   } else {
     const int n = row.name.at(0).isHighSurrogate() && row.name.size() > 1 ? 2 : 1;
     row.initial = row.name.left(n).toUpper();
   }
-  const Json& number = json_read::member(rental, "rental_number");
-  row.number = QStringLiteral("#") + (number.is_null() ? json_read::textOf(rental, "id") : json_read::textForm(number));
-  row.open = textIs(json_read::member(rental, "status"), "open");
+  row.number = QStringLiteral("#") +
+               (rental.value(F::RentalNumber).isNull() ? rental.text(F::Id) : rental.text(F::RentalNumber));
+  row.open = rental.stringIs(F::Status, "open");
   row.due = dueInfo(rental);
   if (dueRow) row.dueText = dueTextFor(daysLeft(rental, today));
   return row;
 }
 
 HomeFigures homeFigures(const Json& rentals, const QDateTime& now) {
+  HomeFigures f = homeFigures(rental_decode::fromJsonList(rentals), now);
+  f.totalRentals = rentals.is_array() ? int(rentals.size()) : 0;
+  return f;
+}
+
+HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now) {
+  using F = RentalRecord::Field;
   HomeFigures f;
   static const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
@@ -388,32 +400,30 @@ HomeFigures homeFigures(const Json& rentals, const QDateTime& now) {
   struct Candidate {
     long long key;
     long long position;
-    const Json* rental;
+    const RentalRecord* rental;
   };
   std::array<Candidate, 5> best{};
   size_t bestCount = 0;
 
-  if (rentals.is_array()) {
+  {
     f.totalRentals = int(rentals.size());
     long long position = -1;
-    for (const Json& rental : rentals) {
+    for (const RentalRecord& rental : rentals) {
       ++position;
-      if (!rental.is_object()) continue;
       if (f.recent.size() < 5) f.recent.append(rentalRow(rental, today, false));
 
-      const Json& status = json_read::member(rental, "status");
-      const bool isOpen = textIs(status, "open");
-      const bool isReturned = !isOpen && textIs(status, "returned");
+      const bool isOpen = rental.stringIs(F::Status, "open");
+      const bool isReturned = !isOpen && rental.stringIs(F::Status, "returned");
 
       // Revenue, and which rentals the donut counts: those created on the seven days.
       bool inWeek = false;
-      if (const auto created = readIsoMember(rental, "created_at")) {
+      if (const auto created = readIsoField(rental, F::CreatedAt)) {
         const long long day = created->countedDay();
         if (day >= firstDay && day <= lastDay) {
           double amount = std::numeric_limits<double>::quiet_NaN();
           for (size_t k = 0; k < 7; ++k) {
             if (days[k] != day) continue;
-            if (std::isnan(amount)) amount = json_read::readAmount(json_read::member(rental, "total_amount"));
+            if (std::isnan(amount)) amount = rental.amount(F::TotalAmount);
             sums[k] += amount;
             inWeek = true;
           }
@@ -425,7 +435,7 @@ HomeFigures homeFigures(const Json& rentals, const QDateTime& now) {
         continue;
       }
       ++f.openCount;
-      const auto expected = readIsoMember(rental, "expected_return_date");
+      const auto expected = readIsoField(rental, F::ExpectedReturnDate);
       const long long key = expected ? zone.msecsSinceEpoch(*expected) : kNoDateKey;
       if (inWeek) {
         if (expected && key < nowMs) {

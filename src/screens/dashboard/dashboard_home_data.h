@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "services/rental_list.h"
 
 namespace dashboard {
 
@@ -28,6 +29,7 @@ namespace dashboard {
 // the local date of `now`; dates are compared as written (a return_datetime or start_datetime
 // text that begins with today's year-month-day). Statuses compare exactly.
 Json buildLocalSummary(const Json& rentals, const QDateTime& now);
+Json buildLocalSummary(const RentalRecords& rentals, const QDateTime& now);
 
 // The text shown for a failed load, from the failure's text: "No Internet Connection" when it
 // names a connection problem, otherwise "Something went wrong. Please try again.".
@@ -62,6 +64,7 @@ struct IsoTime {
 std::optional<IsoTime> readIso(std::string_view text);
 // The value of a record member read as an ISO date or date-time (its text form), or nothing.
 std::optional<IsoTime> readIsoMember(const Json& record, const char* key);
+std::optional<IsoTime> readIsoField(const RentalRecord& record, RentalRecord::Field field);
 
 // Days since 1970-01-01 of a calendar date.
 long long dayNumber(const QDate& date);
@@ -113,6 +116,7 @@ struct DueInfo {
   bool isZero = true;
 };
 DueInfo dueInfo(const Json& rental);
+DueInfo dueInfo(const RentalRecord& rental);
 
 // The due text and state colour of a number of days left (none: no readable date).
 struct DueText {
@@ -123,6 +127,7 @@ DueText dueTextFor(std::optional<long long> daysLeft);
 // Whole days from `today` to the rental's `expected_return_date` (its counted date); nothing when
 // the date is absent, empty or unreadable.
 std::optional<long long> daysLeft(const Json& rental, const QDate& today);
+std::optional<long long> daysLeft(const RentalRecord& rental, const QDate& today);
 
 // One row of the recent or due-soon list, as drawn.
 struct RentalRow {
@@ -136,6 +141,7 @@ struct RentalRow {
   QString accessibleText(bool dueRow) const;
 };
 RentalRow rentalRow(const Json& rental, const QDate& today, bool dueRow);
+RentalRow rentalRow(const RentalRecord& rental, const QDate& today, bool dueRow);
 
 // Everything the home content draws from the rental list at one moment.
 struct HomeFigures {
@@ -147,5 +153,7 @@ struct HomeFigures {
   int totalRentals = 0;        // entries in the list ("Total Rentals")
 };
 HomeFigures homeFigures(const Json& rentals, const QDateTime& now);
+// The same over the shared list's records (one walk over each record's fields).
+HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now);
 
 }  // namespace dashboard

@@ -137,6 +137,15 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   refreshTimer_.setInterval(refreshInterval);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
   refreshTimer_.start();
+  // Another page's load of the shared list is shown here too (and the older list let go).
+  connect(&RentalList::instance(), &RentalList::changed, this, [this] {
+    RentalList& shared = RentalList::instance();
+    if (!shared.loaded() || state_.isLoading) return;
+    RentalSnapshot latest = shared.snapshot();
+    if (latest.get() == state_.rentals.records.get()) return;
+    state_.rentals = std::move(latest);
+    redraw();
+  });
 }
 
 // Closing: the timer, the lifecycle and connectivity subscriptions end with the page's QObject
@@ -491,7 +500,7 @@ QCoro::Task<> DashboardScreen::loadCachedRentalsInstant() {
     auto reading = DashboardCache::loadRentals();
     Json rentals = co_await reading;
     if (!self || !rentals.is_array()) co_return;
-    state_.rentals = std::move(rentals);
+    state_.rentals = rentals;
     state_.isLoading = false;
     redraw();
   } catch (const std::exception&) {
@@ -500,7 +509,7 @@ QCoro::Task<> DashboardScreen::loadCachedRentalsInstant() {
 
 namespace {
 
-bool isEmptyList(const Json& list) { return !list.is_array() || list.empty(); }
+bool isEmptyList(const DashboardRentals& list) { return list.empty(); }
 
 }  // namespace
 
@@ -519,12 +528,20 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     }
   } finished{self};
 
-  // 1. The server's list without a sync; the summary computed from it while none is known.
+  // 1. The shared list; when nothing is loaded yet, the server's list without a sync. The
+  // summary is computed from it while none is known.
+  RentalList& shared = RentalList::instance();
   try {
-    auto listing = RentalsRepository::getAll();
-    Json list = co_await listing;
-    if (self && !isEmptyList(list)) {
-      Json computed = dashboard::buildLocalSummary(list, Clock::instance().now());
+    RentalSnapshot list;
+    // (A refresh reads the list once: after the sync pass below.)
+    if (loadsFinished_ > 0 && shared.loaded()) {
+      list = shared.snapshot();
+    } else {
+      auto listing = shared.reload();
+      list = co_await listing;
+    }
+    if (self && !list->empty()) {
+      Json computed = dashboard::buildLocalSummary(*list, Clock::instance().now());
       if (!self) co_return LoadOutcome::Failed;
       state_.rentals = std::move(list);
       if (state_.summary.is_null()) state_.summary = std::move(computed);
@@ -559,8 +576,8 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     co_await syncing;  // its answer does not matter here
     auto fetchingSummary = ApiService::fetchSummary();
     Json summary = co_await fetchingSummary;
-    auto listing = RentalsRepository::getAll();
-    Json list = co_await listing;
+    auto listing = shared.reload();
+    RentalSnapshot list = co_await listing;
     Json due;
     try {
       auto fetchingDue = ApiService::fetchDueRentals();
@@ -573,9 +590,11 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     if (summary.is_object() && !summary.empty()) {
       state_.summary = summary;
       spawn(DashboardCache::saveSummary(summary), QStringLiteral("dashboard snapshot"));
-      spawn(DashboardCache::saveRentals(list), QStringLiteral("dashboard snapshot"));
+      spawn(DashboardCache::saveRentals(rental_decode::toJsonList(*list, 30)), QStringLiteral("dashboard snapshot"));
     }
-    if (!isEmptyList(list)) state_.rentals = std::move(list);
+    // The server's list as it is: an empty one clears the recent and due-soon lists, the charts
+    // and the totals.
+    state_.rentals = std::move(list);
     state_.dueCount = int(json_read::readWhole(json_read::member(due, "count")).value_or(0));
     state_.isLoading = false;
     state_.error.reset();
@@ -675,10 +694,11 @@ QCoro::Task<> DashboardScreen::showNotifications() {
 }
 
 void DashboardScreen::onDueRentalChosen(std::optional<long long> id) {
-  if (!id || !state_.rentals.is_array()) return;
-  for (const Json& rental : state_.rentals) {
-    if (json_read::readId(rental, "id") == id) {
-      spawn(openRentalDetail(rental), QStringLiteral("rental detail"));
+  if (!id) return;
+  const RentalSnapshot records = state_.rentals.records;
+  for (const RentalRecord& rental : *records) {
+    if (rental.id() == id) {
+      spawn(openRentalDetail(rental.json()), QStringLiteral("rental detail"));
       return;
     }
   }

@@ -30,11 +30,30 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "screens/dashboard/dashboard_home_data.h"
+#include "services/rental_list.h"
 
 class DashboardTopBar;
 class QVariantAnimation;
 class QStackedWidget;
 class Sidebar;
+
+// The rentals the dashboard shows: the shared list's records (services/rental_list.h), or those
+// of the stored snapshot until the list is loaded. Assigning a JSON list makes records of it.
+struct DashboardRentals {
+  RentalSnapshot records = std::make_shared<const RentalRecords>();
+
+  DashboardRentals& operator=(RentalSnapshot list) {
+    records = list ? std::move(list) : std::make_shared<const RentalRecords>();
+    return *this;
+  }
+  DashboardRentals& operator=(const Json& list) {
+    records = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(list));
+    return *this;
+  }
+  bool empty() const { return records->empty(); }
+  size_t size() const { return records->size(); }
+};
 
 // The dashboard's state. It lives as long as the page; the sidebar, the top bar and the home
 // content read it, and the page redraws them from it (DashboardScreen::redraw()).
@@ -44,7 +63,7 @@ struct DashboardState {
   bool sidebarExpanded = false;       // icons and labels (true) or icons only (false)
   QString userName;                   // the signed-in user's name; the product name until known
   Json summary;                       // DashboardSummary object, or null (none)
-  Json rentals = Json::array();       // the rentals known to the dashboard
+  DashboardRentals rentals;           // the rentals known to the dashboard
   bool isLoading = true;              // a load is under way and nothing is known yet
   std::optional<QString> error;       // why nothing could be loaded
   bool isRefreshing = false;          // a manual refresh runs
@@ -108,6 +127,10 @@ private:
   dashboard::RentalListCard* dueSoonList_ = nullptr;
   dashboard::SummaryRow* summaryRow_ = nullptr;
   QDate builtDate_;
+  // The figures of the last list shown, worked out once per list and day (not per redraw).
+  std::weak_ptr<const RentalRecords> figuresFor_;
+  QDate figuresDay_;
+  std::optional<dashboard::HomeFigures> figures_;
 };
 
 class DashboardScreen : public QWidget {

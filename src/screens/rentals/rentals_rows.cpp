@@ -4,13 +4,12 @@
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "screens/dashboard/dashboard_home_data.h"
 
 namespace rentals_rows {
 
 namespace {
 
-using json_read::member;
-using json_read::textOf;
 
 QString digitsOf(const QString& text) {
   QString out;
@@ -19,16 +18,6 @@ QString digitsOf(const QString& text) {
     if (c >= u'0' && c <= u'9') out += c;
   }
   return out;
-}
-
-// The local calendar date of a date or date-time text; none when it is empty or unreadable.
-std::optional<QDate> localDateOf(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  const QString text = json_read::textForm(value);
-  if (text.isEmpty()) return std::nullopt;
-  const auto at = formats::parseIsoLocal(text);
-  if (!at) return std::nullopt;
-  return at->date();
 }
 
 }  // namespace
@@ -71,62 +60,132 @@ QColor actionColour(RowAction action) {
 
 QString moneyText(double amount) { return QStringLiteral("Rs ") + formats::fmt(amount); }
 
+namespace {
+
+constexpr long long kRowMsPerDay = 86400000;
+
+long long rowFloorDiv(long long a, long long b) {
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+QDate dateOfDay(long long day) { return QDate::fromJulianDay(day + 2440588); }
+
+std::optional<dashboard::IsoTime> isoOf(const RentalRecord& r, RentalRecord::Field f) {
+  const RentalRecord::Value v = r.value(f);
+  if (v.isNull() || v.text.empty()) return std::nullopt;
+  return dashboard::readIso(v.text);
+}
+
+}  // namespace
+
+const LocalTimes::Offsets& LocalTimes::offsetsOfLocalDay(long long day) {
+  auto it = localDays_.find(day);
+  if (it == localDays_.end()) {
+    const QDate date = dateOfDay(day);
+    Offsets o;
+    o.offsetSecs = QDateTime(date, QTime(12, 0)).offsetFromUtc();
+    const int atStart = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+    const int atEnd = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+    o.changes = atStart != o.offsetSecs || atEnd != o.offsetSecs;
+    it = localDays_.insert(day, o);
+  }
+  return *it;
+}
+
+const LocalTimes::Offsets& LocalTimes::offsetsOfUtcDay(long long day) {
+  auto it = utcDays_.find(day);
+  if (it == utcDays_.end()) {
+    const qint64 start = day * kRowMsPerDay;
+    Offsets o;
+    o.offsetSecs = QDateTime::fromMSecsSinceEpoch(start + kRowMsPerDay / 2, Qt::LocalTime).offsetFromUtc();
+    const int atStart = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).offsetFromUtc();
+    const int atEnd = QDateTime::fromMSecsSinceEpoch(start + kRowMsPerDay - 1, Qt::LocalTime).offsetFromUtc();
+    o.changes = atStart != o.offsetSecs || atEnd != o.offsetSecs;
+    it = utcDays_.insert(day, o);
+  }
+  return *it;
+}
+
+qint64 LocalTimes::msecs(const dashboard::IsoTime& t) {
+  const long long day = t.writtenDay();
+  if (t.zoned) return day * kRowMsPerDay + t.msOfDay - (long long)t.offsetSecs * 1000;
+  const Offsets& o = offsetsOfLocalDay(day);
+  if (o.changes) {
+    return QDateTime(dateOfDay(day), QTime::fromMSecsSinceStartOfDay(t.msOfDay)).toMSecsSinceEpoch();
+  }
+  return day * kRowMsPerDay + t.msOfDay - (long long)o.offsetSecs * 1000;
+}
+
+QDate LocalTimes::localDate(const dashboard::IsoTime& t) {
+  if (!t.zoned) {
+    const long long day = t.writtenDay();
+    if (!offsetsOfLocalDay(day).changes) return dateOfDay(day);
+    // A time in a gap is moved by the zone's rules.
+    return QDateTime(dateOfDay(day), QTime::fromMSecsSinceStartOfDay(t.msOfDay)).toLocalTime().date();
+  }
+  const qint64 ms = msecs(t);
+  const Offsets& o = offsetsOfUtcDay(rowFloorDiv(ms, kRowMsPerDay));
+  if (o.changes) return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+  return dateOfDay(rowFloorDiv(ms + (long long)o.offsetSecs * 1000, kRowMsPerDay));
+}
+
 RentalRow makeRow(const Json& rental) {
+  LocalTimes times;
+  return makeRow(RentalRecord::fromJson(rental), times);
+}
+
+RentalRow makeRow(const RentalRecord& rental, LocalTimes& times) {
+  using F = RentalRecord::Field;
   RentalRow row;
-  const QString status = textOf(rental, "status");
+  const QString status = rental.text(F::Status);
   row.statusLower = status.toLower();
   row.open = status == u"open";
 
-  const Json& customer = member(rental, "customer");
-  row.customerName = textOf(customer, "name").toLower();
-  row.billingName = textOf(rental, "billing_name").toLower();
-  row.rentalNumber = textOf(rental, "rental_number").toLower();
-  const QString cnic = textOf(rental, "cnic_number");
+  row.customerName = rental.text(F::CustomerName).toLower();
+  row.billingName = rental.text(F::BillingName).toLower();
+  row.rentalNumber = rental.text(F::RentalNumber).toLower();
+  const QString cnic = rental.text(F::CnicNumber);
   row.cnic = cnic.toLower();
-  const Json& ownPhone = member(rental, "customer_phone");
-  const QString phone = ownPhone.is_null() ? textOf(customer, "phone") : json_read::textForm(ownPhone);
+  const bool ownPhone = !rental.value(F::CustomerPhone).isNull();
+  const QString phone = rental.text(ownPhone ? F::CustomerPhone : F::CustomerOwnPhone);
   row.phone = phone.toLower();
-  row.referenceName = textOf(rental, "reference_name").toLower();
+  row.referenceName = rental.text(F::ReferenceName).toLower();
   row.cnicDigits = digitsOf(cnic);
   row.phoneDigits = digitsOf(phone);
-  row.referencePhoneDigits = digitsOf(textOf(rental, "reference_phone"));
+  row.referencePhoneDigits = digitsOf(rental.text(F::ReferencePhone));
 
-  const Json& start = member(rental, "start_datetime");
-  row.startDate = localDateOf(start.is_null() ? member(rental, "created_at") : start);
-  row.returnDate = localDateOf(member(rental, "return_datetime"));
+  const bool hasStart = !rental.value(F::StartDatetime).isNull();
+  if (const auto t = isoOf(rental, hasStart ? F::StartDatetime : F::CreatedAt)) row.startDate = times.localDate(*t);
+  if (const auto t = isoOf(rental, F::ReturnDatetime)) row.returnDate = times.localDate(*t);
 
-  const Json& billingName = member(rental, "billing_name");
-  row.nameText = billingName.is_null() ? QStringLiteral("Walk-in") : json_read::textForm(billingName);
-  const Json& number = member(rental, "rental_number");
-  row.numberText = u'#' + (number.is_null() ? textOf(rental, "id") : json_read::textForm(number));
-  row.phoneText = textOf(rental, "customer_phone");
+  row.nameText = rental.text(F::BillingName, QStringLiteral("Walk-in"));
+  row.numberText = u'#' + (rental.value(F::RentalNumber).isNull() ? rental.text(F::Id) : rental.text(F::RentalNumber));
+  row.phoneText = rental.text(F::CustomerPhone);
+  const RentalRecord::Value items = rental.value(F::ItemsText);
+  row.itemsText = items.isNull() ? kPlaceholder : rental.text(F::ItemsText);
 
-  QStringList items;
-  const Json& lines = member(rental, "rental_items");
-  if (lines.is_array()) {
-    for (const Json& line : lines) {
-      const Json& quantity = member(line, "quantity");
-      const Json& name = member(member(line, "item"), "name");
-      items << (quantity.is_null() ? QStringLiteral("1") : json_read::textForm(quantity)) +
-                   QStringLiteral("\u00D7 ") +
-                   (name.is_null() ? QStringLiteral("Item") : json_read::textForm(name));
-    }
-  }
-  row.itemsText = items.isEmpty() ? kPlaceholder : items.join(QStringLiteral(", "));
-
-  const QString startText = json_read::textForm(start);
-  if (!start.is_null() && !startText.isEmpty()) row.start = formats::parseIsoLocal(startText);
-  row.billingDays = json_read::readWhole(member(rental, "billing_days")).value_or(0);
-  row.totalText = moneyText(json_read::readAmount(rental, "total_amount"));
-  row.balance = json_read::readAmount(rental, row.open ? "current_due" : "balance_amount");
+  if (const auto t = isoOf(rental, F::StartDatetime)) row.startMs = times.msecs(*t);
+  row.billingDays = rental.whole(F::BillingDays).value_or(0);
+  row.totalText = moneyText(rental.amount(F::TotalAmount));
+  row.balance = rental.amount(row.open ? F::CurrentDue : F::BalanceAmount);
   row.balanceText = std::fabs(row.balance) > 0.01 ? moneyText(row.balance) : kPlaceholder;
   return row;
 }
 
+std::vector<RentalRow> makeRows(const RentalRecords& records) {
+  LocalTimes times;
+  std::vector<RentalRow> rows;
+  rows.reserve(records.size());
+  for (const RentalRecord& r : records) rows.push_back(makeRow(r, times));
+  return rows;
+}
+
 long long daysBadge(const RentalRow& row, const QDateTime& now) {
   if (!row.open) return row.billingDays;
-  if (!row.start) return 0;
-  const long long elapsed = row.start->secsTo(now) / 86400;  // truncated toward zero
+  if (!row.startMs) return 0;
+  const long long elapsed = ((now.toMSecsSinceEpoch() - *row.startMs) / 1000) / 86400;  // truncated toward zero
   return std::max(1LL, elapsed + 1);
 }
 

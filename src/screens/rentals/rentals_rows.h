@@ -8,12 +8,18 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
 
 #include "core/json.h"
+#include "services/rental_list.h"
+
+namespace dashboard {
+struct IsoTime;
+}
 
 namespace rentals_rows {
 
@@ -46,14 +52,38 @@ struct RentalRow {
   QString numberText;             // "#" and rental_number (or id)
   QString phoneText;              // customer_phone, empty when none
   QString itemsText;              // "2× Drill, 1× Ladder", or the placeholder
-  std::optional<QDateTime> start; // for the days badge of an open row
+  std::optional<qint64> startMs;  // start_datetime (ms since 1970 UTC), for the days badge
   long long billingDays = 0;      // the days badge of a row that is not open
   QString totalText;              // "Rs 1,500"
   double balance = 0;             // current_due (open) or balance_amount
   QString balanceText;            // "Rs -1,250", or the placeholder when |balance| <= 0.01
 };
 
+// Turns ISO times into moments and local dates, keeping the local zone's offsets per day, so
+// that a list of thousands of rentals asks the system's zone rules once per day, not per date.
+// One per thread.
+class LocalTimes {
+public:
+  // The moment (ms since 1970 UTC) the text names: a zone-less text is local time.
+  qint64 msecs(const dashboard::IsoTime& t);
+  // The local calendar date of that moment.
+  QDate localDate(const dashboard::IsoTime& t);
+
+private:
+  struct Offsets {
+    int offsetSecs = 0;
+    bool changes = false;  // the offset changes during that day: the exact conversion is used
+  };
+  const Offsets& offsetsOfLocalDay(long long day);
+  const Offsets& offsetsOfUtcDay(long long day);
+  QHash<long long, Offsets> localDays_;
+  QHash<long long, Offsets> utcDays_;
+};
+
 RentalRow makeRow(const Json& rental);
+RentalRow makeRow(const RentalRecord& rental, LocalTimes& times);
+// The rows of every record, in order.
+std::vector<RentalRow> makeRows(const RentalRecords& records);
 
 // The days badge: for an open row the whole days since the start plus one (at least 1; 0 when the
 // start is unreadable), otherwise the billed days.

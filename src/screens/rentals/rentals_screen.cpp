@@ -12,6 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/app_keys.h"
@@ -20,6 +24,7 @@
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "repositories/rentals_repository.h"
+#include "services/rental_list.h"
 #include "screens/rentals/rental_actions.h"
 #include "screens/rentals/rentals_table.h"
 #include "screens/rentals/return_rental_dialog.h"
@@ -343,6 +348,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
 
   refilter();
   redraw();
+  connect(&RentalList::instance(), &RentalList::changed, this, &RentalsScreen::onListChanged);
   spawn(loadRentals(), QStringLiteral("rentals load"));
 }
 
@@ -427,16 +433,45 @@ QCoro::Task<> RentalsScreen::pickDate(bool from) {
   applyPickedDate(from, *picked);
 }
 
+namespace {
+
+using RowsSnapshot = rentals_table::RentalsTableModel::RowsSnapshot;
+
+// The rows of the records, built on a worker thread.
+QCoro::Task<RowsSnapshot> rowsOffThread(RentalSnapshot records) {
+  QFuture<RowsSnapshot> building = QtConcurrent::run([records] {
+    return RowsSnapshot(std::make_shared<const std::vector<rentals_rows::RentalRow>>(rentals_rows::makeRows(*records)));
+  });
+  co_return co_await building;
+}
+
+}  // namespace
+
+QCoro::Task<bool> RentalsScreen::showSnapshot(RentalSnapshot records) {
+  QPointer<RentalsScreen> self(this);
+  const quint64 mine = ++shownRequests_;
+  auto building = rowsOffThread(records);
+  RowsSnapshot rows = co_await building;
+  // A later snapshot (or a closed page) wins over this one.
+  if (!self || mine != shownRequests_) co_return false;
+  model()->setRows(std::move(records), std::move(rows));
+  co_return true;
+}
+
 QCoro::Task<> RentalsScreen::loadRentals() {
   QPointer<RentalsScreen> self(this);
   loading_ = true;
+  ++loadsRunning_;
   error_.reset();
   redraw();
   try {
-    auto reading = RentalsRepository::getAll();
-    Json first = co_await reading;
+    auto reading = RentalList::instance().reload();
+    RentalSnapshot first = co_await reading;
     if (self) {
-      model()->setRecords(std::move(first));
+      auto showing = showSnapshot(std::move(first));
+      co_await showing;
+    }
+    if (self) {
       loading_ = false;
       updateToolbar();
       redraw();
@@ -452,10 +487,12 @@ QCoro::Task<> RentalsScreen::loadRentals() {
       // before the second read, so that the list shows what it pushed.
       auto settling = untilSyncEnds();
       co_await settling;
-      auto reading = RentalsRepository::getAll();
-      Json second = co_await reading;
+      auto reading = RentalList::instance().reload();
+      RentalSnapshot second = co_await reading;
       if (!self) co_return;
-      model()->setRecords(std::move(second));
+      auto showing = showSnapshot(std::move(second));
+      co_await showing;
+      if (!self) co_return;
       loading_ = false;
       error_.reset();
       updateToolbar();
@@ -470,7 +507,25 @@ QCoro::Task<> RentalsScreen::loadRentals() {
     loading_ = false;
     redraw();
   }
-  if (self) emit loadFinished();
+  if (!self) co_return;
+  --loadsRunning_;
+  emit loadFinished();
+}
+
+void RentalsScreen::onListChanged() {
+  // A load of this page shows its own results; another page's load is shown here too.
+  if (loadsRunning_ > 0) return;
+  RentalSnapshot latest = RentalList::instance().snapshot();
+  if (latest.get() == model()->records().get()) return;
+  spawn([](QPointer<RentalsScreen> self, RentalSnapshot records) -> QCoro::Task<> {
+    if (!self) co_return;
+    auto showing = self->showSnapshot(std::move(records));
+    const bool shown = co_await showing;
+    if (shown && self) {
+      self->updateToolbar();
+      self->redraw();
+    }
+  }(QPointer<RentalsScreen>(this), std::move(latest)), QStringLiteral("rentals list update"));
 }
 
 void RentalsScreen::reload() { spawn(loadRentals(), QStringLiteral("rentals load")); }

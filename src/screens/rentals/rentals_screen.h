@@ -15,6 +15,7 @@
 
 #include "core/json.h"
 #include "screens/rentals/rentals_rows.h"
+#include "services/rental_list.h"
 #include "screens/screen_factory.h"
 
 class QAbstractButton;
@@ -67,6 +68,14 @@ private:
   QCoro::Task<> handleSharePdf(Json row);
   QCoro::Task<> openDetail(Json row);
   void reload();
+  // Builds the rows of the records off the window's thread and shows them; false when a later
+  // snapshot was asked for meanwhile or the page closed.
+  QCoro::Task<bool> showSnapshot(RentalSnapshot records);
+  // The shared list changed (another page loaded it).
+  void onListChanged();
+
+  quint64 shownRequests_ = 0;
+  int loadsRunning_ = 0;
 
   QString statusFilter_;
   std::optional<QDate> fromDate_;

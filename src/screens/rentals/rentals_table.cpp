@@ -302,22 +302,29 @@ QList<QRect> actionRects(const QRect& cell, int count) {
 
 // ---- Model ----------------------------------------------------------------------------------
 
-RentalsTableModel::RentalsTableModel(QObject* parent) : QAbstractListModel(parent) {}
+RentalsTableModel::RentalsTableModel(QObject* parent)
+    : QAbstractListModel(parent),
+      records_(std::make_shared<const RentalRecords>()),
+      rows_(std::make_shared<const std::vector<RentalRow>>()) {}
 
-void RentalsTableModel::setRecords(Json records) {
+void RentalsTableModel::setRows(RentalSnapshot records, RowsSnapshot rows) {
   beginResetModel();
-  records_ = records.is_array() ? std::move(records) : Json::array();
-  rows_.clear();
-  rows_.reserve(records_.size());
-  for (const Json& record : records_) rows_.push_back(rentals_rows::makeRow(record));
-  visible_ = rentals_rows::applyFilter(rows_, filter_);
+  records_ = records ? std::move(records) : std::make_shared<const RentalRecords>();
+  rows_ = rows ? std::move(rows) : std::make_shared<const std::vector<RentalRow>>();
+  visible_ = rentals_rows::applyFilter(*rows_, filter_);
   endResetModel();
+}
+
+void RentalsTableModel::setRecords(const Json& records) {
+  auto list = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(records));
+  auto rows = std::make_shared<const std::vector<RentalRow>>(rentals_rows::makeRows(*list));
+  setRows(std::move(list), std::move(rows));
 }
 
 void RentalsTableModel::setFilter(const rentals_rows::Filter& filter) {
   beginResetModel();
   filter_ = filter;
-  visible_ = rentals_rows::applyFilter(rows_, filter_);
+  visible_ = rentals_rows::applyFilter(*rows_, filter_);
   endResetModel();
 }
 

@@ -9,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <memory>
 #include <vector>
 
 #include "core/json.h"
@@ -35,8 +36,14 @@ public:
 
   explicit RentalsTableModel(QObject* parent = nullptr);
 
-  // The rentals as loaded (kept in the server's order); the filter is applied again.
-  void setRecords(Json records);
+  using RowsSnapshot = std::shared_ptr<const std::vector<RentalRow>>;
+
+  // The rentals as loaded (the shared list's records, in the server's order) and their rows,
+  // built beforehand (rentals_rows::makeRows, off the window's thread); the filter is applied
+  // again.
+  void setRows(RentalSnapshot records, RowsSnapshot rows);
+  // The same from a JSON list, rows built here.
+  void setRecords(const Json& records);
   void setFilter(const rentals_rows::Filter& filter);
   const rentals_rows::Filter& filter() const { return filter_; }
 
@@ -46,15 +53,17 @@ public:
   QVariant data(const QModelIndex& index, int role) const override;
 
   // How many rentals are loaded (before filtering).
-  int recordCount() const { return int(rows_.size()); }
+  int recordCount() const { return int(rows_->size()); }
   // The shown row `row` (after filtering).
-  const RentalRow& rowAt(int row) const { return rows_[size_t(visible_[size_t(row)])]; }
-  const Json& recordAt(int row) const { return records_[size_t(visible_[size_t(row)])]; }
+  const RentalRow& rowAt(int row) const { return (*rows_)[size_t(visible_[size_t(row)])]; }
+  const RentalRecord& recordRefAt(int row) const { return (*records_)[size_t(visible_[size_t(row)])]; }
+  // The whole record of the shown row `row`.
+  Json recordAt(int row) const { return recordRefAt(row).json(); }
+  const RentalSnapshot& records() const { return records_; }
 
 private:
-  void refilter();
-  Json records_ = Json::array();
-  std::vector<RentalRow> rows_;
+  RentalSnapshot records_;
+  RowsSnapshot rows_;
   std::vector<int> visible_;
   rentals_rows::Filter filter_;
 };

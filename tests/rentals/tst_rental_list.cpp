@@ -1,0 +1,168 @@
+// The shared list of rentals: the decoder of the server's reply (the same fields as a record read
+// from JSON, every number's own digits, the reply's limits) and the list's loading.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/app_config.h"
+#include "rentals/rentals_fixture.h"
+#include "services/rental_list.h"
+#include "support/fake_shop_server.h"
+
+using namespace rentals_test;
+using Field = RentalRecord::Field;
+using Kind = RentalRecord::Kind;
+
+namespace {
+
+const char* const kSample = R"([
+  {"id":7,"rental_number":"RNT-0007","status":"open","billing_name":"Ali \"Bhai\" Khan\u00e9",
+   "customer":{"name":"Ali","phone":"0300-1111111","id":3},"customer_phone":null,
+   "cnic_number":"35202-1234567-1","reference_name":"","reference_phone":"0300 1234567",
+   "start_datetime":"2026-03-10 23:30:00","created_at":"2026-03-10T18:30:00Z","expected_return_date":"2026-03-12",
+   "billing_days":3,"total_amount":1500.50,"current_due":"250","balance_amount":-12.0,"advance_amount":1e2,
+   "rental_items":[{"quantity":2,"item":{"name":"Drill"}},{"quantity":null,"item":null},{"item":{"name":"Lad\\der"}}],
+   "notes":{"deep":[[[{"x":1}]]]}},
+  {"id":"8","status":"returned","billing_name":{"first":"Sana"},"customer":"none","rental_items":[],
+   "return_datetime":"2026-03-12T10:00:00","total_amount":true,"billing_days":"2.0"},
+  {}
+])";
+
+QString textOf(const RentalRecord& r, Field f) { return r.text(f, QStringLiteral("<null>")); }
+
+// Nested lists `depth` deep inside one record's field.
+QByteArray nested(int depth) {
+  return "[{\"id\":1,\"notes\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
+}
+
+}  // namespace
+
+class RentalListTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  // The decoder reads every field the pages read as a record made from the same JSON does,
+  // except that a number keeps its own digits.
+  void decoderAgreesWithJsonRecords() {
+    const RentalRecords decoded = rental_decode::decodeRentals(kSample);
+    const RentalRecords fromJson = rental_decode::fromJsonList(parse(kSample));
+    QCOMPARE(decoded.size(), size_t(3));
+    QCOMPARE(fromJson.size(), size_t(3));
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      COMPARE_JSON(decoded[i].json(), parse(kSample)[i]);
+      for (int f = 0; f < RentalRecord::kFieldCount; ++f) {
+        const auto field = Field(f);
+        const auto a = decoded[i].value(field);
+        const auto b = fromJson[i].value(field);
+        QCOMPARE(int(a.kind), int(b.kind));
+        if (!a.isNumber()) QCOMPARE(textOf(decoded[i], field), textOf(fromJson[i], field));
+        QCOMPARE(decoded[i].amount(field), fromJson[i].amount(field));
+        QCOMPARE(decoded[i].whole(field), fromJson[i].whole(field));
+      }
+    }
+    const RentalRecord& first = decoded[0];
+    QCOMPARE(textOf(first, Field::TotalAmount), QStringLiteral("1500.50"));  // the server's digits
+    QCOMPARE(textOf(fromJson[0], Field::TotalAmount), QStringLiteral("1500.5"));
+    QCOMPARE(first.amount(Field::TotalAmount), 1500.5);
+    QCOMPARE(first.amount(Field::CurrentDue), 250.0);
+    QCOMPARE(first.amount(Field::AdvanceAmount), 100.0);
+    QCOMPARE(first.whole(Field::BillingDays), std::optional<long long>(3));
+    QCOMPARE(first.id(), std::optional<long long>(7));
+    QCOMPARE(textOf(first, Field::BillingName), QStringLiteral("Ali \"Bhai\" Khan\u00e9"));
+    QCOMPARE(textOf(first, Field::CustomerOwnPhone), QStringLiteral("0300-1111111"));
+    QCOMPARE(int(first.value(Field::CustomerPhone).kind), int(Kind::Null));
+    QCOMPARE(textOf(first, Field::ItemsText), QStringLiteral("2\u00D7 Drill, 1\u00D7 Item, 1\u00D7 Lad\\der"));
+    QVERIFY(first.stringIs(Field::Status, "open"));
+
+    const RentalRecord& second = decoded[1];
+    QCOMPARE(second.id(), std::nullopt);  // a record id is a JSON integer only
+    QCOMPARE(second.whole(Field::BillingDays), std::nullopt);
+    QCOMPARE(second.amount(Field::TotalAmount), 0.0);
+    QCOMPARE(textOf(second, Field::BillingName), QStringLiteral("{first: Sana}"));
+    QCOMPARE(int(second.value(Field::CustomerName).kind), int(Kind::Absent));
+    QCOMPARE(int(second.value(Field::ItemsText).kind), int(Kind::Absent));
+    QCOMPARE(int(decoded[2].value(Field::Status).kind), int(Kind::Absent));
+  }
+
+  void decoderRefusesWhatTheReaderRefuses_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    const int format = int(AppError::Kind::Format);
+    const int type = int(AppError::Kind::Type);
+    QTest::newRow("not JSON") << QByteArray("[{\"id\":1,}") << format << QString();
+    QTest::newRow("trailing text") << QByteArray("[] x") << format << QString();
+    QTest::newRow("bad string") << QByteArray("[{\"a\":\"\\q\"}]") << format << QString();
+    QTest::newRow("bad number in a read field") << QByteArray("[{\"total_amount\":01}]") << format << QString();
+    QTest::newRow("nested 300 deep") << nested(300) << format << QString();
+    QTest::newRow("an object") << QByteArray("{\"data\":[]}") << type
+                               << QStringLiteral("Expected a JSON list in the reply, got an object");
+    QTest::newRow("an element not an object") << QByteArray("[{},3]") << type
+                                               << QStringLiteral("A record of the rental list is not an object");
+  }
+  void decoderRefusesWhatTheReaderRefuses() {
+    QFETCH(QByteArray, reply);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    try {
+      rental_decode::decodeRentals(std::string_view(reply.constData(), size_t(reply.size())));
+      QFAIL("the reply was accepted");
+    } catch (const AppError& e) {
+      QCOMPARE(int(e.kind()), kind);
+      if (kind == int(AppError::Kind::Format)) QVERIFY(e.text().contains(QStringLiteral("FormatException")));
+      if (!text.isEmpty()) QVERIFY2(e.text().contains(text), qPrintable(e.text()));
+    }
+  }
+
+  void decoderTakesNestingUpTo256Levels() {
+    // The list is one level and the record another: 254 more fit.
+    const QByteArray deep = nested(254);
+    const RentalRecords records = rental_decode::decodeRentals(std::string_view(deep.constData(), size_t(deep.size())));
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(records[0].id(), std::optional<long long>(1));
+  }
+
+  // One load per call (a call made while one runs shares it), a new snapshot with changed(), and
+  // a failed load that keeps the records shown.
+  void listLoadsOnceAndKeepsRecordsOnFailure() {
+    test_support::FakeShopServer server;
+    QVERIFY(server.listen());
+    app_config::setApiBaseUrl(server.baseUrl());
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(200, QByteArray(kSample)));
+    RentalList& list = RentalList::instance();
+    list.clear();
+    QSignalSpy changed(&list, &RentalList::changed);
+    const RentalSnapshot before = list.snapshot();
+
+    auto first = list.reload();
+    auto second = list.reload();
+    const RentalSnapshot a = run(std::move(first));
+    const RentalSnapshot b = run(std::move(second));
+    QCOMPARE(a.get(), b.get());
+    QCOMPARE(a->size(), size_t(3));
+    QCOMPARE(list.snapshot().get(), a.get());
+    QVERIFY(list.loaded());
+    QCOMPARE(changed.count(), 1);
+    int gets = 0;
+    for (const auto& r : server.requests()) gets += r.path().endsWith("/rentals") ? 1 : 0;
+    QCOMPARE(gets, 1);
+    QVERIFY(before->empty());  // an older snapshot stays as it was
+
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(500, QByteArray("{}")));
+    const auto failure = failureOf(list.reload());
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: Failed to load rentals"));
+    QCOMPARE(list.snapshot().get(), a.get());
+
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(200, QByteArray("[1]")));
+    QVERIFY(failureOf(list.reload()));
+    QCOMPARE(list.snapshot().get(), a.get());
+    list.clear();
+  }
+};
+
+int runRentalListTests(int argc, char** argv) {
+  RentalListTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_rental_list.moc"
