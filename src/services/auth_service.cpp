@@ -1,4 +1,3 @@
-#include "services/rental_list.h"
 #include "services/auth_service.h"
 
 #include <cmath>
@@ -7,6 +6,7 @@
 #include "core/json_read.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
+#include "services/rental_list.h"
 
 namespace {
 
