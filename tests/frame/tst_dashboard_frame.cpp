@@ -77,6 +77,10 @@ QString modulePageName(int index) {
     case 1: return QStringLiteral("TilloraScreen");
     case 3: return QStringLiteral("CustomersScreen");
     case 4: return QStringLiteral("RentalsScreen");
+    case 2: return QStringLiteral("ItemsScreen");
+    case 8: return QStringLiteral("LocationsScreen");
+    case 15: return QStringLiteral("StockTransfersScreen");
+    case 16: return QStringLiteral("MaintenanceLogsScreen");
     default: return QStringLiteral("ComingSoonScreen");
   }
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Small parts that the inventory pages share: the yes/no confirmation dialog, the floating
+// action button and the date box of the forms.
+#include <QAbstractButton>
+#include <QDate>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QPushButton;
+class QWidget;
+
+namespace inventory_ui {
+
+struct ConfirmTexts {
+  QString name;          // objectName of the dialog; its parts add "Text", "Cancel", "Confirm"
+  QString title;
+  QString text;
+  QString confirmLabel = QStringLiteral("Delete");
+  bool filledRed = false;  // a filled red button; otherwise red text
+};
+
+// A dialog over the page's navigator answering true only when the confirming button was pressed
+// (Cancel, a click outside and Escape answer false).
+QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
+
+// The floating button at the lower right of a list page: glyph and text on `colour`. The page
+// places it (placeFloating) when it resizes.
+QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page);
+void placeFloating(QPushButton* button, QWidget* page);
+
+// A box showing a day as "7/3/2025" with a calendar glyph; clicking it asks for a day.
+class DateBox : public QAbstractButton {
+  Q_OBJECT
+public:
+  explicit DateBox(QWidget* parent = nullptr);
+  void setDate(const QDate& date);
+  QDate date() const { return date_; }
+  QSize sizeHint() const override { return {200, 46}; }
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  QDate date_;
+};
+
+// Opens the date picker on the box's day (1 Jan 2000 to 1 Jan 2100); a picked day replaces it.
+QCoro::Task<> pickDateInto(DateBox* box);
+
+}  // namespace inventory_ui

@@ -1,0 +1,669 @@
+#include "screens/inventory/items_screen.h"
+
+#include <QAbstractListModel>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "app/pin_helper.h"
+#include "core/app_error.h"
+#include "core/formats.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "repositories/items_repository.h"
+#include "repositories/rentals_repository.h"
+#include "screens/inventory/item_detail_screen.h"
+#include "screens/inventory/item_form_screen.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/sync_manager.h"
+#include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/state_views.h"
+#include "widgets/delete_confirm_sheet.h"
+#include "widgets/item_view_actions.h"
+#include "widgets/top_notification.h"
+
+using inventory_logic::ItemRow;
+
+namespace items_ui {
+
+namespace {
+
+QString describeItem(const ItemRow& r) {
+  QStringList parts{r.name};
+  parts << (r.out() ? QStringLiteral("OUT") : r.shownStatus.toUpper());
+  if (!r.description.isEmpty()) parts << r.description;
+  parts << QStringLiteral("Rent: ") + inventory_logic::rupees(r.dailyRate);
+  parts << QStringLiteral("Cost: ") + inventory_logic::rupees(r.purchasePrice);
+  parts << QStringLiteral("Qty: %1").arg(r.quantity);
+  return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+class ItemListModel : public QAbstractListModel {
+public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void setRows(const std::vector<ItemRow>* rows, std::vector<int> shown) {
+    beginResetModel();
+    rows_ = rows;
+    shown_ = std::move(shown);
+    accessible_.clear();
+    accessible_.reserve(qsizetype(shown_.size()));
+    for (int i : shown_) accessible_.append(describeItem((*rows_)[size_t(i)]));
+    endResetModel();
+  }
+  const ItemRow* rowAt(int row) const {
+    if (!rows_ || row < 0 || row >= int(shown_.size())) return nullptr;
+    return &(*rows_)[size_t(shown_[size_t(row)])];
+  }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= accessible_.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return accessible_[index.row()];
+    return {};
+  }
+
+private:
+  const std::vector<ItemRow>* rows_ = nullptr;
+  std::vector<int> shown_;
+  QStringList accessible_;
+};
+
+namespace {
+
+struct ItemCardGeometry {
+  static constexpr int kInset = 6;
+  static constexpr int kPad = 14;
+  static constexpr int kTile = 48;
+  static constexpr int kButton = 33;
+  static constexpr int kUpper = 22 + 20 + 8 + 24;  // name, description, gap, pills
+  static constexpr int kHeight = 2 * kInset + kPad + kUpper + 12 + 1 + 10 + kButton + kPad;
+  static constexpr int kMinWidth = 380;
+
+  static QRect card(const QRect& cell) { return cell.adjusted(kInset, kInset, -kInset, -kInset); }
+  static QRect deleteButton(const QRect& cell) {
+    const QRect c = card(cell);
+    return QRect(c.right() - kPad - kButton + 1, c.bottom() - kPad - kButton + 1, kButton, kButton);
+  }
+  static QRect editButton(const QRect& cell) { return deleteButton(cell).translated(-(kButton + 8), 0); }
+};
+
+QColor withAlpha(QColor c, qreal a) {
+  c.setAlphaF(a);
+  return c;
+}
+
+void paintTinted(QPainter& p, const QRect& r, const QString& icon, const QColor& colour) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(colour, 0.12));
+  p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  p.drawPixmap(r.x() + (r.width() - 17) / 2, r.y() + (r.height() - 17) / 2, ui::iconPixmap(icon, colour, 17));
+}
+
+// A rounded pill with an optional glyph; answers its width.
+int paintPill(QPainter& p, int x, int y, const QString& icon, const QString& text, const QColor& colour,
+              const QFont& font, qreal fillAlpha) {
+  const QFontMetrics fm(font);
+  const int glyph = icon.isEmpty() ? 0 : 16;
+  const int w = 10 + glyph + fm.horizontalAdvance(text) + 10;
+  const QRect r(x, y, w, 24);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(colour, fillAlpha));
+  p.drawRoundedRect(QRectF(r), 12, 12);
+  if (glyph) p.drawPixmap(x + 8, y + 4, ui::iconPixmap(icon, colour, 14));
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawText(QRect(x + 10 + glyph, y, w - 20 - glyph + 2, 24), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return w;
+}
+
+}  // namespace
+
+class ItemCardDelegate : public QStyledItemDelegate {
+public:
+  explicit ItemCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+  QSize cell{items_ui::ItemCardGeometry::kMinWidth, items_ui::ItemCardGeometry::kHeight};
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = static_cast<const ItemListModel*>(index.model());
+    const ItemRow* r = model->rowAt(index.row());
+    if (!r) return;
+    using G = ItemCardGeometry;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect c = G::card(option.rect);
+    const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+    p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
+    p->setBrush(Qt::white);
+    p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+    const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
+    const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);
+    p->setPen(Qt::NoPen);
+    p->setBrush(withAlpha(statusColour, 0.12));
+    p->drawRoundedRect(QRectF(tile), 12, 12);
+    p->drawPixmap(tile.x() + 12, tile.y() + 12, ui::iconPixmap(QStringLiteral("inventory"), statusColour, 24));
+
+    const int left = tile.right() + 13;
+    const int right = c.right() - G::kPad;
+    QFont small = option.font;
+    small.setPixelSize(11);
+    small.setBold(true);
+    // The status pill, or "OUT" when nothing is in stock.
+    const QString pillText = r->out() ? QStringLiteral("OUT") : r->shownStatus.toUpper();
+    const QColor pillColour = r->out() ? QColor::fromRgba(0xFFD32F2F) : statusColour;
+    const int pillWidth = QFontMetrics(small).horizontalAdvance(pillText) + 20;
+    const int pillX = right - pillWidth;
+    paintPill(*p, pillX, c.top() + G::kPad - 1, QString(), pillText, pillColour, small, 0.15);
+
+    int y = c.top() + G::kPad;
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(15);
+    nameFont.setBold(true);
+    p->setFont(nameFont);
+    p->setPen(QColor(0x11, 0x18, 0x27));
+    const QFontMetrics nfm(nameFont);
+    p->drawText(QRect(left, y, pillX - left - 8, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                nfm.elidedText(r->name, Qt::ElideRight, pillX - left - 8));
+    y += 22;
+    if (!r->description.isEmpty()) {
+      QFont d = option.font;
+      d.setPixelSize(12);
+      p->setFont(d);
+      p->setPen(QColor(0x6B, 0x72, 0x80));
+      const QString line = QString(r->description).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      p->drawText(QRect(left, y, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetrics(d).elidedText(line, Qt::ElideRight, right - left));
+    }
+    y += 20 + 8;
+    QFont pillFont = option.font;
+    pillFont.setPixelSize(12);
+    pillFont.setWeight(QFont::DemiBold);
+    const int w = paintPill(*p, left, y, QStringLiteral("payments"),
+                            QStringLiteral("Rent: ") + inventory_logic::rupees(r->dailyRate),
+                            QColor::fromRgba(0xFF3B82F6), pillFont, 0.10);
+    paintPill(*p, left + w + 8, y, QStringLiteral("shopping_cart"),
+              QStringLiteral("Cost: ") + inventory_logic::rupees(r->purchasePrice), QColor::fromRgba(0xFF6366F1),
+              pillFont, 0.10);
+
+    // Divider and the lower row.
+    const int dividerY = c.top() + G::kPad + G::kUpper + 12;
+    p->setPen(QPen(QColor(0xF3, 0xF4, 0xF6), 1));
+    p->drawLine(c.left() + G::kPad, dividerY, c.right() - G::kPad, dividerY);
+    const QRect del = G::deleteButton(option.rect);
+    const QRect edit = G::editButton(option.rect);
+    p->drawPixmap(c.left() + G::kPad, del.y() + 8, ui::iconPixmap(QStringLiteral("inventory"), QColor(0x9C, 0xA3, 0xAF), 17));
+    QFont qty = option.font;
+    qty.setPixelSize(13);
+    p->setFont(qty);
+    p->setPen(QColor(0x6B, 0x72, 0x80));
+    const QString qtyLabel = QStringLiteral("Qty: ");
+    const int qx = c.left() + G::kPad + 24;
+    p->drawText(QRect(qx, del.y(), 60, G::kButton), Qt::AlignLeft | Qt::AlignVCenter, qtyLabel);
+    qty.setBold(true);
+    p->setFont(qty);
+    p->setPen(r->out() ? QColor::fromRgba(0xFFF44336) : QColor(0x11, 0x18, 0x27));
+    p->drawText(QRect(qx + QFontMetrics(option.font).horizontalAdvance(qtyLabel) + 4, del.y(), 120, G::kButton),
+                Qt::AlignLeft | Qt::AlignVCenter, QString::number(r->quantity));
+    paintTinted(*p, edit, QStringLiteral("edit"), QColor::fromRgba(0xFF1E88E5));
+    paintTinted(*p, del, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFE53935));
+    p->restore();
+  }
+};
+
+}  // namespace items_ui
+
+namespace {
+
+ui::Navigator* itemsNavigator(QWidget* page) {
+  if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
+  return appNavigatorKey.currentState();
+}
+
+const char* const kItemsLoad = "[LIST] items load";
+
+}  // namespace
+
+ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
+    : QWidget(parent), statusFilter_(initialFilter) {
+  setObjectName(QStringLiteral("ItemsScreen"));
+  build();
+  redraw();
+  spawn(loadItems(), QString::fromLatin1(kItemsLoad));
+}
+
+ItemsScreen::~ItemsScreen() = default;
+
+void ItemsScreen::build() {
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("ItemsScreen { background-color: #F4F6FA; }"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* bar = new ui::AppBar(QStringLiteral("Assets"), true, this);
+  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+  QAbstractButton* refresh = bar->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+  refresh->setObjectName(QStringLiteral("itemsRefresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(loadItems(), QString::fromLatin1(kItemsLoad)); });
+  column->addWidget(bar);
+  column->addWidget(buildStatsBar());
+  column->addWidget(buildFilterBar());
+
+  body_ = new QStackedWidget(this);
+  auto* loading = new ui::LoadingView(body_);
+  loading->setObjectName(QStringLiteral("itemsLoading"));
+  body_->addWidget(loading);
+
+  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), body_);
+  errorText_->setObjectName(QStringLiteral("itemsError"));
+  errorText_->setAlignment(Qt::AlignCenter);
+  errorText_->setWordWrap(true);
+  body_->addWidget(errorText_);
+
+  listBox_ = new QWidget(body_);
+  auto* listMargins = new QVBoxLayout(listBox_);
+  listMargins->setContentsMargins(10, 4, 10, 0);
+  list_ = new QListView(listBox_);
+  listMargins->addWidget(list_);
+  list_->setObjectName(QStringLiteral("itemsList"));
+  list_->setAccessibleName(QStringLiteral("Assets"));
+  list_->setViewMode(QListView::IconMode);
+  list_->setMovement(QListView::Static);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setWrapping(true);
+  list_->setFlow(QListView::LeftToRight);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; } "
+                                      "QListView::item:selected { background: transparent; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  model_ = new items_ui::ItemListModel(list_);
+  list_->setModel(model_);
+  list_->setItemDelegate(new items_ui::ItemCardDelegate(list_));
+  list_->installEventFilter(this);
+  list_->viewport()->installEventFilter(this);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (const Json* item = recordAt(index)) spawn(openItemDetail(*item), QStringLiteral("[LIST] open item"));
+  });
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return loadItems(); });
+  body_->addWidget(listBox_);
+
+  auto onCard = [this](auto action) {
+    return [this, action] {
+      if (const Json* item = recordAt(cardActions_->index())) action(*item);
+    };
+  };
+  editButton_ = ui::tintedIconButton(QStringLiteral("edit"), QColor::fromRgba(0xFF1E88E5),
+                                     onCard([this](const Json& item) { spawn(openForm(item)); }), QStringLiteral("Edit"));
+  deleteButton_ = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFE53935),
+                                       onCard([this](const Json& item) { spawn(handleDelete(item)); }),
+                                       QStringLiteral("Delete"));
+  editButton_->setObjectName(QStringLiteral("cardEdit"));
+  deleteButton_->setObjectName(QStringLiteral("cardDelete"));
+  for (QAbstractButton* b : {editButton_, deleteButton_}) {
+    b->setParent(list_->viewport());
+    b->hide();
+  }
+  cardActions_ = new ItemViewActions(list_, [this](const QModelIndex& index, const QRect& rect) {
+    placeCardButtons(index, rect);
+  });
+
+  empty_ = new QWidget(body_);
+  empty_->setObjectName(QStringLiteral("itemsEmpty"));
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setSpacing(10);
+  emptyColumn->addStretch();
+  auto* glyph = new QLabel(empty_);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("inventory"), QColor(0xD1, 0xD5, 0xDB), 72));
+  glyph->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(glyph);
+  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty_);
+  emptyText_->setObjectName(QStringLiteral("itemsEmptyText"));
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(emptyText_);
+  emptyColumn->addStretch();
+  body_->addWidget(empty_);
+  column->addWidget(body_, 1);
+
+  newButton_ = ui::makeButton(QStringLiteral("New Asset"), ui::ButtonVariant::Raised, this);
+  newButton_->setObjectName(QStringLiteral("newItemButton"));
+  newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
+  newButton_->setIconSize(QSize(20, 20));
+  newButton_->setCursor(Qt::PointingHandCursor);
+  newButton_->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; border-radius: 14px;"
+                                           " padding: 10px 20px; font-weight: 600; }"));
+  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
+  newButton_->raise();
+}
+
+QWidget* ItemsScreen::buildStatsBar() {
+  auto* bar = new QWidget(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 16, 16, 4);
+  row->setSpacing(12);
+  auto box = [&](const QString& icon, QRgb rgba, const QString& caption, const QString& name) {
+    const QColor colour = QColor::fromRgba(rgba);
+    auto* b = new QWidget(bar);
+    b->setObjectName(name + QStringLiteral("Box"));
+    b->setAttribute(Qt::WA_StyledBackground);
+    b->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 1px solid rgba(%2,%3,%4,38);"
+                                    " border-radius: 12px; }")
+                         .arg(b->objectName())
+                         .arg(colour.red())
+                         .arg(colour.green())
+                         .arg(colour.blue()));
+    auto* column = new QVBoxLayout(b);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(4);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(6);
+    auto* glyph = new QLabel(b);
+    glyph->setPixmap(ui::iconPixmap(icon, colour, 16));
+    top->addWidget(glyph);
+    top->addWidget(ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(colour.name()), b), 1);
+    column->addLayout(top);
+    auto* value = ui::plainLabel(QStringLiteral("0"), QStringLiteral("color: #111827; font-size: 20px; font-weight: 700;"), b);
+    value->setObjectName(name);
+    value->setAccessibleDescription(caption);
+    column->addWidget(value);
+    row->addWidget(b, 1);
+    return value;
+  };
+  statTotal_ = box(QStringLiteral("inventory"), 0xFF6366F1, QStringLiteral("Total Stock"), QStringLiteral("statTotalStock"));
+  statOnRent_ = box(QStringLiteral("local_shipping"), 0xFFF59E0B, QStringLiteral("On Rent"), QStringLiteral("statOnRent"));
+  statValue_ = box(QStringLiteral("payments"), 0xFF10B981, QStringLiteral("Stock Value"), QStringLiteral("statStockValue"));
+  return bar;
+}
+
+QWidget* ItemsScreen::buildFilterBar() {
+  auto* bar = new QWidget(this);
+  auto* column = new QVBoxLayout(bar);
+  column->setContentsMargins(16, 10, 16, 6);
+  column->setSpacing(10);
+  search_ = new QLineEdit(bar);
+  search_->setObjectName(QStringLiteral("itemSearch"));
+  search_->setPlaceholderText(QStringLiteral("Search assets..."));
+  search_->setAccessibleName(QStringLiteral("Search assets"));
+  search_->addAction(ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  search_->setMinimumHeight(40);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    searchText_ = text;
+    redraw();
+  });
+  column->addWidget(search_);
+
+  auto* chipScroll = new QScrollArea(bar);
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setFixedHeight(40);
+  chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto* chipRow = new QWidget();
+  chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* chips = new QHBoxLayout(chipRow);
+  chips->setContentsMargins(0, 0, 0, 0);
+  chips->setSpacing(8);
+  for (const QString key : {QStringLiteral("all"), QStringLiteral("available"), QStringLiteral("rented"), QStringLiteral("out")}) {
+    auto* chip = new QPushButton(chipRow);
+    chip->setObjectName(QStringLiteral("chip_") + key);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setProperty("filterKey", key);
+    chip->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
+        " padding: 6px 14px; font-size: 13px; }"
+        "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
+    connect(chip, &QPushButton::clicked, this, [this, key] {
+      statusFilter_ = key;
+      redraw();
+    });
+    chips->addWidget(chip);
+    chips_.append(chip);
+  }
+  chips->addStretch();
+  chipScroll->setWidget(chipRow);
+  column->addWidget(chipScroll);
+  return bar;
+}
+
+void ItemsScreen::store(Json items, Json rentals) {
+  items_ = items.is_array() ? std::move(items) : Json::array();
+  rentals_ = rentals.is_array() ? std::move(rentals) : Json::array();
+  rows_ = inventory_logic::makeItemRows(items_);
+}
+
+void ItemsScreen::redraw() {
+  const inventory_logic::ItemStats stats = inventory_logic::itemStats(rows_, rentals_);
+  statTotal_->setText(QString::number(stats.totalStock));
+  statOnRent_->setText(QString::number(stats.onRent));
+  statValue_->setText(inventory_logic::rupees(stats.stockValue));
+  for (QPushButton* chip : chips_) {
+    const QString key = chip->property("filterKey").toString();
+    QString label;
+    if (key == QLatin1String("all")) label = QStringLiteral("All (%1)").arg(rows_.size());
+    else if (key == QLatin1String("available")) label = QStringLiteral("Available (%1)").arg(inventory_logic::countBy(rows_, key));
+    else if (key == QLatin1String("rented")) label = QStringLiteral("Rented (%1)").arg(inventory_logic::countBy(rows_, key));
+    else label = QStringLiteral("Out of Stock (%1)").arg(inventory_logic::countBy(rows_, key));
+    chip->setText(label);
+    chip->setChecked(key == statusFilter_);
+  }
+  model_->setRows(&rows_, inventory_logic::filterItems(rows_, statusFilter_, searchText_));
+  if (loading_) {
+    body_->setCurrentIndex(0);
+  } else if (error_) {
+    errorText_->setText(*error_);
+    body_->setCurrentWidget(errorText_);
+  } else if (model_->rowCount() > 0) {
+    body_->setCurrentWidget(listBox_);
+  } else {
+    emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
+    body_->setCurrentWidget(empty_);
+  }
+}
+
+const Json* ItemsScreen::recordAt(const QModelIndex& index) const {
+  if (!index.isValid()) return nullptr;
+  const ItemRow* r = model_->rowAt(index.row());
+  if (!r || r->source >= int(items_.size())) return nullptr;
+  return &items_[size_t(r->source)];
+}
+
+Json ItemsScreen::shownItems() const {
+  Json out = Json::array();
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    if (const Json* item = recordAt(model_->index(i))) out.push_back(*item);
+  }
+  return out;
+}
+
+void ItemsScreen::placeCardButtons(const QModelIndex& index, const QRect& rect) {
+  if (!index.isValid() || !model_->rowAt(index.row())) {
+    editButton_->hide();
+    deleteButton_->hide();
+    return;
+  }
+  editButton_->setGeometry(items_ui::ItemCardGeometry::editButton(rect));
+  deleteButton_->setGeometry(items_ui::ItemCardGeometry::deleteButton(rect));
+  editButton_->show();
+  deleteButton_->show();
+  editButton_->raise();
+  deleteButton_->raise();
+}
+
+void ItemsScreen::placeNewButton() {
+  const QSize s = newButton_->sizeHint().expandedTo(QSize(150, 48));
+  newButton_->setGeometry(width() - s.width() - 28, height() - s.height() - 24, s.width(), s.height());
+  newButton_->raise();
+}
+
+void ItemsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeNewButton();
+}
+
+void ItemsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The back arrow only on a page pushed over another one; inside the dashboard frame there is
+  // nothing to go back to.
+  if (back_) {
+    bool pushed = false;
+    if (ui::Navigator* nav = ui::Navigator::of(this)) {
+      ui::Route* route = nav->routeOf(this);
+      pushed = route && route->content() == this && !nav->routes().isEmpty() && nav->routes().first() != route;
+    }
+    back_->setVisible(pushed);
+  }
+  placeNewButton();
+}
+
+bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const auto* e = static_cast<QKeyEvent*>(event);
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
+      if (const Json* item = recordAt(list_->currentIndex())) spawn(openItemDetail(*item));
+      return true;
+    }
+  }
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+    auto* delegate = static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate());
+    const int width = list_->viewport()->width() - 2;
+    const int columns = qMax(1, width / items_ui::ItemCardGeometry::kMinWidth);
+    const QSize cell(qMax(280, width / columns), items_ui::ItemCardGeometry::kHeight);
+    if (cell != delegate->cell) {
+      delegate->cell = cell;
+      list_->setGridSize(cell);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> ItemsScreen::loadItems() {
+  QPointer<ItemsScreen> self(this);
+  loading_ = true;
+  error_.reset();
+  redraw();
+  // First pass: the lists as the server holds them now; a failure is dropped.
+  try {
+    auto fetchingItems = ItemsRepository::getAll();
+    Json items = co_await fetchingItems;
+    auto fetchingRentals = RentalsRepository::getAll();
+    Json rentals = co_await fetchingRentals;
+    if (self) {
+      store(std::move(items), std::move(rentals));
+      loading_ = false;
+      redraw();
+    }
+  } catch (const std::exception&) {
+  }
+  if (!self) co_return;
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
+    auto syncing = SyncManager::instance().syncNow();
+    co_await syncing;
+    if (!self) co_return;
+    try {
+      auto fetchingItems = ItemsRepository::getAll();
+      Json items = co_await fetchingItems;
+      auto fetchingRentals = RentalsRepository::getAll();
+      Json rentals = co_await fetchingRentals;
+      if (!self) co_return;
+      store(std::move(items), std::move(rentals));
+      loading_ = false;
+      redraw();
+    } catch (const std::exception& e) {
+      if (!self) co_return;
+      loading_ = false;
+      if (items_.empty()) error_ = QStringLiteral("Error: ") + errorText(e);
+      redraw();
+    }
+  } else {
+    loading_ = false;
+    redraw();
+  }
+  if (self) Q_EMIT loadFinished();
+}
+
+QCoro::Task<> ItemsScreen::openForm(std::optional<Json> item) {
+  QPointer<ItemsScreen> self(this);
+  auto showing = showItemFormSheet(this, std::move(item));
+  const bool saved = co_await showing;
+  if (!self || !saved) co_return;
+  auto loading = loadItems();
+  co_await loading;
+}
+
+QCoro::Task<> ItemsScreen::openItemDetail(Json item) {
+  QPointer<ItemsScreen> self(this);
+  const std::optional<long long> id = json_read::readId(item, "id");
+  if (!id) co_return;
+  ui::Navigator* nav = itemsNavigator(this);
+  if (!nav) co_return;
+  auto pushing = nav->pushPage(new ItemDetailScreen(*id));
+  co_await pushing;
+  if (!self) co_return;
+  spawn(loadItems(), QString::fromLatin1(kItemsLoad));
+}
+
+QCoro::Task<> ItemsScreen::handleDelete(Json item) {
+  QPointer<ItemsScreen> self(this);
+  const Json& nameValue = json_read::member(item, "name");
+  const QString name = nameValue.is_null() ? QStringLiteral("this item") : json_read::textForm(nameValue);
+  DeleteConfirmOptions options;
+  options.title = QStringLiteral("Delete Item?");
+  options.itemName = name;
+  options.message = QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?");
+  auto asking = showDeleteConfirmSheet(this, options);
+  const bool confirmed = co_await asking;
+  if (!confirmed || !self) co_return;
+  auto guarding = PinHelper::requirePin(this, QStringLiteral("delete"), QStringLiteral("Enter your PIN to delete this item"),
+                                        QStringLiteral("Delete Item"));
+  const bool allowed = co_await guarding;
+  if (!allowed || !self) co_return;
+  QString failure;
+  try {
+    const std::optional<long long> id = json_read::readId(item, "id");
+    if (!id) throw AppError(QStringLiteral("Failed to delete item"));
+    auto deleting = ApiService::deleteItem(*id);
+    co_await deleting;
+    if (!self) co_return;
+    showAppSnackBar(QStringLiteral("Item deleted"), 4000, QColor::fromRgba(0xFF388E3C));
+    spawn(loadItems(), QString::fromLatin1(kItemsLoad));
+    co_return;
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!self) co_return;
+  const auto removeFirst = [](QString& text, const QString& what) {
+    const qsizetype at = text.indexOf(what);
+    if (at >= 0) text.remove(at, what.size());
+  };
+  removeFirst(failure, QStringLiteral("Exception: "));
+  removeFirst(failure, QStringLiteral("ServerException: "));
+  failure = failure.trimmed();
+  showTopNotification(this, failure.isEmpty() ? QStringLiteral("This item is used in transactions. Delete them first.") : failure,
+                      QStringLiteral("Cannot Delete Item"));
+}

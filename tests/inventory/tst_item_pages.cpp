@@ -1,0 +1,226 @@
+// The item detail with its rental and purchase history, and the item categories with their form.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <map>
+
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "customers/customers_fixture.h"
+#include "screens/inventory/item_categories_screen.h"
+#include "screens/inventory/item_detail_screen.h"
+#include "screens/screen_factory.h"
+
+using namespace customers_test;
+
+namespace {
+
+Json historyReply() {
+  return parse(R"({
+    "item": {"id": 7, "name": "Generator", "quantity": 5.0, "status": "rented", "rate_amount": "3000",
+             "daily_rate": 2500, "purchase_price": 150000, "description": "5 kVA, petrol"},
+    "rentals": [
+      {"rental_id": 31, "rental_number": "RNT-0031", "status": "open", "total": 9000, "customer_name": "Ali Raza",
+       "quantity": 1, "days": 3, "start_datetime": "2024-03-05T22:30:00Z", "return_datetime": "2024-03-08T10:00:00Z"},
+      {"rental_id": 22, "rental_number": "RNT-0022", "status": "returned", "total": -1500, "customer_name": null,
+       "quantity": 2, "days": 1, "start_datetime": "2024-02-01T09:00:00", "return_datetime": "2024-02-02T09:00:00"},
+      {"rental_id": 13, "rental_number": "RNT-0013", "status": "cancelled", "total": 1200000, "customer_name": "Sana",
+       "quantity": 1, "days": 2, "start_datetime": "05/03/2024", "return_datetime": "2024-01-12"}
+    ],
+    "purchases": [
+      {"purchase_number": "PUR-0004", "total_amount": 300000, "quantity": 2, "unit_price": 150000, "purchase_date": "2023-12-20"}
+    ]
+  })");
+}
+
+QStringList labelsIn(const QList<QWidget*>& tiles, const char* name) {
+  QStringList out;
+  for (QWidget* tile : tiles) {
+    auto* l = tile->findChild<QLabel*>(QString::fromLatin1(name));
+    out << (l ? l->text() : QStringLiteral("<none>"));
+  }
+  return out;
+}
+
+}  // namespace
+
+class ItemPagesTest : public QObject {
+  Q_OBJECT
+
+  SyncFixture f;
+
+  // Scripted answers in front of the shop (the shop answers everything else).
+  std::map<std::pair<QByteArray, QByteArray>, test_support::Reply> scripted_;
+  void script(const QByteArray& method, const QByteArray& path, const test_support::Reply& reply) {
+    scripted_[{method, path}] = reply;
+    f.server.setHandler([this](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      const auto it = scripted_.find({r.method, r.path()});
+      if (it != scripted_.end()) return it->second;
+      return f.shop.handle(r);
+    });
+  }
+
+  ItemDetailScreen* openDetail(test_support::AppFixture& app, long long id) {
+    auto* screen = new ItemDetailScreen(id);
+    QSignalSpy loaded(screen, &ItemDetailScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    if (!loaded.wait(20000)) qWarning("the item detail did not load");
+    QTest::qWait(30);
+    return screen;
+  }
+
+  static QList<QWidget*> tiles(QWidget* screen, const char* name) {
+    QList<QWidget*> out;
+    for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name))) {
+      if (w->isVisible()) out << w;
+    }
+    return out;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("TZ", "Asia/Karachi");  // five hours ahead of UTC
+    tzset();
+    f.start();
+  }
+  void cleanupTestCase() {
+    settle();
+    f.stop();
+  }
+  void cleanup() {
+    settle();
+    scripted_.clear();
+  }
+
+  // ---- Item detail -------------------------------------------------------------------------------
+
+  void theHistoryShowsOpenReturnedAndCancelledRentals() {
+    f.newCase();
+    script("GET", "/api/items/7/transactions", test_support::Reply::json(200, historyReply()));
+    test_support::AppFixture app;
+    ItemDetailScreen* screen = openDetail(app, 7);
+    QCOMPARE(labelText(screen, "itemDetailTitle"), QStringLiteral("Generator"));
+    QCOMPARE(labelText(screen, "itemCardRate"), QStringLiteral("Rate: Rs 3,000 · Qty: 5"));
+    QCOMPARE(labelText(screen, "itemCardCost"), QStringLiteral("Cost: Rs 150,000"));
+    QCOMPARE(labelText(screen, "itemCardStatus"), QStringLiteral("RENTED"));
+    QCOMPARE(labelText(screen, "rentalsTitle"), QStringLiteral("RENTALS (3)"));
+    QCOMPARE(labelText(screen, "purchasesTitle"), QStringLiteral("PURCHASES (1)"));
+    const QList<QWidget*> rentals = tiles(screen, "rentalTile");
+    QCOMPARE(rentals.size(), 3);
+    QCOMPARE(labelsIn(rentals, "rentalBadge"), (QStringList{"OPEN", "RETURNED", "CANCELLED"}));
+    // A negative total keeps its minus sign.
+    QCOMPARE(labelsIn(rentals, "rentalTotal"), (QStringList{"Rs 9,000", "Rs -1,500", "Rs 1,200,000"}));
+    QCOMPARE(labelsIn(rentals, "rentalCustomer"), (QStringList{"Ali Raza", "Walk-in", "Sana"}));
+    // 22:30 UTC on 5 March is 6 March here; a date that does not parse is shown as it came.
+    QCOMPARE(labelsIn(rentals, "rentalLine"),
+             (QStringList{"1x · 3 days · 6 Mar 2024", "2x · 1 days · 1 Feb 2024", "1x · 2 days · 05/03/2024"}));
+    // An open rental never shows a return date.
+    QCOMPARE(labelsIn(rentals, "rentalReturn"), (QStringList{"<none>", "→ 2 Feb 2024", "→ 12 Jan 2024"}));
+    const QList<QWidget*> purchases = tiles(screen, "purchaseTile");
+    QCOMPARE(labelsIn(purchases, "purchaseLine"), QStringList{"+2 qty · Rs 150,000/unit"});
+    QCOMPARE(labelsIn(purchases, "purchaseDate"), QStringList{"20 Dec 2023"});
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail"));
+
+    // A rental tile opens the rental's detail; closing it reloads this page.
+    const int reads = int(f.requestsTo("/items/7/transactions").size());
+    QTest::mouseClick(static_cast<QAbstractButton*>(rentals[1]), Qt::LeftButton);
+    QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("RentalDetailScreen"));
+    QTRY_VERIFY(!f.requestsTo("/rentals/22").isEmpty());
+    QSignalSpy reloaded(screen, &ItemDetailScreen::loadFinished);
+    ui::Navigator::closeRouteOf(app.top()->content());
+    QVERIFY(reloaded.wait(10000));
+    QCOMPARE(int(f.requestsTo("/items/7/transactions").size()), reads + 1);
+  }
+
+  void aReplyWithoutListsShowsEmptySections() {
+    f.newCase();
+    script("GET", "/api/items/8/transactions", test_support::Reply::json(200, parse(R"({"item": {"id": 8}})")));
+    test_support::AppFixture app;
+    ItemDetailScreen* screen = openDetail(app, 8);
+    QCOMPARE(labelText(screen, "itemDetailTitle"), QStringLiteral("Item Details"));
+    QCOMPARE(labelText(screen, "itemCardName"), QStringLiteral("-"));
+    QCOMPARE(labelText(screen, "itemCardStatus"), QStringLiteral("AVAILABLE"));
+    QCOMPARE(labelText(screen, "rentalsTitle"), QStringLiteral("RENTALS (0)"));
+    QCOMPARE(labelText(screen, "noRentals"), QStringLiteral("No rentals yet"));
+    QCOMPARE(labelText(screen, "noPurchases"), QStringLiteral("No purchase records"));
+  }
+
+  void aFailedLoadShowsTheReasonAndEditDoesNothing() {
+    f.newCase();
+    script("GET", "/api/items/9/transactions", test_support::Reply::json(500, parse(R"({"message":"x"})")));
+    test_support::AppFixture app;
+    ItemDetailScreen* screen = openDetail(app, 9);
+    QVERIFY(isShown(child(screen, "itemDetailError")));
+    QCOMPARE(labelText(screen, "itemDetailError"), QStringLiteral("Failed to load item transactions"));
+    QTest::mouseClick(child<QAbstractButton>(screen, "itemDetailEdit"), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(app.top()->content(), screen);
+  }
+
+  // ---- Categories --------------------------------------------------------------------------------
+
+  void theCategoriesListShowsCountsAndDeletes() {
+    const auto account = f.newCase();
+    const long long tents =
+        f.shop.insert(account.tenantId, "item_categories", parse(R"({"name":"Tents","description":"Shade and shelter"})"));
+    const long long chairs = f.shop.insert(account.tenantId, "item_categories", parse(R"({"name":"Chairs","description":null})"));
+    Json chair = parse(R"({"name":"Plastic chair","quantity":50})");
+    chair["category_id"] = chairs;
+    f.shop.insert(account.tenantId, "items", chair);
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto* screen = new ItemCategoriesScreen();
+    QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    QVERIFY(loaded.wait(20000));
+    QTest::qWait(30);
+    QList<QWidget*> cards = tiles(screen, "categoryCard");
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(labelsIn(cards, "categoryName"), (QStringList{"Tents", "Chairs"}));
+    QCOMPARE(labelsIn(cards, "categoryCount"), (QStringList{"0 items", "1 items"}));
+    QCOMPARE(labelsIn(cards, "categoryDescription"), (QStringList{"Shade and shelter", "<none>"}));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories"));
+
+    QTest::mouseClick(cards[0]->findChild<QAbstractButton*>(QStringLiteral("categoryDelete")), Qt::LeftButton);
+    QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("deleteCategory"));
+    QCOMPARE(labelText(app.top()->content(), "deleteCategoryText"), QStringLiteral("Delete \"Tents\"?"));
+    QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteCategoryConfirm"), Qt::LeftButton);
+    QVERIFY(loaded.wait(10000));
+    QVERIFY(f.shop.record(account.tenantId, "item_categories", tents).is_null());
+    QCOMPARE(screen->categories().size(), size_t(1));
+    QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
+  }
+
+  void theCategoryFormTrimsAndSendsNullForABlankDescription() {
+    const auto account = f.newCase();
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto* form = new ItemCategoryFormScreen();
+    auto pushing = app.navigator().pushPage(form);
+    QCOMPARE(labelText(form, "categoryFormTitle"), QStringLiteral("New Category"));
+    auto* name = child<QLineEdit>(form, "categoryName");
+    auto* description = child<QPlainTextEdit>(form, "categoryDescription");
+    auto* save = child<QPushButton>(form, "categorySave");
+    name->setText(QStringLiteral("   "));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(snacks.all(), QStringList{"Name required"});
+    QVERIFY(f.requestsTo("/item-categories").isEmpty());
+    name->setText(QStringLiteral("  Tents  "));
+    description->setPlainText(QStringLiteral("   "));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_category_form"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    const auto posts = f.requestsTo("/item-categories");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, QByteArray(R"({"name":"Tents","description":null})"));
+    QVERIFY(snacks.all().contains(QStringLiteral("Saved")));
+    QCOMPARE(f.shop.records(account.tenantId, "item_categories").size(), size_t(1));
+  }
+};
+
+int runItemPagesTests(int argc, char** argv) {
+  ItemPagesTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_item_pages.moc"

@@ -1,0 +1,358 @@
+// The items list and the item form: stock figures, chips and search over the loaded items, the
+// cards against the fake shop, creating and editing an item, and a delete the shop refuses.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "customers/customers_fixture.h"
+#include "screens/inventory/inventory_logic.h"
+#include "screens/inventory/item_form_screen.h"
+#include "screens/inventory/items_screen.h"
+#include "screens/screen_factory.h"
+
+using namespace customers_test;
+using inventory_logic::ItemRow;
+
+namespace {
+
+Json catalogue() {
+  return parse(R"([
+    {"id": 1, "name": "Drill", "status": "available", "quantity": 5, "purchase_price": 100, "daily_rate": 800},
+    {"id": 2, "name": "Tent", "status": "Rented", "quantity": "5.0", "purchase_price": "10", "daily_rate": "1500.0"},
+    {"id": 3, "name": "Old Mixer", "status": "available", "quantity": 0, "purchase_price": 500},
+    {"id": 4, "name": "Broken Saw", "quantity": -12, "purchase_price": 1000.5, "description": "Needs a new MOTOR"},
+    {"id": 5, "name": "Ladder", "status": "maintenance", "quantity": 2.5}
+  ])");
+}
+
+Json rentalsWithLines() {
+  return parse(R"([
+    {"status": "open", "rental_items": [{"quantity": 2}, {"quantity": "1.0"}]},
+    {"status": "Open", "rental_items": [{"quantity": 9}]},
+    {"status": "returned", "rental_items": [{"quantity": 4}]},
+    {"status": "open"}
+  ])");
+}
+
+QStringList namesOf(const std::vector<ItemRow>& rows, const std::vector<int>& shown) {
+  QStringList out;
+  for (int i : shown) out << rows[size_t(i)].name;
+  return out;
+}
+
+// A rental body as the rental form sends it, with one line of `itemId`.
+Json openRentalBody(long long itemId) {
+  Json line = Json::object();
+  line["item_id"] = itemId;
+  line["quantity"] = 1;
+  line["billing_days"] = 2;
+  line["rate_amount"] = 800.0;
+  Json body = Json::object();
+  body["customer_id"] = nullptr;
+  body["items"] = Json::array({line});
+  body["advance_amount"] = 0.0;
+  body["discount_amount"] = 0.0;
+  body["notes"] = nullptr;
+  body["billing_name"] = "Walk-in";
+  body["cnic_number"] = "";
+  body["cnic_expiry"] = nullptr;
+  body["customer_phone"] = "";
+  body["customer_email"] = "";
+  body["reference_name"] = "";
+  body["reference_phone"] = "";
+  body["expected_return_date"] = QDate::currentDate().addDays(2).toString(Qt::ISODate).toStdString();
+  body["start_datetime"] = QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+  return body;
+}
+
+}  // namespace
+
+class ItemsTest : public QObject {
+  Q_OBJECT
+
+  SyncFixture f;
+
+  ItemsScreen* openList(test_support::AppFixture& app, const QString& filter = QStringLiteral("all")) {
+    auto* screen = new ItemsScreen(filter);
+    QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    if (!loaded.wait(20000)) qWarning("the items list did not load");
+    QTest::qWait(30);
+    return screen;
+  }
+
+  struct FormParts {
+    explicit FormParts(QWidget* form)
+        : name(form->findChild<QLineEdit*>(QStringLiteral("itemName"))),
+          rent(form->findChild<QLineEdit*>(QStringLiteral("itemDailyRent"))),
+          quantity(form->findChild<QLineEdit*>(QStringLiteral("itemQuantity"))),
+          price(form->findChild<QLineEdit*>(QStringLiteral("itemPurchasePrice"))),
+          status(form->findChild<QComboBox*>(QStringLiteral("itemStatus"))),
+          description(form->findChild<QPlainTextEdit*>(QStringLiteral("itemDescription"))),
+          save(form->findChild<QPushButton*>(QStringLiteral("itemSave"))) {}
+    QLineEdit* name;
+    QLineEdit* rent;
+    QLineEdit* quantity;
+    QLineEdit* price;
+    QComboBox* status;
+    QPlainTextEdit* description;
+    QPushButton* save;
+  };
+
+private Q_SLOTS:
+  void initTestCase() { f.start(); }
+  void cleanupTestCase() {
+    settle();
+    f.stop();
+  }
+  void cleanup() {
+    connectivity().setOnline(true);
+    settle();
+  }
+
+  // ---- Figures, chips and search ---------------------------------------------------------------
+
+  void statsKeepNegativesAndCountWholeValuedQuantities() {
+    const auto rows = inventory_logic::makeItemRows(catalogue());
+    // 5.0 counts as 5; 2.5 is no whole number and counts 0; a negative quantity lowers the sum.
+    QCOMPARE(rows[1].quantity, 5LL);
+    QCOMPARE(rows[4].quantity, 0LL);
+    const auto stats = inventory_logic::itemStats(rows, rentalsWithLines());
+    QCOMPARE(stats.totalStock, -2LL);
+    // Only rentals whose status is exactly "open" count; "1.0" counts as 1.
+    QCOMPARE(stats.onRent, 3LL);
+    QCOMPARE(stats.stockValue, 500.0 + 50.0 + 0.0 - 12006.0);
+    QCOMPARE(inventory_logic::rupees(stats.stockValue), QStringLiteral("Rs -11,456"));
+    QCOMPARE(inventory_logic::rupees(-1234.5), QStringLiteral("Rs -1,235"));
+    QCOMPARE(inventory_logic::readQuantity(parse(R"("-3")")), -3LL);
+    QCOMPARE(inventory_logic::readQuantity(parse(R"("abc")")), 0LL);
+    QCOMPARE(inventory_logic::readQuantity(parse("null")), 0LL);
+  }
+
+  void chipsCountAnItemUnderEachChipItMatches() {
+    const auto rows = inventory_logic::makeItemRows(catalogue());
+    // The available item with nothing in stock counts under Available and Out of Stock.
+    QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("available")), 2);
+    QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("rented")), 1);  // "Rented" with a capital
+    QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("out")), 3);
+    // An item without a status shows as available but counts under neither status chip.
+    QCOMPARE(rows[3].status, QString());
+    QCOMPARE(rows[3].shownStatus, QStringLiteral("available"));
+  }
+
+  void filterAndSearch_data() {
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("all") << "all" << "" << QStringList{"Drill", "Tent", "Old Mixer", "Broken Saw", "Ladder"};
+    QTest::newRow("available") << "available" << "" << QStringList{"Drill", "Old Mixer"};
+    QTest::newRow("rented") << "rented" << "" << QStringList{"Tent"};
+    QTest::newRow("out") << "out" << "" << QStringList{"Old Mixer", "Broken Saw", "Ladder"};
+    QTest::newRow("inside a word, any case") << "all" << "RIL" << QStringList{"Drill"};
+    QTest::newRow("the description") << "all" << "motor" << QStringList{"Broken Saw"};
+    QTest::newRow("chip and search") << "out" << "l" << QStringList{"Old Mixer", "Ladder"};
+    QTest::newRow("blanks are searched as typed") << "all" << " saw" << QStringList{"Broken Saw"};
+    QTest::newRow("nothing") << "all" << "zzz" << QStringList{};
+  }
+  void filterAndSearch() {
+    QFETCH(QString, chip);
+    QFETCH(QString, search);
+    QFETCH(QStringList, names);
+    const auto rows = inventory_logic::makeItemRows(catalogue());
+    QCOMPARE(namesOf(rows, inventory_logic::filterItems(rows, chip, search)), names);
+  }
+
+  // ---- The list against the shop ---------------------------------------------------------------
+
+  void theListShowsFiguresChipsAndCards() {
+    const auto account = f.newCase();
+    for (const Json& item : catalogue()) {
+      Json fields = item;
+      fields.erase("id");
+      f.shop.insert(account.tenantId, "items", fields);
+    }
+    test_support::AppFixture app;
+    ItemsScreen* screen = openList(app);
+    QCOMPARE(labelText(screen, "statTotalStock"), QStringLiteral("-2"));
+    QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("0"));
+    QCOMPARE(labelText(screen, "statStockValue"), QStringLiteral("Rs -11,456"));
+    QCOMPARE(child<QPushButton>(screen, "chip_all")->text(), QStringLiteral("All (5)"));
+    QCOMPARE(child<QPushButton>(screen, "chip_available")->text(), QStringLiteral("Available (2)"));
+    QCOMPARE(child<QPushButton>(screen, "chip_rented")->text(), QStringLiteral("Rented (1)"));
+    QCOMPARE(child<QPushButton>(screen, "chip_out")->text(), QStringLiteral("Out of Stock (3)"));
+    QListView* list = screen->listView();
+    QCOMPARE(list->model()->rowCount(), 5);
+    const QStringList rows = rowTexts(list);
+    QVERIFY2(rows[1].startsWith(QStringLiteral("Tent, RENTED, Rent: Rs 1,500")), qPrintable(rows[1]));
+    QVERIFY2(rows[2].startsWith(QStringLiteral("Old Mixer, OUT")), qPrintable(rows[2]));
+    QVERIFY2(rows[3].contains(QStringLiteral("Qty: -12")), qPrintable(rows[3]));
+    selectRow(list, 0);
+    QVERIFY(isShown(child(list->viewport(), "cardEdit")) && isShown(child(list->viewport(), "cardDelete")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("items_list"));
+
+    QTest::mouseClick(child<QPushButton>(screen, "chip_out"), Qt::LeftButton);
+    QCOMPARE(list->model()->rowCount(), 3);
+    // A search does not change the chip counts; one that keeps nothing says "No results".
+    child<QLineEdit>(screen, "itemSearch")->setText(QStringLiteral("zzz"));
+    QVERIFY(isShown(child(screen, "itemsEmpty")));
+    QCOMPARE(labelText(screen, "itemsEmptyText"), QStringLiteral("No results"));
+    QCOMPARE(child<QPushButton>(screen, "chip_out")->text(), QStringLiteral("Out of Stock (3)"));
+    child<QLineEdit>(screen, "itemSearch")->clear();
+    QTest::mouseClick(child<QPushButton>(screen, "chip_rented"), Qt::LeftButton);
+    QCOMPARE(list->model()->rowCount(), 1);
+  }
+
+  void theStockValueCardOpensAvailableItems() {
+    f.newCase();
+    test_support::AppFixture app;
+    auto* page = screens::itemsScreen(QStringLiteral("available"));
+    QCOMPARE(page->objectName(), QStringLiteral("ItemsScreen"));
+    app.navigator().pushPage(page);
+    QVERIFY(child<QPushButton>(page, "chip_available")->isChecked());
+    QVERIFY(!child<QPushButton>(page, "chip_all")->isChecked());
+    QVERIFY(waitLoaded(static_cast<ItemsScreen*>(page)));
+    QCOMPARE(labelText(page, "itemsEmptyText"), QStringLiteral("No assets found"));
+  }
+
+  // ---- The form ----------------------------------------------------------------------------------
+
+  void aNewItemIsPostedWithTheServersNumberForms() {
+    const auto account = f.newCase();
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto showing = showItemFormSheet(&app.navigator(), std::nullopt);
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("ItemFormScreen"));
+    auto* form = app.top()->content();
+    QCOMPARE(labelText(form, "itemFormTitle"), QStringLiteral("New Item"));
+    FormParts p(form);
+    QCOMPARE(p.status->currentText(), QStringLiteral("available"));
+    p.name->setText(QStringLiteral("Concrete Mixer"));
+    p.rent->setText(QStringLiteral("1500"));
+    p.quantity->setText(QStringLiteral(" 3 "));
+    p.status->setCurrentIndex(p.status->findText(QStringLiteral("maintenance")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_form_new"));
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 20000);
+    const auto posts = f.requestsTo("/items");
+    QList<QByteArray> bodies;
+    for (const auto& r : posts) {
+      if (r.method == "POST") bodies << r.body;
+    }
+    QCOMPARE(bodies, QList<QByteArray>{QByteArray(R"({"name":"Concrete Mixer","daily_rate":1500.0,"quantity":3,)"
+                                                  R"("purchase_price":0.0,"status":"maintenance","description":""})")});
+    QVERIFY(snacks.all().contains(QStringLiteral("Item created & synced ✓")));
+    QCOMPARE(f.shop.records(account.tenantId, "items").size(), size_t(1));
+  }
+
+  void aFormThatCannotBeReadSendsNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no name") << "" << "100" << "1" << "Please fill all required fields";
+    QTest::newRow("no quantity") << "Drill" << "100" << "" << "Please fill all required fields";
+    QTest::newRow("a rate of blanks") << "Drill" << "  " << "1" << "Error: Exception: Daily Rent is not a number";
+    QTest::newRow("a fraction of a unit") << "Drill" << "100" << "2.5" << "Error: Exception: Quantity is not a whole number";
+  }
+  void aFormThatCannotBeReadSendsNothing() {
+    QFETCH(QString, name);
+    QFETCH(QString, rent);
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    f.newCase();
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto* form = new ItemFormScreen();
+    app.navigator().pushPage(form);
+    FormParts p(form);
+    p.name->setText(name);
+    p.rent->setText(rent);
+    p.quantity->setText(quantity);
+    QSignalSpy done(form, &ItemFormScreen::saveFinished);
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QVERIFY(done.count() > 0 || done.wait(5000));
+    QCOMPARE(snacks.all(), QStringList{message});
+    QVERIFY(f.requestsTo("/items").isEmpty());
+    QCOMPARE(app.top()->content(), form);
+    QVERIFY(p.save->isEnabled());
+  }
+
+  void anEditReachesTheShopThroughTheSyncQueue() {
+    const auto account = f.newCase();
+    const long long id = f.shop.insert(account.tenantId, "items",
+                                       parse(R"({"name":"Tent","daily_rate":1500.0,"quantity":5.0,"purchase_price":"20000",
+                                                 "status":"damaged","description":"Big"})"));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto showing = showItemFormSheet(&app.navigator(), f.shop.record(account.tenantId, "items", id));
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("ItemFormScreen"));
+    auto* form = app.top()->content();
+    FormParts p(form);
+    QCOMPARE(labelText(form, "itemFormTitle"), QStringLiteral("Edit Item"));
+    // The fields show the numbers as the server wrote them; a status the form does not offer stays.
+    QCOMPARE(p.rent->text(), QStringLiteral("1500.0"));
+    QCOMPARE(p.quantity->text(), QStringLiteral("5.0"));
+    QCOMPARE(p.price->text(), QStringLiteral("20000"));
+    QCOMPARE(p.status->currentText(), QStringLiteral("damaged"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_form_edit"));
+    p.name->setText(QStringLiteral("Big Tent"));
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 30000);
+    QVERIFY(snacks.all().contains(QStringLiteral("Item updated & synced ✓")));
+    const Json stored = f.shop.record(account.tenantId, "items", id);
+    QCOMPARE(json_read::textOf(stored, "name"), QStringLiteral("Big Tent"));
+    QCOMPARE(inventory_logic::readQuantity(stored, "quantity"), 5LL);
+    QCOMPARE(json_read::textOf(stored, "status"), QStringLiteral("damaged"));
+  }
+
+  void anEditMadeOfflineSaysItIsPending() {
+    const auto account = f.newCase();
+    const long long id = f.shop.insert(account.tenantId, "items", parse(R"({"name":"Tent","daily_rate":100,"quantity":1})"));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    connectivity().setOnline(false);
+    auto showing = showItemFormSheet(&app.navigator(), f.shop.record(account.tenantId, "items", id));
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("ItemFormScreen"));
+    FormParts p(app.top()->content());
+    p.name->setText(QStringLiteral("Offline Tent"));
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 30000);
+    const QStringList shown = snacks.all();
+    QVERIFY2(shown.contains(QStringLiteral("Item updated (sync pending)")), qPrintable(shown.join('|')));
+    QVERIFY(!shown.contains(QStringLiteral("Item updated & synced ✓")));
+    QCOMPARE(json_read::textOf(f.shop.record(account.tenantId, "items", id), "name"), QStringLiteral("Tent"));
+  }
+
+  // ---- Delete ------------------------------------------------------------------------------------
+
+  void aDeleteTheShopRefusesShowsItsReason() {
+    const auto account = f.newCase();
+    const long long id = f.shop.insert(account.tenantId, "items",
+                                       parse(R"({"name":"Drill","daily_rate":800,"quantity":2,"status":"available"})"));
+    f.shop.createRental(account.tenantId, openRentalBody(id));
+    test_support::AppFixture app;
+    ItemsScreen* screen = openList(app);
+    QListView* list = screen->listView();
+    selectRow(list, 0);
+    QTest::mouseClick(child<QAbstractButton>(list->viewport(), "cardDelete"), Qt::LeftButton);
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("deleteConfirmSheet"));
+    QCOMPARE(labelText(app.top()->content(), "deleteConfirmTitle"), QStringLiteral("Delete Item?"));
+    QCOMPARE(labelText(app.top()->content(), "deleteConfirmMessage"), QStringLiteral("Are you sure you want to delete \"Drill\"?"));
+    QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(app.root().findChild<QWidget*>(QStringLiteral("topNotification")), 10000);
+    auto* banner = app.root().findChild<QWidget*>(QStringLiteral("topNotification"));
+    QCOMPARE(labelText(banner, "topNotificationTitle"), QStringLiteral("Cannot Delete Item"));
+    QCOMPARE(labelText(banner, "topNotificationMessage"), QStringLiteral("This item is on an open rental and cannot be deleted."));
+    QVERIFY(json_read::member(f.shop.record(account.tenantId, "items", id), "deleted_at").is_null());
+  }
+};
+
+int runItemsTests(int argc, char** argv) {
+  ItemsTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_items.moc"
