@@ -263,6 +263,7 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
   description_->setAccessibleName(QStringLiteral("Description (optional)"));
   description_->setTabChangesFocus(true);
   description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 3 + 26);
+  description_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fields->addWidget(description_);
   inner->addWidget(card);
   save_ = ui::makeButton(editing ? QStringLiteral("Update") : QStringLiteral("Save"), ui::ButtonVariant::Raised, this);

@@ -103,6 +103,7 @@ void ItemFormScreen::build() {
   description_->setObjectName(QStringLiteral("itemDescription"));
   description_->setTabChangesFocus(true);
   description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 3 + 26);
+  description_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
   if (item_) {
     // Numbers as the server wrote them (1500.0 stays 1500.0).

@@ -551,7 +551,7 @@ bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
     auto* delegate = static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate());
     const int width = list_->viewport()->width() - 2;
     const int columns = qMax(1, width / items_ui::ItemCardGeometry::kMinWidth);
-    const QSize cell(qMax(280, width / columns), items_ui::ItemCardGeometry::kHeight);
+    const QSize cell(qMax(280, width / columns - 4), items_ui::ItemCardGeometry::kHeight);
     if (cell != delegate->cell) {
       delegate->cell = cell;
       list_->setGridSize(cell);

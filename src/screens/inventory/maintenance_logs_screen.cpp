@@ -311,6 +311,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   notes_->setPlaceholderText(QStringLiteral("What was done?"));
   notes_->setTabChangesFocus(true);
   notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 26);
+  notes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {item_}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Date & Cost"), {pair}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Notes"), {notes_}));

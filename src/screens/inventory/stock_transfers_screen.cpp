@@ -355,6 +355,7 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   note_->setPlaceholderText(QStringLiteral("Optional note"));
   note_->setTabChangesFocus(true);
   note_->setFixedHeight(note_->fontMetrics().lineSpacing() * 3 + 26);
+  note_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {item_}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("From → To"), {from_, to_, pair}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Note"), {note_}));
