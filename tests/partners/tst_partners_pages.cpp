@@ -68,6 +68,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(cards[1], "partnerInitial"), QStringLiteral("N"));
     QCOMPARE(labelText(cards[1], "partnerProfit"), QStringLiteral("0% profit"));
     QVERIFY(!child(cards[1], "partnerPhone") && !child(cards[1], "partnerAddress"));
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners"));
   }
 
@@ -97,6 +98,7 @@ private Q_SLOTS:
     QCOMPARE(child<QLineEdit>(form, "partnerProfitField")->text(), QStringLiteral("50"));
     child<QLineEdit>(form, "partnerNameField")->setText(name);
     child<QLineEdit>(form, "partnerProfitField")->setText(profit);
+    QTest::qWait(300);  // laid out before the picture
     if (QTest::currentDataTag() == QByteArray("33.5")) test_support::saveScreenshot(&app.root(), QStringLiteral("partner_form"));
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "partnerSave"));
@@ -196,6 +198,7 @@ private Q_SLOTS:
       if (c->accessibleName().contains(QStringLiteral("-200"))) QVERIFY(!child(c, "paymentNotes"));
       if (c->accessibleName().startsWith(QStringLiteral("Unknown"))) QCOMPARE(labelText(c, "paymentDate"), QString());
     }
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments"));
   }
 
@@ -282,6 +285,7 @@ private Q_SLOTS:
     QCOMPARE(said, (QStringList{"Withdrawal, 3 May 2024, <i>cash</i>, - Rs 300", "Profit Share, 1 May 2024, + Rs 200",
                                 "Initial Investment, 30 Apr 2024, Opening, + Rs 500", "bonus, 1 Jan 2024, Rs 100"}));
     QCOMPARE(labelText(ledger, "capitalNote"), QStringLiteral("\u2022 <i>cash</i>"));
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("capital_ledger"));
     // Closing the ledger reloads the partners.
     f.server.clearRequests();
@@ -344,6 +348,7 @@ private Q_SLOTS:
     child<QPlainTextEdit>(form, "capitalNoteField")->setPlainText(QStringLiteral("   "));
     form->setDate(QDate(2024, 3, 5));
     QCOMPARE(child<QPushButton>(form, "capitalDateField")->text(), QStringLiteral("5 Mar 2024"));
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("capital_form"));
     press(child<QAbstractButton>(form, "saveTransactionButton"));
     QVERIFY(waitLoaded(ledger));

@@ -75,6 +75,7 @@ private Q_SLOTS:
     QVERIFY(!cards[1]->findChild<QLabel*>(QStringLiteral("purchaseDue")));
     QVERIFY(!child(screen, "purchasesEmpty")->isVisible());
     QVERIFY(child(screen, "newPurchaseButton")->isVisible());
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_list"));
   }
 
@@ -163,6 +164,7 @@ private Q_SLOTS:
     third->priceField()->setText(QStringLiteral("12.75"));
     third->quantityField()->setText(QStringLiteral("3"));
     QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Rs 10540"));
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("purchase_form_three_lines"));
 
     press(child<QAbstractButton>(form->lines()[0], "lineRemove"));

@@ -54,6 +54,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(cards[2], "supplierInitial"), QStringLiteral("N"));
     QVERIFY(!child(cards[2], "supplierPhone") && !child(cards[2], "supplierAddress"));
     QCOMPARE(labelText(cards[3], "supplierInitial"), QStringLiteral("?"));
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers"));
 
     auto* search = child<QLineEdit>(screen, "supplierSearch");
@@ -118,6 +119,7 @@ private Q_SLOTS:
     QCOMPARE(child<ui::AppBar>(form, "supplierFormBar")->title(), QStringLiteral("Edit Supplier"));
     QCOMPARE(child<QLineEdit>(form, "companyField")->text(), QStringLiteral("Steel"));
     QCOMPARE(child<QLineEdit>(form, "emailField")->text(), QString());
+    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("supplier_form"));
     // The back arrow closes the form without a reload.
     f.server.clearRequests();
