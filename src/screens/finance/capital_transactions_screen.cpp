@@ -284,6 +284,9 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
                                        " font-weight: 700; }"
                                        "QPushButton:focus { border: 1.5px solid #4F46E5; }")
                             .arg(capitalRgba(t.colour, 38), t.colour.name()));
+    QFont bold = chip->font();
+    bold.setBold(true);
+    chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(t.label) + 16 + 24 + 16);  // the chosen chip's bold label fits
     const QString key = t.key;
     connect(chip, &QPushButton::clicked, this, [this, key] { setType(key); });
     flow->addWidget(chip);
