@@ -3,10 +3,6 @@
 
 namespace screens {
 
-QWidget* partnersScreen() { return comingSoonScreen(); }
-
-QWidget* partnerPaymentsScreen() { return comingSoonScreen(); }
-
 QWidget* separationCalculatorScreen() { return comingSoonScreen(); }
 
 QWidget* savingsAccountScreen() { return comingSoonScreen(); }

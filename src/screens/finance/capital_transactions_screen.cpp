@@ -1,0 +1,410 @@
+#include "screens/finance/capital_transactions_screen.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "core/app_error.h"
+#include "core/formats.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "screens/finance/partners_logic.h"
+#include "screens/purchasing/purchasing_widgets.h"
+#include "services/api_service.h"
+#include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/elided_label.h"
+#include "ui/flow_layout.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/pickers.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/screen_helpers.h"
+#include "ui/spinner.h"
+#include "ui/state_views.h"
+
+
+namespace {
+
+QString capitalRgba(const QColor& c, int alpha) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+}  // namespace
+
+CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const QString& partnerName, QWidget* parent)
+    : QWidget(parent), partnerId_(partnerId), partnerName_(partnerName) {
+  setObjectName(QStringLiteral("CapitalTransactionsScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("CapitalTransactionsScreen { background-color: #F4F6FA; }"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new ui::AppBar(QStringLiteral("Capital \u2022 ") + partnerName_, true, this));
+
+  body_ = new QStackedWidget(this);
+  auto* loading = new ui::LoadingView(body_);
+  loading->setObjectName(QStringLiteral("capitalLoading"));
+  body_->addWidget(loading);
+  errorView_ = new ui::ErrorView(QString(), [this] { spawn(load(), QStringLiteral("[CAPITAL] load")); }, body_);
+  errorView_->setObjectName(QStringLiteral("capitalError"));
+  body_->addWidget(errorView_);
+
+  auto* scroll = new QScrollArea(body_);
+  scroll->setObjectName(QStringLiteral("capitalScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget();
+  content->setObjectName(QStringLiteral("capitalContent"));
+  content->setAttribute(Qt::WA_StyledBackground);
+  content->setStyleSheet(QStringLiteral("#capitalContent { background: #F4F6FA; }"));
+  auto* inner = new QVBoxLayout(content);
+  inner->setContentsMargins(16, 16, 16, 16);
+  inner->setSpacing(10);
+  auto* summary = new QHBoxLayout();
+  summary->setSpacing(10);
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Investments"), QColor::fromRgba(0xFF10B981),
+                                                     QStringLiteral("trending_up"), QStringLiteral("sumInvestments"),
+                                                     &investments_, content), 1);
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Withdrawals"), QColor::fromRgba(0xFFEF4444),
+                                                     QStringLiteral("arrow_downward"), QStringLiteral("sumWithdrawals"),
+                                                     &withdrawals_, content), 1);
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Net Capital"), QColor::fromRgba(0xFF4F46E5),
+                                                     QStringLiteral("wallet"), QStringLiteral("sumNet"), &net_, content), 1);
+  inner->addLayout(summary);
+  empty_ = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),
+                             QStringLiteral("Tap \"New Transaction\" to record one"), content);
+  empty_->setObjectName(QStringLiteral("capitalEmpty"));
+  inner->addWidget(empty_);
+  cards_ = new QWidget(content);
+  cardsLayout_ = new QVBoxLayout(cards_);
+  cardsLayout_->setContentsMargins(0, 0, 0, 0);
+  cardsLayout_->setSpacing(10);
+  inner->addWidget(cards_);
+  inner->addStretch(1);
+  inner->addSpacing(80);
+  scroll->setWidget(content);
+  body_->addWidget(scroll);
+  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { co_await load(); });
+  column->addWidget(body_, 1);
+
+  newButton_ = ui::makeButton(QStringLiteral("New Transaction"), ui::ButtonVariant::Raised, this);
+  newButton_->setObjectName(QStringLiteral("newTransactionButton"));
+  newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
+  newButton_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; font-weight: 700; border-radius: 16px; }"));
+  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openAddForm(), QStringLiteral("[CAPITAL] form")); });
+  body_->setCurrentIndex(0);
+  spawn(load(), QStringLiteral("[CAPITAL] load"));
+}
+
+void CapitalTransactionsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeNewButton();
+}
+
+void CapitalTransactionsScreen::placeNewButton() {
+  const QSize s = newButton_->sizeHint();
+  newButton_->setGeometry(width() - s.width() - 24, height() - s.height() - 24, s.width(), s.height());
+  newButton_->raise();
+}
+
+QCoro::Task<> CapitalTransactionsScreen::load() {
+  QPointer<CapitalTransactionsScreen> self(this);
+  loading_ = true;
+  error_.reset();
+  redraw();
+  try {
+    Json partners = co_await ApiService::fetchPartners();
+    if (!self) co_return;
+    Json rows = co_await ApiService::fetchCapitalTransactions(partnerId_);
+    if (!self) co_return;
+    partners_ = partners.is_array() ? std::move(partners) : Json::array();
+    transactions_ = partners::sortedByDateText(rows);
+    loading_ = false;
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    loading_ = false;
+    error_ = errorText(e);
+  }
+  redraw();
+  Q_EMIT loadFinished();
+}
+
+void CapitalTransactionsScreen::redraw() {
+  if (loading_) {
+    body_->setCurrentIndex(0);
+    return;
+  }
+  if (error_) {
+    errorView_->setText(*error_);
+    body_->setCurrentIndex(1);
+    return;
+  }
+  const partners::CapitalSums sums = partners::capitalSums(transactions_);
+  investments_->setText(QStringLiteral("Rs ") + formats::fmt(sums.investments));
+  withdrawals_->setText(QStringLiteral("Rs ") + formats::fmt(sums.withdrawals));
+  net_->setText(QStringLiteral("Rs ") + formats::fmt(sums.net()));
+  while (QLayoutItem* item = cardsLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  empty_->setVisible(transactions_.empty());
+  for (const Json& t : transactions_) cardsLayout_->addWidget(txnCard(t));
+  body_->setCurrentIndex(2);
+}
+
+QWidget* CapitalTransactionsScreen::txnCard(const Json& t) {
+  const partners::CapitalType type = partners::capitalType(json_read::textOf(t, "type"));
+  const QString date = partners::ledgerDate(json_read::member(t, "date"));
+  const QString note = json_read::textOf(t, "note");
+  const QString amount = type.sign + QStringLiteral(" Rs ") + formats::fmt(json_read::readAmount(t, "amount"));
+  auto* card = ui::whiteCard(QStringLiteral("capitalCard"), 12, cards_);
+  QStringList said{type.label, date};
+  if (!note.isEmpty()) said << note;
+  said << amount.trimmed();
+  card->setAccessibleName(said.join(QStringLiteral(", ")));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(12, 10, 14, 10);
+  row->setSpacing(12);
+  auto* tile = new QLabel(card);
+  tile->setFixedSize(42, 42);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(ui::iconPixmap(type.glyph, type.colour, 20));
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(capitalRgba(type.colour, 31)));
+  row->addWidget(tile);
+  auto* middle = new QVBoxLayout();
+  middle->setSpacing(3);
+  auto* chip = ui::plainLabel(type.label,
+                              QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;"
+                                             " font-size: 11px; font-weight: 700;")
+                                  .arg(type.colour.name(), capitalRgba(type.colour, 31)),
+                              card);
+  chip->setObjectName(QStringLiteral("capitalType"));
+  middle->addWidget(chip, 0, Qt::AlignLeft);
+  auto* dateLabel = ui::plainLabel(date, QStringLiteral("color: #6B7280; font-size: 12px;"), card);
+  dateLabel->setObjectName(QStringLiteral("capitalDate"));
+  middle->addWidget(dateLabel);
+  if (!note.isEmpty()) {
+    auto* noteLabel = new ui::ElidedLabel(QStringLiteral("\u2022 ") + note, card);
+    noteLabel->setObjectName(QStringLiteral("capitalNote"));
+    noteLabel->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 12px;"));
+    middle->addWidget(noteLabel);
+  }
+  row->addLayout(middle, 1);
+  auto* value = ui::plainLabel(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(type.colour.name()), card);
+  value->setObjectName(QStringLiteral("capitalAmount"));
+  row->addWidget(value);
+  return card;
+}
+
+QCoro::Task<> CapitalTransactionsScreen::openAddForm() {
+  QPointer<CapitalTransactionsScreen> self(this);
+  if (partners_.empty()) {
+    purchasing_ui::snackRed(QStringLiteral("No partners available"));
+    co_return;
+  }
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  const QVariant result = co_await nav->pushPage(new CapitalTransactionFormScreen(partners_, partnerId_));
+  if (!self) co_return;
+  if (ui::isConfirmed(result)) co_await load();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QWidget* capitalSection(const QString& title, QWidget* content) {
+  return ui::formSectionCard(title, {content});
+}
+
+}  // namespace
+
+CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners, long long partnerId, QWidget* parent)
+    : QWidget(parent), partners_(partners) {
+  setObjectName(QStringLiteral("CapitalTransactionFormScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("CapitalTransactionFormScreen { background-color: #F4F6FA; }"));
+  date_ = Clock::instance().now().date();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new ui::AppBar(QStringLiteral("New Capital Transaction"), true, this));
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QWidget();
+  outer->setObjectName(QStringLiteral("capitalFormContent"));
+  outer->setAttribute(Qt::WA_StyledBackground);
+  outer->setStyleSheet(QStringLiteral("#capitalFormContent { background: #F4F6FA; }"));
+  auto* centre = new QHBoxLayout(outer);
+  centre->setContentsMargins(16, 16, 16, 16);
+  auto* box = new QWidget(outer);
+  box->setMaximumWidth(900);
+  centre->addWidget(box, 1);
+  auto* form = new QVBoxLayout(box);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(12);
+
+  // Partner: the ledger's partner chosen at first.
+  partner_ = new QComboBox();
+  partner_->setObjectName(QStringLiteral("capitalPartnerPicker"));
+  partner_->setAccessibleName(QStringLiteral("Partner"));
+  for (const Json& p : partners_) {
+    partner_->addItem(ui::icon(QStringLiteral("person"), QColor(0x6B, 0x72, 0x80), 16), partners::partnerShownName(p),
+                      QVariant::fromValue(json_read::readId(p, "id").value_or(0)));
+  }
+  const int chosen = partner_->findData(QVariant::fromValue(partnerId));
+  partner_->setCurrentIndex(chosen >= 0 ? chosen : 0);
+  form->addWidget(capitalSection(QStringLiteral("Partner"), partner_));
+
+  // Type chips.
+  auto* chipsBox = new QWidget();
+  auto* flow = new ui::FlowLayout(chipsBox, 0, 8, 8);
+  for (const partners::CapitalType& t : partners::capitalTypes()) {
+    auto* chip = new QPushButton(ui::icon(t.glyph, t.colour, 16), t.label, chipsBox);
+    chip->setObjectName(QStringLiteral("chip_") + t.key);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: 1.5px solid transparent; border-radius: 10px;"
+                                       " padding: 8px 12px; color: #6B7280; font-weight: 500; }"
+                                       "QPushButton:checked { background: %1; border: 1.5px solid %2; color: %2;"
+                                       " font-weight: 700; }"
+                                       "QPushButton:focus { border: 1.5px solid #4F46E5; }")
+                            .arg(capitalRgba(t.colour, 38), t.colour.name()));
+    QFont bold = chip->font();
+    bold.setBold(true);
+    chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(t.label) + 16 + 24 + 16);  // the chosen chip's bold label fits
+    const QString key = t.key;
+    connect(chip, &QPushButton::clicked, this, [this, key] { setType(key); });
+    flow->addWidget(chip);
+    chips_ << chip;
+  }
+  form->addWidget(capitalSection(QStringLiteral("Transaction Type"), chipsBox));
+
+  // Amount.
+  auto* amountBox = new QWidget();
+  auto* amountRow = new QHBoxLayout(amountBox);
+  amountRow->setContentsMargins(0, 0, 0, 0);
+  sign_ = ui::plainLabel(QString(), QString(), amountBox);
+  sign_->setObjectName(QStringLiteral("capitalSignText"));
+  amountRow->addWidget(sign_);
+  amount_ = new QLineEdit(amountBox);
+  amount_->setObjectName(QStringLiteral("capitalAmountField"));
+  amount_->setAccessibleName(QStringLiteral("Amount (Rs)"));
+  amount_->setPlaceholderText(QStringLiteral("0"));
+  amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  amount_->setMinimumHeight(48);
+  amount_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 22px; font-weight: 800; }"));
+  amountRow->addWidget(amount_, 1);
+  form->addWidget(capitalSection(QStringLiteral("Amount (Rs)"), amountBox));
+
+  // Date.
+  dateField_ = ui::makeButton(QString(), ui::ButtonVariant::Outlined);
+  dateField_->setObjectName(QStringLiteral("capitalDateField"));
+  dateField_->setAccessibleName(QStringLiteral("Transaction Date"));
+  dateField_->setIcon(ui::icon(QStringLiteral("calendar"), QColor(0x4F, 0x46, 0xE5), 18));
+  connect(dateField_, &QPushButton::clicked, this, [this] { spawn(pickDate(), QStringLiteral("[CAPITAL FORM] date")); });
+  form->addWidget(capitalSection(QStringLiteral("Transaction Date"), dateField_));
+
+  // Note.
+  note_ = new QPlainTextEdit();
+  note_->setObjectName(QStringLiteral("capitalNoteField"));
+  note_->setAccessibleName(QStringLiteral("Note (optional)"));
+  note_->setPlaceholderText(QStringLiteral("Add remarks, reference number..."));
+  note_->setTabChangesFocus(true);
+  note_->setFixedHeight(82);
+  form->addWidget(capitalSection(QStringLiteral("Note (optional)"), note_));
+
+  save_ = ui::makeButton(QStringLiteral("Save Transaction"), ui::ButtonVariant::Raised, box);
+  save_->setObjectName(QStringLiteral("saveTransactionButton"));
+  save_->setFixedHeight(50);
+  save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; }"));
+  auto* spinRow = new QHBoxLayout(save_);
+  spinRow->setContentsMargins(0, 0, 0, 0);
+  spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
+  spinner_->hide();
+  spinRow->addWidget(spinner_, 0, Qt::AlignCenter);
+  connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("[CAPITAL FORM] save")); });
+  form->addSpacing(8);
+  form->addWidget(save_);
+  form->addStretch(1);
+  scroll->setWidget(outer);
+  column->addWidget(scroll, 1);
+  setType(type_);
+  setDate(date_);
+}
+
+void CapitalTransactionFormScreen::setType(const QString& key) {
+  type_ = key;
+  const partners::CapitalType t = partners::capitalType(key).sign.isEmpty() ? partners::capitalTypes().front() : partners::capitalType(key);
+  for (QPushButton* chip : chips_) chip->setChecked(chip->objectName() == QStringLiteral("chip_") + key);
+  sign_->setText(t.sign + QStringLiteral(" Rs "));
+  sign_->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(t.colour.name()));
+}
+
+void CapitalTransactionFormScreen::setDate(const QDate& date) {
+  date_ = date;
+  dateField_->setText(formats::dayMonthYear(date));
+}
+
+QCoro::Task<> CapitalTransactionFormScreen::pickDate() {
+  QPointer<CapitalTransactionFormScreen> self(this);
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  ui::DatePickerOptions range;
+  range.initial = date_;
+  range.first = QDate(2000, 1, 1);
+  range.last = QDate(2100, 1, 1);
+  auto picking = ui::showDatePicker(*nav, std::move(range));
+  const auto day = co_await picking;
+  if (!self || !day) co_return;
+  setDate(*day);
+}
+
+void CapitalTransactionFormScreen::setSaving(bool saving) {
+  saving_ = saving;
+  save_->setEnabled(!saving);
+  save_->setText(saving ? QString() : QStringLiteral("Save Transaction"));
+  spinner_->setVisible(saving);
+}
+
+QCoro::Task<> CapitalTransactionFormScreen::save() {
+  if (saving_) co_return;
+  const auto amount = partners::readCapitalAmount(amount_->text());
+  if (!amount) {
+    purchasing_ui::snackRed(QStringLiteral("Enter a valid amount"));
+    co_return;
+  }
+  if (partner_->currentIndex() < 0) {
+    purchasing_ui::snackRed(QStringLiteral("No partners available"));
+    co_return;
+  }
+  QPointer<CapitalTransactionFormScreen> self(this);
+  setSaving(true);
+  try {
+    const long long partnerId = partner_->currentData().toLongLong();
+    const QString note = note_->toPlainText().trimmed();
+    co_await ApiService::storeCapitalTransaction(partnerId, type_, *amount, formats::isoDate(date_),
+                                                 note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+    if (!self) co_return;
+    purchasing_ui::snackGreen(QStringLiteral("Transaction saved"));
+    ui::Navigator::closeRouteOf(this, true);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    setSaving(false);
+    purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
+  }
+}

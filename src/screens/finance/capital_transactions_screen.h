@@ -1,0 +1,105 @@
+#pragma once
+// The capital ledger of one partner: three tiles (Investments, Withdrawals, Net Capital) over one
+// card per transaction, newest date first, and a floating "New Transaction" button; and the form
+// of a new transaction (partner choice, type chips, amount, date, note).
+//
+// Ledger parts, by objectName: "capitalLoading", "capitalError" (an ErrorView with
+// "retryButton"), "capitalScroll", "sumInvestments", "sumWithdrawals", "sumNet", "capitalEmpty",
+// "capitalCard" (one per transaction; its accessible name is what it says) holding
+// "capitalType", "capitalDate", "capitalNote", "capitalAmount"; "newTransactionButton".
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+namespace ui {
+class ErrorView;
+class Spinner;
+}
+
+class CapitalTransactionsScreen : public QWidget {
+  Q_OBJECT
+public:
+  CapitalTransactionsScreen(long long partnerId, const QString& partnerName, QWidget* parent = nullptr);
+
+  bool isLoading() const { return loading_; }
+  const Json& transactions() const { return transactions_; }
+  QCoro::Task<> load();
+  QCoro::Task<> openAddForm();
+
+Q_SIGNALS:
+  void loadFinished();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void redraw();
+  QWidget* txnCard(const Json& transaction);
+  void placeNewButton();
+
+  long long partnerId_;
+  QString partnerName_;
+  Json partners_ = Json::array();
+  Json transactions_ = Json::array();
+  bool loading_ = true;
+  std::optional<QString> error_;
+
+  QStackedWidget* body_ = nullptr;
+  ui::ErrorView* errorView_ = nullptr;
+  QLabel* investments_ = nullptr;
+  QLabel* withdrawals_ = nullptr;
+  QLabel* net_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QWidget* cards_ = nullptr;
+  QVBoxLayout* cardsLayout_ = nullptr;
+  QPushButton* newButton_ = nullptr;
+};
+
+// A new capital transaction. `partners`: the partners to choose from (the ledger's list);
+// `partnerId`: the one chosen at first. Closes with true after a save.
+//
+// Parts, by objectName: "capitalPartnerPicker", "chip_<type key>" (checkable buttons),
+// "capitalAmountField", "capitalSignText", "capitalDateField", "capitalNoteField",
+// "saveTransactionButton".
+class CapitalTransactionFormScreen : public QWidget {
+  Q_OBJECT
+public:
+  CapitalTransactionFormScreen(const Json& partners, long long partnerId, QWidget* parent = nullptr);
+
+  QString typeKey() const { return type_; }
+  void setType(const QString& key);
+  QDate date() const { return date_; }
+  void setDate(const QDate& date);
+  bool isSaving() const { return saving_; }
+  QCoro::Task<> save();
+
+private:
+  QCoro::Task<> pickDate();
+  void setSaving(bool saving);
+
+  Json partners_;
+  QString type_ = QStringLiteral("initial_investment");
+  QDate date_;
+  bool saving_ = false;
+  QComboBox* partner_ = nullptr;
+  QList<QPushButton*> chips_;
+  QLabel* sign_ = nullptr;
+  QLineEdit* amount_ = nullptr;
+  QPushButton* dateField_ = nullptr;
+  QPlainTextEdit* note_ = nullptr;
+  QPushButton* save_ = nullptr;
+  ui::Spinner* spinner_ = nullptr;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The pure rules of the partner pages: the profit share typed in the partner form, the figures
+// of the partner payments, and the capital ledger's transaction types, totals and order.
+#include <QColor>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+
+namespace partners {
+
+// --- Partners ---------------------------------------------------------------------------------
+
+// The Profit % field read as a number from 0 to 100 (blanks around allowed), or nothing.
+std::optional<double> readProfitPercent(const QString& text);
+// The message shown when the Profit % field cannot be sent.
+QString profitPercentMessage();
+// The name a card shows: the text form of `name`, "No name" when absent.
+QString partnerShownName(const Json& partner);
+// The first character of a shown name, upper-cased; "?" for the empty text.
+QString initialOf(const QString& shownName);
+// "34% profit" for 33.5 (absent or unreadable counts 0).
+QString profitChipText(const Json& partner);
+
+// --- Partner payments ---------------------------------------------------------------------
+
+// The sum of `amount` over the payments, signs kept.
+double totalPaid(const Json& payments);
+// The number of distinct partner ids: `partner_id`, else the `id` inside `partner`; only JSON
+// integers count.
+int partnerCount(const Json& payments);
+// The name on a payment card: the partner's name, "Unknown Partner" when absent.
+QString paymentPartnerName(const Json& payment);
+// The Amount field of the payment form read as a number above 0, or nothing.
+std::optional<double> readPaymentAmount(const QString& text);
+
+// --- Capital transactions -------------------------------------------------------------------
+
+enum class CapitalTotal { Investments, Withdrawals, None };
+
+struct CapitalType {
+  QString key;
+  QString label;
+  QString sign;   // "+", "-" or empty
+  QColor colour;
+  QString glyph;  // an icon name
+  CapitalTotal total;
+};
+
+// The six types in chip order.
+const std::vector<CapitalType>& capitalTypes();
+// The row of a type key; a key outside the table gives its own text as label, no sign, grey.
+CapitalType capitalType(const QString& key);
+
+struct CapitalSums {
+  double investments = 0;
+  double withdrawals = 0;
+  double net() const { return investments - withdrawals; }
+};
+CapitalSums capitalSums(const Json& transactions);
+
+// The transactions ordered by the text form of `date` (empty when absent), greatest first; equal
+// texts keep their order.
+Json sortedByDateText(const Json& transactions);
+
+// The date of a card: "5 Mar 2024" from 2024-03-05 or 2024-03-05T10:00:00; a text that is not a
+// date unchanged; absent: empty.
+QString ledgerDate(const Json& value);
+// The Amount field of the capital form read as a number above 0, or nothing.
+std::optional<double> readCapitalAmount(const QString& text);
+
+}  // namespace partners

@@ -1,0 +1,53 @@
+#include "screens/purchasing/purchasing_widgets.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/screen_helpers.h"
+
+namespace purchasing_ui {
+
+QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QString& icon,
+                          const QString& valueName, QLabel** value, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  const QString name = valueName + QStringLiteral("Card");
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2,%3,%4,20); border: 1px solid rgba(%2,%3,%4,38);"
+                                     " border-radius: 12px; }")
+                          .arg(name)
+                          .arg(colour.red())
+                          .arg(colour.green())
+                          .arg(colour.blue()));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(14, 12, 14, 12);
+  column->setSpacing(4);
+  auto* glyph = new QLabel(card);
+  glyph->setPixmap(ui::iconPixmap(icon, colour, 22));
+  column->addWidget(glyph);
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(colour.name()), card));
+  *value = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), card);
+  (*value)->setObjectName(valueName);
+  (*value)->setAccessibleDescription(label);
+  column->addWidget(*value);
+  return card;
+}
+
+void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
+  if (!back) return;
+  bool pushed = false;
+  if (ui::Navigator* nav = ui::Navigator::of(page)) {
+    ui::Route* route = nav->routeOf(page);
+    pushed = route && route->content() == page && !nav->routes().isEmpty() && nav->routes().first() != route;
+  }
+  back->setVisible(pushed);
+}
+
+void snackRed(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFFEF4444)); }
+void snackGreen(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFF10B981)); }
+
+}  // namespace purchasing_ui

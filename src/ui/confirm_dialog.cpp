@@ -1,0 +1,54 @@
+#include "ui/confirm_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "theme/app_style.h"
+#include "ui/navigator.h"
+#include "ui/screen_helpers.h"
+
+namespace ui {
+
+QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions options) {
+  Navigator* nav = context ? Navigator::of(context) : nullptr;
+  if (!nav) nav = appNavigatorKey.currentState();
+  if (!nav) co_return false;
+  auto* content = new QWidget();
+  content->setObjectName(QStringLiteral("confirmDialog"));
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(24, 22, 24, 16);
+  layout->setSpacing(12);
+  auto* title = plainLabel(options.title,
+                           QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), content);
+  title->setObjectName(QStringLiteral("confirmDialogTitle"));
+  auto* text = plainLabel(options.text, QStringLiteral("color: #374151; font-size: 14px;"), content);
+  text->setObjectName(QStringLiteral("confirmDialogText"));
+  text->setWordWrap(true);
+  layout->addWidget(title);
+  layout->addWidget(text);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  auto* cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::Text, content);
+  cancel->setObjectName(QStringLiteral("confirmDialogCancel"));
+  QObject::connect(cancel, &QPushButton::clicked, content, [content] { closeDialogCancelled(content); });
+  auto* confirm = makeButton(options.confirmLabel,
+                             options.redText ? ButtonVariant::Text : ButtonVariant::Raised, content);
+  confirm->setObjectName(QStringLiteral("confirmDialogConfirm"));
+  if (options.redText) confirm->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; }"));
+  QObject::connect(confirm, &QPushButton::clicked, content, [content] { closeDialogConfirmed(content); });
+  buttons->addWidget(cancel);
+  buttons->addWidget(confirm);
+  layout->addLayout(buttons);
+  DialogOptions dialog;
+  dialog.maxWidth = 420;
+  auto route = std::make_unique<DialogRoute>(content, dialog);
+  route->setName(options.routeName);
+  auto asking = nav->push(std::move(route));  // awaited through a named task
+  const QVariant answer = co_await asking;
+  co_return isConfirmed(answer);
+}
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+#pragma once
+// A small yes/no dialog of the navigator: a title, a sentence and two buttons, "Cancel" and the
+// confirming one. Answers true only when the confirming button was pressed; "Cancel", a click
+// outside, Escape or the lack of a navigator answer false.
+//
+//   if (!co_await ui::showConfirmDialog(this, {.title = "Delete Supplier?",
+//                                              .text = "Delete \"Ali\"?"})) co_return;
+//
+// Parts, by objectName: "confirmDialog", "confirmDialogTitle", "confirmDialogText",
+// "confirmDialogCancel", "confirmDialogConfirm".
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace ui {
+
+struct ConfirmDialogOptions {
+  QString title;
+  QString text;
+  QString confirmLabel = QStringLiteral("Delete");
+  // The confirming button as red text (true) or as a raised button of the theme (false).
+  bool redText = true;
+  QString routeName = QStringLiteral("confirm_dialog");
+};
+
+QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions options);
+
+}  // namespace ui

@@ -1,0 +1,379 @@
+// The partner pages against the fake shop: the partner cards, form and deletion, the payment
+// history and form, the capital ledger and its form, and the exact body of each create.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "customers/customers_fixture.h"
+#include "screens/finance/capital_transactions_screen.h"
+#include "screens/finance/partner_payments_screen.h"
+#include "screens/finance/partners_screen.h"
+#include "screens/screen_factory.h"
+#include "ui/app_bar.h"
+#include "ui/state_views.h"
+
+using namespace customers_test;
+
+namespace {
+
+void press(QAbstractButton* b) {
+  QVERIFY(b);
+  QVERIFY(b->isEnabled());
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+long long addPartner(SyncFixture& f, long long tenant, const char* json) { return f.shop.insert(tenant, "partners", parse(json)); }
+
+const QString kUrdu = QStringLiteral("\u0639\u0644\u06cc \u0634\u0627\u06c1");  // "Ali Shah" in Urdu script
+const QByteArray kUrduBytes = "\xd8\xb9\xd9\x84\xdb\x8c \xd8\xb4\xd8\xa7\xdb\x81";
+
+}  // namespace
+
+class PartnersPagesTest : public QObject {
+  Q_OBJECT
+
+  SyncFixture f;
+
+  template <typename Screen>
+  static Screen* shown(test_support::AppFixture& app) {
+    auto* s = qobject_cast<Screen*>(app.top()->content());
+    if (s && s->isLoading()) waitLoaded(s);
+    return s;
+  }
+
+private Q_SLOTS:
+  void initTestCase() { f.start(); }
+  void cleanupTestCase() {
+    settle();
+    f.stop();
+  }
+
+  // ---- Partners ------------------------------------------------------------------------------
+
+  void partnerCards() {
+    const auto shop = f.newCase();
+    addPartner(f, shop.tenantId, R"({"name":"Imran <b>Khan</b>","phone":"0300-1234567","address":"Model Town","profit_percent":33.5})");
+    addPartner(f, shop.tenantId, R"({"phone":""})");
+    test_support::AppFixture app(new PartnersScreen());
+    auto* screen = shown<PartnersScreen>(app);
+    QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("2 partners"));
+    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("partnerCard"));
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(labelText(cards[0], "partnerName"), QStringLiteral("Imran <b>Khan</b>"));
+    QCOMPARE(child<QLabel>(cards[0], "partnerName")->textFormat(), Qt::PlainText);
+    QCOMPARE(labelText(cards[0], "partnerProfit"), QStringLiteral("34% profit"));
+    QVERIFY(child(cards[0], "partnerPhone") && child(cards[0], "partnerAddress"));
+    QCOMPARE(labelText(cards[1], "partnerName"), QStringLiteral("No name"));
+    QCOMPARE(labelText(cards[1], "partnerInitial"), QStringLiteral("N"));
+    QCOMPARE(labelText(cards[1], "partnerProfit"), QStringLiteral("0% profit"));
+    QVERIFY(!child(cards[1], "partnerPhone") && !child(cards[1], "partnerAddress"));
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners"));
+  }
+
+  // A new partner: the texts as typed, the profit share as a number; refusals send nothing.
+  void createPartner_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("profit");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("empty name") << "" << "50" << "Name is required";
+    QTest::newRow("empty profit") << "Ali" << "" << "Profit % must be a number from 0 to 100";
+    QTest::newRow("letters") << "Ali" << "abc" << "Profit % must be a number from 0 to 100";
+    QTest::newRow("150") << "Ali" << "150" << "Profit % must be a number from 0 to 100";
+    QTest::newRow("33.5") << kUrdu << "33.5" << "Partner created";
+  }
+  void createPartner() {
+    QFETCH(QString, name);
+    QFETCH(QString, profit);
+    QFETCH(QString, snack);
+    f.newCase();
+    test_support::AppFixture app(new PartnersScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = shown<PartnersScreen>(app);
+    QVERIFY(child(screen, "partnersEmpty")->isVisible());
+    press(child<QAbstractButton>(screen, "newPartnerButton"));
+    QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
+    auto* form = app.top()->content();
+    QCOMPARE(child<QLineEdit>(form, "partnerProfitField")->text(), QStringLiteral("50"));
+    child<QLineEdit>(form, "partnerNameField")->setText(name);
+    child<QLineEdit>(form, "partnerProfitField")->setText(profit);
+    QTest::qWait(300);  // laid out before the picture
+    if (QTest::currentDataTag() == QByteArray("33.5")) test_support::saveScreenshot(&app.root(), QStringLiteral("partner_form"));
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "partnerSave"));
+    if (snack != QLatin1String("Partner created")) {
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{snack});
+      QCOMPARE(f.requestsTo("/partners").size(), 0);
+      QCOMPARE(app.top()->content(), form);
+      return;
+    }
+    QVERIFY(waitLoaded(screen));
+    QCOMPARE(f.requestsTo("/partners").at(0).method, QByteArray("POST"));
+    QCOMPARE(f.requestsTo("/partners").at(0).body,
+             QByteArray("{\"name\":\"") + kUrduBytes + "\",\"phone\":\"\",\"profit_percent\":33.5,\"address\":\"\"}");
+    QVERIFY(snacks.all().contains(snack));
+    QCOMPARE(labelText(screen->findChild<QWidget*>(QStringLiteral("partnerCard")), "partnerName"), kUrdu);
+  }
+
+  void editCancelAndDelete() {
+    const auto shop = f.newCase();
+    const long long id = addPartner(f, shop.tenantId, R"({"name":"Sana","phone":"0301","address":"","profit_percent":40})");
+    test_support::AppFixture app(new PartnersScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = shown<PartnersScreen>(app);
+    // "Cancel" closes the form and the list reloads.
+    press(child<QAbstractButton>(screen, "partnerEdit"));
+    QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
+    QCOMPARE(child<ui::AppBar>(app.top()->content(), "partnerFormBar")->title(), QStringLiteral("Edit Partner"));
+    QCOMPARE(child<QLineEdit>(app.top()->content(), "partnerProfitField")->text(), QStringLiteral("40"));
+    f.server.clearRequests();
+    press(child<QAbstractButton>(app.top()->content(), "partnerCancel"));
+    QVERIFY(waitLoaded(screen));
+    QCOMPARE(f.requestsTo("/partners").size(), 1);
+    // Update.
+    press(child<QAbstractButton>(screen, "partnerEdit"));
+    QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
+    child<QLineEdit>(app.top()->content(), "partnerProfitField")->setText(QStringLiteral("45"));
+    press(child<QAbstractButton>(app.top()->content(), "partnerSave"));
+    QVERIFY(waitLoaded(screen));
+    const auto puts = f.requestsTo(QByteArray("/partners/") + QByteArray::number(id));
+    QCOMPARE(puts.at(0).method, QByteArray("PUT"));
+    QCOMPARE(puts.at(0).body, QByteArray(R"({"name":"Sana","phone":"0301","profit_percent":45.0,"address":""})"));
+    QVERIFY(snacks.all().contains(QStringLiteral("Partner updated")));
+    // Delete asks first.
+    press(child<QAbstractButton>(screen, "partnerDelete"));
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_partner"));
+    QCOMPARE(labelText(app.top()->content(), "confirmDialogText"), QStringLiteral("Are you sure you want to delete Sana?"));
+    app.navigator().dismissTop();
+    QTRY_VERIFY(app.top()->content() == screen);
+    press(child<QAbstractButton>(screen, "partnerDelete"));
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_partner"));
+    press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
+    QVERIFY(waitLoaded(screen));
+    QVERIFY(snacks.all().contains(QStringLiteral("Partner deleted")));
+    QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("0 partners"));
+  }
+
+  void failedLoadShowsErrorAndRefreshRetries() {
+    const auto shop = f.newCase();
+    addPartner(f, shop.tenantId, R"({"name":"Sana"})");
+    f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
+    test_support::AppFixture app(new PartnersScreen());
+    auto* screen = shown<PartnersScreen>(app);
+    QCOMPARE(labelText(screen, "partnersError"), QStringLiteral("Error: Exception: Failed to load partners"));
+    press(child<QAbstractButton>(screen, "partnersRefresh"));
+    QVERIFY(waitLoaded(screen));
+    QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("1 partners"));
+  }
+
+  // ---- Partner payments --------------------------------------------------------------------
+
+  void paymentHistory() {
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    Json a = parse(R"({"amount":500,"payment_date":"2025-03-05","notes":"March drawing"})");
+    a["partner_id"] = p;
+    f.shop.insert(shop.tenantId, "partner_payments", a);
+    Json b = parse(R"({"amount":-200,"payment_date":"2025-03-06","notes":""})");
+    b["partner_id"] = p;
+    f.shop.insert(shop.tenantId, "partner_payments", b);
+    f.shop.insert(shop.tenantId, "partner_payments", parse(R"({"partner_id":999,"amount":"abc"})"));
+    test_support::AppFixture app(new PartnerPaymentsScreen());
+    auto* screen = shown<PartnerPaymentsScreen>(app);
+    QCOMPARE(labelText(screen, "paymentsTotal"), QStringLiteral("Rs 300"));
+    QCOMPARE(labelText(screen, "paymentsEntries"), QStringLiteral("3"));
+    QCOMPARE(labelText(screen, "paymentsPartners"), QStringLiteral("2"));
+    QCOMPARE(labelText(screen, "paymentsHeading"), QStringLiteral("3 entries"));
+    // In the server's order, newest first.
+    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("paymentCard"));
+    QCOMPARE(cards.size(), 3);
+    QStringList said;
+    for (auto* c : cards) said << c->accessibleName();
+    said.sort();
+    QCOMPARE(said, (QStringList{"Imran, 2025-03-05, Rs 500, PAID, March drawing", "Imran, 2025-03-06, Rs -200, PAID",
+                                "Unknown Partner, , Rs 0, PAID"}));
+    for (auto* c : cards) {
+      if (c->accessibleName().contains(QStringLiteral("-200"))) QVERIFY(!child(c, "paymentNotes"));
+      if (c->accessibleName().startsWith(QStringLiteral("Unknown"))) QCOMPARE(labelText(c, "paymentDate"), QString());
+    }
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments"));
+  }
+
+  void paymentsFailAndRetry() {
+    f.newCase();
+    f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
+    test_support::AppFixture app(new PartnerPaymentsScreen());
+    auto* screen = shown<PartnerPaymentsScreen>(app);
+    auto* error = child<ui::ErrorView>(screen, "paymentsError");
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->text(), QStringLiteral("Error: Exception: Failed to load partner payments"));
+    press(error->retryButton());
+    QVERIFY(waitLoaded(screen));
+    QVERIFY(child(screen, "paymentsEmpty")->isVisible());
+  }
+
+  void newPayment_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("no partner") << false << "500" << "Please select partner and enter amount";
+    QTest::newRow("no amount") << true << "" << "Please select partner and enter amount";
+    QTest::newRow("negative") << true << "-50" << "Enter an amount above 0";
+    QTest::newRow("letters") << true << "abc" << "Enter an amount above 0";
+    QTest::newRow("fine") << true << "500" << "Payment recorded";
+  }
+  void newPayment() {
+    QFETCH(bool, choose);
+    QFETCH(QString, amount);
+    QFETCH(QString, snack);
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    test_support::AppFixture app(new PartnerPaymentsScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = shown<PartnerPaymentsScreen>(app);
+    press(child<QAbstractButton>(screen, "newPaymentButton"));
+    QTRY_VERIFY(qobject_cast<PartnerPaymentFormScreen*>(app.top()->content()));
+    auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+    auto* picker = child<QComboBox>(form, "paymentPartnerPicker");
+    QCOMPARE(picker->currentIndex(), -1);
+    if (choose) picker->setCurrentIndex(0);
+    child<QLineEdit>(form, "paymentAmountField")->setText(amount);
+    child<QLineEdit>(form, "paymentNotesField")->setText(choose ? kUrdu : QString());
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "savePaymentButton"));
+    if (snack != QLatin1String("Payment recorded")) {
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{snack});
+      QCOMPARE(f.requestsTo("/partner-payments").size(), 0);
+      return;
+    }
+    QVERIFY(waitLoaded(screen));
+    QCOMPARE(f.requestsTo("/partner-payments").at(0).method, QByteArray("POST"));
+    QCOMPARE(f.requestsTo("/partner-payments").at(0).body,
+             QByteArray("{\"partner_id\":") + QByteArray::number(p) + ",\"amount\":500.0,\"notes\":\"" + kUrduBytes + "\"}");
+    QVERIFY(snacks.all().contains(snack));
+    QCOMPARE(labelText(screen, "paymentsEntries"), QStringLiteral("1"));
+  }
+
+  // ---- Capital ledger -------------------------------------------------------------------------
+
+  void ledger() {
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    for (const char* t : {R"({"type":"initial_investment","amount":500,"date":"2024-04-30T10:00:00","note":"Opening"})",
+                          R"({"type":"profit_share","amount":200,"date":"2024-05-01"})",
+                          R"({"type":"withdrawal","amount":300,"date":"2024-05-03","note":"<i>cash</i>"})",
+                          R"({"type":"bonus","amount":100,"date":"2024-01-01"})"}) {
+      Json row = parse(t);
+      row["partner_id"] = p;
+      f.shop.insert(shop.tenantId, "capital_transactions", row);
+    }
+    test_support::AppFixture app(new PartnersScreen());
+    auto* list = shown<PartnersScreen>(app);
+    press(child<QAbstractButton>(list, "partnerCapital"));
+    QTRY_VERIFY(qobject_cast<CapitalTransactionsScreen*>(app.top()->content()));
+    auto* ledger = shown<CapitalTransactionsScreen>(app);
+    QCOMPARE(labelText(ledger, "sumInvestments"), QStringLiteral("Rs 700"));
+    QCOMPARE(labelText(ledger, "sumWithdrawals"), QStringLiteral("Rs 300"));
+    QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs 400"));
+    QStringList said;
+    for (auto* c : ledger->findChildren<QWidget*>(QStringLiteral("capitalCard"))) said << c->accessibleName();
+    QCOMPARE(said, (QStringList{"Withdrawal, 3 May 2024, <i>cash</i>, - Rs 300", "Profit Share, 1 May 2024, + Rs 200",
+                                "Initial Investment, 30 Apr 2024, Opening, + Rs 500", "bonus, 1 Jan 2024, Rs 100"}));
+    QCOMPARE(labelText(ledger, "capitalNote"), QStringLiteral("\u2022 <i>cash</i>"));
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("capital_ledger"));
+    // Closing the ledger reloads the partners.
+    f.server.clearRequests();
+    press(child<QAbstractButton>(ledger, "appBarBack"));
+    QVERIFY(waitLoaded(list));
+  }
+
+  // A failed transactions request shows the failure with "Retry", not an empty ledger.
+  void ledgerFailureOffersRetry() {
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    test_support::AppFixture app;
+    int calls = 0;
+    f.server.setHandler([this, &calls](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.path().endsWith("/capital-transactions") && calls++ == 0) return test_support::Reply::json(500, QByteArray("{}"));
+      return f.shop.handle(r);
+    });
+    auto route = app.navigator().pushPage(new CapitalTransactionsScreen(p, QStringLiteral("Imran")));
+    auto* ledger = shown<CapitalTransactionsScreen>(app);
+    f.shop.install(f.server);
+    auto* error = child<ui::ErrorView>(ledger, "capitalError");
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load capital transactions"));
+    QVERIFY(!child(ledger, "sumNet")->isVisible());
+    press(error->retryButton());
+    QVERIFY(waitLoaded(ledger));
+    QVERIFY(child(ledger, "capitalEmpty")->isVisible());
+    QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs 0"));
+  }
+
+  // "New Transaction" preselects the ledger's partner; the body as sent; refusals.
+  void newTransaction() {
+    const auto shop = f.newCase();
+    addPartner(f, shop.tenantId, R"({"name":"First"})");
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto route = app.navigator().pushPage(new CapitalTransactionsScreen(p, QStringLiteral("Imran")));
+    auto* ledger = shown<CapitalTransactionsScreen>(app);
+    press(child<QAbstractButton>(ledger, "newTransactionButton"));
+    QTRY_VERIFY(qobject_cast<CapitalTransactionFormScreen*>(app.top()->content()));
+    auto* form = qobject_cast<CapitalTransactionFormScreen*>(app.top()->content());
+    QCOMPARE(child<QComboBox>(form, "capitalPartnerPicker")->currentText(), QStringLiteral("Imran"));
+    QCOMPARE(form->typeKey(), QStringLiteral("initial_investment"));
+    QVERIFY(child<QPushButton>(form, "chip_initial_investment")->isChecked());
+    press(child<QAbstractButton>(form, "chip_withdrawal"));
+    QCOMPARE(form->typeKey(), QStringLiteral("withdrawal"));
+    QVERIFY(!child<QPushButton>(form, "chip_initial_investment")->isChecked());
+    QCOMPARE(labelText(form, "capitalSignText"), QStringLiteral("- Rs "));
+    f.server.clearRequests();
+    for (const QString& bad : {QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("abc"), QString()}) {
+      child<QLineEdit>(form, "capitalAmountField")->setText(bad);
+      press(child<QAbstractButton>(form, "saveTransactionButton"));
+    }
+    QTest::qWait(50);
+    QCOMPARE(snacks.all(), QStringList(4, QStringLiteral("Enter a valid amount")));
+    QCOMPARE(f.server.requests().size(), 0);
+    snacks.clear();
+    child<QLineEdit>(form, "capitalAmountField")->setText(QStringLiteral(" 12.5 "));
+    child<QPlainTextEdit>(form, "capitalNoteField")->setPlainText(QStringLiteral("   "));
+    form->setDate(QDate(2024, 3, 5));
+    QCOMPARE(child<QPushButton>(form, "capitalDateField")->text(), QStringLiteral("5 Mar 2024"));
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("capital_form"));
+    press(child<QAbstractButton>(form, "saveTransactionButton"));
+    QVERIFY(waitLoaded(ledger));
+    const QByteArray path = QByteArray("/partners/") + QByteArray::number(p) + "/capital-transactions";
+    QCOMPARE(f.requestsTo(path).at(0).method, QByteArray("POST"));
+    QCOMPARE(f.requestsTo(path).at(0).body,
+             QByteArray(R"({"type":"withdrawal","amount":12.5,"date":"2024-03-05","note":null,"item_id":null})"));
+    QVERIFY(snacks.all().contains(QStringLiteral("Transaction saved")));
+    QCOMPARE(labelText(ledger, "sumWithdrawals"), QStringLiteral("Rs 13"));
+    QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs -13"));
+  }
+
+  void factoryMakesThePages() {
+    f.newCase();
+    std::unique_ptr<QWidget> a(screens::partnersScreen());
+    std::unique_ptr<QWidget> b(screens::partnerPaymentsScreen());
+    QCOMPARE(a->objectName(), QStringLiteral("PartnersScreen"));
+    QCOMPARE(b->objectName(), QStringLiteral("PartnerPaymentsScreen"));
+    QTest::qWait(100);
+  }
+};
+
+int runPartnersPagesTests(int argc, char** argv) {
+  PartnersPagesTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_partners_pages.moc"

@@ -1,0 +1,353 @@
+// The purchases list and the purchase form against the fake shop: totals and cards, deletion,
+// the form's lines and summary, what it refuses and the exact body it sends.
+#include <QPlainTextEdit>
+
+#include "core/formats.h"
+#include "platform/clock.h"
+#include "purchasing/purchasing_fixture.h"
+#include "screens/purchasing/purchase_form_screen.h"
+#include "screens/purchasing/purchases_screen.h"
+#include "screens/screen_factory.h"
+#include "ui/state_views.h"
+
+using namespace purchasing_test;
+
+class PurchasesTest : public QObject {
+  Q_OBJECT
+
+  SyncFixture f;
+
+  int posts() const { return int(f.requestsTo("/purchases").size()) - gets(); }
+  int gets() const {
+    int n = 0;
+    for (const auto& r : f.requestsTo("/purchases")) n += r.method == "GET";
+    return n;
+  }
+
+  // A form pushed over an empty first page, with its lists read.
+  static PurchaseFormScreen* openForm(test_support::AppFixture& app, QCoro::Task<QVariant>* result = nullptr) {
+    auto task = app.navigator().pushPage(new PurchaseFormScreen());
+    if (result) *result = std::move(task);
+    auto* form = qobject_cast<PurchaseFormScreen*>(app.top()->content());
+    if (form && form->isLoading()) {
+      QSignalSpy spy(form, &PurchaseFormScreen::refsLoaded);
+      spy.wait(20000);
+    }
+    return form;
+  }
+
+private Q_SLOTS:
+  void initTestCase() { f.start(); }
+  void cleanupTestCase() {
+    settle();
+    f.stop();
+  }
+
+  // ---- List ------------------------------------------------------------------------------------
+
+  void listShowsTotalsAndCards() {
+    const auto shop = f.newCase();
+    const long long loc = firstLocation(f, shop.tenantId);
+    const long long sup = seedSupplier(f, shop.tenantId, parse(R"({"name":"Ravi Equipment"})"));
+    Json p = parse(R"({"purchase_number":"PUR-0001","purchase_date":"2025-03-05","total_amount":1234567.5,
+                       "amount_paid":1000,"balance":1233567.5,"payment_status":"partial","items":[{},{},{}]})");
+    p["supplier_id"] = sup;
+    p["location_id"] = loc;
+    f.shop.insert(shop.tenantId, "purchases", p);
+    f.shop.insert(shop.tenantId, "purchases",
+                  parse(R"({"purchase_number":"PUR-0002","purchase_date":"2025-03-06T00:00:00.000000Z",
+                            "total_amount":"12,500","amount_paid":5000,"balance":-5000,"supplier_id":null,
+                            "location_id":null,"items":[{}]})"));
+    test_support::AppFixture app(new PurchasesScreen());
+    auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
+    if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+    QCOMPARE(labelText(screen, "summarySpent"), QStringLiteral("Rs 1,234,568"));
+    QCOMPARE(labelText(screen, "summaryPaid"), QStringLiteral("Rs 6,000"));
+    QCOMPARE(labelText(screen, "summaryBalance"), QStringLiteral("Rs 1,228,568"));
+    auto cards = screen->findChildren<QWidget*>(QStringLiteral("purchaseCard"));
+    QCOMPARE(cards.size(), 2);
+    if (cards[0]->accessibleName().startsWith(QStringLiteral("PUR-0002"))) std::swap(cards[0], cards[1]);
+    QCOMPARE(cards[0]->accessibleName(),
+             QStringLiteral("PUR-0001, PARTIAL, Ravi Equipment \u2022 Main Store, 5 Mar 2025, 3 items, Rs 1,234,568, "
+                            "Due: Rs 1,233,568"));
+    QCOMPARE(cards[1]->accessibleName(),
+             QStringLiteral("PUR-0002, UNPAID, No supplier \u2022 , 6 Mar 2025, 1 items, Rs 0"));
+    QVERIFY(!cards[1]->findChild<QLabel*>(QStringLiteral("purchaseDue")));
+    QVERIFY(!child(screen, "purchasesEmpty")->isVisible());
+    QVERIFY(child(screen, "newPurchaseButton")->isVisible());
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_list"));
+  }
+
+  void emptyListAndFailedLoad() {
+    f.newCase();
+    {
+      test_support::AppFixture app(new PurchasesScreen());
+      auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
+      if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+      QCOMPARE(labelText(screen, "summarySpent"), QStringLiteral("Rs 0"));
+      QCOMPARE(labelText(screen, "summaryBalance"), QStringLiteral("Rs 0"));
+      auto* empty = child<ui::EmptyView>(screen, "purchasesEmpty");
+      QVERIFY(empty->isVisible());
+      QCOMPARE(empty->message(), QStringLiteral("Tap \"New Purchase\" to add one"));
+    }
+    f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
+    test_support::AppFixture app(new PurchasesScreen());
+    auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
+    if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+    QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Exception: Failed to load purchases"));
+    QVERIFY(child(screen, "purchasesError")->isVisible());
+    QVERIFY(child(screen, "newPurchaseButton")->isVisible());
+  }
+
+  void deleteAsksFirst() {
+    const auto shop = f.newCase();
+    const long long id = f.shop.insert(shop.tenantId, "purchases",
+                                       parse(R"({"purchase_number":"PUR-0009","total_amount":10,"items":[]})"));
+    test_support::AppFixture app(new PurchasesScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
+    if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+    // Cancel, then dismissing: nothing is sent.
+    press(child<QAbstractButton>(screen, "purchaseDelete"));
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
+    QCOMPARE(labelText(app.top()->content(), "confirmDialogTitle"), QStringLiteral("Delete Purchase?"));
+    QCOMPARE(labelText(app.top()->content(), "confirmDialogText"), QStringLiteral("Delete PUR-0009?"));
+    press(child<QAbstractButton>(app.top()->content(), "confirmDialogCancel"));
+    QTRY_VERIFY(app.top()->content() == screen);
+    press(child<QAbstractButton>(screen, "purchaseDelete"));
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
+    app.navigator().dismissTop();
+    QTRY_VERIFY(app.top()->content() == screen);
+    QTest::qWait(50);
+    QCOMPARE(f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).size(), 0);
+    // Delete.
+    press(child<QAbstractButton>(screen, "purchaseDelete"));
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
+    press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
+    QVERIFY(waitLoaded(screen));
+    QCOMPARE(f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).at(0).method, QByteArray("DELETE"));
+    QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
+    QVERIFY(child(screen, "purchasesEmpty")->isVisible());
+  }
+
+  // ---- Form --------------------------------------------------------------------------------
+
+  // Changing a line's item keeps its quantity and takes the new item's price; removing a line
+  // leaves every other line's texts as they were.
+  void linesKeepTheirTexts() {
+    const auto shop = f.newCase();
+    seedItem(f, shop.tenantId, "Drill", Json(1500));
+    seedItem(f, shop.tenantId, "Grinder", Json("2250.5"));
+    seedItem(f, shop.tenantId, "Ladder", Json(nullptr));
+    test_support::AppFixture app;
+    PurchaseFormScreen* form = openForm(app);
+    QVERIFY(form);
+    QCOMPARE(labelText(form, "noItemsText"), QStringLiteral("No items added"));
+    for (int i = 0; i < 3; ++i) press(child<QAbstractButton>(form, "addItemButton"));
+    QCOMPARE(form->lines().size(), size_t(3));
+    QVERIFY(!child(form, "noItemsText")->isVisible());
+    for (PurchaseLineBox* l : form->lines()) {
+      QCOMPARE(l->itemPicker()->currentText(), QStringLiteral("Drill"));
+      QCOMPARE(l->quantityField()->text(), QStringLiteral("1"));
+      QCOMPARE(l->priceField()->text(), QStringLiteral("1500.0"));
+    }
+    PurchaseLineBox* second = form->lines()[1];
+    PurchaseLineBox* third = form->lines()[2];
+    second->quantityField()->setText(QStringLiteral("4"));
+    second->itemPicker()->setCurrentIndex(1);
+    QCOMPARE(second->quantityField()->text(), QStringLiteral("4"));
+    QCOMPARE(second->priceField()->text(), QStringLiteral("2250.5"));
+    QCOMPARE(labelText(second, "lineTotal"), QStringLiteral("Rs 9002"));
+    third->itemPicker()->setCurrentIndex(2);
+    QCOMPARE(third->priceField()->text(), QStringLiteral("0.0"));
+    third->priceField()->setText(QStringLiteral("12.75"));
+    third->quantityField()->setText(QStringLiteral("3"));
+    QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Rs 10540"));
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("purchase_form_three_lines"));
+
+    press(child<QAbstractButton>(form->lines()[0], "lineRemove"));
+    QCOMPARE(form->lines().size(), size_t(2));
+    QCOMPARE(form->lines()[0], second);
+    QCOMPARE(second->itemPicker()->currentText(), QStringLiteral("Grinder"));
+    QCOMPARE(second->quantityField()->text(), QStringLiteral("4"));
+    QCOMPARE(second->priceField()->text(), QStringLiteral("2250.5"));
+    QCOMPARE(third->itemPicker()->currentText(), QStringLiteral("Ladder"));
+    QCOMPARE(third->quantityField()->text(), QStringLiteral("3"));
+    QCOMPARE(third->priceField()->text(), QStringLiteral("12.75"));
+    QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Rs 9040"));
+    // The summary follows the amount fields.
+    child<QLineEdit>(form, "discountField")->setText(QStringLiteral("40"));
+    child<QLineEdit>(form, "taxField")->setText(QStringLiteral("100"));
+    child<QLineEdit>(form, "amountPaidField")->setText(QStringLiteral("9200"));
+    QCOMPARE(labelText(form, "summaryDiscount"), QStringLiteral("- Rs 40"));
+    QCOMPARE(labelText(form, "summaryTax"), QStringLiteral("+ Rs 100"));
+    QCOMPARE(labelText(form, "summaryGrandTotal"), QStringLiteral("Rs 9100"));
+    QCOMPARE(labelText(form, "summaryBalance"), QStringLiteral("Rs -100"));
+    QVERIFY(child<QLabel>(form, "summaryBalance")->styleSheet().contains(QStringLiteral("#10B981")));
+    child<QLineEdit>(form, "amountPaidField")->setText(QStringLiteral("9000"));
+    QCOMPARE(labelText(form, "summaryBalance"), QStringLiteral("Rs 100"));
+    QVERIFY(child<QLabel>(form, "summaryBalance")->styleSheet().contains(QStringLiteral("#EF4444")));
+  }
+
+  // The ten keys in order, nulls kept, amounts with a fraction, integer zeros in the lines.
+  void bodyBytes() {
+    const auto shop = f.newCase();
+    const long long item = seedItem(f, shop.tenantId, "Drill", Json(1500));
+    const long long loc = firstLocation(f, shop.tenantId);
+    const long long sup = seedSupplier(f, shop.tenantId, parse(R"({"name":"Lahore Tools"})"));
+    test_support::AppFixture app(new PurchasesScreen());
+    SnackLog snacks(app.messenger());
+    auto* list = qobject_cast<PurchasesScreen*>(app.top()->content());
+    if (list->isLoading()) QVERIFY(waitLoaded(list));
+    press(child<QAbstractButton>(list, "newPurchaseButton"));
+    QTRY_VERIFY(qobject_cast<PurchaseFormScreen*>(app.top()->content()));
+    auto* form = qobject_cast<PurchaseFormScreen*>(app.top()->content());
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PurchaseFormScreen::refsLoaded).wait(20000));
+    QCOMPARE(child<QComboBox>(form, "supplierPicker")->currentText(), QStringLiteral("No supplier"));
+    QCOMPARE(child<QComboBox>(form, "locationPicker")->currentText(), QStringLiteral("Main Store"));
+    form->setPurchaseDate(QDate(2000, 1, 1));
+    QCOMPARE(child<QPushButton>(form, "purchaseDateField")->text(), QStringLiteral("1/1/2000"));
+    press(child<QAbstractButton>(form, "addItemButton"));
+    form->lines()[0]->quantityField()->setText(QStringLiteral("2"));
+    child<QLineEdit>(form, "amountPaidField")->setText(QStringLiteral("1500"));
+    child<QLineEdit>(form, "discountField")->clear();
+    child<QLineEdit>(form, "invoiceField")->setText(QStringLiteral("   "));
+    f.server.clearRequests();
+    QSignalSpy reloaded(list, &PurchasesScreen::loadFinished);
+    press(child<QAbstractButton>(form, "savePurchaseButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(reloaded.count() > 0, 20000);
+    const QByteArray expected = QByteArray(R"({"purchase_date":"2000-01-01","location_id":)") + QByteArray::number(loc) +
+                                R"(,"supplier_id":null,"invoice_number":null,"amount_paid":1500.0,"discount":0.0,)"
+                                R"("tax":0.0,"payment_method":"cash","notes":null,"items":[{"item_id":)" +
+                                QByteArray::number(item) + R"(,"quantity":2,"unit_price":1500.0,"discount":0,"tax":0}]})";
+    QCOMPARE(f.requestsTo("/purchases").at(0).method, QByteArray("POST"));
+    QCOMPARE(f.requestsTo("/purchases").at(0).body, expected);
+    QVERIFY(snacks.all().contains(QStringLiteral("Saved")));
+    QCOMPARE(list->findChildren<QWidget*>(QStringLiteral("purchaseCard")).size(), 1);
+
+    // A supplier, a method, an invoice and notes.
+    form = openForm(app);
+    child<QComboBox>(form, "supplierPicker")->setCurrentIndex(1);
+    child<QComboBox>(form, "methodPicker")->setCurrentIndex(3);
+    child<QLineEdit>(form, "invoiceField")->setText(QStringLiteral(" INV-7 "));
+    child<QPlainTextEdit>(form, "notesField")->setPlainText(QStringLiteral(" rush \u0627\u0631\u062f\u0648 "));
+    child<QLineEdit>(form, "taxField")->setText(QStringLiteral("12.5"));
+    press(child<QAbstractButton>(form, "addItemButton"));
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "savePurchaseButton"));
+    QTRY_COMPARE(f.requestsTo("/purchases").size(), 1);
+    const Json body = f.requestsTo("/purchases").at(0).json();
+    QCOMPARE(body["supplier_id"].get<long long>(), sup);
+    QCOMPARE(body["payment_method"].get<std::string>(), std::string("online"));
+    QCOMPARE(body["invoice_number"].get<std::string>(), std::string("INV-7"));
+    QCOMPARE(QString::fromStdString(body["notes"].get<std::string>()), QStringLiteral("rush \u0627\u0631\u062f\u0648"));
+    QVERIFY(f.requestsTo("/purchases").at(0).body.contains(R"("tax":12.5,)"));
+  }
+
+  // What the form refuses; nothing is sent for any of them.
+  void refusals_data() {
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no lines") << "1" << "10" << "0" << 0 << "Add at least one item";
+    QTest::newRow("qty 2.9") << "2.9" << "10" << "0" << 2 << "Line 2: the quantity must be a whole number above 0";
+    QTest::newRow("qty 0") << "0" << "10" << "0" << 1 << "Line 1: the quantity must be a whole number above 0";
+    QTest::newRow("price -5") << "1" << "-5" << "0" << 1 << "Line 1: the unit price must be a number above 0";
+    QTest::newRow("price letters") << "1" << "abc" << "0" << 1 << "Line 1: the unit price must be a number above 0";
+    QTest::newRow("discount letters") << "1" << "10" << "ten" << 1 << "Discount must be a number";
+  }
+  void refusals() {
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, discount);
+    QFETCH(int, lines);
+    QFETCH(QString, message);
+    const auto shop = f.newCase();
+    seedItem(f, shop.tenantId, "Drill", Json(1500));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    PurchaseFormScreen* form = openForm(app);
+    for (int i = 0; i < lines; ++i) press(child<QAbstractButton>(form, "addItemButton"));
+    if (lines > 0) {
+      form->lines().back()->quantityField()->setText(qty);
+      form->lines().back()->priceField()->setText(price);
+    }
+    child<QLineEdit>(form, "discountField")->setText(discount);
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "savePurchaseButton"));
+    QTest::qWait(50);
+    QCOMPARE(snacks.all(), QStringList{message});
+    QCOMPARE(f.requestsTo("/purchases").size(), 0);
+    QVERIFY(!form->isSaving());
+  }
+
+  void noLocationIsTestedFirst() {
+    const auto shop = f.newCase();
+    f.shop.update(shop.tenantId, "locations", firstLocation(f, shop.tenantId),
+                  parse(R"({"deleted_at":"2025-01-01T00:00:00.000000Z"})"));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    PurchaseFormScreen* form = openForm(app);
+    QCOMPARE(child<QComboBox>(form, "locationPicker")->count(), 0);
+    press(child<QAbstractButton>(form, "savePurchaseButton"));
+    QTest::qWait(50);
+    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Select a location")});
+  }
+
+  // A failed read of the lists shows the failure with "Retry", never an empty form.
+  void failedListsOfferRetry() {
+    const auto shop = f.newCase();
+    seedItem(f, shop.tenantId, "Drill", Json(1500));
+    f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
+    test_support::AppFixture app;
+    PurchaseFormScreen* form = openForm(app);
+    auto* error = child<ui::ErrorView>(form, "purchaseFormError");
+    QVERIFY(error->isVisible());
+    QVERIFY(error->text().startsWith(QStringLiteral("Exception: Failed to load ")));
+    QVERIFY(!child(form, "savePurchaseButton")->isVisible());
+    QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
+    press(error->retryButton());
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(child(form, "savePurchaseButton")->isVisible());
+    press(child<QAbstractButton>(form, "addItemButton"));
+    QCOMPARE(form->lines().size(), size_t(1));
+  }
+
+  void failedSaveKeepsTheForm() {
+    const auto shop = f.newCase();
+    seedItem(f, shop.tenantId, "Drill", Json(1500));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    QCoro::Task<QVariant> result;
+    PurchaseFormScreen* form = openForm(app, &result);
+    press(child<QAbstractButton>(form, "addItemButton"));
+    f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
+    press(child<QAbstractButton>(form, "savePurchaseButton"));
+    QTRY_VERIFY(!form->isSaving());
+    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Exception: Failed to store purchase")});
+    QCOMPARE(app.top()->content(), form);
+    QCOMPARE(form->lines().size(), size_t(1));
+    QVERIFY(child<QAbstractButton>(form, "savePurchaseButton")->isEnabled());
+  }
+
+  // The frame's module and the quick action make these pages.
+  void factoryMakesThePages() {
+    f.newCase();
+    std::unique_ptr<QWidget> purchases(screens::purchasesScreen());
+    std::unique_ptr<QWidget> suppliers(screens::suppliersScreen());
+    QCOMPARE(purchases->objectName(), QStringLiteral("PurchasesScreen"));
+    QCOMPARE(suppliers->objectName(), QStringLiteral("SuppliersScreen"));
+    QTest::qWait(100);
+  }
+};
+
+int runPurchasesTests(int argc, char** argv) {
+  PurchasesTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_purchases.moc"
