@@ -77,6 +77,7 @@ QString modulePageName(int index) {
     case 1: return QStringLiteral("TilloraScreen");
     case 3: return QStringLiteral("CustomersScreen");
     case 4: return QStringLiteral("RentalsScreen");
+    case 99: return QStringLiteral("SettingsHubScreen");
     default: return QStringLiteral("ComingSoonScreen");
   }
 }
