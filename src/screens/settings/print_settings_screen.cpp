@@ -72,13 +72,17 @@ std::optional<long long> readCopies(const QString& text) {
 ReceiptPreview::ReceiptPreview(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("receiptPreview"));
   setAccessibleName(QStringLiteral("Receipt preview"));
-  setMinimumHeight(260);
 }
 
 void ReceiptPreview::setValues(const Values& values) {
   values_ = values;
-  updateGeometry();
+  setFixedHeight(panelHeight() + 16);
   update();
+}
+
+int ReceiptPreview::panelHeight() const {
+  if (!values_.isThermal()) return 192;
+  return 146 + (values_.showLogo ? 48 : 0) + (values_.showQr ? 40 : 0);
 }
 
 int ReceiptPreview::sketchWidth() const {
@@ -90,14 +94,14 @@ QString ReceiptPreview::caption() const {
   return values_.isThermal() ? QStringLiteral("Thermal • ") + values_.thermalPaper : QStringLiteral("A4 Standard");
 }
 
-QSize ReceiptPreview::sizeHint() const { return {sketchWidth() + 40, 280}; }
+QSize ReceiptPreview::sizeHint() const { return {sketchWidth() + 40, panelHeight() + 16}; }
 
 void ReceiptPreview::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const int w = sketchWidth();
   const bool thermal = values_.isThermal();
-  const int height = thermal ? 40 + (values_.showLogo ? 48 : 0) + (values_.showQr ? 40 : 0) + 130 : 230;
+  const int height = panelHeight();
   const QRectF panel((width() - w) / 2.0, 8, w, height);
   p.setPen(Qt::NoPen);
   p.setBrush(kPrintPanel);

@@ -65,6 +65,7 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  int panelHeight() const;
   Values values_;
 };
 

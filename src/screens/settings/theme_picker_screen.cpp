@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
@@ -83,7 +84,15 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   emojiFont.setPixelSize(22);
   p.setFont(emojiFont);
   p.setPen(QColor(0x11, 0x18, 0x27));
-  p.drawText(QRectF(left, card.top() + 10, 34, 32), Qt::AlignVCenter | Qt::AlignLeft, theme_.emoji);
+  // The emoji where a font can draw it; a dot in the theme's colour otherwise.
+  const QList<uint> codepoints = theme_.emoji.toUcs4();
+  if (!codepoints.isEmpty() && QFontMetrics(emojiFont).inFontUcs4(codepoints.first())) {
+    p.drawText(QRectF(left, card.top() + 10, 34, 32), Qt::AlignVCenter | Qt::AlignLeft, theme_.emoji);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme_.primary);
+    p.drawEllipse(QRectF(left + 4, card.top() + 17, 18, 18));
+  }
   QFont labelFont = font();
   labelFont.setPixelSize(15);
   labelFont.setBold(true);
@@ -91,17 +100,19 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   p.setPen(selected ? theme_.primary : QColor(0x11, 0x18, 0x27));
   p.drawText(QRectF(left + 38, card.top() + 10, 150, 32), Qt::AlignVCenter | Qt::AlignLeft, theme_.label);
   if (selected) p.drawPixmap(QPointF(right - 20, card.top() + 16), ui::iconPixmap(QStringLiteral("check_circle"), theme_.primary, 20));
-  // The miniature of the program.
+  // The miniature of the program: the theme's background, a sidebar strip at the left.
   const QRectF mini(left, card.top() + 10 + 32 + 14 - 8, right - left, 60);
+  QPainterPath miniShape;
+  miniShape.addRoundedRect(mini, 6, 6);
+  p.fillPath(miniShape, theme_.background);
+  p.save();
+  p.setClipPath(miniShape);
+  p.fillRect(QRectF(mini.left(), mini.top(), 30, mini.height()), theme_.sidebarBackground);
+  p.restore();
   p.setPen(QPen(kThemeCardBorder, 1));
-  p.setBrush(theme_.background);
-  p.drawRoundedRect(mini, 6, 6);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(miniShape);
   p.setPen(Qt::NoPen);
-  p.setBrush(theme_.sidebarBackground);
-  QPainterPath strip;
-  strip.addRoundedRect(QRectF(mini.left(), mini.top(), 30, mini.height()), 6, 6);
-  strip.addRect(QRectF(mini.left() + 15, mini.top(), 15, mini.height()));
-  p.drawPath(strip.simplified());
   QColor bar = theme_.primary;
   bar.setAlphaF(0.3);
   p.setBrush(bar);

@@ -41,6 +41,7 @@ SettingsActionBar::SettingsActionBar(bool saving, std::function<void()> onCancel
   save_->setObjectName(QStringLiteral("saveButton"));
   save_->setCursor(Qt::PointingHandCursor);
   save_->setMinimumWidth(150);
+  save_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the spinner's layout must not widen it
   auto* saveLayout = new QHBoxLayout(save_);
   saveLayout->setContentsMargins(16, 0, 0, 0);
   spinner_ = new ui::Spinner(save_, 16, Qt::white, 2);

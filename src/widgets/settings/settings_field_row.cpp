@@ -50,7 +50,7 @@ QWidget* SettingsFieldRow::toggleGroup(const QString& word, bool value, const QC
                                        std::function<void(bool)> onChanged, QLabel** wordLabel,
                                        SettingsToggle** toggle) {
   auto* group = new QWidget(this);
-  group->setFixedWidth(110);
+  group->setFixedWidth(124);  // 110 cuts "Required" at this font size
   auto* layout = new QHBoxLayout(group);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
