@@ -61,21 +61,30 @@ QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failur
 
 }  // namespace
 
-bool PinHelper::pinRequired(const Json& settings, const QString& action) {
+bool PinHelper::hasPin(const Json& settings) {
+  return json_read::isTrueOrOne(json_read::member(settings, "has_pin_set")) ||
+         json_read::isTrueOrOne(json_read::member(settings, "has_pin"));
+}
+
+bool PinHelper::flagOn(const Json& settings, const QString& action) {
   const std::string key = flagKey(action).toStdString();
-  return json_read::isTrue(settings, "has_pin_set") && json_read::isTrue(settings, key.c_str());
+  return json_read::isTrueOrOne(json_read::member(settings, key.c_str()));
+}
+
+bool PinHelper::pinRequired(const Json& settings, const QString& action) {
+  return hasPin(settings) && flagOn(settings, action);
 }
 
 QString PinHelper::skipNotice(const Json& settings, const QString& action) {
   const QString key = flagKey(action);
   const std::string k = key.toStdString();
   return QStringLiteral("PIN skip [") + action + QStringLiteral("] hasPin=") +
-         boolText(json_read::isTrue(settings, "has_pin_set")) + QStringLiteral(", ") + key +
+         boolText(hasPin(settings)) + QStringLiteral(", ") + key +
          QStringLiteral("=") + json_read::textForm(json_read::member(settings, k.c_str()));
 }
 
 QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, QString message,
-                                        QString title) {
+                                        QString title, bool askWheneverPinSet) {
   QPointer<QWidget> context(contextWidget);
   qDebug().noquote() << QStringLiteral("[PIN] requirePin START for action=") + action;
 
@@ -97,9 +106,9 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
 
   const QString key = flagKey(action);
   const std::string k = key.toStdString();
-  const bool hasPin = json_read::isTrue(settings, "has_pin_set");
-  const bool required = pinRequired(settings, action);
-  qDebug().noquote() << QStringLiteral("[PIN] hasPin=") + boolText(hasPin) + QStringLiteral(" key=") +
+  const bool pinSet = hasPin(settings);
+  const bool required = askWheneverPinSet ? pinSet : pinRequired(settings, action);
+  qDebug().noquote() << QStringLiteral("[PIN] hasPin=") + boolText(pinSet) + QStringLiteral(" key=") +
                             key + QStringLiteral(" value=") +
                             json_read::textForm(json_read::member(settings, k.c_str())) +
                             QStringLiteral(" required=") + boolText(required);

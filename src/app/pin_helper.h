@@ -1,7 +1,9 @@
 #pragma once
 // The PIN guard of sensitive actions on rentals, customers and items (delete, edit, reopen,
 // return, payment). Every call reads the shop's PIN settings from the server; the PIN is asked
-// (PinDialog) only when a PIN is set and the action's own flag is on, both JSON true.
+// (PinDialog) only when a PIN is set and the action's own flag is on. Flags are on for true or
+// 1, the same reading as the security-PIN settings page, and a PIN is set when `has_pin_set` or
+// `has_pin` is on, so the guard asks whenever that page shows the protection on.
 //
 //   if (!co_await PinHelper::requirePin(this, QStringLiteral("delete"),
 //                                       QStringLiteral("Enter your PIN to delete this item"),
@@ -26,11 +28,17 @@ public:
   //     shown), then false;
   //   - no PIN needed: an orange notice "PIN skip [...]" for 5 seconds, then true;
   //   - PIN needed: what the PIN dialog answers.
+  // `askWheneverPinSet`: ask whenever a PIN is set, whatever the action's flag says (the PIN
+  // settings page confirms the current PIN this way before it changes anything).
   static QCoro::Task<bool> requirePin(QWidget* context, QString action, QString message,
-                                      QString title);
+                                      QString title, bool askWheneverPinSet = false);
 
   // Whether the settings demand the PIN for the action.
   static bool pinRequired(const Json& settings, const QString& action);
+  // Whether a PIN is set (`has_pin_set` or `has_pin` true or 1).
+  static bool hasPin(const Json& settings);
+  // Whether the action's `require_password_for_<action>` flag is on (true or 1).
+  static bool flagOn(const Json& settings, const QString& action);
   // The text of the notice shown when no PIN is needed:
   // "PIN skip [delete] hasPin=true, require_password_for_delete=false".
   static QString skipNotice(const Json& settings, const QString& action);

@@ -249,7 +249,8 @@ public:
                                              std::optional<QString> receiptFooter,
                                              std::optional<QString> receiptTerms,
                                              bool showLogoOnReceipt, bool showQrOnReceipt,
-                                             QString thermalFontSize, QString printPadding);
+                                             QString thermalFontSize, QString printPadding,
+                                             QString a4Margin);
 
   static QCoro::Task<Json> fetchUsers();
   static QCoro::Task<Json> storeUser(QString name, QString email, QString password);

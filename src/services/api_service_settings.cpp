@@ -102,7 +102,8 @@ QCoro::Task<Json> ApiService::savePrintSettings(QString printerType, QString pap
                                                 std::optional<QString> receiptFooter,
                                                 std::optional<QString> receiptTerms,
                                                 bool showLogoOnReceipt, bool showQrOnReceipt,
-                                                QString thermalFontSize, QString printPadding) {
+                                                QString thermalFontSize, QString printPadding,
+                                                QString a4Margin) {
   Json body = Json::object();
   body["printer_type"] = text(printerType);
   body["paper_size"] = text(paperSize);
@@ -115,6 +116,7 @@ QCoro::Task<Json> ApiService::savePrintSettings(QString printerType, QString pap
   body["show_qr_on_receipt"] = showQrOnReceipt;
   body["thermal_font_size"] = text(thermalFontSize);
   body["print_padding"] = text(printPadding);
+  body["a4_margin"] = text(a4Margin);
   co_return co_await postJson(QStringLiteral("/settings/print-settings"), std::move(body), 200,
                               QStringLiteral("Failed to save print settings"));
 }

@@ -352,12 +352,12 @@ const Cases& cases() {
             Kind::Object, "Failed to load print settings");
     addWrite(c, "savePrintSettings", [none] {
                return A::savePrintSettings("thermal", "80mm", 2, true, QStringLiteral("Kestrel"), none, none, false,
-                                           true, "12", "4");
+                                           true, "12", "4", "wide");
              },
              "POST", "/api/settings/print-settings",
              R"({"printer_type":"thermal","paper_size":"80mm","print_copies":2,"auto_print_receipt":true,)"
              R"("receipt_header":"Kestrel","receipt_footer":null,"receipt_terms":null,"show_logo_on_receipt":false,)"
-             R"("show_qr_on_receipt":true,"thermal_font_size":"12","print_padding":"4"})",
+             R"("show_qr_on_receipt":true,"thermal_font_size":"12","print_padding":"4","a4_margin":"wide"})",
              200, Kind::Object, "Failed to save print settings");
     addRead(c, "fetchUsers", [] { return A::fetchUsers(); }, "/api/users", Kind::Array, "Failed to load users");
     addWrite(c, "storeUser", [] { return A::storeUser("Sana", "sana@k.pk", "secret12"); }, "POST", "/api/users",

@@ -78,9 +78,14 @@ QString modulePageName(int index) {
     case 3: return QStringLiteral("CustomersScreen");
     case 4: return QStringLiteral("RentalsScreen");
     case 2: return QStringLiteral("ItemsScreen");
+    case 6: return QStringLiteral("PartnersScreen");
+    case 7: return QStringLiteral("PartnerPaymentsScreen");
     case 8: return QStringLiteral("LocationsScreen");
+    case 12: return QStringLiteral("SuppliersScreen");
+    case 13: return QStringLiteral("PurchasesScreen");
     case 15: return QStringLiteral("StockTransfersScreen");
     case 16: return QStringLiteral("MaintenanceLogsScreen");
+    case 99: return QStringLiteral("SettingsHubScreen");
     default: return QStringLiteral("ComingSoonScreen");
   }
 }

@@ -103,12 +103,16 @@ private Q_SLOTS:
     QTest::newRow("PIN set, flag null")
         << QByteArray(R"({"has_pin_set":true,"require_password_for_return":null})") << "return"
         << "PIN skip [return] hasPin=true, require_password_for_return=null";
+    // A flag or "PIN set" sent as 1 reads as on, as on the PIN settings page.
     QTest::newRow("PIN set, flag 1")
-        << QByteArray(R"({"has_pin_set":true,"require_password_for_edit":1})") << "edit"
-        << "PIN skip [edit] hasPin=true, require_password_for_edit=1";
+        << QByteArray(R"({"has_pin_set":true,"require_password_for_edit":1})") << "edit" << "";
     QTest::newRow("PIN set, flag 1.0")
-        << QByteArray(R"({"has_pin_set":true,"require_password_for_edit":1.0})") << "edit"
-        << "PIN skip [edit] hasPin=true, require_password_for_edit=1.0";
+        << QByteArray(R"({"has_pin_set":true,"require_password_for_edit":1.0})") << "edit" << "";
+    QTest::newRow("PIN set, flag 2")
+        << QByteArray(R"({"has_pin_set":true,"require_password_for_edit":2})") << "edit"
+        << "PIN skip [edit] hasPin=true, require_password_for_edit=2";
+    QTest::newRow("has_pin true without has_pin_set")
+        << QByteArray(R"({"has_pin":true,"require_password_for_delete":true})") << "delete" << "";
     QTest::newRow("PIN set, flag the text true")
         << QByteArray(R"({"has_pin_set":true,"require_password_for_reopen":"true"})") << "reopen"
         << "PIN skip [reopen] hasPin=true, require_password_for_reopen=true";
@@ -116,8 +120,7 @@ private Q_SLOTS:
         << QByteArray(R"({"has_pin_set":"true","require_password_for_delete":true})") << "delete"
         << "PIN skip [delete] hasPin=false, require_password_for_delete=true";
     QTest::newRow("has_pin_set 1")
-        << QByteArray(R"({"has_pin_set":1,"require_password_for_delete":true})") << "delete"
-        << "PIN skip [delete] hasPin=false, require_password_for_delete=true";
+        << QByteArray(R"({"has_pin_set":1,"require_password_for_delete":true})") << "delete" << "";
     QTest::newRow("has_pin_set absent, every flag on")
         << QByteArray(R"({"require_password_for_delete":true,"require_password_for_edit":true,)"
                       R"("require_password_for_reopen":true,"require_password_for_return":true,)"

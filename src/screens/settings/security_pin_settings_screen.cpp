@@ -1,0 +1,225 @@
+#include "screens/settings/security_pin_settings_screen.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "app/pin_helper.h"
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "screens/settings/settings_page_parts.h"
+#include "services/api_service.h"
+#include "ui/icons.h"
+#include "ui/screen_helpers.h"
+#include "widgets/settings/settings_action_bar.h"
+#include "widgets/settings/settings_card.h"
+#include "widgets/settings/settings_info_box.h"
+#include "widgets/settings/settings_look.h"
+#include "widgets/settings/settings_toggle_row.h"
+
+namespace pin_settings {
+
+std::optional<QString> checkNewPin(const QString& pin, const QString& confirmation) {
+  if (pin.isEmpty()) return std::nullopt;
+  if (pin.size() < 4) return QStringLiteral("PIN must be at least 4 digits");
+  for (QChar c : pin) {
+    if (c < u'0' || c > u'9') return QStringLiteral("PIN must contain digits only");
+  }
+  if (pin.size() > 10) return QStringLiteral("PIN must be at most 10 digits");
+  if (pin != confirmation) return QStringLiteral("PINs do not match");
+  return std::nullopt;
+}
+
+}  // namespace pin_settings
+
+namespace {
+const QColor kPinSavedGreen(0x10, 0xB9, 0x81);
+const QColor kPinErrorRed(0xEF, 0x44, 0x44);
+
+struct PinRowText {
+  const char* title;
+  const char* subtitle;
+  const char* icon;
+};
+const PinRowText kPinRows[5] = {
+    {"Delete Rental", "Require PIN before deleting", "delete_outline"},
+    {"Edit Rental", "Require PIN before editing", "edit"},
+    {"Reopen Rental", "Require PIN before reopening", "restart_alt"},
+    {"Return Rental", "Require PIN before returning", "assignment_return"},
+    {"Receive Payment", "Require PIN before payment", "payments"},
+};
+
+QString pinInfoText(bool pinSet) {
+  return pinSet ? QStringLiteral("PIN is set. You can change it below. Sensitive actions are protected.")
+                : QStringLiteral("No PIN set yet. Set a PIN to protect sensitive actions.");
+}
+}  // namespace
+
+PasswordSettingsScreen::PasswordSettingsScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PasswordSettingsScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("PasswordSettingsScreen { background: #F9FAFB; }"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  shell_ = new settings_parts::PageShell(this, [this] { spawn(load(), QStringLiteral("PIN settings load")); }, this);
+  layout->addWidget(shell_);
+  spawn(load(), QStringLiteral("PIN settings load"));
+}
+
+QCoro::Task<> PasswordSettingsScreen::load() {
+  QPointer<PasswordSettingsScreen> self(this);
+  shell_->showLoading();
+  std::optional<QString> failure;
+  Json reply;
+  try {
+    reply = co_await ApiService::fetchPasswordSettings();
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!self) co_return;
+  if (failure) {
+    shell_->showError(*failure);
+  } else {
+    // Read as the PIN guard reads them: on for true or 1; a PIN is set by has_pin_set or has_pin.
+    for (size_t i = 0; i < pin_settings::kActions.size(); ++i) {
+      flags_[i] = PinHelper::flagOn(reply, QString::fromLatin1(pin_settings::kActions[i]));
+    }
+    pinSet_ = PinHelper::hasPin(reply);
+    shell_->showForm(buildForm());
+  }
+  Q_EMIT loadFinished();
+}
+
+QWidget* PasswordSettingsScreen::buildForm() {
+  auto* body = new QWidget();
+  auto* b = new QVBoxLayout(body);
+  b->setContentsMargins(0, 0, 8, 0);
+  b->setSpacing(0);
+  info_ = new SettingsInfoBox(QStringLiteral("Security & PIN Protection"), pinInfoText(pinSet_), QStringLiteral("shield"),
+                              QColor(0xEF, 0x44, 0x44));
+  b->addWidget(info_);
+
+  QList<QWidget*> rows;
+  for (size_t i = 0; i < 5; ++i) {
+    auto* row = new SettingsToggleRow(QString::fromUtf8(kPinRows[i].title), QString::fromUtf8(kPinRows[i].subtitle),
+                                      QString::fromUtf8(kPinRows[i].icon), flags_[i], {});
+    row->setObjectName(QStringLiteral("protect_") + QString::fromLatin1(pin_settings::kActions[i]));
+    QPointer<SettingsToggleRow> r(row);
+    connect(row->toggle(), &QAbstractButton::clicked, this, [this, i, r] {
+      flags_[i] = !flags_[i];
+      if (r) r->setValue(flags_[i]);
+    });
+    rows << row;
+  }
+  b->addWidget(new SettingsCard(QStringLiteral("Protect Actions With PIN"), QStringLiteral("shield"), std::nullopt, rows));
+
+  const auto pinField = [](const QString& name, const QString& label, const QString& icon) {
+    auto* field = new QLineEdit();
+    field->setObjectName(name);
+    field->setPlaceholderText(label);
+    field->setAccessibleName(label);
+    field->setEchoMode(QLineEdit::Password);
+    field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
+    field->addAction(ui::icon(icon, QColor(0x4F, 0x46, 0xE5), 18), QLineEdit::LeadingPosition);
+    field->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QLineEdit")));
+    return field;
+  };
+  newPin_ = pinField(QStringLiteral("newPinField"), QStringLiteral("New PIN (4+ digits)"), QStringLiteral("lock"));
+  eye_ = newPin_->addAction(QIcon(), QLineEdit::TrailingPosition);
+  eye_->setObjectName(QStringLiteral("pinVisibility"));
+  connect(eye_, &QAction::triggered, this, [this] { setHidden(!hidden_); });
+  confirmPin_ = pinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm PIN"), QStringLiteral("lock"));
+  auto* fields = new QWidget();
+  auto* fl = new QVBoxLayout(fields);
+  fl->setContentsMargins(8, 8, 8, 8);
+  fl->setSpacing(10);
+  fl->addWidget(newPin_);
+  fl->addWidget(confirmPin_);
+  auto* note = ui::plainLabel(QStringLiteral("Leave empty to keep current PIN"), QStringLiteral("color: #6B7280; font-size: 12px;"));
+  note->setContentsMargins(4, 0, 0, 0);
+  fl->addWidget(note);
+  pinCard_ = new SettingsCard(QString(), QStringLiteral("lock"), std::nullopt, {fields});
+  pinCard_->setObjectName(QStringLiteral("pinCard"));
+  b->addWidget(pinCard_);
+  b->addStretch();
+  setHidden(true);
+
+  bar_ = new SettingsActionBar(false, [this] { ui::closeCurrentRoute(this); }, nullptr,
+                               [this] { spawn(save(), QStringLiteral("PIN settings save")); });
+  auto* form = settings_parts::scrollingForm(settings_parts::header(this, QStringLiteral("shield"), QStringLiteral("Security & PIN")),
+                                             body, bar_);
+  refreshTexts();
+  return form;
+}
+
+void PasswordSettingsScreen::setHidden(bool hidden) {
+  hidden_ = hidden;
+  const auto mode = hidden ? QLineEdit::Password : QLineEdit::Normal;
+  newPin_->setEchoMode(mode);
+  confirmPin_->setEchoMode(mode);
+  eye_->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), QColor(0x6B, 0x72, 0x80), 18));
+  eye_->setText(hidden ? QStringLiteral("Show PIN") : QStringLiteral("Hide PIN"));
+  eye_->setToolTip(eye_->text());
+}
+
+void PasswordSettingsScreen::refreshTexts() {
+  info_->setTexts(QStringLiteral("Security & PIN Protection"), pinInfoText(pinSet_));
+  // The card's title follows whether a PIN is set.
+  if (auto* title = pinCard_->findChild<QLabel*>(QStringLiteral("settingsCardTitle"))) {
+    title->setText(pinSet_ ? QStringLiteral("Change PIN") : QStringLiteral("Set New PIN"));
+  }
+}
+
+QCoro::Task<> PasswordSettingsScreen::save() {
+  QPointer<PasswordSettingsScreen> self(this);
+  const QString pin = newPin_->text().trimmed();
+  if (const auto problem = pin_settings::checkNewPin(pin, confirmPin_->text().trimmed())) {
+    showAppSnackBar(*problem, 4000, kPinErrorRed);
+    Q_EMIT saveFinished();
+    co_return;
+  }
+  bar_->setSaving(true);
+  Json body = Json::object();
+  for (size_t i = 0; i < pin_settings::kActions.size(); ++i) {
+    body[std::string("require_password_for_") + pin_settings::kActions[i]] = flags_[i];
+  }
+  if (!pin.isEmpty()) body["new_pin"] = pin.toStdString();
+
+  // With a PIN set, nothing changes without the current PIN.
+  bool allowed = true;
+  if (pinSet_) {
+    allowed = co_await PinHelper::requirePin(this, QStringLiteral("edit"),
+                                             QStringLiteral("Enter your current PIN to change the security settings"),
+                                             QStringLiteral("Security & PIN"), true);
+  }
+  if (!allowed) {
+    if (self) {
+      bar_->setSaving(false);
+      Q_EMIT saveFinished();
+    }
+    co_return;
+  }
+  std::optional<QString> failure;
+  try {
+    co_await ApiService::savePasswordSettings(std::move(body));
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!self) co_return;
+  if (failure) {
+    showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kPinErrorRed);
+  } else {
+    showAppSnackBar(QStringLiteral("Security settings saved"), 4000, kPinSavedGreen);
+    newPin_->clear();
+    confirmPin_->clear();
+    if (!pin.isEmpty()) pinSet_ = true;
+    refreshTexts();
+  }
+  bar_->setSaving(false);
+  Q_EMIT saveFinished();
+}

@@ -1,0 +1,125 @@
+#include "screens/settings/settings_page_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/icons.h"
+#include "ui/screen_helpers.h"
+#include "ui/spinner.h"
+#include "ui/state_views.h"
+
+namespace settings_parts {
+
+QAbstractButton* backButton(QWidget* page) {
+  auto* back = new QToolButton();
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setAccessibleName(QStringLiteral("Back"));
+  back->setToolTip(QStringLiteral("Back"));
+  back->setIcon(ui::icon(QStringLiteral("arrow_back"), QColor(0x37, 0x41, 0x51), 20));
+  back->setIconSize(QSize(20, 20));
+  back->setFixedSize(40, 40);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setStyleSheet(QStringLiteral(
+      "QToolButton { background: #F3F4F6; border: 1px solid #E5E7EB; border-radius: 10px; }"
+      "QToolButton:hover { background: #E5E7EB; } QToolButton:focus { border: 2px solid #4F46E5; }"));
+  QObject::connect(back, &QToolButton::clicked, page, [page] { ui::closeCurrentRoute(page); });
+  return back;
+}
+
+QWidget* header(QWidget* page, const QString& icon, const QString& subtitle, int tileSize) {
+  auto* row = new QWidget();
+  row->setObjectName(QStringLiteral("settingsHeader"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 16);
+  layout->setSpacing(14);
+  layout->addWidget(backButton(page));
+  layout->addWidget(ui::gradientIconTile(icon, tileSize, row));
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  texts->addWidget(ui::plainLabel(QStringLiteral("Settings"),
+                                  QStringLiteral("color: #111827; font-size: 22px; font-weight: 800;"), row));
+  auto* sub = ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; font-size: 13px;"), row);
+  sub->setObjectName(QStringLiteral("settingsSubtitle"));
+  texts->addWidget(sub);
+  layout->addLayout(texts, 1);
+  return row;
+}
+
+QWidget* centredColumn(QWidget* content, int maxWidth, int margin) {
+  auto* outer = new QWidget();
+  auto* layout = new QHBoxLayout(outer);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->addStretch(0);
+  content->setMaximumWidth(maxWidth);
+  layout->addWidget(content, 1);
+  layout->addStretch(0);
+  return outer;
+}
+
+namespace {
+QWidget* shellPaneWithBack(QWidget* page, QWidget* inner) {
+  auto* pane = new QWidget();
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->addWidget(backButton(page), 0, Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(inner, 1);
+  return pane;
+}
+}  // namespace
+
+PageShell::PageShell(QWidget* page, std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(stack_);
+  loading_ = shellPaneWithBack(page, new ui::LoadingView());
+  loading_->setObjectName(QStringLiteral("loadingPane"));
+  stack_->addWidget(loading_);
+  error_ = new ui::ErrorView(QString(), std::move(onRetry));
+  errorPane_ = shellPaneWithBack(page, error_);
+  errorPane_->setObjectName(QStringLiteral("errorPane"));
+  stack_->addWidget(errorPane_);
+}
+
+void PageShell::showLoading() { stack_->setCurrentWidget(loading_); }
+
+void PageShell::showError(const QString& text) {
+  error_->setText(text);
+  stack_->setCurrentWidget(errorPane_);
+}
+
+void PageShell::showForm(QWidget* form) {
+  if (form_ != form) {
+    if (form_) {
+      stack_->removeWidget(form_);
+      form_->deleteLater();
+    }
+    form_ = form;
+    stack_->addWidget(form_);
+  }
+  stack_->setCurrentWidget(form_);
+}
+
+QWidget* scrollingForm(QWidget* headerRow, QWidget* body, QWidget* footer, int maxWidth) {
+  auto* column = new QWidget();
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(headerRow);
+  auto* scroll = new QScrollArea();
+  scroll->setObjectName(QStringLiteral("settingsScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#settingsScroll, QScrollArea#settingsScroll > QWidget > QWidget { background: transparent; }"));
+  scroll->setWidget(body);
+  layout->addWidget(scroll, 1);
+  if (footer) layout->addWidget(footer);
+  return centredColumn(column, maxWidth);
+}
+
+}  // namespace settings_parts

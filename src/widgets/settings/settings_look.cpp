@@ -1,0 +1,26 @@
+#include "widgets/settings/settings_look.h"
+
+#include <QLabel>
+
+#include "ui/icons.h"
+
+namespace settings_look {
+
+QWidget* iconTile(const QString& icon, QWidget* parent) {
+  auto* tile = new QLabel(parent);
+  tile->setObjectName(QStringLiteral("settingsIconTile"));
+  tile->setFixedSize(40, 40);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(ui::iconPixmap(icon, kAccent, 20));
+  tile->setStyleSheet(QStringLiteral("QLabel#settingsIconTile { background: #F3F4F6; border-radius: 10px; }"));
+  return tile;
+}
+
+QString fieldStyle(const QString& selector) {
+  return selector + QStringLiteral(
+                        " { background: white; border: 1.5px solid #E5E7EB; border-radius: 8px;"
+                        " padding: 6px 10px; font-size: 14px; color: #111827; }") +
+         selector + QStringLiteral(":focus { border: 1.5px solid #4F46E5; }");
+}
+
+}  // namespace settings_look
