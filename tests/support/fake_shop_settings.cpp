@@ -634,7 +634,7 @@ void FakeShop::Impl::addSettingsRoutes(std::vector<Route>& routes) {
   r("DELETE", "/users/{id}", true, [this](Ctx& c) {
     const auto it = users.find(c.id());
     if (it == users.end() || it->second.tenantId != c.tenantId) notFound(QStringLiteral("User"));
-    if (c.id() == c.userId) refuse(422, QStringLiteral("You cannot delete your own account."));
+    // A member may remove their own account (the program then signs out); the owner stays.
     if (it->second.role == u"owner") refuse(422, QStringLiteral("The shop owner cannot be deleted."));
     users.erase(it);
     for (auto t = tokens.begin(); t != tokens.end();) t = t->second == c.id() ? tokens.erase(t) : std::next(t);

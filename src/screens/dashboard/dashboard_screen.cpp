@@ -41,6 +41,7 @@
 #include "ui/state_views.h"
 #include "widgets/dashboard_top_bar.h"
 #include "screens/dashboard/due_rentals_sheet.h"
+#include "screens/support/support_chat_button.h"
 #include "widgets/sidebar.h"
 
 namespace {
@@ -213,8 +214,10 @@ void DashboardScreen::buildDesktopLayout() {
   content_->addWidget(home_);
   column->addWidget(content_, 1);
 
-  // The support button floats at the lower right corner of the frame once the support chat
-  // exists; nothing stands in its place until then.
+  // The support button floats at the lower right corner of the frame, over whatever the content
+  // area shows, for as long as the frame lives.
+  auto* support = new SupportChatButton(this);
+  support->placeInCorner(this, content_);
 }
 
 QWidget* DashboardScreen::buildErrorView() {

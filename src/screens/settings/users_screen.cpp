@@ -1,0 +1,591 @@
+#include "screens/settings/users_screen.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/app_keys.h"
+#include "app/pin_helper.h"
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/spawn.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/screen_factory.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/settings_cache.h"
+#include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/colours.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/spinner.h"
+#include "ui/state_views.h"
+
+namespace users_ui {
+
+QString shownName(const Json& member) {
+  const Json& name = json_read::member(member, "name");
+  return name.is_null() ? QStringLiteral("No name") : json_read::textForm(name);
+}
+
+QString initialOf(const QString& shownName) {
+  if (shownName.isEmpty()) return QStringLiteral("?");
+  if (shownName.size() > 1 && shownName.at(0).isHighSurrogate() && shownName.at(1).isLowSurrogate()) {
+    return shownName.left(2).toUpper();
+  }
+  return shownName.left(1).toUpper();
+}
+
+}  // namespace users_ui
+
+namespace {
+
+const QColor kUsersGreen = colours::materialGreen700;
+const QColor kUsersRed = colours::materialRed600;
+const QColor kUsersEditBlue = colours::materialBlue700;
+
+// A confirmation dialog: title, text, "Cancel" (no) and a red confirming button (yes).
+QWidget* usersConfirmDialog(const QString& name, const QString& title, const QString& text, const QString& confirm) {
+  auto* content = new QWidget();
+  content->setObjectName(name);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 20);
+  column->setSpacing(0);
+  auto* t = ui::plainLabel(title, QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content);
+  t->setObjectName(QStringLiteral("dialogTitle"));
+  t->setWordWrap(true);
+  column->addWidget(t);
+  column->addSpacing(16);
+  auto* body = ui::plainLabel(text, QStringLiteral("font-size: 14px; color: #374151;"), content);
+  body->setObjectName(QStringLiteral("dialogText"));
+  body->setWordWrap(true);
+  column->addWidget(body);
+  column->addSpacing(24);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, content);
+  cancel->setObjectName(QStringLiteral("dialogCancel"));
+  QObject::connect(cancel, &QPushButton::clicked, content, [content] { ui::closeDialogCancelled(content); });
+  buttons->addWidget(cancel);
+  auto* ok = ui::makeButton(confirm, ui::ButtonVariant::Danger, content);
+  ok->setObjectName(QStringLiteral("dialogConfirm"));
+  QObject::connect(ok, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
+  buttons->addWidget(ok);
+  column->addLayout(buttons);
+  return content;
+}
+
+QLineEdit* usersField(const QString& name, const QString& glyph, const QString& placeholder) {
+  auto* field = new QLineEdit();
+  field->setObjectName(name);
+  field->setPlaceholderText(placeholder);
+  field->setAccessibleName(placeholder);
+  field->addAction(ui::icon(glyph, colours::grey500, 20), QLineEdit::LeadingPosition);
+  field->setMinimumHeight(48);
+  return field;
+}
+
+QLabel* usersFieldLabel(const QString& text, QWidget* parent) {
+  return ui::plainLabel(text, QStringLiteral("font-size: 13px; font-weight: 600; color: #374151;"), parent);
+}
+
+// The signed-in user's id, when one is stored.
+QCoro::Task<std::optional<qint64>> usersSignedInId() {
+  try {
+    const Json user = co_await AuthService::getUser();
+    co_return json_read::readId(user, "id");
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+// Signs out of this computer after the signed-in account was removed: the stored session and the
+// shop's settings go, and the sign-in page becomes the only page.
+QCoro::Task<> usersSignOutAfterOwnRemoval(QWidget* context) {
+  QPointer<QWidget> ctx(context);
+  ui::Navigator* nav = ctx ? ui::Navigator::of(ctx) : appNavigatorKey.currentState();
+  QPointer<ui::Navigator> navigator(nav ? nav : appNavigatorKey.currentState());
+  try {
+    co_await AuthService::clearSession();
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Sign-out could not clear the stored session:" << errorText(e);
+  }
+  SettingsCache::instance().clear();
+  if (navigator) navigator->replaceAll(std::make_unique<ui::PageRoute>(screens::loginScreen()));
+}
+
+// After the signed-in user's own name was changed: the stored session keeps the new name and the
+// dashboard frame shows it.
+QCoro::Task<> usersTakeOwnName(QString name, QPointer<ui::Navigator> nav) {
+  try {
+    Json user = co_await AuthService::getUser();
+    const std::optional<QString>& token = AuthService::token();
+    if (user.is_object() && token) {
+      user["name"] = name.toStdString();
+      co_await AuthService::saveSession(*token, user);
+    }
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "The new name could not be stored:" << errorText(e);
+  }
+  if (!nav) co_return;
+  for (ui::Route* route : nav->routes()) {
+    if (auto* frame = qobject_cast<DashboardScreen*>(route->content())) {
+      frame->state().userName = name;
+      frame->redraw();
+    }
+  }
+}
+
+}  // namespace
+
+// --- UsersScreen ---------------------------------------------------------------------------
+
+UsersScreen::UsersScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("UsersScreen"));
+  state_.data = Json::array();
+  state_.loading = true;
+  state_.redraw = [this] { redraw(); };
+  build();
+  redraw();
+  spawn(load(), QStringLiteral("team members"));
+}
+
+void UsersScreen::build() {
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("UsersScreen { background-color: #F4F6FA; }"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new ui::AppBar(QStringLiteral("Team Members"), true, this));
+
+  body_ = new QStackedWidget(this);
+  loadingView_ = new ui::LoadingView(body_);
+  loadingView_->setObjectName(QStringLiteral("usersLoading"));
+  body_->addWidget(loadingView_);
+
+  auto* error = new QWidget(body_);
+  error->setObjectName(QStringLiteral("usersError"));
+  auto* ev = new QVBoxLayout(error);
+  ev->setContentsMargins(32, 32, 32, 32);
+  errorText_ = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), error);
+  errorText_->setObjectName(QStringLiteral("usersErrorText"));
+  errorText_->setAlignment(Qt::AlignCenter);
+  errorText_->setWordWrap(true);
+  ev->addWidget(errorText_, 1);
+  body_->addWidget(error);
+
+  emptyView_ = new QWidget(body_);
+  emptyView_->setObjectName(QStringLiteral("usersEmpty"));
+  {
+    auto* v = new QVBoxLayout(emptyView_);
+    v->addStretch(1);
+    auto* glyph = new QLabel(emptyView_);
+    glyph->setPixmap(ui::iconPixmap(QStringLiteral("groups"), colours::grey400, 48));
+    glyph->setAlignment(Qt::AlignCenter);
+    v->addWidget(glyph);
+    v->addSpacing(12);
+    auto* title = ui::plainLabel(QStringLiteral("No team members yet"),
+                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), emptyView_);
+    title->setAlignment(Qt::AlignCenter);
+    v->addWidget(title);
+    v->addSpacing(6);
+    auto* hint = ui::plainLabel(QStringLiteral("Tap \"Add Member\" to invite"),
+                                QStringLiteral("font-size: 13px; color: #6B7280;"), emptyView_);
+    hint->setAlignment(Qt::AlignCenter);
+    v->addWidget(hint);
+    v->addStretch(1);
+  }
+  body_->addWidget(emptyView_);
+
+  list_ = new QScrollArea(body_);
+  list_->setObjectName(QStringLiteral("usersList"));
+  list_->setWidgetResizable(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  auto* listColumn = new QWidget();
+  listColumn->setObjectName(QStringLiteral("usersColumn"));
+  listColumn->setStyleSheet(QStringLiteral("#usersColumn { background-color: #F4F6FA; }"));
+  cards_ = new QVBoxLayout(listColumn);
+  cards_->setContentsMargins(24, 20, 24, 96);
+  cards_->setSpacing(12);
+  cards_->addStretch(1);
+  list_->setWidget(listColumn);
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { co_await load(); });
+  body_->addWidget(list_);
+  column->addWidget(body_, 1);
+
+  add_ = new QPushButton(QStringLiteral("Add Member"), this);
+  add_->setObjectName(QStringLiteral("addMemberButton"));
+  add_->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 20));
+  add_->setIconSize(QSize(20, 20));
+  add_->setCursor(Qt::PointingHandCursor);
+  add_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 24px; padding: 12px 22px; font-size: 14px; "
+                                     "font-weight: 600; }"));
+  connect(add_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("member form")); });
+}
+
+void UsersScreen::placeAddButton() {
+  const QSize s = add_->sizeHint().expandedTo(QSize(160, 48));
+  add_->setGeometry(width() - s.width() - 28, height() - s.height() - 24, s.width(), s.height());
+  add_->raise();
+}
+
+void UsersScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeAddButton();
+}
+
+void UsersScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  placeAddButton();
+}
+
+void UsersScreen::redraw() {
+  if (state_.loading) {
+    body_->setCurrentWidget(loadingView_);
+  } else if (state_.error) {
+    errorText_->setText(*state_.error);
+    body_->setCurrentWidget(errorText_->parentWidget());
+  } else if (!state_.data.is_array() || state_.data.empty()) {
+    body_->setCurrentWidget(emptyView_);
+  } else {
+    body_->setCurrentWidget(list_);
+  }
+}
+
+void UsersScreen::rebuildCards() {
+  while (cards_->count() > 1) {
+    QLayoutItem* item = cards_->takeAt(0);
+    if (QWidget* gone = item->widget()) {
+      gone->hide();
+      gone->setParent(nullptr);
+      gone->deleteLater();
+    }
+    delete item;
+  }
+  if (!state_.data.is_array()) return;
+  int i = 0;
+  for (const Json& member : state_.data) cards_->insertWidget(i++, makeCard(member));
+}
+
+QWidget* UsersScreen::makeCard(const Json& member) {
+  const QString name = users_ui::shownName(member);
+  const QString email = json_read::textOf(member, "email");
+  auto* card = ui::whiteCard(QStringLiteral("memberCard"), 14, nullptr);
+  card->setAccessibleName(name + QStringLiteral(", ") + email);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(16, 14, 12, 14);
+  row->setSpacing(14);
+
+  auto* badge = ui::plainLabel(users_ui::initialOf(name),
+                               QStringLiteral("background-color: rgba(79, 70, 229, 30); color: #4F46E5; border-radius: 22px; "
+                                              "font-size: 18px; font-weight: bold;"),
+                               card);
+  badge->setObjectName(QStringLiteral("memberInitial"));
+  badge->setFixedSize(44, 44);
+  badge->setAlignment(Qt::AlignCenter);
+  row->addWidget(badge);
+
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(4);
+  auto* nameLabel = new ui::ElidedLabel(name, card);
+  nameLabel->setObjectName(QStringLiteral("memberName"));
+  nameLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #111827;"));
+  texts->addWidget(nameLabel);
+  auto* mailRow = new QHBoxLayout();
+  mailRow->setSpacing(6);
+  auto* mailIcon = new QLabel(card);
+  mailIcon->setPixmap(ui::iconPixmap(QStringLiteral("email"), colours::grey400, 14));
+  mailRow->addWidget(mailIcon);
+  auto* mail = new ui::ElidedLabel(email, card);
+  mail->setObjectName(QStringLiteral("memberEmail"));
+  mail->setStyleSheet(QStringLiteral("font-size: 13px; color: #6B7280;"));
+  mailRow->addWidget(mail, 1);
+  texts->addLayout(mailRow);
+  row->addLayout(texts, 1);
+
+  auto* edit = ui::tintedIconButton(QStringLiteral("pencil"), kUsersEditBlue, {}, QStringLiteral("Edit"));
+  edit->setObjectName(QStringLiteral("memberEdit"));
+  edit->setParent(card);
+  const Json copy = member;
+  connect(edit, &QAbstractButton::clicked, this, [this, copy] { spawn(openForm(copy), QStringLiteral("member form")); });
+  row->addWidget(edit);
+  auto* removeButton = ui::tintedIconButton(QStringLiteral("delete_outline"), colours::red500, {}, QStringLiteral("Remove"));
+  removeButton->setObjectName(QStringLiteral("memberRemove"));
+  removeButton->setParent(card);
+  connect(removeButton, &QAbstractButton::clicked, this, [this, copy, removeButton] {
+    // One removal per card at a time: the button stays off until this one has ended.
+    removeButton->setEnabled(false);
+    QPointer<QAbstractButton> button(removeButton);
+    auto run = [](UsersScreen* page, Json member, QPointer<QAbstractButton> b) -> QCoro::Task<> {
+      QPointer<UsersScreen> self(page);
+      co_await page->remove(std::move(member));
+      if (self && b) b->setEnabled(true);
+    };
+    spawn(run(this, copy, button), QStringLiteral("member removal"));
+  });
+  row->addWidget(removeButton);
+  return card;
+}
+
+QCoro::Task<> UsersScreen::load() {
+  QPointer<UsersScreen> self(this);
+  state_.beginLoading();
+  try {
+    auto fetching = ApiService::fetchUsers();
+    Json users = co_await fetching;
+    if (!self) co_return;
+    state_.applyLoadedData(std::move(users));
+    rebuildCards();
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    state_.failLoading(e);
+  }
+  Q_EMIT loadFinished();
+}
+
+QCoro::Task<> UsersScreen::openForm(std::optional<Json> existing) {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<UsersScreen> self(this);
+  auto showing = nav->pushPage(new UserFormScreen(std::move(existing)));
+  const QVariant result = co_await showing;
+  if (!self) co_return;
+  if (ui::isConfirmed(result)) co_await load();
+}
+
+QCoro::Task<> UsersScreen::remove(Json member) {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<UsersScreen> self(this);
+  QPointer<ui::Navigator> navigator(nav);
+  const QString name = users_ui::shownName(member);
+  const std::optional<qint64> id = json_read::readId(member, "id");
+
+  const bool allowed = co_await PinHelper::requirePin(this, QStringLiteral("delete"),
+                                                     QStringLiteral("Enter your PIN to remove this member"),
+                                                     QStringLiteral("Remove Member"));
+  if (!self || !allowed || !navigator) {
+    if (self) Q_EMIT removeFinished();
+    co_return;
+  }
+  const QVariant answer = co_await navigator->showDialog(
+      usersConfirmDialog(QStringLiteral("deleteUserDialog"), QStringLiteral("Delete User?"),
+                         QStringLiteral("Remove \"%1\" from team?").arg(name), QStringLiteral("Delete")),
+      {.maxWidth = 420});
+  if (!self) co_return;
+  if (!ui::isConfirmed(answer)) {
+    Q_EMIT removeFinished();
+    co_return;
+  }
+
+  // The signed-in user's own account: asked once more, since it signs this computer out.
+  const std::optional<qint64> me = co_await usersSignedInId();
+  if (!self) co_return;
+  const bool own = id && me && *id == *me;
+  if (own) {
+    const QVariant again = co_await navigator->showDialog(
+        usersConfirmDialog(QStringLiteral("deleteOwnAccountDialog"), QStringLiteral("Remove Your Own Account?"),
+                           QStringLiteral("You are signed in as \"%1\". Removing this account signs you out of this "
+                                          "computer, and you cannot sign in with it again.")
+                               .arg(name),
+                           QStringLiteral("Remove and Sign Out")),
+        {.maxWidth = 440});
+    if (!self) co_return;
+    if (!ui::isConfirmed(again)) {
+      Q_EMIT removeFinished();
+      co_return;
+    }
+  }
+
+  try {
+    if (!id) throw AppError::type(QStringLiteral("The member's id is not an integer"));
+    co_await ApiService::deleteUser(*id);
+    if (!self) co_return;
+    showAppSnackBar(QStringLiteral("Deleted"), 4000, kUsersGreen);
+    if (own) {
+      Q_EMIT removeFinished();
+      co_await usersSignOutAfterOwnRemoval(this);
+      co_return;
+    }
+    co_await load();
+    if (!self) co_return;
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, kUsersRed);
+  }
+  Q_EMIT removeFinished();
+}
+
+// --- UserFormScreen ------------------------------------------------------------------------
+
+UserFormScreen::UserFormScreen(std::optional<Json> existing, QWidget* parent)
+    : QWidget(parent), existing_(std::move(existing)) {
+  setObjectName(QStringLiteral("UserFormScreen"));
+  build();
+}
+
+void UserFormScreen::build() {
+  const bool editing = isEditing();
+  auto* page = new QWidget();
+  page->setObjectName(QStringLiteral("userFormPage"));
+  page->setAttribute(Qt::WA_StyledBackground);
+  page->setStyleSheet(QStringLiteral("#userFormPage { background-color: #F9FAFB; border-radius: 16px; }"));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new ui::AppBar(editing ? QStringLiteral("Edit Team Member") : QStringLiteral("Add Team Member"), true, page);
+  bar->setStyleSheet(QStringLiteral("#appBar { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
+  if (auto* title = bar->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setObjectName(QStringLiteral("userFormTitle"));
+  column->addWidget(bar);
+
+  auto* content = new QWidget(page);
+  auto* v = new QVBoxLayout(content);
+  v->setContentsMargins(24, 24, 24, 24);
+  v->setSpacing(20);
+
+  auto* card = ui::whiteCard(QStringLiteral("userFormCard"), 16, content);
+  auto* fields = new QVBoxLayout(card);
+  fields->setContentsMargins(20, 20, 20, 20);
+  fields->setSpacing(8);
+  name_ = usersField(QStringLiteral("userNameField"), QStringLiteral("person"), QStringLiteral("Full Name"));
+  fields->addWidget(usersFieldLabel(QStringLiteral("Full Name"), card));
+  fields->addWidget(name_);
+  fields->addSpacing(8);
+  email_ = usersField(QStringLiteral("userEmailField"), QStringLiteral("email"), QStringLiteral("Email"));
+  email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  fields->addWidget(usersFieldLabel(QStringLiteral("Email"), card));
+  fields->addWidget(email_);
+  if (editing) {
+    email_->setEnabled(false);
+    auto* locked = ui::plainLabel(QStringLiteral("Email cannot be changed"),
+                                  QStringLiteral("font-size: 12px; color: #6B7280;"), card);
+    locked->setObjectName(QStringLiteral("userEmailLocked"));
+    fields->addWidget(locked);
+  }
+  fields->addSpacing(8);
+  const QString passwordLabel = editing ? QStringLiteral("New Password (optional)") : QStringLiteral("Password");
+  password_ = usersField(QStringLiteral("userPasswordField"), QStringLiteral("lock"), passwordLabel);
+  toggle_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
+  toggle_->setObjectName(QStringLiteral("userPasswordToggle"));
+  connect(toggle_, &QAction::triggered, this, [this] { setPasswordHidden(!passwordHidden_); });
+  fields->addWidget(usersFieldLabel(passwordLabel, card));
+  fields->addWidget(password_);
+  v->addWidget(card);
+
+  saveButton_ = ui::makeButton(editing ? QStringLiteral("Update") : QStringLiteral("Add Member"), ui::ButtonVariant::Raised,
+                               content);
+  saveButton_->setObjectName(QStringLiteral("userSaveButton"));
+  saveButton_->setFixedHeight(50);
+  connect(saveButton_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("member save")); });
+  spinner_ = new ui::Spinner(saveButton_, 20, Qt::white, 2.5);
+  spinner_->hide();
+  v->addWidget(saveButton_);
+  v->addStretch(1);
+  column->addWidget(content, 1);
+
+  if (existing_) {
+    name_->setText(json_read::textOf(*existing_, "name"));
+    email_->setText(json_read::textOf(*existing_, "email"));
+  }
+  connect(name_, &QLineEdit::returnPressed, this, [this] { spawn(save(), QStringLiteral("member save")); });
+  connect(password_, &QLineEdit::returnPressed, this, [this] { spawn(save(), QStringLiteral("member save")); });
+  setPasswordHidden(true);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(ui::desktopFormFrame(page, 640));
+}
+
+void UserFormScreen::setPasswordHidden(bool hidden) {
+  passwordHidden_ = hidden;
+  password_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+  toggle_->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), colours::grey500, 20));
+  const QString text = hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password");
+  toggle_->setText(text);
+  toggle_->setToolTip(text);
+  for (auto* b : password_->findChildren<QToolButton*>()) {
+    if (b->defaultAction() == toggle_) b->setAccessibleName(text);
+  }
+}
+
+void UserFormScreen::updateSaving() {
+  saveButton_->setText(saving_ ? QString() : (isEditing() ? QStringLiteral("Update") : QStringLiteral("Add Member")));
+  saveButton_->setAccessibleName(isEditing() ? QStringLiteral("Update") : QStringLiteral("Add Member"));
+  spinner_->move((saveButton_->width() - spinner_->width()) / 2, (saveButton_->height() - spinner_->height()) / 2);
+  spinner_->setVisible(saving_);
+}
+
+QCoro::Task<> UserFormScreen::save() {
+  if (saving_) co_return;
+  const QString name = name_->text().trimmed();
+  const QString email = email_->text().trimmed();
+  const QString password = password_->text();
+  if (name.isEmpty() || email.isEmpty()) {
+    showAppSnackBar(QStringLiteral("Name and email required"), 4000, kUsersRed);
+    co_return;
+  }
+  // The same rule for a new member's password and for a new password on edit (blanks count).
+  if ((!isEditing() || !password.isEmpty()) && password.size() < 6) {
+    showAppSnackBar(QStringLiteral("Password must be 6+ characters"), 4000, kUsersRed);
+    co_return;
+  }
+  QPointer<UserFormScreen> self(this);
+  saving_ = true;
+  updateSaving();
+
+  // A new password for an existing member passes the PIN guard.
+  if (isEditing() && !password.isEmpty()) {
+    const bool allowed = co_await PinHelper::requirePin(this, QStringLiteral("edit"),
+                                                       QStringLiteral("Enter your PIN to change this password"),
+                                                       QStringLiteral("Change Password"));
+    if (!self) co_return;
+    if (!allowed) {
+      saving_ = false;
+      updateSaving();
+      Q_EMIT saveFinished();
+      co_return;
+    }
+  }
+
+  try {
+    std::optional<qint64> ownId;
+    if (isEditing()) {
+      const std::optional<qint64> id = json_read::readId(*existing_, "id");
+      if (!id) throw AppError::type(QStringLiteral("The member's id is not an integer"));
+      std::optional<QString> newPassword;
+      if (!password.isEmpty()) newPassword = password;
+      auto updating = ApiService::updateUser(*id, name, email, newPassword);
+      co_await updating;
+      if (!self) co_return;
+      ownId = co_await usersSignedInId();
+      if (!self) co_return;
+      if (ownId && *ownId == *id) {
+        co_await usersTakeOwnName(name, QPointer<ui::Navigator>(ui::Navigator::of(this)));
+        if (!self) co_return;
+      }
+    } else {
+      co_await ApiService::storeUser(name, email, password);
+      if (!self) co_return;
+    }
+    showAppSnackBar(QStringLiteral("Saved"), 4000, kUsersGreen);
+    Q_EMIT saveFinished();
+    ui::Navigator::closeRouteOf(this, true);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    saving_ = false;
+    updateSaving();
+    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, kUsersRed);
+    Q_EMIT saveFinished();
+  }
+}

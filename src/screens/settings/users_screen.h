@@ -1,0 +1,111 @@
+#pragma once
+// The shop's team: the members who may sign in. UsersScreen lists them as cards with "Edit" and
+// "Remove"; "Add Member" and "Edit" open UserFormScreen.
+//
+// Removing a member passes the PIN guard with `delete` and asks for confirmation; removing the
+// signed-in user's own account asks a second time and then signs out of this computer. Changing
+// a member's password passes the PIN guard with `edit`. Editing one's own name changes the name
+// the program shows.
+//
+// Parts, by objectName: UsersScreen: "usersLoading", "usersError", "usersEmpty", "usersList"
+// (a QScrollArea of "memberCard" widgets, each with "memberInitial", "memberName", "memberEmail",
+// "memberEdit", "memberRemove"), "addMemberButton"; the dialogs "deleteUserDialog" and
+// "deleteOwnAccountDialog" with "dialogCancel" and "dialogConfirm".
+// UserFormScreen: "userFormTitle", "userNameField", "userEmailField", "userEmailLocked",
+// "userPasswordField" with the action "userPasswordToggle", "userSaveButton".
+#include <QWidget>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/json.h"
+#include "ui/screen_helpers.h"
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace ui {
+class Spinner;
+}
+
+namespace users_ui {
+// The name a member's card shows: the `name` text, "No name" when it is missing or null.
+QString shownName(const Json& member);
+// The badge's letter: the first character of the shown name in upper case, "?" when it is empty.
+QString initialOf(const QString& shownName);
+}  // namespace users_ui
+
+class UsersScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit UsersScreen(QWidget* parent = nullptr);
+
+  const Json& members() const { return state_.data; }
+  bool isLoading() const { return state_.loading; }
+  const std::optional<QString>& error() const { return state_.error; }
+
+  QCoro::Task<> load();
+  QCoro::Task<> openForm(std::optional<Json> existing);
+  QCoro::Task<> remove(Json member);
+
+Q_SIGNALS:
+  void loadFinished();
+  void removeFinished();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void build();
+  void redraw();
+  void rebuildCards();
+  QWidget* makeCard(const Json& member);
+  void placeAddButton();
+
+  ui::LoadState<Json> state_;
+  QStackedWidget* body_ = nullptr;
+  QWidget* loadingView_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QWidget* emptyView_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  QVBoxLayout* cards_ = nullptr;
+  QPushButton* add_ = nullptr;
+};
+
+class UserFormScreen : public QWidget {
+  Q_OBJECT
+public:
+  // `existing`: the member to edit (a copy of the list's record); none for a new member.
+  explicit UserFormScreen(std::optional<Json> existing = std::nullopt, QWidget* parent = nullptr);
+
+  bool isEditing() const { return existing_.has_value(); }
+  bool isSaving() const { return saving_; }
+  bool isPasswordHidden() const { return passwordHidden_; }
+
+  QCoro::Task<> save();
+
+Q_SIGNALS:
+  void saveFinished();
+
+private:
+  void build();
+  void setPasswordHidden(bool hidden);
+  void updateSaving();
+
+  std::optional<Json> existing_;
+  bool passwordHidden_ = true;
+  bool saving_ = false;
+  QLineEdit* name_ = nullptr;
+  QLineEdit* email_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QAction* toggle_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  ui::Spinner* spinner_ = nullptr;
+};

@@ -1,0 +1,236 @@
+#include "screens/support/support_chat_button.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+
+#include "core/spawn.h"
+#include "screens/support/support_chat_sheet.h"
+#include "services/support_api_service.h"
+#include "ui/icons.h"
+#include "ui/screen_helpers.h"
+
+namespace support_chat {
+
+QString badgeText(qint64 count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
+
+}  // namespace support_chat
+
+namespace {
+constexpr int kSupportHalo = 62;
+}
+
+SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) {
+  setObjectName(QStringLiteral("supportChatButton"));
+  setText(QStringLiteral("Support Chat"));
+  setToolTip(QStringLiteral("Support Chat"));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedSize(sizeHint());
+
+  // The halo breathes while messages are unread: 1.0 to 1.08 and back, 1.4 s each way.
+  pulse_ = new QVariantAnimation(this);
+  pulse_->setStartValue(1.0);
+  pulse_->setKeyValueAt(0.5, 1.08);
+  pulse_->setEndValue(1.0);
+  pulse_->setDuration(2800);
+  pulse_->setEasingCurve(QEasingCurve::InOutSine);
+  pulse_->setLoopCount(-1);
+  connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    haloScale_ = v.toDouble();
+    update();
+  });
+
+  press_ = new QVariantAnimation(this);
+  press_->setDuration(120);
+  connect(press_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    pressScale_ = v.toDouble();
+    update();
+  });
+  connect(this, &QAbstractButton::pressed, this, [this] { animatePress(0.92); });
+  connect(this, &QAbstractButton::released, this, [this] { animatePress(1.0); });
+  connect(this, &QAbstractButton::clicked, this, [this] { spawn(open(), QStringLiteral("support chat")); });
+
+  spawn(refreshUnread(), QStringLiteral("support unread count"));
+  refreshTimer_.setInterval(refreshInterval);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(refreshUnread(), QStringLiteral("support unread count")); });
+  refreshTimer_.start();
+}
+
+SupportChatButton::~SupportChatButton() {
+  refreshTimer_.stop();
+  pulse_->stop();
+}
+
+QSize SupportChatButton::sizeHint() const { return QSize(kDiameter + 2 * kMargin, kDiameter + 2 * kMargin); }
+
+bool SupportChatButton::haloRunning() const { return pulse_->state() == QAbstractAnimation::Running; }
+
+void SupportChatButton::setUnread(qint64 count) {
+  if (count == unread_) return;
+  unread_ = count;
+  setText(count > 0 ? QStringLiteral("Support Chat, %1 unread").arg(support_chat::badgeText(count))
+                    : QStringLiteral("Support Chat"));
+  if (count > 0) {
+    if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
+  } else {
+    pulse_->stop();
+    haloScale_ = 1.0;
+  }
+  update();
+  Q_EMIT unreadChanged(count);
+}
+
+QCoro::Task<> SupportChatButton::refreshUnread() {
+  QPointer<SupportChatButton> self(this);
+  auto reading = SupportApiService::fetchUnreadCount();
+  const qint64 count = co_await reading;
+  if (!self) co_return;
+  self->setUnread(count);
+}
+
+QCoro::Task<> SupportChatButton::open() {
+  if (opening_) co_return;
+  opening_ = true;
+  QPointer<SupportChatButton> self(this);
+  auto showing = showSupportChat(this);
+  co_await showing;
+  if (!self) co_return;
+  opening_ = false;
+  Q_EMIT chatClosed();
+  spawn(refreshUnread(), QStringLiteral("support unread count"));
+}
+
+void SupportChatButton::animatePress(double to) {
+  press_->stop();
+  press_->setStartValue(pressScale_);
+  press_->setEndValue(to);
+  press_->start();
+}
+
+void SupportChatButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(width() / 2.0, height() / 2.0);
+
+  if (unread_ > 0) {
+    const qreal r = kSupportHalo / 2.0 * haloScale_ * pressScale_;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(79, 70, 229, 56));
+    p.drawEllipse(centre, r, r);
+  }
+
+  const qreal r = kDiameter / 2.0 * pressScale_;
+  QLinearGradient gradient(centre - QPointF(r, r), centre + QPointF(r, r));
+  gradient.setColorAt(0, QColor::fromRgba(0xFF4F46E5));
+  gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+  p.setPen(Qt::NoPen);
+  p.setBrush(gradient);
+  p.drawEllipse(centre, r, r);
+  if (hasFocus()) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+    p.drawEllipse(centre, r - 4, r - 4);
+  }
+  const int glyph = qRound(26 * pressScale_);
+  p.drawPixmap(QPointF(centre.x() - glyph / 2.0, centre.y() - glyph / 2.0),
+               ui::iconPixmap(QStringLiteral("chat"), Qt::white, glyph, devicePixelRatioF()));
+
+  if (unread_ > 0) {
+    const QString label = support_chat::badgeText(unread_);
+    QFont f = ui::fontPx(11, QFont::Bold);
+    p.setFont(f);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(label);
+    const qreal h = 22;
+    const qreal w = qMax(h, textWidth + 12.0);
+    // Over the circle's top-right corner.
+    const QRectF badge(centre.x() + kDiameter / 2.0 - w + 6, centre.y() - kDiameter / 2.0 - 4, w, h);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor::fromRgba(0xFFEF4444));
+    p.drawRoundedRect(badge, h / 2, h / 2);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, label);
+  }
+}
+
+// --- Placement in the frame ----------------------------------------------------------------
+
+void SupportChatButton::placeInCorner(QWidget* frame, QStackedWidget* content) {
+  frame_ = frame;
+  content_ = content;
+  frame->installEventFilter(this);
+  connect(content, &QStackedWidget::currentChanged, this, [this] {
+    watchPage(content_ ? content_->currentWidget() : nullptr);
+    schedulePlace();
+  });
+  watchPage(content->currentWidget());
+  place();
+  show();
+}
+
+void SupportChatButton::watchPage(QWidget* page) {
+  if (watchedPage_ == page) return;
+  if (watchedPage_) watchedPage_->removeEventFilter(this);
+  watchedPage_ = page;
+  if (page) page->installEventFilter(this);
+}
+
+void SupportChatButton::schedulePlace() {
+  if (placeScheduled_) return;
+  placeScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    placeScheduled_ = false;
+    place();
+  });
+}
+
+bool SupportChatButton::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+      if (watched == frame_ || watched == watchedPage_) schedulePlace();
+      break;
+    default:
+      break;
+  }
+  return QAbstractButton::eventFilter(watched, event);
+}
+
+void SupportChatButton::place() {
+  if (!frame_) return;
+  const QSize s = size();
+  int x = frame_->width() - kEdge - s.width() + kMargin;
+  int bottom = frame_->height() - kEdge + kMargin;
+  QRect mine(x, bottom - s.height(), s.width(), s.height());
+
+  // A floating button of the page shown: a visible button child of the page that the page's
+  // layout does not place. While one lies where the support button would stand, it stands above.
+  QList<QRect> floating;
+  if (QWidget* page = content_ ? content_->currentWidget() : nullptr) {
+    const QLayout* layout = page->layout();
+    for (QObject* o : page->children()) {
+      auto* b = qobject_cast<QAbstractButton*>(o);
+      if (!b || b->isHidden() || (layout && layout->indexOf(b) >= 0)) continue;
+      floating.append(QRect(b->mapTo(frame_, QPoint(0, 0)), b->size()));
+    }
+  }
+  // The circle itself (without the room for the badge and halo) keeps clear of them.
+  for (bool moved = true; moved;) {
+    moved = false;
+    const QRect circle = mine.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    for (const QRect& r : floating) {
+      if (!r.adjusted(-kGap, -kGap, kGap, kGap).intersects(circle)) continue;
+      mine.moveBottom(r.top() - kGap + kMargin - 1);
+      moved = true;
+    }
+  }
+  bottom = mine.bottom() + 1;
+  mine.moveBottom(bottom - 1);
+  setGeometry(mine);
+  raise();
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The floating support button of the dashboard frame: a round indigo-to-violet button with a chat
+// glyph that opens the support chat. While support messages are unread it shows their number in a
+// red badge ("99+" from 100) and a faint halo breathes behind it. The count is read when the
+// button is made, every `refreshInterval` for as long as it lives, and after the chat closes.
+//
+// placeInCorner() keeps it in the frame's bottom-right corner; when the page shown in the frame's
+// content area has a floating button of its own in that corner (a button child of the page that
+// its layout does not place), the support button stands above it instead of covering it.
+//
+// objectName "supportChatButton"; its text (read by assistive technology) is "Support Chat",
+// followed by the unread count when there is one.
+#include <QAbstractButton>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+
+#include <qcoro/qcorotask.h>
+
+class QStackedWidget;
+class QVariantAnimation;
+
+namespace support_chat {
+// The badge's text: the count, or "99+" from 100.
+QString badgeText(qint64 count);
+}  // namespace support_chat
+
+class SupportChatButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  static inline std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+  // The circle's diameter and the room around it for the badge and the halo.
+  static constexpr int kDiameter = 60;
+  static constexpr int kMargin = 10;
+  // Space between the button and the frame's edges, and above a page's floating button.
+  static constexpr int kEdge = 24;
+  static constexpr int kGap = 12;
+
+  explicit SupportChatButton(QWidget* parent = nullptr);
+  ~SupportChatButton() override;
+
+  qint64 unreadCount() const { return unread_; }
+  bool haloRunning() const;
+  QTimer& refreshTimer() { return refreshTimer_; }
+
+  // Asks the server for the unread count and shows it.
+  QCoro::Task<> refreshUnread();
+  // Opens the chat and, once it has closed, reads the count again.
+  QCoro::Task<> open();
+
+  // Keeps the button in `frame`'s bottom-right corner (the button must be a child of `frame`),
+  // above any floating button of the page `content` shows.
+  void placeInCorner(QWidget* frame, QStackedWidget* content);
+  // Places it now.
+  void place();
+
+  QSize sizeHint() const override;
+
+Q_SIGNALS:
+  void unreadChanged(qint64 count);
+  void chatClosed();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void setUnread(qint64 count);
+  void animatePress(double to);
+  void watchPage(QWidget* page);
+  void schedulePlace();
+
+  qint64 unread_ = 0;
+  QTimer refreshTimer_;
+  QVariantAnimation* pulse_ = nullptr;
+  QVariantAnimation* press_ = nullptr;
+  double haloScale_ = 1.0;
+  double pressScale_ = 1.0;
+  bool opening_ = false;
+  QPointer<QWidget> frame_;
+  QPointer<QStackedWidget> content_;
+  QPointer<QWidget> watchedPage_;
+  bool placeScheduled_ = false;
+};

@@ -1,0 +1,542 @@
+#include "screens/support/support_chat_sheet.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <climits>
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "app/app_keys.h"
+#include "core/app_error.h"
+#include "core/formats.h"
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "services/support_api_service.h"
+#include "ui/colours.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/screen_helpers.h"
+#include "ui/spinner.h"
+#include "ui/state_views.h"
+
+namespace support_chat {
+
+QString formatTime(const std::optional<QDateTime>& time, const QDateTime& now) {
+  if (!time || !time->isValid()) return {};
+  const qint64 seconds = time->secsTo(now);
+  const qint64 minutes = seconds / 60;
+  const qint64 hours = minutes / 60;
+  const qint64 days = hours / 24;
+  if (minutes < 1) return QStringLiteral("Just now");
+  if (hours < 1) return QString::number(minutes) + QStringLiteral("m ago");
+  const QDateTime local = time->toLocalTime();
+  if (days >= 1) return QString::number(local.date().day()) + u' ' + formats::monthAbbrev(local.date().month());
+  return QStringLiteral("%1:%2").arg(local.time().hour(), 2, 10, QLatin1Char('0')).arg(local.time().minute(), 2, 10,
+                                                                                      QLatin1Char('0'));
+}
+
+}  // namespace support_chat
+
+namespace {
+
+constexpr QRgb kShopBubble = 0xFF4F46E5;
+constexpr int kSheetRadius = 24;
+
+QDateTime supportNow() { return Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime(); }
+
+// A chat bubble: rounded on every corner but the lower one on the writer's side.
+class SupportBubble : public QWidget {
+public:
+  SupportBubble(bool fromAdmin, QWidget* parent) : QWidget(parent), fromAdmin_(fromAdmin) {
+    setObjectName(QStringLiteral("supportBubble"));
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal big = 14, small = 4;
+    const qreal bl = fromAdmin_ ? small : big;
+    const qreal br = fromAdmin_ ? big : small;
+    QPainterPath path;
+    path.moveTo(r.left() + big, r.top());
+    path.lineTo(r.right() - big, r.top());
+    path.arcTo(QRectF(r.right() - 2 * big, r.top(), 2 * big, 2 * big), 90, -90);
+    path.lineTo(r.right(), r.bottom() - br);
+    path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(r.left() + bl, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(r.left(), r.top() + big);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * big, 2 * big), 180, -90);
+    path.closeSubpath();
+    if (fromAdmin_) {
+      p.fillPath(path, Qt::white);
+      p.setPen(QPen(colours::grey200, 1));
+      p.drawPath(path);
+    } else {
+      p.fillPath(path, QColor::fromRgba(kShopBubble));
+    }
+  }
+
+private:
+  bool fromAdmin_;
+};
+
+// The small round support-agent avatar.
+QLabel* agentAvatar(int size, QWidget* parent) {
+  auto* avatar = new QLabel(parent);
+  avatar->setFixedSize(size, size);
+  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setPixmap(ui::iconPixmap(QStringLiteral("support_agent"), Qt::white, size * 11 / 20));
+  avatar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4F46E5, "
+                                       "stop:1 #7C3AED); border-radius: %1px;")
+                            .arg(size / 2));
+  return avatar;
+}
+
+}  // namespace
+
+// --- SupportChatSheet ----------------------------------------------------------------------
+
+SupportChatSheet::SupportChatSheet(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("supportChatSheet"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  build();
+  redraw();
+  spawn(loadAll(), QStringLiteral("support chat load"));
+  pollTimer_.setInterval(pollInterval);
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { spawn(pollNew(), QStringLiteral("support chat poll")); });
+  pollTimer_.start();
+}
+
+SupportChatSheet::~SupportChatSheet() { pollTimer_.stop(); }
+
+QSize SupportChatSheet::sizeHint() const {
+  // As tall as the sheet may be (85 % of the window's page area, which the route caps).
+  return QSize(640, 4000);
+}
+
+void SupportChatSheet::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  const QRectF r = rect();
+  path.moveTo(r.left(), r.bottom() + 1);
+  path.lineTo(r.left(), r.top() + kSheetRadius);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * kSheetRadius, 2 * kSheetRadius), 180, -90);
+  path.lineTo(r.right() - kSheetRadius, r.top());
+  path.arcTo(QRectF(r.right() - 2 * kSheetRadius, r.top(), 2 * kSheetRadius, 2 * kSheetRadius), 90, -90);
+  path.lineTo(r.right() + 1, r.bottom() + 1);
+  path.closeSubpath();
+  p.fillPath(path, QColor::fromRgba(0xFFF8FAFC));
+}
+
+void SupportChatSheet::build() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 10, 0, 0);
+  column->setSpacing(0);
+
+  // The drag handle.
+  auto* handle = new QWidget(this);
+  handle->setFixedSize(40, 4);
+  handle->setStyleSheet(QStringLiteral("background-color: #D1D5DB; border-radius: 2px;"));
+  column->addWidget(handle, 0, Qt::AlignHCenter);
+  column->addSpacing(8);
+  column->addWidget(buildHeader());
+  auto* divider = new QWidget(this);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background-color: #E5E7EB;"));
+  column->addWidget(divider);
+
+  area_ = new QStackedWidget(this);
+  area_->setObjectName(QStringLiteral("supportChatArea"));
+  loadingView_ = new ui::LoadingView(area_);
+  loadingView_->setObjectName(QStringLiteral("supportChatLoading"));
+  area_->addWidget(loadingView_);
+  errorView_ = new ui::ErrorView(QString(), [this] { spawn(loadAll(), QStringLiteral("support chat load")); }, area_);
+  errorView_->setObjectName(QStringLiteral("supportChatError"));
+  errorView_->retryButton()->setObjectName(QStringLiteral("supportChatRetry"));
+  area_->addWidget(errorView_);
+
+  // No messages: a chat glyph in a circle and two lines.
+  emptyView_ = new QWidget(area_);
+  emptyView_->setObjectName(QStringLiteral("supportChatEmpty"));
+  {
+    auto* v = new QVBoxLayout(emptyView_);
+    v->addStretch(1);
+    auto* circle = new QLabel(emptyView_);
+    circle->setFixedSize(80, 80);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setPixmap(ui::iconPixmap(QStringLiteral("chat"), colours::indigo600, 36));
+    circle->setStyleSheet(QStringLiteral("background-color: rgba(79, 70, 229, 26); border-radius: 40px;"));
+    v->addWidget(circle, 0, Qt::AlignHCenter);
+    v->addSpacing(14);
+    auto* title = ui::plainLabel(QStringLiteral("No messages yet"),
+                                 QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), emptyView_);
+    title->setAlignment(Qt::AlignCenter);
+    v->addWidget(title);
+    v->addSpacing(4);
+    auto* hint = ui::plainLabel(QStringLiteral("Send us a message and we will reply soon"),
+                                QStringLiteral("font-size: 13px; color: #6B7280;"), emptyView_);
+    hint->setAlignment(Qt::AlignCenter);
+    v->addWidget(hint);
+    v->addStretch(1);
+  }
+  area_->addWidget(emptyView_);
+
+  list_ = new QScrollArea(area_);
+  list_->setObjectName(QStringLiteral("supportChatList"));
+  list_->setWidgetResizable(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  listColumn_ = new QWidget();
+  listColumn_->setObjectName(QStringLiteral("supportChatColumn"));
+  listColumn_->setStyleSheet(QStringLiteral("#supportChatColumn { background: transparent; }"));
+  bubbles_ = new QVBoxLayout(listColumn_);
+  bubbles_->setContentsMargins(16, 16, 16, 16);
+  bubbles_->setSpacing(10);
+  bubbles_->addStretch(1);
+  list_->setWidget(listColumn_);
+  list_->viewport()->setAutoFillBackground(false);
+  listColumn_->setAutoFillBackground(false);
+  area_->addWidget(list_);
+  column->addWidget(area_, 1);
+
+  column->addWidget(buildInputBar());
+
+  scroll_ = new QVariantAnimation(this);
+  scroll_->setDuration(250);
+  scroll_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(scroll_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { list_->verticalScrollBar()->setValue(v.toInt()); });
+}
+
+QWidget* SupportChatSheet::buildHeader() {
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(20, 6, 12, 12);
+  row->setSpacing(12);
+  row->addWidget(agentAvatar(44, header));
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* title = ui::plainLabel(QStringLiteral("Support Chat"),
+                               QStringLiteral("font-size: 17px; font-weight: bold; color: #111827;"), header);
+  texts->addWidget(title);
+  auto* status = new QHBoxLayout();
+  status->setSpacing(6);
+  auto* dot = new QWidget(header);
+  dot->setFixedSize(8, 8);
+  dot->setStyleSheet(QStringLiteral("background-color: #10B981; border-radius: 4px;"));
+  status->addWidget(dot, 0, Qt::AlignVCenter);
+  status->addWidget(ui::plainLabel(QStringLiteral("Usually replies in minutes"),
+                                   QStringLiteral("font-size: 12px; color: #6B7280;"), header));
+  status->addStretch(1);
+  texts->addLayout(status);
+  row->addLayout(texts, 1);
+
+  auto* close = new QPushButton(header);
+  close->setObjectName(QStringLiteral("supportChatClose"));
+  close->setIcon(ui::icon(QStringLiteral("close"), colours::grey600, 22));
+  close->setIconSize(QSize(22, 22));
+  close->setFixedSize(40, 40);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setToolTip(QStringLiteral("Close"));
+  close->setAccessibleName(QStringLiteral("Close"));
+  close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 20px; } "
+                                      "QPushButton:hover { background-color: #F3F4F6; }"));
+  connect(close, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
+  row->addWidget(close, 0, Qt::AlignTop);
+  return header;
+}
+
+QWidget* SupportChatSheet::buildInputBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("supportChatInputBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setStyleSheet(QStringLiteral("#supportChatInputBar { background-color: white; border-top: 1px solid #E5E7EB; }"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 12, 16, 16);
+  row->setSpacing(10);
+
+  input_ = new QPlainTextEdit(bar);
+  input_->setObjectName(QStringLiteral("supportChatInput"));
+  input_->setPlaceholderText(QStringLiteral("Type your message..."));
+  input_->setAccessibleName(QStringLiteral("Message"));
+  input_->setTabChangesFocus(true);
+  input_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  input_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #F3F4F6; border: 1px solid #E5E7EB; "
+                                       "border-radius: 20px; padding: 6px 12px; font-size: 14px; color: #111827; }"));
+  input_->installEventFilter(this);
+  // One to five lines high, following the text.
+  const auto fit = [this] {
+    const QFontMetrics fm(input_->font());
+    int lines = 0;
+    for (QTextBlock b = input_->document()->begin(); b.isValid(); b = b.next()) {
+      lines += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    }
+    lines = qBound(1, lines, 5);
+    input_->setFixedHeight(lines * fm.lineSpacing() + 26);
+  };
+  connect(input_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
+  fit();
+  row->addWidget(input_, 1, Qt::AlignBottom);
+
+  auto* sendButton = new QPushButton(bar);
+  sendButton->setObjectName(QStringLiteral("supportChatSend"));
+  sendButton->setFixedSize(48, 48);
+  sendButton->setIcon(ui::icon(QStringLiteral("send"), Qt::white, 20));
+  sendButton->setIconSize(QSize(20, 20));
+  sendButton->setCursor(Qt::PointingHandCursor);
+  sendButton->setToolTip(QStringLiteral("Send"));
+  sendButton->setAccessibleName(QStringLiteral("Send"));
+  sendButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #4F46E5; border: none; border-radius: 24px; } "
+                                           "QPushButton:hover { background-color: #4338CA; }"));
+  connect(sendButton, &QPushButton::clicked, this, [this] { spawn(send(), QStringLiteral("support chat send")); });
+  sendSpinner_ = new ui::Spinner(sendButton, 20, Qt::white, 2.5);
+  sendSpinner_->move(14, 14);
+  sendSpinner_->hide();
+  sendButton_ = sendButton;
+  row->addWidget(sendButton, 0, Qt::AlignBottom);
+  return bar;
+}
+
+bool SupportChatSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == input_ && event->type() == QEvent::KeyPress) {
+    auto* e = static_cast<QKeyEvent*>(event);
+    // Enter sends; Shift+Enter starts a new line.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ShiftModifier)) {
+      spawn(send(), QStringLiteral("support chat send"));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SupportChatSheet::redraw() {
+  if (loading_) {
+    area_->setCurrentWidget(loadingView_);
+  } else if (error_) {
+    errorView_->setText(*error_);
+    area_->setCurrentWidget(errorView_);
+  } else if (messages_.isEmpty()) {
+    area_->setCurrentWidget(emptyView_);
+  } else {
+    area_->setCurrentWidget(list_);
+  }
+  if (shownCount_ != messages_.size()) rebuildBubbles();
+  sendSpinner_->setVisible(sending_);
+  static_cast<QPushButton*>(sendButton_)->setIcon(sending_ ? QIcon() : ui::icon(QStringLiteral("send"), Qt::white, 20));
+}
+
+void SupportChatSheet::rebuildBubbles() {
+  // Bubbles are only ever added at the end, or all replaced by a load.
+  if (shownCount_ > messages_.size()) {
+    while (bubbles_->count() > 1) {
+      QLayoutItem* item = bubbles_->takeAt(0);
+      if (QWidget* gone = item->widget()) {
+      gone->hide();
+      gone->setParent(nullptr);
+      gone->deleteLater();
+    }
+      delete item;
+    }
+    shownCount_ = 0;
+  }
+  for (int i = shownCount_; i < messages_.size(); ++i) {
+    bubbles_->insertWidget(bubbles_->count() - 1, makeBubble(messages_[i]));
+  }
+  shownCount_ = int(messages_.size());
+  refreshTimeLabels();
+}
+
+void SupportChatSheet::refreshTimeLabels() {
+  const QDateTime now = supportNow();
+  const auto rows = listColumn_->findChildren<QLabel*>(QStringLiteral("supportBubbleTime"));
+  for (QLabel* label : rows) {
+    const QVariant at = label->property("createdAt");
+    label->setText(support_chat::formatTime(at.isValid() ? std::optional<QDateTime>(at.toDateTime()) : std::nullopt, now));
+  }
+}
+
+QWidget* SupportChatSheet::makeBubble(const SupportMessage& message) {
+  const bool admin = message.isFromAdmin();
+  auto* row = new QWidget(listColumn_);
+  row->setObjectName(QStringLiteral("supportMessageRow"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  if (!admin) h->addStretch(1);
+  if (admin) h->addWidget(agentAvatar(28, row), 0, Qt::AlignBottom);
+
+  auto* bubble = new SupportBubble(admin, row);
+  bubble->setMaximumWidth(440);
+  auto* v = new QVBoxLayout(bubble);
+  v->setContentsMargins(14, 10, 14, 8);
+  v->setSpacing(4);
+  auto* text = ui::plainLabel(message.message.value_or(QString()),
+                              admin ? QStringLiteral("font-size: 14px; color: #1F2937;")
+                                    : QStringLiteral("font-size: 14px; color: white;"),
+                              bubble);
+  text->setObjectName(QStringLiteral("supportBubbleText"));
+  text->setWordWrap(true);
+  // As wide as the longest line needs, up to the bubble's width, then wrapped.
+  text->ensurePolished();
+  int widest = 0;
+  for (const QString& line : text->text().split(u'\n')) widest = qMax(widest, text->fontMetrics().horizontalAdvance(line));
+  text->setMinimumWidth(qMin(widest + 4, 412));
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  v->addWidget(text);
+  auto* time = ui::plainLabel(QString(),
+                              admin ? QStringLiteral("font-size: 10px; color: #9CA3AF;")
+                                    : QStringLiteral("font-size: 10px; color: rgba(255, 255, 255, 180);"),
+                              bubble);
+  time->setObjectName(QStringLiteral("supportBubbleTime"));
+  if (const auto at = message.parsedDate()) time->setProperty("createdAt", *at);
+  time->setAlignment(admin ? Qt::AlignLeft : Qt::AlignRight);
+  v->addWidget(time);
+  bubble->setAccessibleName((admin ? QStringLiteral("Support: ") : QStringLiteral("You: ")) +
+                            message.message.value_or(QString()));
+  h->addWidget(bubble);
+  if (admin) h->addStretch(1);
+  return row;
+}
+
+std::optional<qint64> SupportChatSheet::lastId() const {
+  if (messages_.isEmpty()) return std::nullopt;
+  return messages_.last().id;
+}
+
+int SupportChatSheet::appendNew(const QList<SupportMessage>& incoming) {
+  int added = 0;
+  for (const SupportMessage& m : incoming) {
+    if (heldIds_.contains(m.id)) continue;
+    heldIds_.insert(m.id);
+    messages_.append(m);
+    ++added;
+  }
+  return added;
+}
+
+void SupportChatSheet::scrollToBottom() {
+  // After the next frame, when the new bubbles have their size.
+  QPointer<SupportChatSheet> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->list_->isVisible()) return;
+    QScrollBar* bar = self->list_->verticalScrollBar();
+    self->scroll_->stop();
+    self->scroll_->setStartValue(bar->value());
+    self->scroll_->setEndValue(bar->maximum());
+    self->scroll_->start();
+  });
+}
+
+QCoro::Task<> SupportChatSheet::loadAll() {
+  QPointer<SupportChatSheet> self(this);
+  loading_ = true;
+  error_.reset();
+  redraw();
+  try {
+    auto conversation = SupportApiService::fetchConversation();
+    co_await conversation;
+    if (!self) co_return;
+    auto fetching = SupportApiService::fetchMessages();
+    QList<SupportMessage> fetched = co_await fetching;
+    if (!self) co_return;
+    auto marking = SupportApiService::markRead();
+    co_await marking;
+    if (!self) co_return;
+    // The fetched list replaces the held one (a message id held twice in the reply shows once).
+    messages_.clear();
+    heldIds_.clear();
+    appendNew(fetched);
+    shownCount_ = INT_MAX;  // every bubble is drawn afresh
+    loading_ = false;
+    redraw();
+    scrollToBottom();
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    loading_ = false;
+    error_ = errorText(e);
+    redraw();
+  }
+  firstLoadEnded_ = true;
+  Q_EMIT loadFinished();
+}
+
+QCoro::Task<> SupportChatSheet::pollNew() {
+  if (!firstLoadEnded_ || polling_) co_return;
+  QPointer<SupportChatSheet> self(this);
+  polling_ = true;
+  try {
+    auto fetching = SupportApiService::fetchMessages(lastId());
+    const QList<SupportMessage> fetched = co_await fetching;
+    if (!self) co_return;
+    if (appendNew(fetched) > 0) {
+      redraw();
+      auto marking = SupportApiService::markRead();
+      co_await marking;
+      if (!self) co_return;
+      scrollToBottom();
+    } else {
+      refreshTimeLabels();
+    }
+  } catch (const std::exception&) {
+    // A poll that fails changes nothing; the next one asks again from the same message.
+    if (!self) co_return;
+  }
+  polling_ = false;
+  Q_EMIT pollFinished();
+}
+
+QCoro::Task<> SupportChatSheet::send() {
+  const QString text = input_->toPlainText().trimmed();
+  if (text.isEmpty() || sending_) co_return;
+  QPointer<SupportChatSheet> self(this);
+  sending_ = true;
+  redraw();
+  try {
+    auto sending = SupportApiService::sendMessage(text);
+    const SupportMessage sent = co_await sending;
+    if (!self) co_return;
+    input_->clear();
+    appendNew({sent});
+    redraw();
+    scrollToBottom();
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    showAppSnackBar(QStringLiteral("Failed: ") + errorText(e), 4000, colours::red500);
+  }
+  sending_ = false;
+  redraw();
+  input_->setFocus();
+  Q_EMIT sendFinished();
+}
+
+QCoro::Task<> showSupportChat(QWidget* context) {
+  ui::Navigator* nav = ui::Navigator::of(context);
+  if (!nav) co_return;
+  ui::SheetOptions options;
+  options.maxWidth = 640;
+  options.maxHeightFactor = 0.85;
+  options.background = Qt::transparent;
+  options.topRadius = 0;
+  options.barrierColor = QColor(0, 0, 0, 128);
+  auto* sheet = new SupportChatSheet();
+  auto showing = nav->showSheet(sheet, options);
+  co_await showing;
+}

@@ -1,0 +1,150 @@
+#include "services/support_api_service.h"
+
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <cstring>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/app_error.h"
+#include "core/json.h"
+#include "core/json_write.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+
+namespace {
+
+struct SupportReply {
+  int status = 0;
+  QByteArray body;
+};
+
+// A request body the HTTP stack can read once but never rewind, so a message is never posted
+// twice when a connection is lost before the reply (the stack then fails the request instead).
+class SupportOneShotBody final : public QIODevice {
+public:
+  SupportOneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+  qint64 bytesAvailable() const override { return qint64(data_.size() - read_) + QIODevice::bytesAvailable(); }
+
+protected:
+  qint64 readData(char* out, qint64 max) override {
+    const qint64 left = qint64(data_.size() - read_);
+    if (left <= 0) return -1;
+    const qint64 n = std::min(max, left);
+    std::memcpy(out, data_.constData() + read_, size_t(n));
+    read_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray data_;
+  qsizetype read_ = 0;
+};
+
+QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::optional<QByteArray> body) {
+  std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
+      new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
+  QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};
+  const std::optional<QString>& token = AuthService::token();
+  request.setRawHeader(QByteArrayLiteral("Authorization"),
+                       QByteArrayLiteral("Bearer ") + (token ? token->toUtf8() : QByteArray()));
+  request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setTransferTimeout(0);
+
+  QNetworkReply* reply = nullptr;
+  if (body) {
+    request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    reply = manager->sendCustomRequest(request, verb, new SupportOneShotBody(std::move(*body), manager.get()));
+  } else {
+    reply = manager->sendCustomRequest(request, verb);
+  }
+  co_await qCoro(reply).waitForFinished();
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw AppError::network(reply->errorString());
+  co_return SupportReply{status.toInt(), reply->readAll()};
+}
+
+Json supportObject(const QByteArray& body) {
+  Json v = decodeJson(body);
+  if (!v.is_object()) throw AppError::type(QStringLiteral("The reply must be a JSON object"));
+  return v;
+}
+
+const Json* presentValue(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+}  // namespace
+
+QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
+  try {
+    const SupportReply reply = co_await supportSend(QByteArrayLiteral("GET"),
+                                                    QStringLiteral("/settings/support/unread-count"), std::nullopt);
+    if (reply.status != 200) co_return 0;
+    const Json v = supportObject(reply.body);
+    const Json* unread = presentValue(v, "unread");
+    if (unread && unread->is_number_integer()) co_return unread->get<qint64>();
+    co_return 0;
+  } catch (const std::exception&) {
+    co_return 0;
+  }
+}
+
+QCoro::Task<std::optional<SupportConversation>> SupportApiService::fetchConversation() {
+  const SupportReply reply = co_await supportSend(QByteArrayLiteral("GET"),
+                                                  QStringLiteral("/settings/support/conversation"), std::nullopt);
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to load conversation"));
+  const Json v = supportObject(reply.body);
+  const Json* c = presentValue(v, "conversation");
+  if (!c) co_return std::nullopt;
+  co_return SupportConversation::fromJson(*c);
+}
+
+QCoro::Task<QList<SupportMessage>> SupportApiService::fetchMessages(std::optional<qint64> sinceId) {
+  QString path = QStringLiteral("/settings/support/messages");
+  if (sinceId) path += QStringLiteral("?since_id=") + QString::number(*sinceId);
+  const SupportReply reply = co_await supportSend(QByteArrayLiteral("GET"), path, std::nullopt);
+  if (reply.status != 200) throw AppError(QStringLiteral("Failed to load messages"));
+  const Json v = supportObject(reply.body);
+  QList<SupportMessage> out;
+  const Json* list = presentValue(v, "messages");
+  if (!list) co_return out;
+  if (!list->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
+  out.reserve(qsizetype(list->size()));
+  for (const Json& m : *list) out.append(SupportMessage::fromJson(m));
+  co_return out;
+}
+
+QCoro::Task<SupportMessage> SupportApiService::sendMessage(QString text) {
+  Json body = Json::object();
+  body["message"] = text.toStdString();
+  const SupportReply reply = co_await supportSend(QByteArrayLiteral("POST"), QStringLiteral("/settings/support/messages"),
+                                                  json_write::writeBytes(body));
+  if (reply.status != 200 && reply.status != 201) throw AppError(QStringLiteral("Failed to send message"));
+  const Json v = supportObject(reply.body);
+  const Json* m = presentValue(v, "message");
+  if (!m) throw AppError::type(QStringLiteral("The reply holds no message"));
+  co_return SupportMessage::fromJson(*m);
+}
+
+QCoro::Task<> SupportApiService::markRead() {
+  co_await supportSend(QByteArrayLiteral("POST"), QStringLiteral("/settings/support/mark-read"), std::nullopt);
+}

@@ -1,0 +1,376 @@
+// Team members: the cards, the form's bodies against the fake shop, the PIN guard on removal and
+// on a password change, removing one's own account, and one request per double click.
+#include <QScrollArea>
+
+#include "admin/admin_fixture.h"
+#include "screens/settings/users_screen.h"
+
+using namespace admin_test;
+using test_support::AppFixture;
+
+namespace {
+
+UsersScreen* openUsers(AppFixture& app) {
+  auto* screen = new UsersScreen();
+  QSignalSpy loaded(screen, &UsersScreen::loadFinished);
+  app.navigator().pushPage(screen);
+  if (!loaded.wait(20000)) qWarning("the team did not load");
+  QTest::qWait(20);
+  return screen;
+}
+
+QStringList cardNames(UsersScreen* screen) {
+  QStringList out;
+  const auto list = screen->findChild<QScrollArea*>(QStringLiteral("usersList"));
+  for (QWidget* card : list->widget()->findChildren<QWidget*>(QStringLiteral("memberCard"), Qt::FindDirectChildrenOnly)) {
+    out << child<QLabel>(card, QStringLiteral("memberName"))->text();
+  }
+  return out;
+}
+
+QWidget* cardOf(UsersScreen* screen, const QString& name) {
+  const auto list = screen->findChild<QScrollArea*>(QStringLiteral("usersList"));
+  for (QWidget* card : list->widget()->findChildren<QWidget*>(QStringLiteral("memberCard"), Qt::FindDirectChildrenOnly)) {
+    if (child<QLabel>(card, QStringLiteral("memberName"))->text() == name) return card;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class UsersTest : public QObject {
+  Q_OBJECT
+  AdminShop f;
+
+private Q_SLOTS:
+  void initTestCase() { f.start(); }
+
+  void namesAndInitials_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initial");
+    QTest::newRow("a name") << R"({"name": "sara khan"})" << "sara khan" << "S";
+    QTest::newRow("an empty name") << R"({"name": ""})" << "" << "?";
+    QTest::newRow("no name") << R"({})" << "No name" << "N";
+    QTest::newRow("a null name") << R"({"name": null})" << "No name" << "N";
+    QTest::newRow("blanks are a name") << R"({"name": " x"})" << " x" << " ";
+    QTest::newRow("a character outside the basic plane") << R"({"name": "😀 Ali"})" << "😀 Ali" << "😀";
+  }
+  void namesAndInitials() {
+    QFETCH(QString, member);
+    QFETCH(QString, name);
+    QFETCH(QString, initial);
+    const Json m = decodeJson(member);
+    QCOMPARE(users_ui::shownName(m), name);
+    QCOMPARE(users_ui::initialOf(users_ui::shownName(m)), initial);
+  }
+
+  // The list, then a new member through the form: the body as typed, the list read again.
+  void addMemberSendsTheFormAndReloads() {
+    const auto owner = f.newCase();
+    f.shop.addUser(owner.tenantId, QStringLiteral("Staff One"), QStringLiteral("staff1@admin.test"), QStringLiteral("staff123"));
+    AppFixture app;
+    SnackLog snacks(app.messenger());
+    UsersScreen* screen = openUsers(app);
+    QCOMPARE(cardNames(screen), (QStringList{"Owner", "Staff One"}));
+    QCOMPARE(child<QLabel>(cardOf(screen, "Staff One"), "memberEmail")->text(), QStringLiteral("staff1@admin.test"));
+    QCOMPARE(child<QLabel>(cardOf(screen, "Owner"), "memberInitial")->text(), QStringLiteral("O"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("team_members"));
+
+    QTest::mouseClick(child<QPushButton>(screen, "addMemberButton"), Qt::LeftButton);
+    QVERIFY(waitForTop(app, "UserFormScreen"));
+    QWidget* form = topContent(app, "UserFormScreen");
+    QCOMPARE(child<QLabel>(form, "userFormTitle")->text(), QStringLiteral("Add Team Member"));
+    QVERIFY(!child<QLabel>(form, "userEmailLocked"));
+    auto* name = child<QLineEdit>(form, "userNameField");
+    auto* email = child<QLineEdit>(form, "userEmailField");
+    auto* password = child<QLineEdit>(form, "userPasswordField");
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(name, QStringLiteral("  New Person "));
+    QTest::keyClicks(email, QStringLiteral(" new@admin.test "));
+    QTest::keyClicks(password, QStringLiteral("     "));  // five blanks: too short
+    test_support::saveScreenshot(&app.root(), QStringLiteral("team_member_form"));
+    auto* save = child<QPushButton>(form, "userSaveButton");
+    QCOMPARE(save->text(), QStringLiteral("Add Member"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(snacks.shown(), QStringList{"Password must be 6+ characters"});
+    QVERIFY(f.requestsTo("/users", "POST").isEmpty());
+
+    // Six blanks pass the rule and are sent as typed (this server refuses them: the form stays
+    // with what was typed); name and e-mail are trimmed.
+    QTest::keyClicks(password, QStringLiteral(" "));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return f.requestsTo("/users", "POST").size() == 1 && !static_cast<UserFormScreen*>(form)->isSaving(); }, 10000));
+    QCOMPARE(f.requestsTo("/users", "POST")[0].body,
+             QByteArray(R"({"name":"New Person","email":"new@admin.test","password":"      "})"));
+    QCOMPARE(password->text(), QStringLiteral("      "));
+    QVERIFY(snacks.shown().last().startsWith(QStringLiteral("Error: Exception: ")));
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("new pass"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000), qPrintable(snacks.all().join(u'|')));
+    QVERIFY(QTest::qWaitFor([&] { return cardNames(screen).size() == 3; }, 10000));
+    const auto posts = f.requestsTo("/users", "POST");
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts[1].body, QByteArray(R"({"name":"New Person","email":"new@admin.test","password":"new pass"})"));
+    QCOMPARE(cardNames(screen), (QStringList{"Owner", "Staff One", "New Person"}));
+    QVERIFY(snacks.shown().contains(QStringLiteral("Saved")));
+  }
+
+  void blankNameOrEmailIsRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::newRow("blank name") << "   " << "a@b.test";
+    QTest::newRow("blank e-mail") << "Someone" << "  ";
+  }
+  void blankNameOrEmailIsRefused() {
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    f.newCase();
+    AppFixture app(new UserFormScreen());
+    SnackLog snacks(app.messenger());
+    QWidget* form = app.top()->content();
+    QTest::keyClicks(child<QLineEdit>(form, "userNameField"), name);
+    QTest::keyClicks(child<QLineEdit>(form, "userEmailField"), email);
+    QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), QStringLiteral("secret123"));
+    QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(snacks.shown(), QStringList{"Name and email required"});
+    QVERIFY(f.server.requests().isEmpty());
+  }
+
+  // Editing: the e-mail is locked but sent again; the password only when one is typed, under the
+  // same six-character rule, and then only past the PIN guard.
+  void updateBodies_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("no password: the key is left out")
+        << "" << QByteArray(R"({"name":"Staff Two","email":"staff2@admin.test"})") << "Saved";
+    QTest::newRow("a new password is sent as typed")
+        << " pass 1" << QByteArray(R"({"name":"Staff Two","email":"staff2@admin.test","password":" pass 1"})") << "Saved";
+    QTest::newRow("a short new password is refused") << "abc" << QByteArray() << "Password must be 6+ characters";
+  }
+  void updateBodies() {
+    QFETCH(QString, password);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, snack);
+    const auto owner = f.newCase();
+    // Each case's member has an e-mail of its own (the fake shop keeps e-mails unique across shops).
+    static int round = 0;
+    const QString address = QStringLiteral("staff2-%1@admin.test").arg(++round);
+    const auto staff = f.shop.addUser(owner.tenantId, QStringLiteral("Staff"), address, QStringLiteral("staff123"));
+    body.replace("staff2@admin.test", address.toUtf8());
+    AppFixture app;
+    SnackLog snacks(app.messenger());
+    UsersScreen* screen = openUsers(app);
+    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Staff"), "memberEdit"), Qt::LeftButton);
+    QVERIFY(waitForTop(app, "UserFormScreen"));
+    QWidget* form = topContent(app, "UserFormScreen");
+    QCOMPARE(child<QLabel>(form, "userFormTitle")->text(), QStringLiteral("Edit Team Member"));
+    auto* email = child<QLineEdit>(form, "userEmailField");
+    QVERIFY(!email->isEnabled());
+    QCOMPARE(email->text(), address);
+    QCOMPARE(child<QLabel>(form, "userEmailLocked")->text(), QStringLiteral("Email cannot be changed"));
+    QVERIFY(child<QLineEdit>(form, "userPasswordField")->text().isEmpty());
+    auto* name = child<QLineEdit>(form, "userNameField");
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral(" Staff Two "));
+    QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), password);
+    QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
+    if (body.isEmpty()) {
+      QTest::qWait(100);
+      QVERIFY(f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "PUT").isEmpty());
+      QCOMPARE(app.top()->content(), form);
+    } else {
+      QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000),
+               qPrintable(snacks.all().join(u'|') + QString::fromUtf8(f.server.lastRequest().target + " " + f.server.lastRequest().body)));
+      const auto puts = f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "PUT");
+      QCOMPARE(puts.size(), 1);
+      QCOMPARE(puts[0].body, body);
+      QVERIFY(QTest::qWaitFor([&] { return cardNames(screen).contains(QStringLiteral("Staff Two")); }, 10000));
+      // The password check went through the guard only when a password was typed.
+      QCOMPARE(f.requestsTo("/settings/password-settings", "GET").size(), password.isEmpty() ? 0 : 1);
+    }
+    QVERIFY(snacks.shown().contains(snack));
+  }
+
+  // The PIN guard: `delete` before removing a member, `edit` before a new password.
+  void pinGuard_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("pin");  // empty: the dialog is dismissed
+    QTest::addColumn<bool>("sent");
+    for (const char* action : {"remove", "password"}) {
+      QTest::addRow("%s, right PIN", action) << action << "4321" << true;
+      QTest::addRow("%s, wrong PIN", action) << action << "9999" << false;
+      QTest::addRow("%s, dismissed", action) << action << "" << false;
+    }
+  }
+  void pinGuard() {
+    QFETCH(QString, action);
+    QFETCH(QString, pin);
+    QFETCH(bool, sent);
+    const auto owner = f.newCase();
+    static int round = 0;
+    const auto staff = f.shop.addUser(owner.tenantId, QStringLiteral("Staff"),
+                                      QStringLiteral("staff3-%1@admin.test").arg(++round), QStringLiteral("staff123"));
+    Json flags = Json::object();
+    flags["require_password_for_delete"] = true;
+    flags["require_password_for_edit"] = true;
+    f.shop.setPin(owner.tenantId, QStringLiteral("4321"), flags);
+    AppFixture app;
+    UsersScreen* screen = openUsers(app);
+    const QByteArray path = QByteArray("/users/") + QByteArray::number(staff.userId);
+
+    if (action == u"remove") {
+      QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Staff"), "memberRemove"), Qt::LeftButton);
+    } else {
+      QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Staff"), "memberEdit"), Qt::LeftButton);
+      QVERIFY(waitForTop(app, "UserFormScreen"));
+      QWidget* form = topContent(app, "UserFormScreen");
+      QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), QStringLiteral("newpass1"));
+      QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
+    }
+    QVERIFY(answerPin(app, pin));
+    if (pin == u"9999") {
+      // The server refuses the PIN: the dialog says so and stays; the user gives up.
+      QWidget* dialog = topContent(app, "pinDialog");
+      QVERIFY(QTest::qWaitFor([&] { return child<QLabel>(dialog, "pinError")->isVisible(); }, 10000));
+      QVERIFY(answerPin(app, QString()));
+    }
+    if (sent && action == u"remove") {
+      QVERIFY(waitForTop(app, "deleteUserDialog"));
+      QVERIFY(clickInTop(app, "dialogConfirm"));
+    }
+    if (sent) {
+      QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo(path).isEmpty(); }, 10000));
+      QTest::qWait(100);
+      QCOMPARE(f.requestsTo(path).size(), 1);
+      QCOMPARE(f.requestsTo(path)[0].method, QByteArray(action == u"remove" ? "DELETE" : "PUT"));
+    } else {
+      QTest::qWait(200);
+      QVERIFY(f.requestsTo(path).isEmpty());
+      QVERIFY(!topContent(app, "deleteUserDialog"));
+    }
+  }
+
+  // The signed-in member removes their own account: asked twice, then signed out.
+  void removingOwnAccount_data() {
+    QTest::addColumn<bool>("confirmSecond");
+    QTest::newRow("confirmed twice") << true;
+    QTest::newRow("second question declined") << false;
+  }
+  void removingOwnAccount() {
+    QFETCH(bool, confirmSecond);
+    const auto owner = f.newCase();
+    static int round = 0;
+    const auto me = f.shop.addUser(owner.tenantId, QStringLiteral("Me Myself"), QStringLiteral("me%1@admin.test").arg(++round),
+                                   QStringLiteral("mine1234"));
+    f.signIn(me);
+    AppFixture app;
+    SnackLog snacks(app.messenger());
+    UsersScreen* screen = openUsers(app);
+    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Me Myself"), "memberRemove"), Qt::LeftButton);
+    QVERIFY(waitForTop(app, "deleteUserDialog"));
+    QCOMPARE(child<QLabel>(app.top()->content(), "dialogText")->text(), QStringLiteral("Remove \"Me Myself\" from team?"));
+    QVERIFY(clickInTop(app, "dialogConfirm"));
+    QVERIFY(waitForTop(app, "deleteOwnAccountDialog"));
+    QVERIFY(f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId)).isEmpty());
+    QVERIFY(clickInTop(app, confirmSecond ? "dialogConfirm" : "dialogCancel"));
+    if (!confirmSecond) {
+      QTest::qWait(200);
+      QVERIFY(f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId)).isEmpty());
+      QVERIFY(AuthService::hasToken());
+      QCOMPARE(app.top()->content(), screen);
+      return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return app.top() && app.top()->content()->objectName() == u"LoginScreen"; }, 10000));
+    QCOMPARE(app.navigator().depth(), 1);
+    QCOMPARE(f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId), "DELETE").size(), 1);
+    QVERIFY(!AuthService::hasToken());
+    QVERIFY(run(AuthService::getUser()).is_null());
+    QVERIFY(!f.shop.isTokenValid(me.token));
+  }
+
+  // Another member's removal asks once and reloads; a double click sends one request.
+  void doubleClickRemovesOnce() {
+    const auto owner = f.newCase();
+    const auto staff = f.shop.addUser(owner.tenantId, QStringLiteral("Staff"), QStringLiteral("staff4@admin.test"),
+                                      QStringLiteral("staff123"));
+    AppFixture app;
+    SnackLog snacks(app.messenger());
+    UsersScreen* screen = openUsers(app);
+    auto* remove = child<QAbstractButton>(cardOf(screen, "Staff"), "memberRemove");
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(waitForTop(app, "deleteUserDialog"));
+    QTest::qWait(100);
+    QCOMPARE(f.requestsTo("/settings/password-settings").size(), 1);
+    QVERIFY(clickInTop(app, "dialogConfirm"));
+    QVERIFY(QTest::qWaitFor([&] { return cardNames(screen) == QStringList{"Owner"}; }, 10000));
+    QCOMPARE(f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "DELETE").size(), 1);
+    QVERIFY(snacks.shown().contains(QStringLiteral("Deleted")));
+    QVERIFY(AuthService::hasToken());
+  }
+
+  // The owner cannot be removed: the server's refusal shows and the card stays.
+  void refusedRemovalKeepsTheCard() {
+    const auto owner = f.newCase();
+    AppFixture app;
+    SnackLog snacks(app.messenger());
+    UsersScreen* screen = openUsers(app);
+    f.shop.addUser(owner.tenantId, QStringLiteral("Other"), QStringLiteral("other@admin.test"), QStringLiteral("other123"));
+    f.signIn(f.shop.addUser(owner.tenantId, QStringLiteral("Viewer"), QStringLiteral("viewer@admin.test"),
+                            QStringLiteral("viewer12")));
+    QSignalSpy done(screen, &UsersScreen::removeFinished);
+    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Owner"), "memberRemove"), Qt::LeftButton);
+    QVERIFY(waitForTop(app, "deleteUserDialog"));
+    QVERIFY(clickInTop(app, "dialogConfirm"));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(snacks.shown(), QStringList{"Error: Exception: Failed to delete user"});
+    QCOMPARE(cardNames(screen), QStringList{"Owner"});
+    QCOMPARE(f.requestsTo("/users", "GET").size(), 1);
+  }
+
+  // A load that fails shows the failure's text in red, and nothing else.
+  void failedLoadShowsTheError() {
+    f.newCase();
+    f.server.setHandler({});
+    f.server.setReply("GET", "/api/users", test_support::Reply::json(500, QByteArray("{}")));
+    AppFixture app;
+    UsersScreen* screen = openUsers(app);
+    QVERIFY(child<QWidget>(screen, "usersError")->isVisible());
+    QCOMPARE(child<QLabel>(screen, "usersErrorText")->text(), QStringLiteral("Exception: Failed to load users"));
+    f.server.setReply("GET", "/api/users", test_support::Reply::json(200, QByteArray("[]")));
+    run(screen->load());
+    QVERIFY(child<QWidget>(screen, "usersEmpty")->isVisible());
+    f.shop.install(f.server);
+  }
+
+  // Changing one's own name changes the name this computer keeps for the session.
+  void editingOwnNameUpdatesTheSession() {
+    const auto owner = f.newCase();
+    AppFixture app;
+    UsersScreen* screen = openUsers(app);
+    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Owner"), "memberEdit"), Qt::LeftButton);
+    QVERIFY(waitForTop(app, "UserFormScreen"));
+    QWidget* form = topContent(app, "UserFormScreen");
+    auto* name = child<QLineEdit>(form, "userNameField");
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Owner Renamed"));
+    QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000));
+    const Json user = run(AuthService::getUser());
+    QCOMPARE(QString::fromStdString(user["name"].get<std::string>()), QStringLiteral("Owner Renamed"));
+    QCOMPARE(QString::fromStdString(user["email"].get<std::string>()), owner.email);
+    QVERIFY(AuthService::hasToken());
+  }
+};
+
+int runUsersTests(int argc, char** argv) {
+  UsersTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_users.moc"

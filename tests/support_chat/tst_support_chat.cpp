@@ -1,0 +1,463 @@
+// The support chat: the strict reading of its records, the five calls, the time labels, the
+// sheet's load, polls and sends, the button's badge and place in the frame, and the whole road
+// against the fake shop.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <deque>
+#include <time.h>
+
+#include "admin/admin_fixture.h"
+#include "platform/clock.h"
+#include "screens/support/support_chat_button.h"
+#include "screens/support/support_chat_sheet.h"
+#include "services/support_api_service.h"
+
+using namespace admin_test;
+using test_support::AppFixture;
+using test_support::RecordedRequest;
+using test_support::Reply;
+
+namespace {
+
+QStringList bubbleTexts(QWidget* sheet) {
+  QStringList out;
+  for (QLabel* l : sheet->findChildren<QLabel*>(QStringLiteral("supportBubbleText"))) {
+    if (l->window() == sheet->window()) out << l->text();
+  }
+  return out;
+}
+
+QList<qint64> idsOf(const QList<SupportMessage>& messages) {
+  QList<qint64> out;
+  for (const auto& m : messages) out << m.id;
+  return out;
+}
+
+QByteArray messagesJson(std::initializer_list<int> ids) {
+  Json list = Json::array();
+  for (int id : ids) {
+    Json m = Json::object();
+    m["id"] = id;
+    m["sender_type"] = id % 2 ? "admin" : "tenant";
+    m["message"] = QStringLiteral("message %1").arg(id).toStdString();
+    m["created_at"] = "2025-03-05T10:00:00Z";
+    list.push_back(m);
+  }
+  Json out = Json::object();
+  out["messages"] = list;
+  return QByteArray::fromStdString(out.dump());
+}
+
+// The sheet with scripted replies: the conversation, then the message replies in order (the last
+// one repeats), mark-read and send answering 200.
+struct ScriptedChat {
+  std::deque<Reply> messageReplies;
+  Reply sendReply = Reply::json(200, QByteArray(R"({"message": {"id": 3, "sender_type": "tenant", "message": "hi"}})"));
+  Reply conversationReply = Reply::json(200, QByteArray(R"({"conversation": null})"));
+
+  void install(AdminShop& f) {
+    f.server.setHandler([this](const RecordedRequest& r) -> std::optional<Reply> {
+      const QByteArray p = r.path();
+      if (p == "/api/settings/support/conversation") return conversationReply;
+      if (p == "/api/settings/support/mark-read") return Reply::json(200, QByteArray("{}"));
+      if (p == "/api/settings/support/messages" && r.method == "POST") return sendReply;
+      if (p == "/api/settings/support/messages") {
+        Reply next = messageReplies.front();
+        if (messageReplies.size() > 1) messageReplies.pop_front();
+        return next;
+      }
+      if (p == "/api/settings/support/unread-count") return Reply::json(200, QByteArray(R"({"unread": 0})"));
+      return std::nullopt;
+    });
+  }
+};
+
+}  // namespace
+
+class SupportChatTest : public QObject {
+  Q_OBJECT
+  AdminShop f;
+
+  QList<RecordedRequest> messageGets() const { return f.requestsTo("/settings/support/messages", "GET"); }
+
+private Q_SLOTS:
+  void initTestCase() {
+    f.start();
+    SupportChatSheet::pollInterval = std::chrono::hours(1);  // polls are run by hand
+    SupportChatButton::refreshInterval = std::chrono::hours(1);
+  }
+
+  // ---- Records ------------------------------------------------------------------------------
+
+  void strictReading_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<qlonglong>("id");
+    QTest::newRow("integer id") << R"({"id": 3})" << true << 3LL;
+    QTest::newRow("id 3.0 is refused") << R"({"id": 3.0})" << false << 0LL;
+    QTest::newRow("id \"3\" is refused") << R"({"id": "3"})" << false << 0LL;
+    QTest::newRow("missing id is 0") << R"({})" << true << 0LL;
+    QTest::newRow("null id is 0") << R"({"id": null})" << true << 0LL;
+    QTest::newRow("sender of another type") << R"({"id": 1, "sender_type": 1})" << false << 0LL;
+    QTest::newRow("message of another type") << R"({"id": 1, "message": 5})" << false << 0LL;
+    QTest::newRow("created_at of another type") << R"({"id": 1, "created_at": 1700000000})" << false << 0LL;
+    QTest::newRow("not an object") << R"([1])" << false << 0LL;
+  }
+  void strictReading() {
+    QFETCH(QString, json);
+    QFETCH(bool, reads);
+    QFETCH(qlonglong, id);
+    try {
+      const SupportMessage m = SupportMessage::fromJson(decodeJson(json));
+      QVERIFY(reads);
+      QCOMPARE(qlonglong(m.id), id);
+    } catch (const AppError& e) {
+      QVERIFY2(!reads, qPrintable(e.text()));
+      QCOMPARE(e.kind(), AppError::Kind::Type);
+    }
+  }
+
+  void recordDefaultsAndDerivedValues() {
+    const SupportMessage bare = SupportMessage::fromJson(decodeJson(QStringLiteral(R"({"message": null})")));
+    QCOMPARE(bare.senderType, QStringLiteral("tenant"));
+    QVERIFY(!bare.isFromAdmin());
+    QVERIFY(!bare.message);
+    QCOMPARE(bare.messageType, QStringLiteral("text"));
+    QVERIFY(!bare.parsedDate());
+    const SupportMessage admin = SupportMessage::fromJson(
+        decodeJson(QStringLiteral(R"({"sender_type": "admin", "created_at": "2025-03-05T10:00:00Z"})")));
+    QVERIFY(admin.isFromAdmin());
+    QCOMPARE(admin.parsedDate()->timeSpec(), Qt::UTC);
+    QCOMPARE(admin.parsedDate()->time().hour(), 10);
+    const SupportMessage unreadable = SupportMessage::fromJson(decodeJson(QStringLiteral(R"({"created_at": "soon"})")));
+    QVERIFY(!unreadable.parsedDate());
+
+    const SupportConversation c = SupportConversation::fromJson(decodeJson(QStringLiteral(R"({"subject": null})")));
+    QCOMPARE(c.status, QStringLiteral("open"));
+    QCOMPARE(c.category, QStringLiteral("general"));
+    QCOMPARE(c.unreadCount, 0);
+    QVERIFY_THROWS_EXCEPTION(AppError, SupportConversation::fromJson(decodeJson(QStringLiteral(R"({"unread_count": 2.0})"))));
+  }
+
+  // ---- The five calls -----------------------------------------------------------------------
+
+  // The unread count never fails.
+  void unreadCount_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<qlonglong>("count");
+    QTest::newRow("3") << 200 << QByteArray(R"({"unread": 3})") << false << 3LL;
+    QTest::newRow("null") << 200 << QByteArray(R"({"unread": null})") << false << 0LL;
+    QTest::newRow("missing") << 200 << QByteArray(R"({})") << false << 0LL;
+    QTest::newRow("text 3") << 200 << QByteArray(R"({"unread": "3"})") << false << 0LL;
+    QTest::newRow("3.0") << 200 << QByteArray(R"({"unread": 3.0})") << false << 0LL;
+    QTest::newRow("status 500") << 500 << QByteArray(R"({"unread": 3})") << false << 0LL;
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false << 0LL;
+    QTest::newRow("a list") << 200 << QByteArray("[3]") << false << 0LL;
+    QTest::newRow("no reply") << 0 << QByteArray() << true << 0LL;
+  }
+  void unreadCount() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, close);
+    QFETCH(qlonglong, count);
+    f.newCase();
+    f.server.enqueue(close ? Reply::closed(Reply::Close::Reset) : Reply::json(status, body));
+    QCOMPARE(qlonglong(run(SupportApiService::fetchUnreadCount())), count);
+    const RecordedRequest r = f.server.lastRequest();
+    QCOMPARE(r.target, QByteArray("/api/settings/support/unread-count"));
+    QVERIFY(r.header("Authorization").startsWith("Bearer "));
+    QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+  }
+
+  void callsAndTheirFailures() {
+    f.newCase();
+    // Messages: the whole list, or the ones after an id.
+    f.server.enqueue(Reply::json(200, messagesJson({1, 2})));
+    QCOMPARE(idsOf(run(SupportApiService::fetchMessages())), (QList<qint64>{1, 2}));
+    QCOMPARE(f.server.lastRequest().target, QByteArray("/api/settings/support/messages"));
+    f.server.enqueue(Reply::json(200, QByteArray(R"({"messages": null})")));
+    QVERIFY(run(SupportApiService::fetchMessages(42)).isEmpty());
+    QCOMPARE(f.server.lastRequest().target, QByteArray("/api/settings/support/messages?since_id=42"));
+    f.server.enqueue(Reply::json(200, QByteArray(R"({"messages": [{"id": "7"}]})")));
+    QCOMPARE(failureOf(SupportApiService::fetchMessages())->kind(), AppError::Kind::Type);
+    f.server.enqueue(Reply::json(404, QByteArray("{}")));
+    QCOMPARE(failureOf(SupportApiService::fetchMessages())->text(), QStringLiteral("Exception: Failed to load messages"));
+
+    // The conversation: null is no conversation, and a success.
+    f.server.enqueue(Reply::json(200, QByteArray(R"({"conversation": null})")));
+    QVERIFY(!run(SupportApiService::fetchConversation()));
+    f.server.enqueue(Reply::json(200, QByteArray(R"({"conversation": {"id": 4, "unread_count": 2}})")));
+    QCOMPARE(run(SupportApiService::fetchConversation())->unreadCount, 2);
+    f.server.enqueue(Reply::json(500, QByteArray("{}")));
+    QCOMPARE(failureOf(SupportApiService::fetchConversation())->text(),
+             QStringLiteral("Exception: Failed to load conversation"));
+
+    // Sending: the one key, 200 and 201 accepted, the reply's message read strictly.
+    for (const int status : {200, 201}) {
+      f.server.enqueue(Reply::json(status, QByteArray("{\"message\": {\"id\": 9, \"message\": \"h\xC3\xA9 \\\"you\\\"\"}}")));
+      const SupportMessage sent = run(SupportApiService::sendMessage(QStringLiteral("hé \"you\"")));
+      QCOMPARE(sent.id, 9);
+      const RecordedRequest r = f.server.lastRequest();
+      QCOMPARE(r.method, QByteArray("POST"));
+      QCOMPARE(r.body, QByteArray("{\"message\":\"h\xC3\xA9 \\\"you\\\"\"}"));
+      QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+    }
+    f.server.enqueue(Reply::json(422, QByteArray(R"({"message": {"id": 9}})")));
+    QCOMPARE(failureOf(SupportApiService::sendMessage(QStringLiteral("x")))->text(),
+             QStringLiteral("Exception: Failed to send message"));
+    f.server.enqueue(Reply::json(200, QByteArray(R"({"ok": true})")));
+    QCOMPARE(failureOf(SupportApiService::sendMessage(QStringLiteral("x")))->kind(), AppError::Kind::Type);
+
+    // Mark read: any status, no body, no Content-Type; no reply at all is a failure of its own.
+    f.server.enqueue(Reply::json(500, QByteArray("oops")));
+    QVERIFY(!failureOf(SupportApiService::markRead()));
+    QVERIFY(f.server.lastRequest().body.isEmpty());
+    QVERIFY(!f.server.lastRequest().hasHeader("Content-Type"));
+    app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1/api"));  // nobody listens there
+    const auto lost = failureOf(SupportApiService::markRead());
+    app_config::setApiBaseUrl(f.server.baseUrl());
+    QVERIFY(lost);
+    QCOMPARE(lost->kind(), AppError::Kind::Network);
+    QVERIFY(lost->text() != QStringLiteral("Exception: No Internet Connection"));
+  }
+
+  // ---- Time labels --------------------------------------------------------------------------
+
+  // The process runs at UTC+5 (main.cpp): times with a zone show in local time.
+  void timeLabels_data() {
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("label");
+    // Now: 2025-03-05 15:00:00 local = 10:00:00 UTC.
+    QTest::newRow("59 seconds") << "2025-03-05T09:59:01Z" << "Just now";
+    QTest::newRow("two minutes ahead") << "2025-03-05T10:02:00Z" << "Just now";
+    QTest::newRow("60 seconds") << "2025-03-05T09:59:00Z" << "1m ago";
+    QTest::newRow("59 minutes") << "2025-03-05T09:01:00Z" << "59m ago";
+    QTest::newRow("60 minutes, in local time") << "2025-03-05T09:00:00Z" << "14:00";
+    QTest::newRow("23 h 59 min, in local time") << "2025-03-04T10:01:00Z" << "15:01";
+    QTest::newRow("a local time without zone") << "2025-03-05T08:05:00" << "08:05";
+    QTest::newRow("24 hours: day and month") << "2025-03-04T10:00:00Z" << "4 Mar";
+    QTest::newRow("late UTC evening is the next local day") << "2025-02-28T20:00:00Z" << "1 Mar";
+    QTest::newRow("an offset") << "2025-03-05T12:30:00+04:00" << "13:30";
+    QTest::newRow("unreadable") << "later" << "";
+  }
+  void timeLabels() {
+    QFETCH(QString, createdAt);
+    QFETCH(QString, label);
+    const QDateTime now(QDate(2025, 3, 5), QTime(15, 0), Qt::LocalTime);
+    QCOMPARE(now.toUTC().time().hour(), 10);  // the zone main.cpp set
+    SupportMessage m;
+    m.createdAt = createdAt;
+    QCOMPARE(support_chat::formatTime(m.parsedDate(), now), label);
+  }
+
+  void badgeTexts() {
+    QCOMPARE(support_chat::badgeText(1), QStringLiteral("1"));
+    QCOMPARE(support_chat::badgeText(99), QStringLiteral("99"));
+    QCOMPARE(support_chat::badgeText(100), QStringLiteral("99+"));
+    QCOMPARE(support_chat::badgeText(250), QStringLiteral("99+"));
+  }
+
+  // ---- The sheet ----------------------------------------------------------------------------
+
+  // Polls never overlap nor start before the first load ended; a message already shown, whether
+  // it comes back in a poll or after a send, shows once.
+  void pollsAndSendsShowEachMessageOnce() {
+    f.newCase();
+    ScriptedChat chat;
+    chat.conversationReply.delayMs = 300;
+    chat.messageReplies = {Reply::json(200, messagesJson({1, 2})), Reply::json(200, messagesJson({2, 3, 4}))};
+    chat.messageReplies[1].delayMs = 300;
+    chat.install(f);
+    AppFixture app;
+    auto* sheet = new SupportChatSheet();
+    QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
+    app.navigator().pushPage(sheet);
+
+    // Before the first load ended: no poll.
+    run(sheet->pollNew());
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(messageGets().size(), 1);
+    QCOMPARE(idsOf(sheet->messages()), (QList<qint64>{1, 2}));
+
+    // The send's message (3) is shown at once.
+    QTest::keyClicks(sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput")), QStringLiteral("  hi  "));
+    run(sheet->send());
+    QCOMPARE(f.requestsTo("/settings/support/messages", "POST").last().body, QByteArray(R"({"message":"hi"})"));
+    QVERIFY(sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"))->toPlainText().isEmpty());
+
+    // Two polls at once: one request. Its reply holds 2 and 3 again, and 4.
+    QSignalSpy polled(sheet, &SupportChatSheet::pollFinished);
+    auto first = sheet->pollNew();
+    auto second = sheet->pollNew();
+    QVERIFY(polled.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(messageGets().size(), 2);
+    QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages?since_id=3"));
+    QCOMPARE(idsOf(sheet->messages()), (QList<qint64>{1, 2, 3, 4}));
+    QCOMPARE(bubbleTexts(sheet), (QStringList{"message 1", "message 2", "hi", "message 4"}));
+    // Marked read after the load and after the poll that brought something new.
+    QCOMPARE(f.requestsTo("/settings/support/mark-read").size(), 2);
+  }
+
+  void sheetStates() {
+    f.newCase();
+    ScriptedChat chat;
+    chat.conversationReply = Reply::json(500, QByteArray("{}"));
+    chat.messageReplies = {Reply::json(200, QByteArray(R"({"messages": []})"))};
+    chat.sendReply = Reply::json(500, QByteArray("{}"));
+    chat.install(f);
+    AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto* sheet = new SupportChatSheet();
+    QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
+    app.navigator().pushPage(sheet);
+    QVERIFY(loaded.wait(10000));
+    // The conversation failed: the whole load failed, whatever the messages.
+    QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Exception: Failed to load conversation"));
+    QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("supportChatError"))->isVisible());
+    QVERIFY(messageGets().isEmpty());
+    // Polls go on behind the error view and ask for the whole conversation.
+    run(sheet->pollNew());
+    QCOMPARE(messageGets().size(), 1);
+    QCOMPARE(messageGets()[0].target, QByteArray("/api/settings/support/messages"));
+
+    // "Retry" loads again; an empty conversation shows the empty view.
+    chat.conversationReply = Reply::json(200, QByteArray(R"({"conversation": null})"));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("supportChatRetry")), Qt::LeftButton);
+    QVERIFY(loaded.wait(10000));
+    QVERIFY(!sheet->error());
+    QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("supportChatEmpty"))->isVisible());
+
+    // Blanks are not sent; a failed send keeps the text and says why.
+    auto* input = sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"));
+    QTest::keyClicks(input, QStringLiteral("   "));
+    run(sheet->send());
+    QVERIFY(f.requestsTo("/settings/support/messages", "POST").isEmpty());
+    input->setPlainText(QStringLiteral("Where is my <b>order</b>?"));
+    QTest::keyClick(input, Qt::Key_Return);  // Enter sends
+    QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/settings/support/messages", "POST").isEmpty() && !sheet->isSending(); }, 10000));
+    QCOMPARE(input->toPlainText(), QStringLiteral("Where is my <b>order</b>?"));
+    QCOMPARE(snacks.all(), QStringList{"Failed: Exception: Failed to send message"});
+  }
+
+  // ---- The button ---------------------------------------------------------------------------
+
+  // The button keeps to the frame's corner and stands above a page's own floating button.
+  void buttonStandsAboveAPagesFloatingButton() {
+    f.newCase();
+    ScriptedChat chat;
+    chat.messageReplies = {Reply::json(200, messagesJson({}))};
+    chat.install(f);
+    auto* frame = new QWidget();
+    frame->setObjectName(QStringLiteral("frame"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QStackedWidget(frame);
+    layout->addWidget(content);
+    auto* plain = new QWidget(content);
+    content->addWidget(plain);
+    // A page that keeps its own floating button at its lower right, as list pages do.
+    struct FabPage : QWidget {
+      QPushButton* fab = new QPushButton(QStringLiteral("New Thing"), this);
+      FabPage() { new QVBoxLayout(this); }
+      void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        fab->setGeometry(width() - 190, height() - 72, 170, 48);
+      }
+    };
+    auto* withFab = new FabPage();
+    QPushButton* fab = withFab->fab;
+    content->addWidget(withFab);
+    AppFixture app(frame);
+    auto* button = new SupportChatButton(frame);
+    button->placeInCorner(frame, content);
+    QTest::qWait(50);
+    const QRect area = frame->rect();
+    QCOMPARE(button->geometry().right(), area.right() - SupportChatButton::kEdge + SupportChatButton::kMargin);
+    QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
+
+    content->setCurrentWidget(withFab);
+    QTest::qWait(50);
+    const QRect circle = button->geometry().adjusted(SupportChatButton::kMargin, SupportChatButton::kMargin,
+                                                     -SupportChatButton::kMargin, -SupportChatButton::kMargin);
+    const QRect fabRect(fab->mapTo(frame, QPoint(0, 0)), fab->size());
+    QVERIFY(!circle.intersects(fabRect));
+    QVERIFY(circle.bottom() < fabRect.top());
+    // Back on a page without one, it returns to the corner.
+    content->setCurrentWidget(plain);
+    QTest::qWait(50);
+    QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
+  }
+
+  // The whole road on the fake shop: an unread reply shows on the badge, the chat opens, a
+  // message sent reaches the shop once, and the badge clears once the chat was read.
+  void endToEnd() {
+    const auto owner = f.newCase();
+    f.shop.addSupportReply(owner.tenantId, QStringLiteral("Hello from support! How can we help?"));
+    auto* frame = new QWidget();
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setStyleSheet(QStringLiteral("#frame { background: #F4F6FA; }"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QStackedWidget(frame);
+    content->addWidget(new QWidget(content));
+    layout->addWidget(content);
+    AppFixture app(frame);
+    auto* button = new SupportChatButton(frame);
+    button->placeInCorner(frame, content);
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, 10000));
+    QVERIFY(button->haloRunning());
+    QCOMPARE(button->text(), QStringLiteral("Support Chat, 1 unread"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("support_button_badge"));
+
+    QSignalSpy closed(button, &SupportChatButton::chatClosed);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 5000));
+    auto* sheet = qobject_cast<SupportChatSheet*>(app.top()->content());
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 10000));
+    QCOMPARE(bubbleTexts(sheet), QStringList{"Hello from support! How can we help?"});
+    // Opening leaves the badge as it was.
+    QCOMPARE(button->unreadCount(), 1);
+
+    auto* input = sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"));
+    QTest::keyClicks(input, QStringLiteral("My <i>drill</i> stopped"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 2 && !sheet->isSending(); }, 10000));
+    // The shop answered the first message; the next poll brings its reply.
+    QSignalSpy polled(sheet, &SupportChatSheet::pollFinished);
+    sheet->pollTimer().setInterval(10);
+    QVERIFY(polled.wait(10000));
+    sheet->pollTimer().setInterval(std::chrono::hours(1));
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 3; }, 10000));
+    QTest::qWait(300);
+    QCOMPARE(bubbleTexts(sheet).mid(0, 2), (QStringList{"Hello from support! How can we help?", "My <i>drill</i> stopped"}));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("support_chat_open"));
+
+    int sent = 0;
+    for (const Json& m : f.shop.records(owner.tenantId, "support_messages")) {
+      if (m["sender_type"] == "tenant" && m["message"] == "My <i>drill</i> stopped") ++sent;
+    }
+    QCOMPARE(sent, 1);
+    QCOMPARE(f.requestsTo("/settings/support/messages", "POST").size(), 1);
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("supportChatClose")), Qt::LeftButton);
+    QVERIFY(closed.wait(5000));
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 0; }, 10000));
+    QVERIFY(!button->haloRunning());
+    QCOMPARE(button->text(), QStringLiteral("Support Chat"));
+  }
+};
+
+int runSupportChatTests(int argc, char** argv) {
+  SupportChatTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_support_chat.moc"
