@@ -81,6 +81,10 @@ public:
   static QCoro::Task<Json> fetchSummary();
   // Never fails: answers {"count": 0, "rentals": []} in place of any refusal or failure.
   static QCoro::Task<Json> fetchDueRentals();
+  // The same request for a reader that must tell "nothing due" from "could not ask": fails with
+  // "No Internet Connection" when the server cannot be reached, and with "Failed to load due
+  // rentals (status N)" for any status other than 200 or an unreadable reply.
+  static QCoro::Task<Json> fetchDueRentalsOrFail();
 
   static QCoro::Task<Json> syncPush(Json operations);
   static QCoro::Task<Json> syncPull(QString since);

@@ -204,6 +204,14 @@ QCoro::Task<Json> ApiService::fetchDueRentals() {
   co_return emptyDueList();
 }
 
+QCoro::Task<Json> ApiService::fetchDueRentalsOrFail() {
+  const Reply reply = co_await httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+  if (reply.status != 200) {
+    throw AppError(QStringLiteral("Failed to load due rentals (status %1)").arg(reply.status));
+  }
+  co_return decodeReply(reply, Shape::Object);
+}
+
 QCoro::Task<Json> ApiService::syncPush(Json operations) {
   Json body = Json::object();
   body["operations"] = std::move(operations);

@@ -69,6 +69,9 @@ bool AuthService::hasToken() {
 QCoro::Task<bool> AuthService::loadSession() {
   const std::optional<QString> stored = co_await CredentialStore::instance().read(kTokenKey);
   if (!stored || stored->isEmpty()) co_return false;
+  // A token without its user is what a sign-out leaves when the credential store could not
+  // remove it: that session has ended and is not taken up again.
+  if (!Preferences::instance().getInt(kUserId)) co_return false;
   token_() = *stored;
   co_return true;
 }
@@ -87,12 +90,14 @@ QCoro::Task<Json> AuthService::getUser() {
 }
 
 QCoro::Task<> AuthService::clearSession() {
-  co_await CredentialStore::instance().remove(kTokenKey);
+  // The session ends in memory and in the preferences first, whatever the credential store
+  // then does; its failure still reaches the caller.
+  token_().reset();
   Preferences& prefs = Preferences::instance();
   prefs.remove(kUserId);
   prefs.remove(kUserName);
   prefs.remove(kUserEmail);
   prefs.remove(kTenantId);
   prefs.remove(kBusinessName);
-  token_().reset();
+  co_await CredentialStore::instance().remove(kTokenKey);
 }
