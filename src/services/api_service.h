@@ -48,14 +48,17 @@ public:
   static QCoro::Task<Json> createRental(std::optional<qint64> customerId, Json items,
                                         double advanceAmount, double discountAmount,
                                         QString billingName, QString cnicNumber,
+                                        std::optional<QString> cnicExpiry,
                                         QString customerPhone, QString customerEmail,
                                         QString referenceName, QString referencePhone,
                                         std::optional<QString> expectedReturnDate,
                                         std::optional<QString> startDatetime);
-  // The expected return date and the start are left out of the body when they are absent.
+  // The expected return date, the start and the CNIC expiry are left out of the body when they
+  // are absent.
   static QCoro::Task<Json> updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
                                             double discountAmount, QString billingName,
-                                            QString cnicNumber, QString customerPhone,
+                                            QString cnicNumber, std::optional<QString> cnicExpiry,
+                                            QString customerPhone,
                                             QString customerEmail, QString referenceName,
                                             QString referencePhone,
                                             std::optional<QString> expectedReturnDate,

@@ -52,6 +52,7 @@ QCoro::Task<Json> ApiService::fetchRentalDetail(qint64 rentalId) {
 QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Json items,
                                            double advanceAmount, double discountAmount,
                                            QString billingName, QString cnicNumber,
+                                           std::optional<QString> cnicExpiry,
                                            QString customerPhone, QString customerEmail,
                                            QString referenceName, QString referencePhone,
                                            std::optional<QString> expectedReturnDate,
@@ -64,7 +65,7 @@ QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Jso
   body["notes"] = nullptr;
   body["billing_name"] = text(billingName);
   body["cnic_number"] = text(cnicNumber);
-  body["cnic_expiry"] = nullptr;
+  body["cnic_expiry"] = textOrNull(cnicExpiry);
   body["customer_phone"] = text(customerPhone);
   body["customer_email"] = text(customerEmail);
   body["reference_name"] = text(referenceName);
@@ -77,7 +78,8 @@ QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Jso
 
 QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
                                                double discountAmount, QString billingName,
-                                               QString cnicNumber, QString customerPhone,
+                                               QString cnicNumber, std::optional<QString> cnicExpiry,
+                                               QString customerPhone,
                                                QString customerEmail, QString referenceName,
                                                QString referencePhone,
                                                std::optional<QString> expectedReturnDate,
@@ -85,6 +87,8 @@ QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, doub
   Json body = Json::object();
   body["billing_name"] = text(billingName);
   body["cnic_number"] = text(cnicNumber);
+  // Like the dates, the expiry is left out when there is none: a stored one stays.
+  if (cnicExpiry) body["cnic_expiry"] = text(*cnicExpiry);
   body["customer_phone"] = text(customerPhone);
   body["customer_email"] = text(customerEmail);
   body["reference_name"] = text(referenceName);

@@ -2,6 +2,8 @@
 // the point-of-sale lines, the start date of an edit, the item sheet's checks and the customer
 // choice with the pending new customer.
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 #include "core/app_error.h"
 #include "core/json_write.h"
@@ -221,6 +223,24 @@ private Q_SLOTS:
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(wholeNumberText(amount), text);
+  }
+
+  void exactAmounts_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1500.4") << 1500.4 << "1500.4";
+    QTest::newRow("whole") << 1500.0 << "1500";
+    QTest::newRow("0.1 stays short") << 0.1 << "0.1";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("large, no exponent") << 1e21 << "1000000000000000000000";
+    QTest::newRow("small, no exponent") << 1e-7 << "0.0000001";
+    QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << "0";
+  }
+  void exactAmounts() {
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(exactAmountText(amount), text);
+    QCOMPARE(fieldAmount(text), std::isfinite(amount) ? amount + 0.0 : 0.0);
   }
 
   void textsOfTheItemsCardAndPanel() {
