@@ -328,8 +328,9 @@ private Q_SLOTS:
         << "-1=Bilal  (new)|" + loaded << "null";
     QTest::newRow("a registered choice ignores the name")
         << QStringList{"load", cnic, "choose:13", "name:Bilal", "name:"} << "13" << loaded << "13";
+    // The pending entry leaves the list once a lookup matches, so it cannot be picked any more.
     QTest::newRow("lookup found a customer") << QStringList{"load", cnic, "name:Bilal", "found:12"} << "12"
-                                             << "-1=Bilal  (new)|" + loaded << "12";
+                                             << loaded << "12";
     QTest::newRow("found customer without id, name set afterwards")
         << QStringList{"load", cnic, "found:null", "name:Ali Raza"} << "-1" << "-1=Ali Raza  (new)|" + loaded << "null";
     QTest::newRow("the list arrives after the pending entry")
