@@ -59,14 +59,17 @@ public:
   static QCoro::Task<Json> createRental(std::optional<qint64> customerId, Json items,
                                         double advanceAmount, double discountAmount,
                                         QString billingName, QString cnicNumber,
+                                        std::optional<QString> cnicExpiry,
                                         QString customerPhone, QString customerEmail,
                                         QString referenceName, QString referencePhone,
                                         std::optional<QString> expectedReturnDate,
                                         std::optional<QString> startDatetime);
-  // The expected return date and the start are left out of the body when they are absent.
+  // The expected return date, the start and the CNIC expiry are left out of the body when they
+  // are absent.
   static QCoro::Task<Json> updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
                                             double discountAmount, QString billingName,
-                                            QString cnicNumber, QString customerPhone,
+                                            QString cnicNumber, std::optional<QString> cnicExpiry,
+                                            QString customerPhone,
                                             QString customerEmail, QString referenceName,
                                             QString referencePhone,
                                             std::optional<QString> expectedReturnDate,
@@ -92,6 +95,10 @@ public:
   static QCoro::Task<Json> fetchSummary();
   // Never fails: answers {"count": 0, "rentals": []} in place of any refusal or failure.
   static QCoro::Task<Json> fetchDueRentals();
+  // The same request for a reader that must tell "nothing due" from "could not ask": fails with
+  // "No Internet Connection" when the server cannot be reached, and with "Failed to load due
+  // rentals (status N)" for any status other than 200 or an unreadable reply.
+  static QCoro::Task<Json> fetchDueRentalsOrFail();
 
   static QCoro::Task<Json> syncPush(Json operations);
   static QCoro::Task<Json> syncPull(QString since);

@@ -70,6 +70,7 @@ QCoro::Task<Json> ApiService::fetchRentalDetail(qint64 rentalId) {
 QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Json items,
                                            double advanceAmount, double discountAmount,
                                            QString billingName, QString cnicNumber,
+                                           std::optional<QString> cnicExpiry,
                                            QString customerPhone, QString customerEmail,
                                            QString referenceName, QString referencePhone,
                                            std::optional<QString> expectedReturnDate,
@@ -82,7 +83,7 @@ QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Jso
   body["notes"] = nullptr;
   body["billing_name"] = text(billingName);
   body["cnic_number"] = text(cnicNumber);
-  body["cnic_expiry"] = nullptr;
+  body["cnic_expiry"] = textOrNull(cnicExpiry);
   body["customer_phone"] = text(customerPhone);
   body["customer_email"] = text(customerEmail);
   body["reference_name"] = text(referenceName);
@@ -95,7 +96,8 @@ QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Jso
 
 QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
                                                double discountAmount, QString billingName,
-                                               QString cnicNumber, QString customerPhone,
+                                               QString cnicNumber, std::optional<QString> cnicExpiry,
+                                               QString customerPhone,
                                                QString customerEmail, QString referenceName,
                                                QString referencePhone,
                                                std::optional<QString> expectedReturnDate,
@@ -103,6 +105,8 @@ QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, doub
   Json body = Json::object();
   body["billing_name"] = text(billingName);
   body["cnic_number"] = text(cnicNumber);
+  // Like the dates, the expiry is left out when there is none: a stored one stays.
+  if (cnicExpiry) body["cnic_expiry"] = text(*cnicExpiry);
   body["customer_phone"] = text(customerPhone);
   body["customer_email"] = text(customerEmail);
   body["reference_name"] = text(referenceName);
@@ -220,6 +224,14 @@ QCoro::Task<Json> ApiService::fetchDueRentals() {
   } catch (...) {
   }
   co_return emptyDueList();
+}
+
+QCoro::Task<Json> ApiService::fetchDueRentalsOrFail() {
+  const Reply reply = co_await httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+  if (reply.status != 200) {
+    throw AppError(QStringLiteral("Failed to load due rentals (status %1)").arg(reply.status));
+  }
+  co_return decodeReply(reply, Shape::Object);
 }
 
 QCoro::Task<Json> ApiService::syncPush(Json operations) {

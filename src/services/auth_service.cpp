@@ -107,6 +107,9 @@ QCoro::Task<bool> AuthService::loadSession() {
     co_return false;
   }
   if (!stored || stored->isEmpty()) co_return false;
+  // A token without its user is what a sign-out leaves when the credential store could not
+  // remove it: that session has ended and is not taken up again.
+  if (!Preferences::instance().getInt(kUserId)) co_return false;
   token_() = *stored;
   ++serial_();
   co_return true;
@@ -126,23 +129,16 @@ QCoro::Task<Json> AuthService::getUser() {
 }
 
 QCoro::Task<> AuthService::clearSession() {
-  // Work of the ending session stops counting as current at once.
+  // Work of the ending session stops counting as current at once, and the session ends in
+  // memory and in the preferences first, whatever the credential store then does; its failure
+  // still reaches the caller once the rest is cleared.
   ++serial_();
-  // The session ends on this device even when the credential store fails; the failure is
-  // reported once the rest is cleared.
-  std::exception_ptr failure;
-  try {
-    co_await CredentialStore::instance().remove(kTokenKey);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  token_().reset();
   Preferences& prefs = Preferences::instance();
   prefs.remove(kUserId);
   prefs.remove(kUserName);
   prefs.remove(kUserEmail);
   prefs.remove(kTenantId);
   prefs.remove(kBusinessName);
-  token_().reset();
-  ++serial_();
-  if (failure) std::rethrow_exception(failure);
+  co_await CredentialStore::instance().remove(kTokenKey);
 }

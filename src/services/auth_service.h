@@ -19,8 +19,9 @@ public:
   // stored. A failure of the credential store or the preferences propagates; the in-memory token
   // is set only once everything is stored.
   static QCoro::Task<> saveSession(QString token, Json user);
-  // True when a non-empty token is stored; the in-memory token then holds it. When the system
-  // keyring cannot be used, answers false and keeps keyringProblem() for the sign-in page.
+  // True when a non-empty token is stored beside a stored user id; the in-memory token then
+  // holds it. When the system keyring cannot be used, answers false and keeps keyringProblem()
+  // for the sign-in page.
   static QCoro::Task<bool> loadSession();
   // Why the system keyring could not be read at start, as a text for the user; none when it
   // could (or loadSession has not run).
@@ -30,7 +31,8 @@ public:
   // The stored user as {id, name, email, tenant_id, business_name}, or null when no user id is
   // stored.
   static QCoro::Task<Json> getUser();
-  // Removes the token and the five user values, then forgets the in-memory token.
+  // Forgets the in-memory token and removes the five user values, then removes the stored token.
+  // A credential store that cannot remove it fails the task, with the session ended all the same.
   static QCoro::Task<> clearSession();
 
   // The bearer token of the current session; empty at start and after clearSession.

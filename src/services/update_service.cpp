@@ -173,7 +173,8 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
     const QUrl url(app_config::apiBaseUrl() + QStringLiteral("/app-version?platform=windows"));
     ManagerPtr manager = newManager();
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The check sends only what Qt sends for any GET: no cache headers of its own (the manager
+    // has no cache, so every check reaches the server anyway).
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(0);
     QNetworkReply* reply = manager->get(request);

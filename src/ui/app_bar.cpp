@@ -1,10 +1,13 @@
 #include "ui/app_bar.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
 
 #include "theme/app_style.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 
@@ -43,19 +46,52 @@ AppBar::AppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(p
     back->setObjectName(QStringLiteral("appBarBack"));
     connect(back, &QToolButton::clicked, this, [this] { closeCurrentRoute(this); });
     row->addWidget(back);
+    back_ = back;
   }
-  title_ = new QLabel(this);
+  // The title sits outside the row so that it can be centred on the whole bar (placeTitle).
+  title_ = new ElidedLabel(QString(), this);
   title_->setObjectName(QStringLiteral("appBarTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setText(title);
+  title_->setAlignment(Qt::AlignCenter);
   title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 500; color: white;"));
-  row->addWidget(title_, 1);
+  row->addStretch(1);
   actions_ = new QHBoxLayout();
   actions_->setSpacing(4);
   row->addLayout(actions_);
 }
 
-void AppBar::setTitle(const QString& title) { title_->setText(title); }
+void AppBar::setTitle(const QString& title) {
+  title_->setText(title);
+  placeTitle();
+}
+
+bool AppBar::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The row has laid out the back arrow and the actions by now (an action added or shown).
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish) placeTitle();
+  return handled;
+}
+
+void AppBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeTitle();
+}
+
+void AppBar::placeTitle() {
+  constexpr int gap = 8;
+  int left = back_ && !back_->isHidden() ? back_->geometry().right() + 1 + gap : 16;
+  int right = width() - 8;
+  const QRect actions = actions_->geometry();
+  if (actions.isValid() && actions.width() > 0 && actions_->count() > 0) right = actions.left() - gap;
+  const int room = std::max(0, right - left);
+  title_->ensurePolished();  // the style sheet sets the font the width is measured in
+  const int wanted = std::min(title_->sizeHint().width(), room);
+  // Centred on the bar, pushed aside only as far as the arrow or the actions need.
+  int x = (width() - wanted) / 2;
+  x = std::max(left, std::min(x, right - wanted));
+  title_->setGeometry(x, 0, wanted, height());
+}
 
 QString AppBar::title() const { return title_->text(); }
 

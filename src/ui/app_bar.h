@@ -1,7 +1,8 @@
 #pragma once
 // The bar at the top of a pushed page: an optional back arrow (it closes the page's route with no
 // result), the title, and action widgets on the right. Primary colour of the current theme,
-// 56 pixels high, white title and glyphs.
+// 56 pixels high, white title and glyphs. The title is centred on the whole bar; it moves aside
+// (and is cut with an ellipsis) only where it would run into the back arrow or the actions.
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -24,8 +25,15 @@ public:
   // A white glyph button with the tooltip as its accessible name.
   QAbstractButton* addIconAction(const QString& icon, const QString& tooltip);
 
+protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
+  void placeTitle();
+
   QLabel* title_;
+  QWidget* back_ = nullptr;
   QHBoxLayout* actions_;
 };
 

@@ -248,7 +248,7 @@ private Q_SLOTS:
     QCOMPARE(qstr(customers.at(0).at("name").get<std::string>()), name);
     // The same rule for the text appended to a refusal.
     server_->setReply("PUT", "/api/rentals/5", Reply::raw(422, contentType, bytes));
-    const auto failure = failureOf(ApiService::updateRentalFull(5, Json::array(), 0, 0, "", "", "", "", "", "",
+    const auto failure = failureOf(ApiService::updateRentalFull(5, Json::array(), 0, 0, "", "", std::nullopt, "", "", "", "",
                                                                 std::nullopt, std::nullopt));
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("Update failed: ") + name);

@@ -78,20 +78,20 @@ const Cases& cases() {
     addRead(c, "fetchRentalDetail", [] { return A::fetchRentalDetail(7); }, "/api/rentals/7", Kind::Object,
             "Failed to load rental detail");
     addWrite(c, "createRental", [] {
-               return A::createRental(12, lineItems(), 1500, 0, " Ali ", "12345-1234567-1", "0300-1234567", "",
+               return A::createRental(12, lineItems(), 1500, 0, " Ali ", "12345-1234567-1", QStringLiteral("2031-06-05"), "0300-1234567", "",
                                       QStringLiteral("\u0628\u0644\u0627\u0644"), "", QStringLiteral("2024-03-10"),
                                       QStringLiteral("2024-03-05 09:05:03"));
              },
              "POST", "/api/rentals",
              R"({"customer_id":12,"items":)" + kLines +
                  R"(,"advance_amount":1500.0,"discount_amount":0.0,"notes":null,"billing_name":" Ali ",)"
-                 R"("cnic_number":"12345-1234567-1","cnic_expiry":null,"customer_phone":"0300-1234567",)"
+                 R"("cnic_number":"12345-1234567-1","cnic_expiry":"2031-06-05","customer_phone":"0300-1234567",)"
                  R"("customer_email":"","reference_name":"\u0628\u0644\u0627\u0644","reference_phone":"",)"
                  R"("expected_return_date":"2024-03-10","start_datetime":"2024-03-05 09:05:03"})",
              201, Kind::Object, "Failed to create rental");
     c.back().second.body.replace(R"(\u0628\u0644\u0627\u0644)", "\xD8\xA8\xD9\x84\xD8\xA7\xD9\x84");
     addWrite(c, "createRental without customer or dates", [none] {
-               return A::createRental(none, Json::array(), 0, 0, "", "", "", "", "", "", none, none);
+               return A::createRental(none, Json::array(), 0, 0, "", "", none, "", "", "", "", none, none);
              },
              "POST", "/api/rentals",
              R"({"customer_id":null,"items":[],"advance_amount":0.0,"discount_amount":0.0,"notes":null,)"
@@ -99,18 +99,18 @@ const Cases& cases() {
              R"("reference_name":"","reference_phone":"","expected_return_date":null,"start_datetime":null})",
              201, Kind::Object, "Failed to create rental");
     addWrite(c, "updateRentalFull", [] {
-               return A::updateRentalFull(7, lineItems(), 1500, 250.5, "Ali", "12345-1234567-1", "0300", "a@b.pk",
+               return A::updateRentalFull(7, lineItems(), 1500, 250.5, "Ali", "12345-1234567-1", QStringLiteral("2031-06-05"), "0300", "a@b.pk",
                                           "Bilal", "0301", QStringLiteral("2024-03-10"),
                                           QStringLiteral("2024-03-05 09:05:03"));
              },
              "PUT", "/api/rentals/7",
-             R"({"billing_name":"Ali","cnic_number":"12345-1234567-1","customer_phone":"0300",)"
+             R"({"billing_name":"Ali","cnic_number":"12345-1234567-1","cnic_expiry":"2031-06-05","customer_phone":"0300",)"
              R"("customer_email":"a@b.pk","reference_name":"Bilal","reference_phone":"0301",)"
              R"("advance_amount":1500.0,"discount_amount":250.5,"start_datetime":"2024-03-05 09:05:03",)"
              R"("expected_return_date":"2024-03-10","items":)" + kLines + "}",
              200, Kind::Object, "Update failed: ", true);
     addWrite(c, "updateRentalFull without dates", [none] {
-               return A::updateRentalFull(7, Json::array(), 0, 0, "", "", "", "", "", "", none, none);
+               return A::updateRentalFull(7, Json::array(), 0, 0, "", "", none, "", "", "", "", none, none);
              },
              "PUT", "/api/rentals/7",
              R"({"billing_name":"","cnic_number":"","customer_phone":"","customer_email":"","reference_name":"",)"

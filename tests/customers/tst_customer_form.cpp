@@ -216,8 +216,68 @@ private Q_SLOTS:
     QCOMPARE(form->cnicExpiry(), QDate(2031, 2, 28));
     QCOMPARE(p.email->text(), QStringLiteral("typed@example.com"));
     QCOMPARE(p.cnic->text(), QStringLiteral("42101-3456789-4"));
-    QVERIFY(!form->isEditing());
+    // The loaded customer is the one the form now edits.
+    QVERIFY(form->isEditing());
+    QCOMPARE(p.save->text(), QStringLiteral("Update Customer"));
+    QCOMPARE(labelText(form, "customerFormTitle"), QStringLiteral("Edit Customer"));
     QCOMPARE(lookups(), 2);
+    // Its own CNIC typed again asks nothing.
+    QTest::keyClick(p.cnic, Qt::Key_Backspace);
+    QTest::keyClicks(p.cnic, QStringLiteral("4"));
+    QTRY_COMPARE(lookups(), 3);
+    QTest::qWait(50);
+    QCOMPARE(app.navigator().depth(), 2);
+  }
+
+  // "Load" in a new customer's form and in another customer's form: Save updates the loaded
+  // customer, and nobody else is created or changed.
+  void loadThenSaveUpdatesTheLoadedCustomer_data() {
+    QTest::addColumn<bool>("fromAnEditForm");
+    QTest::newRow("new customer's form") << false;
+    QTest::newRow("another customer's form") << true;
+  }
+  void loadThenSaveUpdatesTheLoadedCustomer() {
+    QFETCH(bool, fromAnEditForm);
+    const auto account = f.newCase();
+    const long long known = f.shop.insert(account.tenantId, "customers", knownCustomer("2031-02-28"));
+    const long long other = f.shop.insert(account.tenantId, "customers",
+                                          parse(R"({"name":"Bilal Shah","phone":"0300-1110000","email":"bilal@example.com",
+                                                    "cnic":"35202-1111111-1","address":"Lahore"})"));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto result = app.navigator().pushPage(
+        fromAnEditForm ? new CustomerFormScreen(f.shop.record(account.tenantId, "customers", other))
+                       : new CustomerFormScreen());
+    auto* form = qobject_cast<CustomerFormScreen*>(app.top()->content());
+    FormParts p(form);
+    p.cnic->selectAll();
+    typeCnic(p.cnic, QStringLiteral("4210134567894"));
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("existingCustomerDialog"));
+    QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "existingCustomerLoad"), Qt::LeftButton);
+    QTRY_COMPARE(p.name->text(), QStringLiteral("Ayesha Malik"));
+    QVERIFY(form->isEditing());
+    QCOMPARE(p.save->text(), QStringLiteral("Update Customer"));
+    // Nothing of the customer shown before stays in the loaded one; an e-mail nobody typed is
+    // the stored one.
+    QCOMPARE(p.email->text(), QStringLiteral("ayesha@example.com"));
+    QCOMPARE(p.address->toPlainText(), QStringLiteral("B-23, Clifton, Karachi"));
+    p.phone->setText(QStringLiteral("0345-9999999"));
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QCOMPARE(test_support::AppFixture::waitFor(result, 10000), QVariant(true));
+    QVERIFY(snacks.all().contains(QStringLiteral("Customer updated")));
+    settle();
+    run(SyncManager::instance().syncNow());
+    const Json onServer = f.shop.records(account.tenantId, "customers");
+    QCOMPARE(onServer.size(), size_t(2));  // no second customer with the same CNIC
+    const Json loaded = f.shop.record(account.tenantId, "customers", known);
+    COMPARE_JSON(loaded["phone"], Json("0345-9999999"));
+    COMPARE_JSON(loaded["name"], Json("Ayesha Malik"));
+    COMPARE_JSON(loaded["cnic"], Json("42101-3456789-4"));
+    COMPARE_JSON(loaded["email"], Json("ayesha@example.com"));
+    const Json untouched = f.shop.record(account.tenantId, "customers", other);
+    COMPARE_JSON(untouched["name"], Json("Bilal Shah"));
+    COMPARE_JSON(untouched["phone"], Json("0300-1110000"));
+    COMPARE_JSON(untouched["cnic"], Json("35202-1111111-1"));
   }
 
   void loadKeepsAnExpiryThatTheFoundRecordLacks() {

@@ -1,6 +1,7 @@
 // The due-rentals sheet: the status of a card, what a card reads from its record, the header
 // line, the click that opens a rental's detail over the frame, and the bell with nothing due.
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
@@ -185,8 +186,6 @@ void FrameTest::noUpcomingReturns_data() {
   QTest::addColumn<bool>("unreachable");
   QTest::newRow("empty list") << Reply::json(200, Json{{"count", 0}, {"rentals", Json::array()}}) << false;
   QTest::newRow("no list") << Reply::json(200, Json{{"count", 2}}) << false;
-  QTest::newRow("refused") << Reply::json(500, Json{{"message", "Server Error"}}) << false;
-  QTest::newRow("server unreachable") << Reply() << true;
 }
 
 void FrameTest::noUpcomingReturns() {
@@ -197,10 +196,71 @@ void FrameTest::noUpcomingReturns() {
   DashboardScreen* dash = dashboardOf(app);
   waitForSettingsLoad(*server_);
   if (unreachable) app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+  dash->state().dueCount = 3;
+  dash->redraw();
 
   QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarBell")), Qt::LeftButton);
   QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("No upcoming returns"); }));
   QCOMPARE(app.navigator().depth(), 1);
+  // The bell no longer counts rentals that the answer just read does not hold.
+  QVERIFY(!dash->findChild<QLabel*>(QStringLiteral("topBarBadge"))->isVisibleTo(dash));
+}
+
+void FrameTest::dueCheckThatFailsSaysSoAndRetries_data() {
+  QTest::addColumn<Reply>("reply");
+  QTest::addColumn<bool>("unreachable");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("server unreachable") << Reply() << true << "No Internet Connection";
+  QTest::newRow("session refused (401)") << Reply::json(401, Json{{"message", "Unauthenticated."}}) << false
+                                         << "Failed to load due rentals (status 401)";
+  QTest::newRow("server error (500)") << Reply::json(500, Json{{"message", "Server Error"}}) << false
+                                      << "Failed to load due rentals (status 500)";
+}
+
+void FrameTest::dueCheckThatFailsSaysSoAndRetries() {
+  QFETCH(Reply, reply);
+  QFETCH(bool, unreachable);
+  QFETCH(QString, reason);
+  server_->setReply("GET", "/api/notifications/due-rentals", reply);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  waitForSettingsLoad(*server_);
+  const QString base = app_config::apiBaseUrl();
+  if (unreachable) app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+  dash->state().dueCount = 3;
+  dash->redraw();
+  QStringList snacks;
+  QObject::connect(&app.messenger(), &ui::Messenger::snackBarShown, &app.messenger(),
+                   [&snacks](const QString& text) { snacks << text; });
+
+  QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarBell")), Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }));
+  auto* failed = qobject_cast<DueRentalsFailedSheet*>(app.top()->content());
+  QVERIFY(failed);
+  QCOMPARE(failed->findChild<QLabel*>(QStringLiteral("dueSheetFailure"))->text(),
+           QStringLiteral("Could not check for upcoming returns"));
+  QCOMPARE(failed->reason(), reason);
+  QVERIFY(!snacks.contains(QStringLiteral("No upcoming returns")));
+  QCOMPARE(app.messenger().currentText() == QStringLiteral("No upcoming returns"), false);
+  // What the bell showed before stays: the check did not say otherwise.
+  QCOMPARE(dash->findChild<QLabel*>(QStringLiteral("topBarBadge"))->text(), QStringLiteral("3"));
+  if (unreachable) {
+    QTest::qWait(300);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("due_sheet_failed"));
+  }
+
+  // Retry asks again; this time the server answers and the list opens.
+  app_config::setApiBaseUrl(base);
+  server_->setReply("GET", "/api/notifications/due-rentals",
+                    Reply::json(200, Json{{"count", 2}, {"rentals", Json::array({due(31, "Hina Malik", 1), due(32, "Bilal Ahmed", -2)})}}));
+  auto* retry = failed->findChild<QPushButton*>(QStringLiteral("dueSheetRetry"));
+  QVERIFY(retry->focusPolicy() & Qt::TabFocus);  // reachable from the keyboard
+  QTest::mouseClick(retry, Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueRentalsSheet*>(app.top()->content()) != nullptr; }));
+  auto* sheet = qobject_cast<DueRentalsSheet*>(app.top()->content());
+  QCOMPARE(sheet->model()->rowCount(), 2);
+  QCOMPARE(app.navigator().depth(), 2);  // the failed sheet has gone
+  QVERIFY(!snacks.contains(QStringLiteral("No upcoming returns")));
 }
 
 void FrameTest::dueSheetScreenshot() {

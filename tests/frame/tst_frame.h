@@ -141,6 +141,8 @@ private Q_SLOTS:
   void dueSheetOpensTheRentalDetail();
   void noUpcomingReturns_data();
   void noUpcomingReturns();
+  void dueCheckThatFailsSaysSoAndRetries_data();
+  void dueCheckThatFailsSaysSoAndRetries();
   void dueSheetScreenshot();
 
   // Sign-out (tst_sign_out.cpp).
@@ -149,4 +151,5 @@ private Q_SLOTS:
   void signOutNotConfirmed_data();
   void signOutNotConfirmed();
   void signOutWithTheShop();
+  void signOutWhenTheKeyringCannotForget();
 };

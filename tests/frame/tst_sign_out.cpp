@@ -4,11 +4,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/app_shortcuts.h"
 #include "core/app_config.h"
+#include "core/app_error.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "support/fake_shop.h"
+#include "ui/messenger.h"
 #include "tst_frame.h"
 
 using namespace frame_test;
@@ -32,7 +37,72 @@ struct ShortWait {
   ~ShortWait() { DashboardScreen::logoutReplyWait = before; }
 };
 
+// A keyring that keeps what it is given but cannot remove it.
+class KeyringThatCannotForget final : public CredentialStore {
+public:
+  QCoro::Task<std::optional<QString>> read(const QString& key) override { co_return co_await inner_->read(key); }
+  QCoro::Task<> write(const QString& key, const QString& value) override { co_await inner_->write(key, value); }
+  QCoro::Task<> remove(const QString&) override {
+    throw AppError(QStringLiteral("The keyring is locked"));
+    co_return;
+  }
+
+private:
+  std::unique_ptr<CredentialStore> inner_ = createMemoryCredentialStore();
+};
+
+// Puts a working in-memory credential store back when the test ends, however it ends.
+struct WorkingKeyringAfterwards {
+  ~WorkingKeyringAfterwards() { CredentialStore::install(createMemoryCredentialStore()); }
+};
+
 }  // namespace
+
+void FrameTest::signOutWhenTheKeyringCannotForget() {
+  const ShortWait wait(500ms);
+  const WorkingKeyringAfterwards restore;
+  CredentialStore::install(std::make_unique<KeyringThatCannotForget>());
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-xyz"), user()));
+  server_->setReply("POST", "/api/logout", Reply::json(200, Json{{"message", "Logged out successfully."}}));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  waitForSettingsLoad(*server_);
+  QStringList snacks;
+  QObject::connect(&app.messenger(), &ui::Messenger::snackBarShown, &app.messenger(),
+                   [&snacks](const QString& text) { snacks << text; });
+
+  QWidget* dialog = askToSignOut(app, dash);
+  QVERIFY(dialog);
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  QTRY_VERIFY(snacks.contains(
+      QStringLiteral("Signed out, but the stored sign-in could not be removed from the keyring")));
+
+  // The token stayed in the keyring, but nothing else of the session is left.
+  QCOMPARE(api_test::run(CredentialStore::instance().read(QStringLiteral("auth_token"))),
+           std::optional<QString>(QStringLiteral("tok-xyz")));
+  QVERIFY(!AuthService::token());
+  QVERIFY(!AuthService::hasToken());
+  QVERIFY(api_test::run(AuthService::getUser()).is_null());
+  for (const char* key : {"user_id", "user_name", "user_email", "tenant_id", "business_name"}) {
+    QVERIFY2(!Preferences::instance().contains(QLatin1String(key)), key);
+  }
+  QVERIFY(SettingsCache::instance().modules().isEmpty());
+
+  // The shortcuts on the sign-in page reach nothing with the old token.
+  const qsizetype before = server_->requests().size();
+  AppShortcuts::invoke(AppShortcuts::Intent::SyncNow);
+  AppShortcuts::invoke(AppShortcuts::Intent::GoRentals);
+  QTest::qWait(300);
+  for (qsizetype i = before; i < server_->requests().size(); ++i) {
+    QVERIFY(!server_->requests()[i].header("Authorization").contains("tok-xyz"));
+  }
+  while (app.navigator().depth() > 1) app.navigator().pop();
+
+  // The next start finds no session: the stored token has no user beside it.
+  QVERIFY(!api_test::run(AuthService::loadSession()));
+  QVERIFY(!AuthService::token());
+}
 
 void FrameTest::signOut_data() {
   QTest::addColumn<Reply>("reply");

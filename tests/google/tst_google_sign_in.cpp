@@ -118,7 +118,7 @@ private Q_SLOTS:
 
   // --- The authorisation address ------------------------------------------------------------
 
-  void authorizationUrlIsEncodedAsSpecified() {
+  void authorizationUrlCarriesEveryParameterPercentEncoded() {
     qunsetenv("SHOP_GOOGLE_AUTH_ORIGIN");
     const QString url = DesktopAuthService::authorizationUrl(QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"),
                                                              QStringLiteral("st~a.te_1-2"));

@@ -213,7 +213,7 @@ private Q_SLOTS:
 
   // ---- The PIN dialog --------------------------------------------------------------------
 
-  void dialogLooksAndStartsAsSpecified() {
+  void pinFieldIsMaskedLimitedAndFocusedAndOnlyCancelCloses() {
     AppFixture app;
     auto answer = PinDialog::show(app.top()->content(), QStringLiteral("Enter your PIN to delete this item"),
                                   QStringLiteral("Delete Item"));

@@ -304,16 +304,39 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "cartGrandTotal"), QStringLiteral("Rs 3000"));
   }
 
-  void f2DoesNothing() {
+  void f2ChecksOut() {
     f.newCase();
     test_support::AppFixture app;
+    QList<screens::AddRentalScreenArgs> opened;
+    TilloraScreen::setRentalFormFactory([&](const screens::AddRentalScreenArgs& args) {
+      opened << args;
+      return new QWidget();
+    });
     TilloraScreen* screen = openPos(app, catalogue());
-    screen->addToCart(item(1));
+    QCOMPARE(labelText(screen, "checkoutHint"), QStringLiteral("Press F2 for quick checkout"));
+    // An empty cart has nothing to check out.
+    screen->grid()->setFocus();
     QTest::keyClick(screen->grid(), Qt::Key_F2);
     QTest::qWait(50);
     QCOMPARE(app.navigator().depth(), 2);
-    QCOMPARE(screen->cart().size(), size_t(1));
-    QCOMPARE(labelText(screen, "checkoutHint"), QStringLiteral("Press F2 for quick checkout"));
+    QCOMPARE(opened.size(), 0);
+    // With a line, F2 from the grid or the search field hands the cart to the rental form.
+    screen->addToCart(item(1));
+    QTest::keyClick(screen->grid(), Qt::Key_F2);
+    QTRY_COMPARE(app.navigator().depth(), 3);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].posItems.size(), size_t(1));
+    ui::Navigator::closeRouteOf(app.top()->content());
+    QTRY_VERIFY(screen->cart().empty());
+    screen->addToCart(item(2));
+    auto* search = screen->findChild<QLineEdit*>();
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_F2);
+    QTRY_COMPARE(app.navigator().depth(), 3);
+    QCOMPARE(opened.size(), 2);
+    ui::Navigator::closeRouteOf(app.top()->content());
+    QTRY_VERIFY(screen->cart().empty());
+    TilloraScreen::setRentalFormFactory({});
   }
 
   // ---- Checkout ---------------------------------------------------------------------------------

@@ -158,7 +158,7 @@ private Q_SLOTS:
     QCOMPARE(form.text("customerEmailField"), QString());
     QCOMPARE(form.text("referenceNameField"), QStringLiteral("Bilal"));
     QCOMPARE(form.text("referencePhoneField"), QStringLiteral("0301-4445556"));
-    QCOMPARE(form.text("advanceField"), QStringLiteral("1501"));
+    QCOMPARE(form.text("advanceField"), QStringLiteral("1500.6"));
     QCOMPARE(form.text("discountField"), QStringLiteral("0"));
     QVERIFY(form.find<rental_form::ToggleSwitch>("firstDayFreeSwitch")->isChecked());
     // The start's local day, not the day written in UTC.
@@ -675,6 +675,159 @@ private Q_SLOTS:
     // The rental was made all the same, and staff are told so.
     QVERIFY(form.snacks.waitFor(QStringLiteral("Rental created!"), 3000));
     QCOMPARE(form.app.navigator().depth(), 1);
+  }
+
+  // ---- What an edit or a lookup must not change --------------------------------------------
+
+  void anEditKeepsItsCustomerWhenTheCnicOfAnotherIsLookedUp() {
+    server_->lookups[QStringLiteral("4210198765432")] = parse(R"({"id":13,"name":"Sana Tariq","phone":"0311-5556667",
+        "cnic_expiry":"2029-01-01","reference_name":"Huma","reference_phone":"0322"})");
+    const Json rental = parse(R"({"id":7,"customer_id":12,"cnic_number":"35202-1234567-1","billing_name":"Ali Raza",
+        "customer_phone":"0300-1112223","customer_email":"","reference_name":"Bilal","reference_phone":"0301",
+        "advance_amount":0,"discount_amount":0,"start_datetime":"2024-03-01 10:00:00",
+        "rental_items":[{"item_id":7,"item":{"id":7,"name":"Hammer Drill"},"rate_amount":800,"quantity":1,
+                         "billing_days":2}]})");
+    FormUnderTest form(rental);
+    form.type("cnicField", QStringLiteral("4210198765432"));
+    QTRY_VERIFY(form.page->lookupStatus().has_value());
+    QCOMPARE(form.text("cnicStatus"),
+             QStringLiteral("This CNIC belongs to Sana Tariq; the customer of a saved rental cannot be changed"));
+    QVERIFY(form.find<QLabel>("cnicStatus")->isVisible());
+    // Nothing of the other customer was taken.
+    QCOMPARE(form.text("billingNameField"), QStringLiteral("Ali Raza"));
+    QCOMPARE(form.text("customerPhoneField"), QStringLiteral("0300-1112223"));
+    QCOMPARE(form.text("referenceNameField"), QStringLiteral("Bilal"));
+    QCOMPARE(form.text("cnicExpiryField"), QString());
+    QCOMPARE(form.page->customerChoice().selectedId(), std::optional<long long>(12));
+
+    form.submit();
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    const auto puts = server_->requests("PUT", "/api/rentals/7");
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(QString::fromUtf8(puts.first().body),
+             QStringLiteral(R"({"billing_name":"Ali Raza","cnic_number":"35202-1234567-1",)"
+                            R"("customer_phone":"0300-1112223","customer_email":"","reference_name":"Bilal",)"
+                            R"("reference_phone":"0301","advance_amount":0.0,"discount_amount":0.0,)"
+                            R"("start_datetime":"2024-03-01 09:05:03",)"
+                            R"("items":[{"item_id":7,"quantity":1,"billing_days":2,"rate_amount":800.0}]})"));
+  }
+
+  void anEditLookupOfItsOwnCustomerStillFills() {
+    server_->lookups[kDigits] = parse(R"({"id":12,"name":"Ali Raza","phone":"0300-7778889"})");
+    const Json rental = parse(R"({"id":7,"customer_id":12,"cnic_number":"","billing_name":"Ali",
+        "rental_items":[{"item_id":7,"item":{"id":7,"name":"Hammer Drill"},"rate_amount":100}]})");
+    FormUnderTest form(rental);
+    form.type("cnicField", kDigits);
+    QTRY_COMPARE(form.text("cnicStatus"), QStringLiteral("✓ Ali Raza — fields filled"));
+    QCOMPARE(form.text("customerPhoneField"), QStringLiteral("0300-7778889"));
+    form.submit();
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    QVERIFY(server_->requests("PUT", "/api/rentals/7").first().json()["cnic_number"] == Json(kCnic.toStdString()));
+  }
+
+  void firstDayFreeMovesAnEditedStartFromItsStoredDay_data() {
+    QTest::addColumn<bool>("storedFree");
+    QTest::addColumn<QString>("storedStart");
+    QTest::addColumn<QString>("afterFirstClick");
+    QTest::addColumn<QString>("afterSecondClick");
+    // Today is 2024-03-05: the start never goes there.
+    QTest::newRow("saved without the free day") << false << "2024-03-01 10:00:00" << "2024-03-02" << "2024-03-01";
+    QTest::newRow("saved with the free day") << true << "2024-03-02 10:00:00" << "2024-03-01" << "2024-03-02";
+  }
+
+  void firstDayFreeMovesAnEditedStartFromItsStoredDay() {
+    QFETCH(bool, storedFree);
+    QFETCH(QString, storedStart);
+    QFETCH(QString, afterFirstClick);
+    QFETCH(QString, afterSecondClick);
+    Json rental = parse(R"({"id":7,"customer_id":12,"billing_name":"Ali",
+        "rental_items":[{"item_id":7,"item":{"id":7,"name":"Hammer Drill"},"rate_amount":100}]})");
+    rental["is_first_day_free"] = storedFree;
+    rental["start_datetime"] = storedStart.toStdString();
+    FormUnderTest form(rental);
+    auto* toggle = form.find<rental_form::ToggleSwitch>("firstDayFreeSwitch");
+    QCOMPARE(toggle->isChecked(), storedFree);
+    QCOMPARE(form.text("startDateField"), storedStart.left(10));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(form.text("startDateField"), afterFirstClick);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(form.text("startDateField"), afterSecondClick);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    form.submit();
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    const Json body = server_->requests("PUT", "/api/rentals/7").first().json();
+    QVERIFY(body["start_datetime"] == Json((afterFirstClick + QStringLiteral(" 09:05:03")).toStdString()));
+  }
+
+  void theTypedCnicExpiryIsSent_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");  // the JSON value written, "absent" when the key is left out
+    QTest::newRow("new, a date") << false << "2031-06-05" << R"("2031-06-05")";
+    QTest::newRow("new, no such day") << false << "2031-02-30" << "null";
+    QTest::newRow("new, not a date") << false << "soon" << "null";
+    QTest::newRow("new, empty") << false << "" << "null";
+    QTest::newRow("edit, a date") << true << "2031-06-05" << R"("2031-06-05")";
+    QTest::newRow("edit, empty") << true << "" << "absent";
+  }
+
+  void theTypedCnicExpiryIsSent() {
+    QFETCH(bool, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    std::optional<Json> rental;
+    if (edit) {
+      rental = parse(R"({"id":7,"customer_id":12,"billing_name":"Ali","cnic_number":"35202-1234567-1",
+          "rental_items":[{"item_id":7,"item":{"id":7,"name":"Hammer Drill"},"rate_amount":100}]})");
+    }
+    FormUnderTest form(rental, edit ? Json::array() : posDrill(1));
+    if (!edit) {
+      form.type("cnicField", kDigits);
+      QTRY_VERIFY(!form.page->isLookingUp());
+    }
+    form.find<rental_form::CaptionLineEdit>("cnicExpiryField")->setText(typed);
+    form.submit();
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    const auto requests = edit ? server_->requests("PUT", "/api/rentals/7") : server_->requests("POST", "/api/rentals");
+    QCOMPARE(requests.size(), 1);
+    const Json body = requests.first().json();
+    if (sent == QStringLiteral("absent")) {
+      QVERIFY(!body.contains("cnic_expiry"));
+    } else {
+      QCOMPARE(QString::fromStdString(body["cnic_expiry"].dump()), sent);
+    }
+  }
+
+  void aMatchRemovesThePendingNewCustomer() {
+    server_->lookups[QStringLiteral("4210198765432")] = parse(R"({"id":13,"name":"Sana Tariq"})");
+    FormUnderTest form(std::nullopt, posDrill(1));
+    form.type("billingNameField", QStringLiteral("Bilal"));
+    form.type("cnicField", kDigits);
+    QTRY_COMPARE(form.text("cnicStatus"), QStringLiteral("New customer — will be created on save"));
+    auto* select = form.find<QComboBox>("customerSelect");
+    QCOMPARE(select->count(), 3);
+    form.type("cnicField", QStringLiteral("4210198765432"));
+    QTRY_COMPARE(form.text("cnicStatus"), QStringLiteral("✓ Sana Tariq — fields filled"));
+    QCOMPARE(select->count(), 2);
+    QVERIFY(!form.page->customerChoice().hasPending());
+    for (int i = 0; i < select->count(); ++i) QVERIFY(!select->itemText(i).endsWith(QStringLiteral("(new)")));
+    QCOMPARE(select->currentText(), QStringLiteral("Sana Tariq"));
+    form.submit();
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    QVERIFY(server_->requests("POST", "/api/rentals").first().json()["customer_id"] == Json(13));
+  }
+
+  void anEditKeepsTheAmountsAsStored() {
+    const Json rental = parse(R"({"id":7,"customer_id":12,"billing_name":"Ali","advance_amount":1500.4,
+        "discount_amount":"250.25","rental_items":[{"item_id":7,"item":{"id":7,"name":"Hammer Drill"},
+        "rate_amount":800,"quantity":1,"billing_days":3}]})");
+    FormUnderTest form(rental);
+    QCOMPARE(form.text("advanceField"), QStringLiteral("1500.4"));
+    QCOMPARE(form.text("discountField"), QStringLiteral("250.25"));
+    form.submit();
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    const QByteArray body = server_->requests("PUT", "/api/rentals/7").first().body;
+    QVERIFY2(body.contains(R"("advance_amount":1500.4,"discount_amount":250.25,)"), body.constData());
   }
 
 private:

@@ -2,6 +2,8 @@
 // the point-of-sale lines, the start date of an edit, the item sheet's checks and the customer
 // choice with the pending new customer.
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 #include "core/app_error.h"
 #include "core/json_write.h"
@@ -223,6 +225,24 @@ private Q_SLOTS:
     QCOMPARE(wholeNumberText(amount), text);
   }
 
+  void exactAmounts_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1500.4") << 1500.4 << "1500.4";
+    QTest::newRow("whole") << 1500.0 << "1500";
+    QTest::newRow("0.1 stays short") << 0.1 << "0.1";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("large, no exponent") << 1e21 << "1000000000000000000000";
+    QTest::newRow("small, no exponent") << 1e-7 << "0.0000001";
+    QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << "0";
+  }
+  void exactAmounts() {
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(exactAmountText(amount), text);
+    QCOMPARE(fieldAmount(text), std::isfinite(amount) ? amount + 0.0 : 0.0);
+  }
+
   void textsOfTheItemsCardAndPanel() {
     QCOMPARE(lineDetail(line(1, 500, 2, 1)), QStringLiteral("2 × Rs 500 × 1 day"));
     QCOMPARE(lineDetail(line(1, 1500.6, 1, 3)), QStringLiteral("1 × Rs 1,501 × 3 days"));
@@ -308,8 +328,9 @@ private Q_SLOTS:
         << "-1=Bilal  (new)|" + loaded << "null";
     QTest::newRow("a registered choice ignores the name")
         << QStringList{"load", cnic, "choose:13", "name:Bilal", "name:"} << "13" << loaded << "13";
+    // The pending entry leaves the list once a lookup matches, so it cannot be picked any more.
     QTest::newRow("lookup found a customer") << QStringList{"load", cnic, "name:Bilal", "found:12"} << "12"
-                                             << "-1=Bilal  (new)|" + loaded << "12";
+                                             << loaded << "12";
     QTest::newRow("found customer without id, name set afterwards")
         << QStringList{"load", cnic, "found:null", "name:Ali Raza"} << "-1" << "-1=Ali Raza  (new)|" + loaded << "null";
     QTest::newRow("the list arrives after the pending entry")

@@ -114,7 +114,7 @@ inline Json formLine(long long itemId, long long quantity, long long days, doubl
 // Without a CNIC the shop registers no customer for it.
 inline Json createRentalAsTheForm(Json lines, double advance, const QString& billingName, const QString& start,
                                   const QString& cnic = QString()) {
-  return run(ApiService::createRental(std::nullopt, std::move(lines), advance, 0.0, billingName, cnic,
+  return run(ApiService::createRental(std::nullopt, std::move(lines), advance, 0.0, billingName, cnic, std::nullopt,
                                       QStringLiteral("0300 1234567"),
                                       QString(), QStringLiteral("Asad"), QStringLiteral("0321 7654321"),
                                       std::nullopt, start));

@@ -2,6 +2,7 @@
 // id, the bottom bar, and return, payment, edit and delete against the fake shop.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -363,6 +364,25 @@ private Q_SLOTS:
     QCOMPARE(label(page.screen, "balanceWhat"), QStringLiteral("Settled"));
     QVERIFY(!page.shows("detailReceivePayment"));
     QVERIFY(!page.result.isReady());
+  }
+
+  void paymentRecordsTheExactDueWithItsDecimals() {
+    const ShopCase c = newShopCase();
+    const Json made = formRental(c, QStringLiteral("Ali Khan"), 1, 587.3);  // 2 days of 500, due 412.7
+    DetailPage page(withRental(made));
+    Snacks snacks(page.app.messenger());
+    QVERIFY(page.waitLoaded());
+    QTest::mouseClick(part<QPushButton>(page.screen, "detailReceivePayment"), Qt::LeftButton);
+    QTRY_COMPARE(page.app.top()->name(), QStringLiteral("receive_payment_sheet"));
+    QCOMPARE(part<QLineEdit>(page.app.top()->content(), "paymentAmountField")->text(), QStringLiteral("412.7"));
+    QTest::mouseClick(part<QPushButton>(page.app.top()->content(), "paymentReceive"), Qt::LeftButton);
+    QVERIFY(page.waitLoaded(2));
+    const auto posts = requestsTo("/rentals/" + QByteArray::number(idOf(made)) + "/receive-payment");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, QByteArray(R"({"amount":412.7,"payment_method":"cash"})"));
+    QVERIFY2(snacks.shown().value(0).startsWith(QStringLiteral("Received Rs 412.7. Remaining: Rs ")),
+             qPrintable(snacks.shown().value(0)));
+    QCOMPARE(label(page.screen, "balanceWhat"), QStringLiteral("Settled"));
   }
 
   void editPushesTheFormWithTheRentalAndRefreshesOnTrue() {

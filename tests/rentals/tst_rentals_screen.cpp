@@ -533,7 +533,7 @@ private Q_SLOTS:
     QTest::addColumn<double>("amount");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("text");
-    QTest::newRow("remaining as written") << 412.7 << QByteArray(R"({"remaining":300.0})") << "Received Rs 413. Remaining: Rs 300.0";
+    QTest::newRow("remaining as written") << 412.7 << QByteArray(R"({"remaining":300.0})") << "Received Rs 412.7. Remaining: Rs 300.0";
     QTest::newRow("remaining missing") << 1500.0 << QByteArray(R"({})") << "Received Rs 1500. Remaining: Rs 0";
     QTest::newRow("remaining null") << 1500.0 << QByteArray(R"({"remaining":null})") << "Received Rs 1500. Remaining: Rs 0";
     QTest::newRow("remaining text") << 10.0 << QByteArray(R"({"remaining":"1,200"})") << "Received Rs 10. Remaining: Rs 1,200";

@@ -161,6 +161,39 @@ private Q_SLOTS:
     QVERIFY(!run(std::move(result)));
   }
 
+  void daysFollowTheShopsOwnCutoff_data() {
+    QTest::addColumn<QString>("cutoff");
+    QTest::addColumn<QTime>("returnAt");
+    QTest::addColumn<QString>("days");
+    // Returned on 8 March, started on 5 March: 3 days, and one more from the cutoff on.
+    QTest::newRow("20:00, returned at 19:00") << "20:00" << QTime(19, 0) << "3";
+    QTest::newRow("20:00, returned at 19:59") << "20:00" << QTime(19, 59) << "3";
+    QTest::newRow("20:00, returned at 20:00") << "20:00" << QTime(20, 0) << "4";
+    QTest::newRow("18:00, returned at 19:00") << "18:00" << QTime(19, 0) << "4";
+    QTest::newRow("09:30, returned at 09:00") << "09:30" << QTime(9, 0) << "3";
+  }
+  void daysFollowTheShopsOwnCutoff() {
+    QFETCH(QString, cutoff);
+    QFETCH(QTime, returnAt);
+    QFETCH(QString, days);
+    const ShopCase c = newShopCase();
+    Json changes = Json::object();
+    changes["cutoff_time"] = cutoff.toStdString();
+    shopFixture().shop.setBusinessSettings(c.tenant(), changes);
+    run(SettingsCache::instance().loadAll());
+    QCOMPARE(SettingsCache::instance().cutoffTime(), cutoff);
+    TzGuard tz("Asia/Karachi");
+    ClockGuard clock(QDateTime(QDate(2026, 3, 8), returnAt));
+    AppFixture app;
+    auto result = showReturnRentalDialog(app.top()->content(), openRental());
+    ReturnRentalDialog* dialog = openDialog(app);
+    QVERIFY(dialog);
+    QCOMPARE(textOf(dialog, "billingDaysValue"), days);
+    QCOMPARE(textOf(dialog, "totalAmountValue"), days == QStringLiteral("3") ? QStringLiteral("Rs 1,500") : QStringLiteral("Rs 2,000"));
+    QTest::mouseClick(part<QPushButton>(dialog, "returnCancel"), Qt::LeftButton);
+    QVERIFY(!run(std::move(result)));
+  }
+
   void pickedDateAndTimeReplaceTheReturnTime() {
     TzGuard tz("Asia/Karachi");
     ClockGuard clock(QDateTime(QDate(2026, 3, 8), QTime(19, 0, 30)));
@@ -287,8 +320,8 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->name(), QStringLiteral("receive_payment_sheet"));
     QWidget* sheet = app.top()->content();
     QCOMPARE(textOf(sheet, "paymentInfoRental"), QStringLiteral("Rental: RNT-0041"));
-    QCOMPARE(textOf(sheet, "paymentInfoPending"), QStringLiteral("Pending: Rs 413"));
-    QCOMPARE(part<QLineEdit>(sheet, "paymentAmountField")->text(), QStringLiteral("413"));
+    QCOMPARE(textOf(sheet, "paymentInfoPending"), QStringLiteral("Pending: Rs 412.7"));
+    QCOMPARE(part<QLineEdit>(sheet, "paymentAmountField")->text(), QStringLiteral("412.7"));
     part<QComboBox>(sheet, "paymentMethodField")->setCurrentIndex(2);
     QTest::keyClicks(part<QPlainTextEdit>(sheet, "paymentNotesField"), QStringLiteral("  by cheque 12  "));
     QTest::qWait(500);  // the sheet has slid up
@@ -296,7 +329,7 @@ private Q_SLOTS:
     QTest::mouseClick(part<QPushButton>(sheet, "paymentReceive"), Qt::LeftButton);
     const auto entered = run(std::move(result));
     QVERIFY(entered);
-    QCOMPARE(entered->amount, 413.0);
+    QCOMPARE(entered->amount, 412.7);
     QCOMPARE(entered->method, QStringLiteral("cheque"));
     QCOMPARE(entered->notes, QStringLiteral("by cheque 12"));
   }
@@ -305,7 +338,8 @@ private Q_SLOTS:
     QTest::addColumn<double>("due");
     QTest::addColumn<QString>("typed");  // empty: left as prefilled
     QTest::addColumn<double>("amount");
-    QTest::newRow("due below one half prefills 0") << 0.3 << "" << 0.0;
+    QTest::newRow("a due below one keeps its decimals") << 0.3 << "" << 0.3;
+    QTest::newRow("a whole due") << 1500.0 << "" << 1500.0;
     QTest::newRow("a group separator is not a number") << 2000.0 << "1,500" << 0.0;
     QTest::newRow("decimals") << 2000.0 << "1500.50" << 1500.5;
     QTest::newRow("negative comes back negative") << 2000.0 << "-5" << -5.0;
@@ -356,7 +390,7 @@ private Q_SLOTS:
     QTest::mouseClick(part<QPushButton>(sheet, "paymentReceive"), Qt::LeftButton);
     const auto entered = run(std::move(result));
     QVERIFY(entered);
-    QCOMPARE(entered->amount, 413.0);  // a hidden amount field keeps the prefilled due
+    QCOMPARE(entered->amount, 412.7);  // a hidden amount field keeps the prefilled due
   }
 
   void sheetCancelAnswersNothing() {

@@ -31,6 +31,8 @@ private Q_SLOTS:
   void flowLayoutWraps_data();
   void flowLayoutWraps();
   void elidedLabelKeepsItsWholeText();
+  void appBarTitleIsCentredOnTheBar_data();
+  void appBarTitleIsCentredOnTheBar();
   void pullToRefresh();
   void emptyAndErrorViews();
 

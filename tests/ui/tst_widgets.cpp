@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "support/app_fixture.h"
 #include "tst_ui.h"
+#include "ui/app_bar.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
 #include "ui/messenger.h"
@@ -251,6 +252,37 @@ void UiTest::elidedLabelKeepsItsWholeText() {
   QCOMPARE(label.shownText(), whole);
   label.setText(QStringLiteral("<b>not bold</b>"));
   QCOMPARE(label.textFormat(), Qt::PlainText);
+}
+
+void UiTest::appBarTitleIsCentredOnTheBar_data() {
+  QTest::addColumn<bool>("back");
+  QTest::addColumn<int>("actions");
+  QTest::newRow("back arrow, no actions") << true << 0;
+  QTest::newRow("back arrow and two actions") << true << 2;
+  QTest::newRow("no arrow, three actions") << false << 3;
+}
+
+void UiTest::appBarTitleIsCentredOnTheBar() {
+  QFETCH(bool, back);
+  QFETCH(int, actions);
+  QWidget host;
+  host.resize(800, 56);
+  auto* bar = new ui::AppBar(QStringLiteral("Rental Details"), back, &host);
+  for (int i = 0; i < actions; ++i) bar->addIconAction(QStringLiteral("refresh"), QStringLiteral("Action %1").arg(i));
+  bar->setGeometry(0, 0, 800, 56);
+  host.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&host));
+  auto* title = bar->findChild<QLabel*>(QStringLiteral("appBarTitle"));
+  QTRY_VERIFY(title->width() > 0);
+  QVERIFY(qAbs(title->geometry().center().x() - bar->width() / 2) <= 1);
+  QVERIFY(title->alignment() & Qt::AlignHCenter);
+  // A longer title stays centred; one that cannot fit keeps clear of the arrow and the actions.
+  bar->setTitle(QStringLiteral("A title far too long to fit between the back arrow and the actions of this bar")
+                    .repeated(3));
+  QVERIFY(title->geometry().left() >= (back ? 48 : 16));
+  for (auto* button : bar->findChildren<QAbstractButton*>()) {
+    if (button->objectName() != QStringLiteral("appBarBack")) QVERIFY(title->geometry().right() < button->geometry().left());
+  }
 }
 
 void UiTest::pullToRefresh() {

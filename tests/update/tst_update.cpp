@@ -362,6 +362,9 @@ private Q_SLOTS:
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.target, QByteArray("/api/app-version?platform=windows"));
     QVERIFY(!request.hasHeader("Authorization"));
+    // No header of the program's own: no cache instructions ride along with the check.
+    QVERIFY(!request.hasHeader("Cache-Control"));
+    QVERIFY(!request.hasHeader("Pragma"));
   }
 
   void failedChecksOfferNothing_data() {

@@ -175,6 +175,7 @@ void CustomerFormScreen::build() {
   column->setSpacing(0);
 
   auto* bar = new ui::AppBar(editing ? QStringLiteral("Edit Customer") : QStringLiteral("New Customer"), true, page);
+  bar_ = bar;
   bar->setStyleSheet(QStringLiteral("#appBar { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
   if (auto* title = bar->findChild<QLabel*>(QStringLiteral("appBarTitle"))) {
     title->setObjectName(QStringLiteral("customerFormTitle"));
@@ -191,7 +192,8 @@ void CustomerFormScreen::build() {
   auto* fields = new QVBoxLayout(content);
   fields->setContentsMargins(24, 20, 24, 12);
   fields->setSpacing(16);
-  fields->addWidget(headerBand(editing, content));
+  header_ = headerBand(editing, content);
+  fields->addWidget(header_);
 
   name_ = textField(QStringLiteral("nameField"), QStringLiteral("Enter customer name"));
   phone_ = textField(QStringLiteral("phoneField"), QStringLiteral("03XX-XXXXXXX"));
@@ -409,11 +411,38 @@ QCoro::Task<> CustomerFormScreen::lookupCnic(QString text) {
   const QVariant answer = co_await asking;
   if (!self || !ui::isConfirmed(answer)) co_return;
 
-  // E-mail and CNIC stay as typed; the form stays a new or an edit form.
-  name_->setText(json_read::textOf(found, "name"));
-  phone_->setText(json_read::textOf(found, "phone"));
-  address_->setPlainText(json_read::textOf(found, "address"));
-  if (const auto expiry = readExpiry(json_read::textOf(found, "cnic_expiry"))) setCnicExpiry(expiry);
+  openLoaded(found);
+}
+
+void CustomerFormScreen::openLoaded(const Json& found) {
+  const bool wasEditing = isEditing();
+  if (wasEditing && json_read::readId(found, "id")) {
+    // Another customer's form: what was shown belongs to that customer and must not be saved
+    // into this one. The found customer opens as stored.
+    const QString typedCnic = cnic_->text();
+    fillFromRecord(found);
+    if (cnic_->text().isEmpty()) cnicRule_->setTextAsIs(typedCnic);  // the reply may leave it out
+    setCnicExpiry(cnicExpiry_);
+  } else {
+    // A new customer's form: e-mail and CNIC stay as typed; an expiry the record lacks stays.
+    // An e-mail left empty takes the stored one, since saving now updates that customer.
+    if (email_->text().trimmed().isEmpty()) email_->setText(json_read::textOf(found, "email"));
+    name_->setText(json_read::textOf(found, "name"));
+    phone_->setText(json_read::textOf(found, "phone"));
+    address_->setPlainText(json_read::textOf(found, "address"));
+    if (const auto expiry = readExpiry(json_read::textOf(found, "cnic_expiry"))) setCnicExpiry(expiry);
+  }
+  // Without a server id the record cannot be updated: the form stays what it was.
+  if (!json_read::readId(found, "id")) return;
+  customer_ = found;
+  if (!wasEditing) {
+    bar_->setTitle(QStringLiteral("Edit Customer"));
+    QWidget* band = headerBand(true, header_->parentWidget());
+    if (QLayout* layout = header_->parentWidget()->layout()) delete layout->replaceWidget(header_, band);
+    header_->deleteLater();
+    header_ = band;
+  }
+  updateBusy();
 }
 
 QCoro::Task<> CustomerFormScreen::pickExpiry() {

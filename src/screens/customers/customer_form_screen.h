@@ -25,6 +25,7 @@ class QPushButton;
 class CnicInputRule;
 
 namespace ui {
+class AppBar;
 class Spinner;
 }
 
@@ -65,12 +66,16 @@ private:
   void fillFromRecord(const Json& customer);
   void updateExpiryTile();
   void updateBusy();
+  // "Load" of a known customer: that customer becomes the one this form edits.
+  void openLoaded(const Json& found);
 
   std::optional<Json> customer_;
   std::optional<QDate> cnicExpiry_;
   bool lookingUp_ = false;
   bool saving_ = false;
 
+  ui::AppBar* bar_ = nullptr;
+  QWidget* header_ = nullptr;
   QLineEdit* name_ = nullptr;
   QLineEdit* phone_ = nullptr;
   QLineEdit* email_ = nullptr;

@@ -37,6 +37,7 @@
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/state_views.h"
 #include "widgets/dashboard_top_bar.h"
@@ -668,16 +669,36 @@ QCoro::Task<> DashboardScreen::showNotifications() {
   notificationsOpening_ = true;
   QPointer<DashboardScreen> self(this);
   Json reply;
+  std::optional<QString> failure;
   try {
-    auto fetching = ApiService::fetchDueRentals();
+    auto fetching = ApiService::fetchDueRentalsOrFail();
     reply = co_await fetching;
   } catch (const std::exception& e) {
+    failure = withoutFirstExceptionPrefix(errorText(e));
     qWarning().noquote() << "Due rentals failed:" << errorText(e);
   }
   if (!self) co_return;
   notificationsOpening_ = false;
+  if (failure) {
+    // A check that failed says so, never "nothing due".
+    ui::Navigator* nav = ui::Navigator::of(this);
+    if (!nav) co_return;
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* failed = new DueRentalsFailedSheet(*failure, [self, holder] {
+      if (*holder) ui::closeCurrentRoute(*holder);
+      if (self) spawn(self->showNotifications(), QStringLiteral("due rentals"));
+    });
+    *holder = failed;
+    nav->showSheet(failed, {.maxHeightFactor = 9.0 / 16.0, .topRadius = 20});
+    co_return;
+  }
   Json list = json_read::member(reply, "rentals");
   if (!list.is_array()) list = Json::array();
+  // With nothing due, the bell no longer shows an older count beside the message.
+  if (list.empty() && state_.dueCount != 0) {
+    state_.dueCount = 0;
+    redraw();
+  }
 
   if (list.empty()) {
     if (ui::Messenger* m = scaffoldMessengerKey.currentState()) {
@@ -734,10 +755,13 @@ QCoro::Task<> DashboardScreen::logout() {
   auto telling = session_requests::postLogout(AuthService::token().value_or(QString()), logoutReplyWait);
   co_await telling;
 
+  bool tokenLeftInKeyring = false;
   try {
     auto clearing = AuthService::clearSession();
     co_await clearing;
   } catch (const std::exception& e) {
+    // Signed out all the same (nothing of the session is left in memory or the preferences).
+    tokenLeftInKeyring = true;
     qWarning().noquote() << "Sign-out could not clear the stored session:" << errorText(e);
   }
   // The next account signed in on this device starts from its own shop's settings.
@@ -746,5 +770,9 @@ QCoro::Task<> DashboardScreen::logout() {
   if (!self) co_return;
   if (ui::Navigator* n = ui::Navigator::of(self)) {
     n->replaceAll(std::make_unique<ui::PageRoute>(screens::loginScreen()));
+  }
+  if (tokenLeftInKeyring) {
+    showAppSnackBar(QStringLiteral("Signed out, but the stored sign-in could not be removed from the keyring"),
+                    6000, colours::materialRed600);
   }
 }

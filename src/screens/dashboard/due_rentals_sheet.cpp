@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "core/json_read.h"
+#include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
 #include "ui/screen_helpers.h"
@@ -302,3 +304,68 @@ void DueRentalsSheet::choose(const QModelIndex& index) {
   chosen_ = true;
   if (onSelect_) onSelect_(model_->card(index.row()).id);
 }
+
+// --- The failed check ----------------------------------------------------------------------
+
+DueRentalsFailedSheet::DueRentalsFailedSheet(const QString& reason, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("DueRentalsFailedSheet"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 12, 20, 20);
+  column->setSpacing(0);
+
+  auto* handle = new QWidget(this);
+  handle->setFixedSize(40, 4);
+  handle->setAttribute(Qt::WA_StyledBackground);
+  handle->setStyleSheet(QStringLiteral("background-color: #D1D5DB; border-radius: 2px;"));
+  column->addWidget(handle, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
+
+  auto* header = new QHBoxLayout();
+  header->setSpacing(12);
+  auto* tile = new QLabel(this);
+  tile->setFixedSize(22 + 16, 22 + 16);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setPixmap(ui::iconPixmap(QStringLiteral("error"), colours::materialRed600, 22));
+  tile->setStyleSheet(QStringLiteral("background-color: rgba(229, 57, 53, 30); border-radius: 10px;"));
+  header->addWidget(tile);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* title = ui::plainLabel(QStringLiteral("Upcoming Returns"),
+                               QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
+  title->setObjectName(QStringLiteral("dueSheetTitle"));
+  texts->addWidget(title);
+  auto* failure = ui::plainLabel(headline(), QStringLiteral("font-size: 13px; font-weight: 600; color: #C62828;"), this);
+  failure->setObjectName(QStringLiteral("dueSheetFailure"));
+  texts->addWidget(failure);
+  header->addLayout(texts, 1);
+  column->addLayout(header);
+  column->addSpacing(12);
+
+  reason_ = ui::plainLabel(reason, QStringLiteral("font-size: 13px; color: #4B5563;"), this);
+  reason_->setObjectName(QStringLiteral("dueSheetFailureReason"));
+  reason_->setWordWrap(true);
+  column->addWidget(reason_);
+  column->addSpacing(16);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* close = ui::makeButton(QStringLiteral("Close"), ui::ButtonVariant::Text, this);
+  close->setObjectName(QStringLiteral("dueSheetClose"));
+  connect(close, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
+  buttons->addWidget(close);
+  retry_ = ui::makeButton(QStringLiteral("Retry"), ui::ButtonVariant::Raised, this);
+  retry_->setObjectName(QStringLiteral("dueSheetRetry"));
+  retry_->setIcon(ui::icon(QStringLiteral("refresh"), Qt::white, 18));
+  retry_->setDefault(true);
+  connect(retry_, &QPushButton::clicked, this, [this, onRetry = std::move(onRetry)] {
+    // One retry per sheet: the next answer opens a sheet of its own.
+    retry_->setEnabled(false);
+    if (onRetry) onRetry();
+  });
+  buttons->addWidget(retry_);
+  column->addLayout(buttons);
+  setFocusProxy(retry_);
+}
+
+QString DueRentalsFailedSheet::reason() const { return reason_->text(); }

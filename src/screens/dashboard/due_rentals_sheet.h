@@ -18,6 +18,7 @@
 #include "core/json.h"
 
 class QLabel;
+class QPushButton;
 
 // The status of a due rental by its days remaining.
 struct DueStatus {
@@ -84,4 +85,23 @@ private:
   QListView* list_;
   QLabel* subtitle_;
   bool chosen_ = false;
+};
+
+// The sheet shown in place of the list when the due rentals could not be read (no connection,
+// a refused session, a server error): the header, "Could not check for upcoming returns", the
+// reason, and "Retry", which runs `onRetry`, and "Close". It never claims there is nothing due.
+//
+// Parts, by objectName: "DueRentalsFailedSheet", "dueSheetTitle", "dueSheetFailure",
+// "dueSheetFailureReason", "dueSheetRetry", "dueSheetClose".
+class DueRentalsFailedSheet : public QWidget {
+  Q_OBJECT
+public:
+  DueRentalsFailedSheet(const QString& reason, std::function<void()> onRetry, QWidget* parent = nullptr);
+
+  static QString headline() { return QStringLiteral("Could not check for upcoming returns"); }
+  QString reason() const;
+
+private:
+  QLabel* reason_;
+  QPushButton* retry_;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -610,6 +611,12 @@ QWidget* TilloraScreen::buildCart() {
   auto* hint = ui::plainLabel(QStringLiteral("Press F2 for quick checkout"),
                               QStringLiteral("color: #9CA3AF; font-size: 11px; border: none;"), panel);
   hint->setObjectName(QStringLiteral("checkoutHint"));
+  // F2 anywhere on the point of sale does what the checkout button does, when it may.
+  auto* quickCheckout = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  quickCheckout->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(quickCheckout, &QShortcut::activated, this, [this] {
+    if (checkout_->isEnabled() && checkout_->isVisible()) checkout_->click();
+  });
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
   return panel;

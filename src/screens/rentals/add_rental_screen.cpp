@@ -573,6 +573,14 @@ bool AddRentalScreen::eventFilter(QObject* watched, QEvent* event) {
 void AddRentalScreen::setFirstDayFree(bool on) {
   firstDayFree_ = on;
   firstDayFreeSwitch_->setChecked(on);
+  if (isEdit()) {
+    // An edited rental's start moves a day from its stored start, never to today.
+    if (const std::optional<QString> day =
+            rental_form::editedStartForFirstDayFree(storedStartDay_, storedFirstDayFree_, on)) {
+      start_->setText(*day);
+    }
+    return;
+  }
   start_->setText(rental_form::dateStr(on ? today().addDays(1) : today()));
 }
 

@@ -136,6 +136,13 @@ private:
   bool scanning_ = false;
   bool firstDayFree_ = false;
   bool loaded_ = false;
+  // Edit mode: the stored start's day and First Day Free as the rental was saved, which the
+  // switch moves from; the CNIC as saved, which a save sends back when the field holds the CNIC
+  // of another customer (`foreignCnic_`, its digits).
+  QString storedStartDay_;
+  bool storedFirstDayFree_ = false;
+  QString storedCnic_;
+  QString foreignCnic_;
 
   // The controls.
   ui::AppBar* bar_ = nullptr;

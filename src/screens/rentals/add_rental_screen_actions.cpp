@@ -60,20 +60,24 @@ void AddRentalScreen::prefill() {
   const Json& r = *rental_;
   customers_.choose(json_read::readId(r, "customer_id"));
   refreshCustomers();
-  cnicRule_->setTextAsIs(json_read::textOf(r, "cnic_number"));
+  storedCnic_ = json_read::textOf(r, "cnic_number");
+  cnicRule_->setTextAsIs(storedCnic_);
   cnicExpiry_->setText(json_read::textOf(r, "cnic_expiry"));
   billingName_->setText(json_read::textOf(r, "billing_name"));
   phone_->setText(json_read::textOf(r, "customer_phone"));
   email_->setText(json_read::textOf(r, "customer_email"));
   referenceName_->setText(json_read::textOf(r, "reference_name"));
   referencePhone_->setText(json_read::textOf(r, "reference_phone"));
-  advance_->setText(rental_form::wholeNumberText(json_read::readAmount(r, "advance_amount")));
-  discount_->setText(rental_form::wholeNumberText(json_read::readAmount(r, "discount_amount")));
+  // The amounts as stored: showing them rounded would save the rounded value.
+  advance_->setText(rental_form::exactAmountText(json_read::readAmount(r, "advance_amount")));
+  discount_->setText(rental_form::exactAmountText(json_read::readAmount(r, "discount_amount")));
   firstDayFree_ = json_read::isTrueOrOne(member(r, "is_first_day_free"));
+  storedFirstDayFree_ = firstDayFree_;
   firstDayFreeSwitch_->setChecked(firstDayFree_);
   // A start stored with a zone shows its local date, so saving keeps the day it began.
   if (const Json& start = member(r, "start_datetime"); !start.is_null()) {
-    start_->setText(rental_form::startDateOf(start));
+    storedStartDay_ = rental_form::startDateOf(start);
+    start_->setText(storedStartDay_);
   }
   if (const Json& expected = member(r, "expected_return_date"); !expected.is_null()) {
     expectedReturn_->setText(formats::datePart(json_read::textForm(expected)));
@@ -131,9 +135,22 @@ QCoro::Task<> AddRentalScreen::lookupCnic() {
       if (!idValue.is_null() && !id) {
         throw AppError::type(QStringLiteral("the customer's id is not an integer"));
       }
+      const QString name = json_read::textOf(customer, "name");
+      if (isEdit() && id != json_read::readId(*rental_, "customer_id")) {
+        // A saved rental keeps its customer: nothing of the other customer is taken.
+        foreignCnic_ = digits;
+        lookupStatus_ = QStringLiteral("This CNIC belongs to ") +
+                        (name.isEmpty() ? QStringLiteral("another customer") : name) +
+                        QStringLiteral("; the customer of a saved rental cannot be changed");
+        refreshStatus();
+        lookingUp_ = false;
+        refreshLookup();
+        Q_EMIT lookupFinished();
+        co_return;
+      }
+      foreignCnic_.clear();
       customers_.foundCustomer(id);
       refreshCustomers();
-      const QString name = json_read::textOf(customer, "name");
       const QString phone = json_read::textOf(customer, "phone");
       const QString expiry = json_read::textOf(customer, "cnic_expiry");
       const QString refName = json_read::textOf(customer, "reference_name");
@@ -271,9 +288,10 @@ QCoro::Task<> AddRentalScreen::submit() {
         expected.isEmpty() ? std::nullopt : std::optional<QString>(expected);
     const std::optional<QString> start =
         rental_form::startDatetime(start_->text(), Clock::instance().now().time());
+    const std::optional<QString> expiry = rental_form::cnicExpiryToSend(cnicExpiry_->text());
     if (!isEdit()) {
       auto create = ApiService::createRental(customers_.idToSend(), std::move(lines), adv, disc,
-                                             billingName_->text(), cnic_->text(), phone_->text(),
+                                             billingName_->text(), cnic_->text(), expiry, phone_->text(),
                                              email_->text(), referenceName_->text(),
                                              referencePhone_->text(), expectedOrNull, start);
       co_await create;
@@ -281,8 +299,15 @@ QCoro::Task<> AddRentalScreen::submit() {
     } else {
       const std::optional<long long> id = json_read::readId(*rental_, "id");
       if (!id) throw AppError(QStringLiteral("The rental has no valid id"));
+      // The CNIC of another customer is never saved into this rental: the field goes back.
+      if (!foreignCnic_.isEmpty() && cnicDigits(cnic_->text()) == foreignCnic_) {
+        cnicRule_->setTextAsIs(storedCnic_);
+        foreignCnic_.clear();
+        lookupStatus_.reset();
+        refreshStatus();
+      }
       auto update = ApiService::updateRentalFull(*id, std::move(lines), adv, disc, billingName_->text(),
-                                                 cnic_->text(), phone_->text(), email_->text(),
+                                                 cnic_->text(), expiry, phone_->text(), email_->text(),
                                                  referenceName_->text(), referencePhone_->text(),
                                                  expectedOrNull, start);
       co_await update;

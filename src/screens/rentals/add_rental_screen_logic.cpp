@@ -1,6 +1,7 @@
 #include "screens/rentals/add_rental_screen_logic.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -168,6 +169,14 @@ QString wholeNumberText(double amount) {
   return QString::number(rounded, 'f', 0);
 }
 
+QString exactAmountText(double amount) {
+  if (!std::isfinite(amount) || amount == 0) return QStringLiteral("0");
+  char buffer[400];
+  const auto out = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed);
+  if (out.ec != std::errc()) return QStringLiteral("0");
+  return QString::fromLatin1(buffer, int(out.ptr - buffer));
+}
+
 std::optional<double> itemRate(const Json& item) {
   const Json& daily = member(item, "daily_rate");
   return json_read::tryReadAmount(daily.is_null() ? member(item, "rate_amount") : daily);
@@ -194,6 +203,24 @@ QString dateStr(const QDate& date) { return formats::isoDate(date); }
 std::optional<QString> startDatetime(const QString& startField, const QTime& now) {
   if (startField.isEmpty()) return std::nullopt;
   return startField + u' ' + now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+std::optional<QString> cnicExpiryToSend(const QString& expiryField) {
+  const QString text = formats::datePart(expiryField.trimmed());
+  // Only the YYYY-MM-DD form, so that what goes out is what was typed.
+  if (text.size() != 10) return std::nullopt;
+  const QDate day = QDate::fromString(text, Qt::ISODate);
+  if (!day.isValid()) return std::nullopt;
+  return formats::isoDate(day);
+}
+
+std::optional<QString> editedStartForFirstDayFree(const QString& storedStartDay, bool storedFree, bool on) {
+  const QDate stored = QDate::fromString(storedStartDay, Qt::ISODate);
+  if (!stored.isValid()) return std::nullopt;
+  int shift = 0;
+  if (on && !storedFree) shift = 1;
+  if (!on && storedFree) shift = -1;
+  return formats::isoDate(stored.addDays(shift));
 }
 
 QString cnicDigits(const QString& text) {
@@ -250,6 +277,11 @@ void CustomerChoice::setLoaded(const Json& list) {
     for (const Json& c : list) merged.push_back(c);
   }
   customers_ = std::move(merged);
+}
+
+void CustomerChoice::foundCustomer(std::optional<long long> id) {
+  removePending();
+  selectedId_ = id;
 }
 
 void CustomerChoice::foundNobody(const QString& billingName) {

@@ -65,6 +65,10 @@ QString startDateOf(const Json& startDatetime);
 // An amount written as the nearest whole number (an exact half away from zero), no fraction:
 // 1500.4 -> "1500", 1500.6 -> "1501", -0.2 -> "0".
 QString wholeNumberText(double amount);
+// An amount as an edited record holds it, for a field that shows it again: the fewest digits that
+// read back as the same number, no exponent, no fraction when it is whole: 1500.4 -> "1500.4",
+// 1500.0 -> "1500", -0.0 -> "0"; a non-finite amount gives "0".
+QString exactAmountText(double amount);
 // The daily rate the item offers: `daily_rate`, or `rate_amount` when `daily_rate` is absent or
 // null, read as a decimal number; nothing when it does not read.
 std::optional<double> itemRate(const Json& item);
@@ -86,6 +90,14 @@ QString dateStr(const QDate& date);
 // The start date-time sent on save: the start field's text, a blank and the time of day
 // HH:mm:ss; nothing when the field is empty.
 std::optional<QString> startDatetime(const QString& startField, const QTime& now);
+// The CNIC expiry field as the creation body sends it: YYYY-MM-DD when the text (or the part of
+// it before "T") is a real calendar date, nothing otherwise.
+std::optional<QString> cnicExpiryToSend(const QString& expiryField);
+// The start field of an edited rental after First Day Free is switched: the stored start's day
+// when the switch is back where the rental was saved with, one day later when it was saved
+// without the free day and is switched on, one day earlier in the reverse case. Nothing when the
+// stored start is not a date.
+std::optional<QString> editedStartForFirstDayFree(const QString& storedStartDay, bool storedFree, bool on);
 // The digits of a CNIC text.
 QString cnicDigits(const QString& text);
 // One row of the Items card under the item's name: "2 × Rs 500 × 3 days".
@@ -111,8 +123,9 @@ public:
   void setLoaded(const Json& list);
   // A choice in the drop-down.
   void choose(std::optional<long long> id) { selectedId_ = id; }
-  // A lookup found a customer with this id (none when the reply had no id).
-  void foundCustomer(std::optional<long long> id) { selectedId_ = id; }
+  // A lookup found a customer with this id (none when the reply had no id). The pending new
+  // customer is no longer wanted and leaves the list.
+  void foundCustomer(std::optional<long long> id);
   // A lookup found nobody: every pending entry goes; a non-blank billing name makes a fresh one
   // and chooses it, a blank one leaves nothing chosen.
   void foundNobody(const QString& billingName);

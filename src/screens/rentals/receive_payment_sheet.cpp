@@ -19,6 +19,7 @@
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 #include "widgets/money_field.h"
+#include "screens/rentals/add_rental_screen_logic.h"
 #include "screens/rentals/rental_parts.h"
 
 namespace {
@@ -76,7 +77,7 @@ public:
     auto* rental = ui::plainLabel(QStringLiteral("Rental: ") + rentalNumber,
                                   QStringLiteral("color: #9A3412; font-size: 13px; background: transparent;"), info);
     rental->setObjectName(QStringLiteral("paymentInfoRental"));
-    auto* pending = ui::plainLabel(QStringLiteral("Pending: Rs ") + wholeRupees(amountDue),
+    auto* pending = ui::plainLabel(QStringLiteral("Pending: Rs ") + rupeesText(amountDue),
                                    QStringLiteral("color: #C2410C; font-size: 20px; font-weight: 700; "
                                                   "background: transparent;"),
                                    info);
@@ -91,7 +92,7 @@ public:
     amount_ = new MoneyField(QStringLiteral("Rs "), amountBlock_);
     amount_->setObjectName(QStringLiteral("paymentAmountField"));
     amount_->setAccessibleName(QStringLiteral("Amount to Receive"));
-    amount_->setText(wholeRupees(amountDue));
+    amount_->setText(rupeesText(amountDue));
     amountLayout->addWidget(amount_);
     layout->addWidget(amountBlock_);
 
@@ -173,12 +174,9 @@ private:
 
 }  // namespace
 
-QString wholeRupees(double amount) {
-  if (!std::isfinite(amount)) return QStringLiteral("0");
-  const double rounded = std::round(amount);  // halves away from zero
-  if (rounded == 0) return QStringLiteral("0");
-  if (std::fabs(rounded) < 9.0e18) return QString::number(static_cast<long long>(rounded));
-  return QString::number(rounded, 'f', 0);
+QString rupeesText(double amount) {
+  // Rounding here would record a payment other than the due (412.7 taken as 413).
+  return rental_form::exactAmountText(amount);
 }
 
 QCoro::Task<std::optional<ReceivedPayment>> showReceivePaymentSheet(QWidget* context,

@@ -1,6 +1,6 @@
 #pragma once
 // The bottom sheet in which staff enter a payment received against a rental: the amount
-// (prefilled with the amount due as a whole number), the payment method and an optional note.
+// (prefilled with the exact amount due), the payment method and an optional note.
 // It records nothing: it answers what was entered, and its caller checks the amount, asks for
 // the PIN and sends the payment. Which of the three fields show is the shop's payment-form
 // setting (SettingsCache::isPaymentFieldVisible); a hidden field keeps its first value.
@@ -21,9 +21,9 @@ struct ReceivedPayment {
   QString notes;      // trimmed; "" when nothing was typed
 };
 
-// The amount due written as the sheet prefills it: rounded to a whole number (halves away from
-// zero), no separators (412.7 gives "413").
-QString wholeRupees(double amount);
+// An amount as the sheet and its message write it: exactly, with its decimals and without
+// separators (412.7 gives "412.7", 1500.0 gives "1500").
+QString rupeesText(double amount);
 
 // Opens the sheet over `context`'s navigator (else the application's) and answers, when it
 // closes, what "Receive" took, or nothing for "Cancel" and any other way of closing it.

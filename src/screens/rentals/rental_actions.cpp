@@ -106,7 +106,7 @@ QCoro::Task<> reopenRental(Json rental) {
 
 QString paymentReceivedText(double amount, const Json& reply) {
   const Json& remaining = json_read::member(reply, "remaining");
-  return QStringLiteral("Received Rs ") + wholeRupees(amount) + QStringLiteral(". Remaining: Rs ") +
+  return QStringLiteral("Received Rs ") + rupeesText(amount) + QStringLiteral(". Remaining: Rs ") +
          (remaining.is_null() ? QStringLiteral("0") : json_read::textForm(remaining));
 }
 
