@@ -95,7 +95,7 @@ private Q_SLOTS:
     QCOMPARE(QFileInfo(folder).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The invoice itself is readable by this user alone.
-    QCOMPARE(QFile::permissions(shared.path) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(shared.path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
 
   // At start, invoices older than a day leave the private folder; newer ones and other files stay.

@@ -169,11 +169,11 @@ private Q_SLOTS:
                                    QStringLiteral("Kestrelle"))
                              .fileName();
     QVERIFY2(QFile::exists(file), qPrintable(file));
-    QCOMPARE(QFile::permissions(file) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(QFile::permissions(QFileInfo(file).absolutePath()) & 0x0777u,
+    QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(QFileInfo(file).absolutePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     prefs->remove(QStringLiteral("user_name"));
-    QCOMPARE(QFile::permissions(file) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
 
   // Signing out with a keyring that fails still ends the session on this device.

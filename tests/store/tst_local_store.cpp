@@ -112,7 +112,7 @@ private Q_SLOTS:
                           "created_at", "tenant_id"}));
     QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
     // The file holds the shop's customers: this user alone reads it.
-    QCOMPARE(QFile::permissions(store.filePath()) & 0x0777u, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(store.filePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
 
   void aMissingTableIsAddedAndTheOthersKeepTheirRows() {
