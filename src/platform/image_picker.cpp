@@ -57,16 +57,6 @@ QString copyAsJpeg(const QString& sourcePath, const PhotoRequest& request) {
 
 }  // namespace photo_files
 
-int chooseCamera(const QList<CameraFacing>& cameras, int defaultIndex, bool preferRear) {
-  if (cameras.isEmpty()) return -1;
-  if (preferRear) {
-    const qsizetype rear = cameras.indexOf(CameraFacing::Back);
-    if (rear >= 0) return int(rear);
-  }
-  if (defaultIndex >= 0 && defaultIndex < cameras.size()) return defaultIndex;
-  return 0;
-}
-
 QCoro::Task<std::optional<QString>> ManualImagePicker::pickPhoto(PhotoRequest request) {
   requests_.append(request);
   const std::optional<QString> path = path_;

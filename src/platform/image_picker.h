@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "platform/facility.h"
+#include "platform/camera_choice.h"
 
 struct PhotoRequest {
   int maxWidth = 2000;          // a wider photo is scaled down to this width, proportions kept
@@ -45,14 +46,6 @@ QString saveAsJpeg(const QImage& image, const PhotoRequest& request);
 QString copyAsJpeg(const QString& sourcePath, const PhotoRequest& request);
 
 }  // namespace photo_files
-
-// Which way a camera faces, as far as the system knows.
-enum class CameraFacing { Unspecified, Back, Front };
-
-// The camera to use, by index into cameras: with preferRear the first one facing back, else the
-// system's default camera (defaultIndex, -1 when there is none), else the first one; -1 when
-// the list is empty.
-int chooseCamera(const QList<CameraFacing>& cameras, int defaultIndex, bool preferRear);
 
 // A picker whose answer tests set by hand: a path, a cancelled photo, or a failure. It answers
 // at once, or after delayMs milliseconds when that is set.

@@ -1,17 +1,17 @@
-// Text recognition with Tesseract and its English model (Latin script). Each recogniser reads
-// one image on a worker of the global thread pool; the Tesseract engine lives only for that one
-// read and is ended on the worker before the answer comes back.
-#include <QImageReader>
+// Text recognition with Tesseract and its English model (Latin script), through the
+// text-recognition module, which is loaded on the first read. Each recogniser reads one image on
+// a worker of the global thread pool; the Tesseract engine lives only for that one read and is
+// ended on the worker before the answer comes back.
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <variant>
 
 #include <qcoro/qcorofuture.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include "core/app_error.h"
+#include "platform/modules.h"
+#include "platform/ocr_module.h"
 #include "platform/text_recognizer.h"
 
 namespace {
@@ -20,46 +20,20 @@ namespace {
 // thread boundary.
 using Outcome = std::variant<RecognizedText, QString>;
 
-QString lineText(tesseract::ResultIterator& it) {
-  const std::unique_ptr<char[]> utf8(it.GetUTF8Text(tesseract::RIL_TEXTLINE));
-  return utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
-}
-
 Outcome recognize(const QString& path, const char* language) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);  // camera photos carry their orientation as a tag
-  QImage image = reader.read();
-  if (image.isNull()) return QStringLiteral("Could not read the image for text recognition");
-  image = image.convertToFormat(QImage::Format_Grayscale8);
-
-  tesseract::TessBaseAPI api;
-  if (api.Init(nullptr, language, tesseract::OEM_LSTM_ONLY) != 0) {
-    return QStringLiteral("Text recognition is not available: the Tesseract language data "
-                          "\"%1\" is not installed").arg(QLatin1String(language));
+  QString error;
+  auto* read = reinterpret_cast<OcrRecognizeImageFn>(
+      modules::resolve(QString::fromLatin1(kOcrModuleName), kOcrRecognizeSymbol, &error));
+  if (!read) {
+    qWarning("Text recognition module: %s", qUtf8Printable(error));
+    return QStringLiteral("Text recognition is not available: its module could not be loaded");
   }
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-  api.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
-  // Photos carry no resolution that Tesseract could use; without one it guesses and says so on
-  // the console.
-  api.SetSourceResolution(300);
-  if (api.Recognize(nullptr) != 0) {
-    api.End();
-    return QStringLiteral("Text recognition failed");
-  }
-
+  OcrModuleResult result;
+  read(&path, language, &result);
+  if (!result.ok) return result.failure;
   QList<RecognizedTextBlock> blocks;
-  const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
-    do {
-      if (blocks.isEmpty() || it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
-        if (blocks.isEmpty() || !blocks.last().lines.isEmpty()) blocks.append(RecognizedTextBlock{});
-      }
-      const QString line = lineText(*it);
-      if (!line.isEmpty()) blocks.last().lines.append(line);
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-  }
-  if (!blocks.isEmpty() && blocks.last().lines.isEmpty()) blocks.removeLast();
-  api.End();
+  blocks.reserve(result.blocks.size());
+  for (QStringList& lines : result.blocks) blocks.append(RecognizedTextBlock{std::move(lines)});
   return RecognizedText::fromBlocks(std::move(blocks));
 }
 

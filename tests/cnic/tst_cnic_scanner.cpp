@@ -13,7 +13,9 @@
 #include "platform/image_picker.h"
 #include "platform/private_temp_dir.h"
 #include "platform/text_recognizer.h"
-#include "platform/widgets/camera_devices.h"
+#include "modules/camera/camera_devices.h"
+#include "platform/modules.h"
+#include "platform/widgets/widget_image_picker.h"
 #include "services/cnic_scanner_service.h"
 
 Q_DECLARE_METATYPE(RecognizedText)
@@ -394,6 +396,23 @@ private Q_SLOTS:
 
   void noCameraDeviceGivesANullDevice() {
     QVERIFY(chooseCameraDevice({}, QCameraDevice(), true).isNull());
+  }
+
+  // The recogniser and the camera are modules loaded on first use. Where a module is missing,
+  // the read fails with a message a user can act on, and the photo falls back to the file
+  // choice, as on a machine without a camera.
+  void missingModulesFailClearly() {
+    const QString folder = modules::moduleFolder();
+    QTemporaryDir empty;
+    modules::setModuleFolder(empty.path());
+    const auto restore = qScopeGuard([&] { modules::setModuleFolder(folder); });
+    const QString photo = photo_files::saveAsJpeg(paintCard(), PhotoRequest{});
+    const auto recognizer = createTesseractTextRecognition()->createRecognizer(TextScript::Latin);
+    QCOMPARE(QCoro::waitFor(readFailure(*recognizer, photo)),
+             QStringLiteral("Exception: Text recognition is not available: its module could not "
+                            "be loaded"));
+    QVERIFY(!openSystemCamera(true));
+    QFile::remove(photo);
   }
 };
 

@@ -2,12 +2,12 @@
 // camera (a fake one: the offscreen platform has none) with its capture, and one reading of an
 // identity card that the test paints, from the rental form's scan button to its fields.
 #include <QApplication>
-#include <QCameraDevice>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPushButton>

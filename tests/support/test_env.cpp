@@ -16,6 +16,7 @@
 #include "platform/signature_verifier.h"
 #include "platform/image_picker.h"
 #include "platform/loopback_listener.h"
+#include "platform/modules.h"
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
 #include "platform/share_facility.h"
@@ -59,6 +60,7 @@ void prepareProcess() {
   }
   qputenv("QT_SCALE_FACTOR", "1");
   qunsetenv("SHOP_API_BASE_URL");
+  modules::setModuleFolder(QStringLiteral(SHOP_MODULE_DIR));
 }
 
 void installFakePlatform() {

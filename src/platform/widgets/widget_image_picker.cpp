@@ -1,16 +1,12 @@
 #include "platform/widgets/widget_image_picker.h"
 
-#include <QCamera>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImageCapture>
 #include <QLabel>
-#include <QMediaCaptureSession>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
@@ -18,7 +14,8 @@
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
-#include "platform/widgets/camera_devices.h"
+#include "platform/modules.h"
+#include "platform/widgets/camera_module.h"
 #include "theme/app_style.h"
 #include "ui/navigator.h"
 
@@ -26,37 +23,29 @@ namespace {
 
 const QString kChooseFile = QStringLiteral("choose-file");
 
-// --- The system camera --------------------------------------------------------------------------
+// --- The system camera, from the camera module -----------------------------------------------
 
-class SystemCameraFeed final : public CameraFeed {
+class ModuleCameraFeed final : public CameraFeed {
 public:
-  explicit SystemCameraFeed(const QCameraDevice& device) : camera_(device) {
-    session_.setCamera(&camera_);
-    session_.setImageCapture(&capture_);
-    capture_.setQuality(QImageCapture::VeryHighQuality);
-    connect(&capture_, &QImageCapture::readyForCaptureChanged, this, &CameraFeed::readyForCaptureChanged);
-    connect(&capture_, &QImageCapture::imageCaptured, this,
-            [this](int, const QImage& image) { Q_EMIT captured(image); });
-    connect(&capture_, &QImageCapture::errorOccurred, this,
-            [this](int, QImageCapture::Error, const QString& message) { Q_EMIT failed(message); });
-    connect(&camera_, &QCamera::errorOccurred, this,
-            [this](QCamera::Error, const QString& message) { Q_EMIT failed(message); });
+  explicit ModuleCameraFeed(std::unique_ptr<ModuleCamera> camera) : camera_(std::move(camera)) {
+    camera_->onReadyForCaptureChanged = [this](bool ready) { Q_EMIT readyForCaptureChanged(ready); };
+    camera_->onCaptured = [this](const QImage& image) { Q_EMIT captured(image); };
+    camera_->onFailed = [this](const QString& message) { Q_EMIT failed(message); };
+  }
+  ~ModuleCameraFeed() override {
+    camera_->onReadyForCaptureChanged = nullptr;
+    camera_->onCaptured = nullptr;
+    camera_->onFailed = nullptr;
   }
 
-  QWidget* createView(QWidget* parent) override {
-    auto* view = new QVideoWidget(parent);
-    session_.setVideoOutput(view);
-    return view;
-  }
-  void start() override { camera_.start(); }
-  void capture() override { capture_.capture(); }
-  bool isReadyForCapture() const override { return capture_.isReadyForCapture(); }
-  QString description() const override { return camera_.cameraDevice().description(); }
+  QWidget* createView(QWidget* parent) override { return camera_->createView(parent); }
+  void start() override { camera_->start(); }
+  void capture() override { camera_->capture(); }
+  bool isReadyForCapture() const override { return camera_->isReadyForCapture(); }
+  QString description() const override { return camera_->description(); }
 
 private:
-  QCamera camera_;
-  QMediaCaptureSession session_;
-  QImageCapture capture_;
+  std::unique_ptr<ModuleCamera> camera_;
 };
 
 // --- The camera page ----------------------------------------------------------------------------
@@ -247,9 +236,17 @@ private:
 }  // namespace
 
 std::unique_ptr<CameraFeed> openSystemCamera(bool preferRear) {
-  const QCameraDevice device = chooseCameraDevice(preferRear);
-  if (device.isNull()) return nullptr;
-  return std::make_unique<SystemCameraFeed>(device);
+  QString error;
+  auto* open = reinterpret_cast<OpenModuleCameraFn>(
+      modules::resolve(QString::fromLatin1(kCameraModuleName), kOpenCameraSymbol, &error));
+  if (!open) {
+    // Without the module the picker offers the file choice, as on a machine without a camera.
+    qWarning("Camera module: %s", qUtf8Printable(error));
+    return nullptr;
+  }
+  std::unique_ptr<ModuleCamera> camera(open(preferRear));
+  if (!camera) return nullptr;
+  return std::make_unique<ModuleCameraFeed>(std::move(camera));
 }
 
 std::unique_ptr<ImagePicker> createWidgetImagePicker(WidgetImagePickerHooks hooks) {

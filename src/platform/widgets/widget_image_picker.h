@@ -41,8 +41,8 @@ Q_SIGNALS:
   void failed(const QString& message);
 };
 
-// The camera of this machine (Qt Multimedia) chosen by chooseCameraDevice; null when there is
-// none.
+// The camera of this machine, from the camera module (loaded on the first call); null when
+// there is none or the module cannot be loaded.
 std::unique_ptr<CameraFeed> openSystemCamera(bool preferRear);
 
 struct WidgetImagePickerHooks {

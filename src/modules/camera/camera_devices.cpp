@@ -1,8 +1,8 @@
-#include "platform/widgets/camera_devices.h"
+#include "modules/camera/camera_devices.h"
 
 #include <QMediaDevices>
 
-#include "platform/image_picker.h"
+#include "platform/camera_choice.h"
 
 QCameraDevice chooseCameraDevice(const QList<QCameraDevice>& devices,
                                  const QCameraDevice& defaultDevice, bool preferRear) {

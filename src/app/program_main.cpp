@@ -1,0 +1,63 @@
+#include "app/program_main.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/app_keys.h"
+#include "app/my_app.h"
+#include "app/program_startup.h"
+#include "core/app_error.h"
+#include "core/build_config.h"
+#include "platform/share_facility.h"
+#include "platform/system_platform.h"
+#include "platform/widgets/widget_image_picker.h"
+#include "platform/widgets/widget_window_controller.h"
+#include "services/api_service.h"
+#include "services/pdf_share_service.h"
+#include "widgets/share_dialog.h"
+
+namespace {
+
+void failStartup(const QString& why) {
+  std::fprintf(stderr, "%s could not start: %s\n", build_config::kProductName,
+               why.toLocal8Bit().constData());
+  // Ends the event loop as soon as it runs, with a non-zero exit code.
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
+  // 1. The user-interface binding and the platform facilities.
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(build_config::kProductName));
+  QApplication::setOrganizationName(QString::fromLatin1(build_config::kProductName));
+  QApplication::setApplicationVersion(QString::fromLatin1(build_config::kAppVersion));
+  if (hooks.started) hooks.started(app);
+  installSystemPlatform();
+  // Invoices shared more than a day ago leave the private temporary folder.
+  PdfShareService::removeOldInvoices(QDateTime::currentDateTime());
+  WindowController::install(createWidgetWindowController());
+  ApiService::setNoInternetHandler(showNoInternetBadge);
+  // Sharing a file asks, inside the window, whether to open it or save a copy.
+  ShareFacility::install(createDesktopShareFacility(inWindowShareHooks()));
+  // Photos of identity cards: the camera, or a file choice where there is none, inside the window.
+  ImagePicker::install(createWidgetImagePicker());
+
+  std::unique_ptr<MyApp> root;
+  auto start = [&root]() -> QCoro::Task<> {
+    try {
+      root = co_await startApp(programStartupSteps());
+    } catch (const std::exception& e) {
+      failStartup(errorText(e));
+    } catch (...) {
+      failStartup(QStringLiteral("unknown failure"));
+    }
+  };
+  start();
+  const int code = app.exec();
+  root.reset();
+  return code;
+}
