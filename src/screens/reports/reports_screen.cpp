@@ -205,6 +205,19 @@ ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   range_ = initialRange(Clock::instance().now());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  // A way back when the report is pushed as a page of its own (Ctrl+S), above whatever the page
+  // shows; inside the frame the sidebar is the way back.
+  backBar_ = new QWidget(this);
+  auto* backRow = new QHBoxLayout(backBar_);
+  backRow->setContentsMargins(16, 12, 16, 0);
+  back_ = ui::tintedIconButton(QStringLiteral("arrow_back"), colours::grey700, [this] { ui::closeCurrentRoute(this); },
+                               QStringLiteral("Back"));
+  back_->setObjectName(QStringLiteral("reportBack"));
+  backRow->addWidget(back_);
+  backRow->addStretch(1);
+  backBar_->hide();
+  column->addWidget(backBar_);
   body_ = new QStackedWidget(this);
   auto* loading = new ui::LoadingView(body_);
   loading->setObjectName(QStringLiteral("reportLoading"));
@@ -245,13 +258,6 @@ QWidget* ReportsScreen::buildFilterPanel() {
 
   auto* header = new QHBoxLayout();
   header->setSpacing(12);
-  // A way back when the report is pushed as a page of its own (Ctrl+S); inside the frame the
-  // sidebar is the way back.
-  back_ = ui::tintedIconButton(QStringLiteral("arrow_back"), colours::grey700, [this] { ui::closeCurrentRoute(this); },
-                               QStringLiteral("Back"));
-  back_->setObjectName(QStringLiteral("reportBack"));
-  back_->hide();
-  header->addWidget(back_);
   header->addWidget(ui::gradientIconTile(QStringLiteral("bar_chart"), 44, panel));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(0);
@@ -495,6 +501,7 @@ void ReportsScreen::redraw() {
 void ReportsScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   finance_look::showBackOnlyWhenPushed(this, back_);
+  backBar_->setVisible(back_->isVisibleTo(backBar_));
 }
 
 bool ReportsScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -72,6 +72,7 @@ private:
   bool loading_ = true;
   std::optional<QString> error_;
 
+  QWidget* backBar_ = nullptr;
   QAbstractButton* back_ = nullptr;
   QStackedWidget* body_ = nullptr;
   ui::ErrorView* errorView_ = nullptr;
