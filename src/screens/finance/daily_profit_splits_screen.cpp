@@ -1,0 +1,462 @@
+#include "screens/finance/daily_profit_splits_screen.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <variant>
+
+#include "app/app_keys.h"
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "screens/finance/finance_look.h"
+#include "screens/finance/profit_split_logic.h"
+#include "services/api_service.h"
+#include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/colours.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/pickers.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/state_views.h"
+
+namespace profit_split {
+
+class CardsModel : public QAbstractListModel {
+public:
+  using QAbstractListModel::QAbstractListModel;
+  void setSplits(const Json& splits) {
+    beginResetModel();
+    cards_.clear();
+    if (splits.is_array()) {
+      cards_.reserve(splits.size());
+      for (const Json& s : splits) cards_.push_back(card(s));
+    }
+    endResetModel();
+  }
+  const Card* cardAt(int row) const { return row >= 0 && row < int(cards_.size()) ? &cards_[size_t(row)] : nullptr; }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(cards_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const Card* c = index.isValid() ? cardAt(index.row()) : nullptr;
+    if (!c || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    return QStringList{c->date, c->status, c->netLine, QStringLiteral("Distributable ") + c->distributable,
+                       QStringLiteral("Partner 1 ") + c->partner1, QStringLiteral("Partner 2 ") + c->partner2}
+        .join(QStringLiteral(", "));
+  }
+
+private:
+  std::vector<Card> cards_;
+};
+
+namespace {
+
+constexpr int kSplitCardHeight = 150;
+constexpr int kSplitCardGap = 12;
+
+class SplitCardDelegate : public QStyledItemDelegate {
+public:
+  SplitCardDelegate(const CardsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(option.rect.width(), kSplitCardHeight + kSplitCardGap);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Card* c = model_->cardAt(index.row());
+    if (!c) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(20, kSplitCardGap / 2, -20, -kSplitCardGap / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p->fillPath(shape, Qt::white);
+    p->setPen(QPen((option.state & QStyle::State_HasFocus) ? colours::indigo600 : colours::grey200, 1));
+    p->drawPath(shape);
+
+    const QRect tile(card.left() + 16, card.top() + 16, 44, 44);
+    QColor tint = colours::indigo600;
+    tint.setAlphaF(0.10);
+    p->setPen(Qt::NoPen);
+    p->setBrush(tint);
+    p->drawRoundedRect(tile, 12, 12);
+    p->drawPixmap(tile.center().x() - 12, tile.center().y() - 12, ui::iconPixmap(QStringLiteral("pie_chart"), colours::indigo600, 24));
+
+    const int left = tile.right() + 14;
+    QFont pillFont = ui::fontPx(11, 700);
+    const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(c->status) + 18;
+    const QColor pillColour = c->finalized ? colours::emerald500 : colours::amber500;
+    p->setFont(ui::fontPx(15.5, 700));
+    p->setPen(colours::grey900);
+    const QString date = QFontMetrics(p->font()).elidedText(c->date, Qt::ElideRight, card.right() - 16 - pillWidth - 10 - left);
+    p->drawText(QRect(left, card.top() + 14, card.right() - 16 - pillWidth - 10 - left, 24), Qt::AlignLeft | Qt::AlignVCenter, date);
+    const QRect pill(card.right() - 16 - pillWidth, card.top() + 17, pillWidth, 20);
+    QColor pillTint = pillColour;
+    pillTint.setAlphaF(0.14);
+    p->setPen(Qt::NoPen);
+    p->setBrush(pillTint);
+    p->drawRoundedRect(pill, 10, 10);
+    p->setFont(pillFont);
+    p->setPen(pillColour);
+    p->drawText(pill, Qt::AlignCenter, c->status);
+
+    p->setFont(ui::fontPx(12.5));
+    p->setPen(colours::grey500);
+    const QRect netRect(left, card.top() + 40, card.right() - 16 - left, 18);
+    p->drawText(netRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(p->font()).elidedText(c->netLine, Qt::ElideRight, netRect.width()));
+
+    ui::paintThinRowDivider(*p, QRect(card.left() + 16, card.top(), card.width() - 32, 76));
+
+    const struct {
+      QString label;
+      QColor colour;
+      QString value;
+    } stats[] = {{QStringLiteral("Distributable"), QColor(0xD9, 0x77, 0x06), c->distributable},
+                 {QStringLiteral("Partner 1"), QColor(0x3B, 0x82, 0xF6), c->partner1},
+                 {QStringLiteral("Partner 2"), QColor(0x8B, 0x5C, 0xF6), c->partner2}};
+    const int statWidth = (card.width() - 32) / 3;
+    for (int i = 0; i < 3; ++i) {
+      const QRect r(card.left() + 16 + i * statWidth, card.top() + 88, statWidth - 8, 48);
+      p->setFont(ui::fontPx(12, 600));
+      p->setPen(stats[i].colour);
+      p->drawText(QRect(r.left(), r.top(), r.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, stats[i].label);
+      p->setFont(ui::fontPx(15, 700));
+      p->setPen(colours::grey900);
+      p->drawText(QRect(r.left(), r.top() + 22, r.width(), 24), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetrics(p->font()).elidedText(stats[i].value, Qt::ElideRight, r.width()));
+    }
+    p->restore();
+  }
+
+private:
+  const CardsModel* model_;
+};
+
+}  // namespace
+}  // namespace profit_split
+
+// --- The list ---------------------------------------------------------------------------------
+
+DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(parent), state_{[this] { redraw(); }} {
+  setObjectName(QStringLiteral("DailyProfitSplitsScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#DailyProfitSplitsScreen { background-color: #F4F6FA; }"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new ui::AppBar(QStringLiteral("Daily Profit Splits"), true, this);
+  bar->setStyleSheet(QStringLiteral("#appBar { background-color: #4F46E5; }"));
+  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+  column->addWidget(bar);
+
+  body_ = new QStackedWidget(this);
+  auto* loading = new ui::LoadingView(body_);
+  loading->setObjectName(QStringLiteral("splitsLoading"));
+  body_->addWidget(loading);
+  error_ = new ui::ErrorView(QString(), [this] { spawn(load(), QStringLiteral("profit splits load")); }, body_);
+  error_->setObjectName(QStringLiteral("splitsError"));
+  body_->addWidget(error_);
+
+  content_ = new QWidget(body_);
+  content_->setObjectName(QStringLiteral("splitsContent"));
+  auto* contentColumn = new QVBoxLayout(content_);
+  contentColumn->setContentsMargins(0, 16, 0, 0);
+  contentColumn->setSpacing(8);
+  summary_ = new QWidget(content_);
+  auto* grid = new QVBoxLayout(summary_);
+  grid->setContentsMargins(20, 0, 20, 0);
+  grid->setSpacing(12);
+  auto* first = new QHBoxLayout();
+  first->setSpacing(12);
+  first->addWidget(finance_look::summaryCard(QStringLiteral("Income"), colours::emerald500, QStringLiteral("trending_up"),
+                                             QStringLiteral("splitsTotalIncome"), summary_), 1);
+  first->addWidget(finance_look::summaryCard(QStringLiteral("Expense"), colours::red500, QStringLiteral("arrow_downward"),
+                                             QStringLiteral("splitsTotalExpense"), summary_), 1);
+  grid->addLayout(first);
+  auto* second = new QHBoxLayout();
+  second->setSpacing(12);
+  second->addWidget(finance_look::summaryCard(QStringLiteral("Net Profit"), colours::indigo600, QStringLiteral("wallet"),
+                                              QStringLiteral("splitsTotalNet"), summary_), 1);
+  second->addWidget(finance_look::summaryCard(QStringLiteral("Savings"), colours::amber500, QStringLiteral("savings"),
+                                              QStringLiteral("splitsTotalSavings"), summary_), 1);
+  grid->addLayout(second);
+  contentColumn->addWidget(summary_);
+  empty_ = finance_look::emptyListView(QStringLiteral("splitsEmpty"), QStringLiteral("No profit splits yet"),
+                                       QStringLiteral("Tap \"New Split\" to record one"), content_);
+  contentColumn->addWidget(empty_);
+  list_ = new QListView(content_);
+  list_->setObjectName(QStringLiteral("splitsList"));
+  list_->setAccessibleName(QStringLiteral("Profit splits"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-bottom: 80px; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  model_ = new profit_split::CardsModel(list_);
+  list_->setModel(model_);
+  list_->setItemDelegate(new profit_split::SplitCardDelegate(model_, list_));
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
+  contentColumn->addWidget(list_, 1);
+  body_->addWidget(content_);
+  column->addWidget(body_, 1);
+
+  new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Split"), colours::indigo600);
+  new_->setObjectName(QStringLiteral("splitsNew"));
+  connect(new_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("profit split form")); });
+
+  state_.data = Json::array();
+  state_.loading = true;
+  redraw();
+  spawn(load(), QStringLiteral("profit splits load"));
+}
+
+DailyProfitSplitsScreen::~DailyProfitSplitsScreen() = default;
+
+void DailyProfitSplitsScreen::redraw() {
+  if (state_.loading) {
+    body_->setCurrentIndex(0);
+  } else if (state_.error) {
+    error_->setText(*state_.error);
+    body_->setCurrentWidget(error_);
+  } else {
+    const auto t = profit_split::totals(state_.data);
+    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalIncome"), profit_split::moneyText(t.income));
+    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalExpense"), profit_split::moneyText(t.expense));
+    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalNet"), profit_split::moneyText(t.net));
+    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalSavings"), profit_split::moneyText(t.savings));
+    model_->setSplits(state_.data);
+    const bool none = model_->rowCount() == 0;
+    empty_->setVisible(none);
+    list_->setVisible(!none);
+    body_->setCurrentWidget(content_);
+  }
+  finance_look::placeFloatingButton(this, new_);
+}
+
+QCoro::Task<> DailyProfitSplitsScreen::load() {
+  QPointer<DailyProfitSplitsScreen> self(this);
+  state_.beginLoading();
+  try {
+    Json splits = co_await ApiService::fetchDailyProfitSplits();
+    if (!self) co_return;
+    state_.applyLoadedData(std::move(splits));
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    state_.failLoading(e);
+  }
+  Q_EMIT loadFinished();
+}
+
+QCoro::Task<> DailyProfitSplitsScreen::openForm() {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<DailyProfitSplitsScreen> self(this);
+  const QVariant result = co_await nav->pushPage(new DailyProfitSplitFormScreen());
+  if (!self || !ui::isConfirmed(result)) co_return;
+  co_await load();
+}
+
+void DailyProfitSplitsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  finance_look::showBackOnlyWhenPushed(this, back_);
+  finance_look::placeFloatingButton(this, new_);
+}
+
+void DailyProfitSplitsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  finance_look::placeFloatingButton(this, new_);
+}
+
+// --- The form ---------------------------------------------------------------------------------
+
+namespace {
+QWidget* splitRow(const QList<QWidget*>& parts) {
+  auto* row = new QWidget();
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(12);
+  for (QWidget* w : parts) line->addWidget(w, 1);
+  return row;
+}
+}  // namespace
+
+DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DailyProfitSplitFormScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#DailyProfitSplitFormScreen { background-color: #F4F6FA; }"));
+  date_ = Clock::instance().now().date();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new ui::AppBar(QStringLiteral("New Profit Split"), true, this);
+  bar->setStyleSheet(QStringLiteral("#appBar { background-color: #4F46E5; }"));
+  column->addWidget(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(scroll);
+  page->setObjectName(QStringLiteral("splitFormPage"));
+  page->setStyleSheet(QStringLiteral("#splitFormPage { background: transparent; }"));
+  scroll->setWidget(page);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* pageColumn = new QVBoxLayout(page);
+  pageColumn->setContentsMargins(24, 20, 24, 24);
+  pageColumn->setSpacing(16);
+
+  dateBox_ = new QPushButton(page);
+  dateBox_->setObjectName(QStringLiteral("splitDate"));
+  dateBox_->setAccessibleName(QStringLiteral("Day"));
+  dateBox_->setIcon(ui::icon(QStringLiteral("calendar"), colours::grey500, 18));
+  dateBox_->setCursor(Qt::PointingHandCursor);
+  dateBox_->setMinimumHeight(42);
+  dateBox_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
+                                         " border: 1px solid #D1D5DB; border-radius: 8px; color: #111827; font-size: 14px; }"
+                                         "QPushButton:focus { border: 2px solid #4F46E5; }"));
+  connect(dateBox_, &QPushButton::clicked, this, [this] { spawn(pickDate(), QStringLiteral("profit split date")); });
+  QWidget* dateSpacer = splitRow({dateBox_});
+  QWidget* incomeRow = splitRow({numField(income_, QStringLiteral("splitIncome"), QStringLiteral("Total Income"), colours::emerald500, true, QStringLiteral("0")),
+                                 numField(expense_, QStringLiteral("splitExpense"), QStringLiteral("Total Expense"), colours::red500, true, QStringLiteral("0"))});
+  incomeRow->setContentsMargins(0, 12, 0, 0);
+  pageColumn->addWidget(ui::formSectionCard(QStringLiteral("Day & Income/Expense"), {dateSpacer, incomeRow}));
+
+  QWidget* firstDist = splitRow({readonlyTile(net_, QStringLiteral("splitNet"), QStringLiteral("Net Profit"), colours::indigo600),
+                                 numField(percent_, QStringLiteral("splitPercent"), QStringLiteral("Savings %"), colours::amber500, false, QStringLiteral("20"))});
+  QWidget* secondDist = splitRow({readonlyTile(savings_, QStringLiteral("splitSavings"), QStringLiteral("Savings"), colours::emerald500),
+                                  readonlyTile(distributable_, QStringLiteral("splitDistributable"), QStringLiteral("Distributable"), QColor(0xD9, 0x77, 0x06))});
+  secondDist->setContentsMargins(0, 12, 0, 0);
+  pageColumn->addWidget(ui::formSectionCard(QStringLiteral("Distribution"), {firstDist, secondDist}));
+  pageColumn->addWidget(ui::formSectionCard(QStringLiteral("Partner Shares"),
+      {splitRow({numField(partner1_, QStringLiteral("splitPartner1"), QStringLiteral("Partner 1"), QColor(0x3B, 0x82, 0xF6), true, QStringLiteral("0")),
+                 numField(partner2_, QStringLiteral("splitPartner2"), QStringLiteral("Partner 2"), QColor(0x8B, 0x5C, 0xF6), true, QStringLiteral("0"))})}));
+
+  save_ = new QPushButton(QStringLiteral("Save"), page);
+  save_->setObjectName(QStringLiteral("splitSave"));
+  save_->setFixedHeight(50);
+  save_->setCursor(Qt::PointingHandCursor);
+  save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border: none; border-radius: 12px;"
+                                      " font-size: 15px; font-weight: 700; }"
+                                      "QPushButton:disabled { background: #818CF8; }"
+                                      "QPushButton:focus { border: 2px solid #111827; }"));
+  connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("profit split save")); });
+  pageColumn->addWidget(save_);
+  pageColumn->addStretch(1);
+  column->addWidget(scroll, 1);
+
+  dateBox_->setText(QStringLiteral("%1/%2/%3").arg(date_.day()).arg(date_.month()).arg(date_.year()));
+  updateFigures();
+}
+
+QWidget* DailyProfitSplitFormScreen::numField(QLineEdit*& field, const QString& name, const QString& label,
+                                              const QColor& colour, bool money, const QString& start) {
+  auto* box = new QWidget();
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12.5px; font-weight: 600;").arg(colour.name()), box));
+  auto* frame = new QWidget(box);
+  frame->setObjectName(name + QStringLiteral("Frame"));
+  frame->setAttribute(Qt::WA_StyledBackground);
+  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(frame->objectName(), colour.name()));
+  frame->setMinimumHeight(42);
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(12, 2, 12, 2);
+  row->setSpacing(4);
+  if (money) row->addWidget(ui::plainLabel(QStringLiteral("Rs "), QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(colour.name()), frame));
+  field = new QLineEdit(frame);
+  field->setObjectName(name);
+  field->setAccessibleName(label);
+  field->setFrame(false);
+  field->setText(start);
+  field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: #111827; font-size: 14px; }"));
+  connect(field, &QLineEdit::textChanged, this, [this] { updateFigures(); });
+  row->addWidget(field, 1);
+  column->addWidget(frame);
+  return box;
+}
+
+QWidget* DailyProfitSplitFormScreen::readonlyTile(QLabel*& value, const QString& name, const QString& label, const QColor& colour) {
+  auto* tile = new QWidget();
+  tile->setObjectName(name + QStringLiteral("Tile"));
+  tile->setAttribute(Qt::WA_StyledBackground);
+  QColor tint = colour;
+  tint.setAlphaF(0.08);
+  tile->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(tile->objectName(), tint.name(QColor::HexArgb)));
+  auto* column = new QVBoxLayout(tile);
+  column->setContentsMargins(14, 10, 14, 10);
+  column->setSpacing(2);
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(colour.name()), tile));
+  auto* v = new ui::ElidedLabel(QString(), tile);
+  v->setObjectName(name);
+  v->setAccessibleName(label);
+  v->setStyleSheet(QStringLiteral("color: #111827; font-size: 17px; font-weight: 700;"));
+  column->addWidget(v);
+  value = v;
+  return tile;
+}
+
+void DailyProfitSplitFormScreen::updateFigures() {
+  if (!income_ || !expense_ || !percent_ || !net_ || !savings_ || !distributable_) return;
+  const auto f = profit_split::figuresFromTexts(income_->text(), expense_->text(), percent_->text());
+  net_->setText(profit_split::moneyText(f.net));
+  savings_->setText(profit_split::moneyText(f.savings));
+  distributable_->setText(profit_split::moneyText(f.distributable));
+}
+
+QCoro::Task<> DailyProfitSplitFormScreen::pickDate() {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<DailyProfitSplitFormScreen> self(this);
+  const auto day = co_await ui::showDatePicker(*nav, {.initial = date_, .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1)});
+  if (!self || !day) co_return;
+  date_ = *day;
+  dateBox_->setText(QStringLiteral("%1/%2/%3").arg(date_.day()).arg(date_.month()).arg(date_.year()));
+}
+
+QCoro::Task<> DailyProfitSplitFormScreen::save() {
+  if (saving_) co_return;
+  QPointer<DailyProfitSplitFormScreen> self(this);
+  profit_split::Draft d;
+  d.date = date_;
+  d.income = income_->text();
+  d.expense = expense_->text();
+  d.savingsPercent = percent_->text();
+  d.partner1 = partner1_->text();
+  d.partner2 = partner2_->text();
+  const auto checked = profit_split::check(d);
+  if (const QString* message = std::get_if<QString>(&checked)) {
+    finance_look::showErrorSnack(*message);
+    Q_EMIT saveFinished();
+    co_return;
+  }
+  const profit_split::Values v = std::get<profit_split::Values>(checked);
+  saving_ = true;
+  save_->setEnabled(false);
+  save_->setText(QStringLiteral("Saving..."));
+  try {
+    co_await ApiService::storeDailyProfitSplit(v.date, v.income, v.expense, v.savingsPercent, v.partner1, v.partner2);
+    if (!self) co_return;
+    showAppSnackBar(QStringLiteral("Saved"), 4000, colours::emerald500);
+    Q_EMIT saveFinished();
+    ui::Navigator::closeRouteOf(this, true);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    saving_ = false;
+    save_->setEnabled(true);
+    save_->setText(QStringLiteral("Save"));
+    finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(e));
+    Q_EMIT saveFinished();
+  }
+}

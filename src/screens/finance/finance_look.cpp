@@ -1,0 +1,159 @@
+#include "screens/finance/finance_look.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/elided_label.h"
+
+#include "app/app_keys.h"
+#include "theme/app_style.h"
+#include "ui/colours.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/screen_helpers.h"
+
+namespace finance_look {
+
+void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
+  if (!back) return;
+  bool pushed = false;
+  if (ui::Navigator* nav = ui::Navigator::of(page)) {
+    ui::Route* route = nav->routeOf(page);
+    pushed = route && route->content() == page && !nav->routes().isEmpty() && nav->routes().first() != route;
+  }
+  back->setVisible(pushed);
+}
+
+QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName, const QColor& colour) {
+  auto* button = new QPushButton(page);
+  button->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 26));
+  button->setIconSize(QSize(26, 26));
+  button->setFixedSize(56, 56);
+  button->setToolTip(accessibleName);
+  button->setAccessibleName(accessibleName);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; }"
+                                       "QPushButton:hover { background: %2; }"
+                                       "QPushButton:focus { border: 2px solid #111827; }")
+                            .arg(colour.name(), colour.darker(115).name()));
+  return button;
+}
+
+void placeFloatingButton(QWidget* page, QWidget* button) {
+  if (!page || !button) return;
+  button->move(page->width() - button->width() - 24, page->height() - button->height() - 24);
+  button->raise();
+}
+
+QPushButton* floatingExtendedButton(QWidget* page, const QString& text, const QColor& colour) {
+  auto* button = new QPushButton(text, page);
+  button->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
+  button->setIconSize(QSize(20, 20));
+  button->setFixedHeight(52);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                                       " padding: 0 22px 0 18px; font-size: 15px; font-weight: 600; }"
+                                       "QPushButton:hover { background: %2; }"
+                                       "QPushButton:focus { border: 2px solid #111827; }")
+                            .arg(colour.name(), colour.darker(115).name()));
+  button->adjustSize();
+  return button;
+}
+
+QWidget* summaryCard(const QString& label, const QColor& colour, const QString& icon, const QString& valueName,
+                     QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setObjectName(valueName + QStringLiteral("Card"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  QColor tint = colour;
+  tint.setAlphaF(0.08);
+  QColor edge = colour;
+  edge.setAlphaF(0.22);
+  card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                          .arg(card->objectName(), tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(16, 14, 16, 14);
+  row->setSpacing(12);
+  auto* glyph = new QLabel(card);
+  glyph->setPixmap(ui::iconPixmap(icon, colour, 26));
+  row->addWidget(glyph);
+  auto* column = new QVBoxLayout();
+  column->setSpacing(2);
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 12.5px; font-weight: 600;"), card));
+  auto* value = new ui::ElidedLabel(QString(), card);
+  value->setObjectName(valueName);
+  value->setAccessibleName(label);
+  value->setStyleSheet(QStringLiteral("color: %1; font-size: 19px; font-weight: 700;").arg(colour.name()));
+  column->addWidget(value);
+  row->addLayout(column, 1);
+  return card;
+}
+
+void setSummaryCardValue(QWidget* card, const QString& valueName, const QString& text) {
+  if (auto* l = card ? card->findChild<QLabel*>(valueName) : nullptr) l->setText(text);
+}
+
+QWidget* emptyListView(const QString& name, const QString& title, const QString& hint, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(name);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 40, 0, 40);
+  column->setSpacing(8);
+  auto* glyph = ui::plainLabel(QStringLiteral("??"), QStringLiteral("font-size: 48px; color: #D1D5DB; font-weight: 700;"), box);
+  glyph->setAlignment(Qt::AlignCenter);
+  column->addWidget(glyph);
+  auto* t = ui::plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), box);
+  t->setObjectName(name + QStringLiteral("Title"));
+  t->setAlignment(Qt::AlignCenter);
+  column->addWidget(t);
+  auto* h = ui::plainLabel(hint, QStringLiteral("font-size: 13px; color: #6B7280;"), box);
+  h->setAlignment(Qt::AlignCenter);
+  column->addWidget(h);
+  column->addStretch(1);
+  return box;
+}
+
+QLabel* fieldCaption(const QString& text, QWidget* parent) {
+  return ui::plainLabel(text,
+                        QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;"),
+                        parent);
+}
+
+QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, const QString& text) {
+  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
+  if (!nav) nav = appNavigatorKey.currentState();
+  if (!nav) co_return false;
+  auto* box = new QWidget();
+  box->setObjectName(QStringLiteral("deleteDialog"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(24, 22, 24, 18);
+  column->setSpacing(14);
+  column->addWidget(ui::plainLabel(title, QStringLiteral("font-size: 19px; font-weight: 700; color: #111827;"), box));
+  auto* message = ui::plainLabel(text, QStringLiteral("font-size: 14px; color: #374151;"), box);
+  message->setWordWrap(true);
+  column->addWidget(message);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, box);
+  cancel->setObjectName(QStringLiteral("deleteDialogCancel"));
+  auto* confirm = ui::makeButton(QStringLiteral("Delete"), ui::ButtonVariant::Danger, box);
+  confirm->setObjectName(QStringLiteral("deleteDialogConfirm"));
+  buttons->addWidget(cancel);
+  buttons->addWidget(confirm);
+  column->addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::closeDialogCancelled(box); });
+  QObject::connect(confirm, &QPushButton::clicked, box, [box] { ui::closeDialogConfirmed(box); });
+  auto showing = nav->showDialog(box, {.maxWidth = 420});
+  cancel->setFocus();
+  const QVariant result = co_await showing;
+  co_return ui::isConfirmed(result);
+}
+
+void showErrorSnack(const QString& text) { showAppSnackBar(text, 4000, colours::red500); }
+
+void showSnack(const QString& text, const QColor& colour) { showAppSnackBar(text, 3000, colour); }
+
+}  // namespace finance_look

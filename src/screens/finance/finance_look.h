@@ -1,0 +1,49 @@
+#pragma once
+// Small pieces that the finance screens share.
+#include <QColor>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace finance_look {
+
+// Shows `back` only on a page pushed over another one; inside the dashboard frame there is
+// nothing to go back to. Call from the page's showEvent.
+void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back);
+
+// The round 56-pixel "add" button that floats at the bottom right of a list page: a white plus
+// on `colour`. `accessibleName` names it (and is its tooltip).
+QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName, const QColor& colour);
+// Puts the floating button 24 pixels from the page's bottom-right corner, above the rest.
+void placeFloatingButton(QWidget* page, QWidget* button);
+
+// The extended floating button ("New Entry"): a plus and the text, white on `colour`.
+QPushButton* floatingExtendedButton(QWidget* page, const QString& text, const QColor& colour);
+
+// A summary card tinted in `colour`: its icon and label over the value, one line cut with an
+// ellipsis. The value label is named `valueName`; set its text through summaryCardValue.
+QWidget* summaryCard(const QString& label, const QColor& colour, const QString& icon, const QString& valueName,
+                     QWidget* parent);
+void setSummaryCardValue(QWidget* card, const QString& valueName, const QString& text);
+
+// The centred empty view of a list: a large "??", the title and the hint under it.
+QWidget* emptyListView(const QString& name, const QString& title, const QString& hint, QWidget* parent);
+
+// The grey upper-case caption above a sheet's field ("AMOUNT").
+QLabel* fieldCaption(const QString& text, QWidget* parent);
+
+// A dialog with the title, the question, "Cancel" (no) and a red "Delete" (yes); dismissing it
+// counts as no. Parts: "deleteDialog", "deleteDialogCancel", "deleteDialogConfirm".
+QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, const QString& text);
+
+// A red snack bar through the application's messenger.
+void showErrorSnack(const QString& text);
+// A snack bar in the given colour through the application's messenger.
+void showSnack(const QString& text, const QColor& colour);
+
+}  // namespace finance_look

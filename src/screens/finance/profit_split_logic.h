@@ -1,0 +1,60 @@
+#pragma once
+// The arithmetic and texts of the daily profit splits, without widgets.
+#include <QDate>
+#include <QString>
+#include <variant>
+
+#include "core/json.h"
+
+namespace profit_split {
+
+// Net profit, the part put into savings and what is left to distribute. Savings are never below
+// 0: on a day with a loss nothing goes into savings and the distributable equals the (negative)
+// net profit.
+struct Figures {
+  double net = 0;
+  double savings = 0;
+  double distributable = 0;
+};
+Figures figures(double income, double expense, double savingsPercent);
+// The same from the form's texts, each counted 0 when it does not read (the live tiles).
+Figures figuresFromTexts(const QString& income, const QString& expense, const QString& savingsPercent);
+
+// "Rs " and the money text, sign kept (Rs -2,000).
+QString moneyText(double amount);
+
+// What the form holds.
+struct Draft {
+  QDate date;
+  QString income = QStringLiteral("0");
+  QString expense = QStringLiteral("0");
+  QString savingsPercent = QStringLiteral("20");
+  QString partner1 = QStringLiteral("0");
+  QString partner2 = QStringLiteral("0");
+};
+// What is sent.
+struct Values {
+  QString date;  // year-month-day
+  double income = 0, expense = 0, savingsPercent = 0, partner1 = 0, partner2 = 0;
+};
+// The values, or the message: each field that is not empty must read as a plain number (empty
+// counts 0), the percent from 0 to 100, and income or expense above 0.
+std::variant<Values, QString> check(const Draft& draft);
+
+// The texts of one split's card.
+struct Card {
+  QString date;     // "7 Mar 2025"; the raw text when it is no date
+  QString status;   // upper-cased; "PENDING" when absent or null
+  bool finalized = false;  // exactly "finalized": green; amber otherwise
+  QString netLine;  // "Net: Rs 6,000  ?  Savings: Rs 1,200"
+  QString distributable, partner1, partner2;
+};
+Card card(const Json& split);
+
+// The four totals over the splits.
+struct Totals {
+  double income = 0, expense = 0, net = 0, savings = 0;
+};
+Totals totals(const Json& splits);
+
+}  // namespace profit_split

@@ -1,0 +1,490 @@
+#include "screens/finance/savings_account_screen.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/app_keys.h"
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "screens/finance/finance_look.h"
+#include "screens/finance/savings_logic.h"
+#include "services/api_service.h"
+#include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/colours.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/state_views.h"
+
+namespace savings {
+
+// The entries as their cards show them.
+class EntriesModel : public QAbstractListModel {
+public:
+  enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, TypeRole, DepositRole };
+  using QAbstractListModel::QAbstractListModel;
+
+  void setEntries(const Json& entries) {
+    beginResetModel();
+    rows_.clear();
+    if (entries.is_array()) {
+      rows_.reserve(entries.size());
+      for (const Json& e : entries) rows_.push_back(entryRow(e));
+    }
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+    const EntryRow& r = rows_[size_t(index.row())];
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::AccessibleTextRole: {
+        QString text = r.title + QStringLiteral(", ") + r.subtitle;
+        if (!r.typeLabel.isEmpty()) text += QStringLiteral(", ") + r.typeLabel;
+        return text;
+      }
+      case TitleRole: return r.title;
+      case SubtitleRole: return r.subtitle;
+      case TypeRole: return r.typeLabel;
+      case DepositRole: return r.deposit;
+      default: return {};
+    }
+  }
+
+private:
+  std::vector<EntryRow> rows_;
+};
+
+namespace {
+
+constexpr int kCardHeight = 76;
+constexpr int kCardGap = 10;
+
+// Paints one entry as a white card: the arrow, the amount over the date and balance, the type.
+class EntryCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(option.rect.width(), kCardHeight + kCardGap);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(16, kCardGap / 2, -16, -kCardGap / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p->fillPath(shape, Qt::white);
+    p->setPen(QPen((option.state & QStyle::State_HasFocus) ? colours::indigo600 : colours::grey200, 1));
+    p->drawPath(shape);
+
+    const bool deposit = index.data(EntriesModel::DepositRole).toBool();
+    const QColor arrowColour = deposit ? colours::emerald500 : colours::red500;
+    const QRect badge(card.left() + 16, card.center().y() - 20, 40, 40);
+    QColor tint = arrowColour;
+    tint.setAlphaF(0.12);
+    p->setPen(Qt::NoPen);
+    p->setBrush(tint);
+    p->drawEllipse(badge);
+    const QPixmap arrow = ui::iconPixmap(deposit ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"),
+                                         arrowColour, 22);
+    p->drawPixmap(badge.center().x() - 11, badge.center().y() - 11, arrow);
+
+    const QString type = index.data(EntriesModel::TypeRole).toString();
+    QFont typeFont = ui::fontPx(12, 700);
+    const int typeWidth = type.isEmpty() ? 0 : QFontMetrics(typeFont).horizontalAdvance(type) + 8;
+    const int textLeft = badge.right() + 14;
+    const int textRight = card.right() - 16 - typeWidth;
+    const QRect titleRect(textLeft, card.top() + 14, textRight - textLeft, 24);
+    const QRect subRect(textLeft, card.top() + 40, textRight - textLeft, 20);
+    p->setFont(ui::fontPx(16, 700));
+    p->setPen(colours::grey900);
+    p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(index.data(EntriesModel::TitleRole).toString(), Qt::ElideRight,
+                                                   titleRect.width()));
+    p->setFont(ui::fontPx(12.5));
+    p->setPen(colours::grey500);
+    p->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(index.data(EntriesModel::SubtitleRole).toString(), Qt::ElideRight,
+                                                   subRect.width()));
+    if (!type.isEmpty()) {
+      p->setFont(typeFont);
+      p->setPen(colours::grey700);
+      p->drawText(QRect(card.right() - 16 - typeWidth, card.top(), typeWidth, card.height()),
+                  Qt::AlignRight | Qt::AlignVCenter, type);
+    }
+    p->restore();
+  }
+};
+
+}  // namespace
+}  // namespace savings
+
+SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
+    : QWidget(parent), state_{[this] { redraw(); }} {
+  setObjectName(QStringLiteral("SavingsAccountScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#SavingsAccountScreen { background-color: #F4F6FA; }"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* bar = new ui::AppBar(QStringLiteral("Savings Account"), true, this);
+  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+  column->addWidget(bar);
+
+  body_ = new QStackedWidget(this);
+  auto* loading = new ui::LoadingView(body_);
+  loading->setObjectName(QStringLiteral("savingsLoading"));
+  body_->addWidget(loading);
+  message_ = ui::plainLabel(QString(), QStringLiteral("color: #374151; font-size: 15px;"), body_);
+  message_->setObjectName(QStringLiteral("savingsMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  body_->addWidget(message_);
+  list_ = new QListView(body_);
+  list_->setObjectName(QStringLiteral("savingsList"));
+  list_->setAccessibleName(QStringLiteral("Savings entries"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 8px; padding-bottom: 90px; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  model_ = new savings::EntriesModel(list_);
+  list_->setModel(model_);
+  list_->setItemDelegate(new savings::EntryCardDelegate(list_));
+  body_->addWidget(list_);
+  column->addWidget(body_, 1);
+
+  add_ = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"), colours::indigo600);
+  add_->setObjectName(QStringLiteral("savingsAdd"));
+  connect(add_, &QPushButton::clicked, this, [this] { spawn(showAddEntrySheet(), QStringLiteral("savings sheet")); });
+
+  state_.data = Json::array();
+  state_.loading = true;
+  redraw();
+  spawn(loadEntries(), QStringLiteral("savings load"));
+}
+
+SavingsAccountScreen::~SavingsAccountScreen() = default;
+
+void SavingsAccountScreen::redraw() {
+  if (state_.loading) {
+    body_->setCurrentIndex(0);
+  } else if (state_.error) {
+    message_->setStyleSheet(QStringLiteral("color: #374151; font-size: 15px;"));
+    message_->setText(*state_.error);
+    body_->setCurrentWidget(message_);
+  } else if (!state_.data.is_array() || state_.data.empty()) {
+    message_->setText(QStringLiteral("No savings entries"));
+    body_->setCurrentWidget(message_);
+  } else {
+    model_->setEntries(state_.data);
+    body_->setCurrentWidget(list_);
+  }
+  if (add_) add_->raise();
+}
+
+QCoro::Task<> SavingsAccountScreen::loadEntries() {
+  QPointer<SavingsAccountScreen> self(this);
+  state_.beginLoading();
+  try {
+    Json entries = co_await ApiService::fetchSavingsAccount();
+    if (!self) co_return;
+    state_.applyLoadedData(std::move(entries));
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    state_.failLoadingWithErrorPrefix(e);
+  }
+  Q_EMIT loadFinished();
+}
+
+QCoro::Task<> SavingsAccountScreen::showAddEntrySheet() {
+  if (sheetOpen_) co_return;
+  QPointer<SavingsAccountScreen> self(this);
+  sheetOpen_ = true;
+  const bool stored = co_await showSavingsEntrySheet(this);
+  if (!self) co_return;
+  sheetOpen_ = false;
+  if (stored) co_await loadEntries();
+}
+
+void SavingsAccountScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  finance_look::showBackOnlyWhenPushed(this, back_);
+  finance_look::placeFloatingButton(this, add_);
+}
+
+void SavingsAccountScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  finance_look::placeFloatingButton(this, add_);
+}
+
+// --- The add-entry sheet ---------------------------------------------------------------------
+
+namespace {
+
+// A scroll area as tall as its content wants, so the sheet opens at its full height and only
+// scrolls when the page area is shorter.
+class SavingsSheetScroll : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint() + QSize(0, 2 * frameWidth()) : QScrollArea::sizeHint();
+  }
+};
+
+struct SavingsTypeTile {
+  QString value;
+  QString label;
+  QColor colour;
+  QString icon;
+  QString name;
+};
+
+const SavingsTypeTile kSavingsTiles[] = {
+    {savings::kDeposit, QStringLiteral("Deposit"), colours::emerald500, QStringLiteral("arrow_downward"),
+     QStringLiteral("savingsTypeDeposit")},
+    {savings::kWithdrawal, QStringLiteral("Withdraw"), colours::red500, QStringLiteral("arrow_upward"),
+     QStringLiteral("savingsTypeWithdrawal")},
+    {savings::kPurchase, QStringLiteral("Purchase"), colours::amber500, QStringLiteral("shopping_cart"),
+     QStringLiteral("savingsTypePurchase")},
+};
+
+// One tile of the type choice: tinted and framed in its colour when chosen, grey otherwise.
+void styleSavingsTile(QToolButton* tile, const SavingsTypeTile& t, bool selected) {
+  QColor tint = t.colour;
+  tint.setAlphaF(0.10);
+  const QColor fg = selected ? t.colour : colours::grey400;
+  tile->setIcon(ui::icon(t.icon, fg, 22));
+  tile->setStyleSheet(
+      selected ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 12px; color: %2;"
+                                " font-weight: 700; font-size: 13px; padding: 10px; }"
+                                "QToolButton:focus { border: 2px solid #111827; }")
+                     .arg(tint.name(QColor::HexArgb), t.colour.name())
+               : QStringLiteral("QToolButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px;"
+                                " color: #9CA3AF; font-weight: 600; font-size: 13px; padding: 10px; }"
+                                "QToolButton:focus { border: 2px solid #111827; }"));
+}
+
+QWidget* boxedField(QWidget* field, QWidget* parent, const QString& prefix = {}, const QString& glyph = {}) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("savingsFieldBox"));
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("#savingsFieldBox { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(14, 6, 14, 6);
+  row->setSpacing(8);
+  if (!glyph.isEmpty()) {
+    auto* icon = new QLabel(box);
+    icon->setPixmap(ui::iconPixmap(glyph, colours::grey500, 18));
+    row->addWidget(icon);
+  }
+  if (!prefix.isEmpty()) {
+    row->addWidget(ui::plainLabel(prefix, QStringLiteral("color: #6B7280; font-size: 18px; font-weight: 700;"), box));
+  }
+  row->addWidget(field, 1);
+  return box;
+}
+
+}  // namespace
+
+QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
+  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
+  if (!nav) nav = appNavigatorKey.currentState();
+  if (!nav) co_return false;
+
+  auto* sheet = new QWidget();
+  sheet->setObjectName(QStringLiteral("savingsEntrySheet"));
+  auto* outer = new QVBoxLayout(sheet);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new SavingsSheetScroll(sheet);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto* panel = new QWidget(scroll);
+  panel->setObjectName(QStringLiteral("savingsSheetPanel"));
+  panel->setStyleSheet(QStringLiteral("#savingsSheetPanel { background: white; }"));
+  scroll->setWidget(panel);
+  outer->addWidget(scroll);
+
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(28, 12, 28, 24);
+  column->setSpacing(8);
+
+  auto* handle = new QWidget(panel);
+  handle->setFixedSize(40, 4);
+  handle->setStyleSheet(QStringLiteral("background: #D1D5DB; border-radius: 2px;"));
+  column->addWidget(handle, 0, Qt::AlignHCenter);
+  column->addSpacing(10);
+
+  auto* header = new QHBoxLayout();
+  header->setSpacing(14);
+  header->addWidget(ui::gradientIconTile(QStringLiteral("savings"), 48, panel));
+  auto* headings = new QVBoxLayout();
+  headings->setSpacing(2);
+  headings->addWidget(ui::plainLabel(QStringLiteral("Add Savings Entry"),
+                                     QStringLiteral("font-size: 20px; font-weight: 700; color: #111827;"), panel));
+  headings->addWidget(ui::plainLabel(QStringLiteral("Record a new transaction"),
+                                     QStringLiteral("font-size: 13px; color: #6B7280;"), panel));
+  header->addLayout(headings, 1);
+  column->addLayout(header);
+  column->addSpacing(14);
+
+  auto type = std::make_shared<QString>(savings::kDeposit);
+  column->addWidget(finance_look::fieldCaption(QStringLiteral("TRANSACTION TYPE"), panel));
+  auto* tiles = new QHBoxLayout();
+  tiles->setSpacing(10);
+  QList<QToolButton*> tileButtons;
+  for (const SavingsTypeTile& t : kSavingsTiles) {
+    auto* tile = new QToolButton(panel);
+    tile->setObjectName(t.name);
+    tile->setText(t.label);
+    tile->setAccessibleName(t.label);
+    tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tile->setIconSize(QSize(22, 22));
+    tile->setCheckable(true);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tiles->addWidget(tile, 1);
+    tileButtons << tile;
+  }
+  const auto refreshTiles = [tileButtons, type] {
+    for (int i = 0; i < tileButtons.size(); ++i) {
+      const bool selected = kSavingsTiles[i].value == *type;
+      tileButtons[i]->setChecked(selected);
+      styleSavingsTile(tileButtons[i], kSavingsTiles[i], selected);
+    }
+  };
+  for (int i = 0; i < tileButtons.size(); ++i) {
+    QObject::connect(tileButtons[i], &QToolButton::clicked, sheet, [type, refreshTiles, i] {
+      *type = kSavingsTiles[i].value;
+      refreshTiles();
+    });
+  }
+  refreshTiles();
+  column->addLayout(tiles);
+  column->addSpacing(10);
+
+  column->addWidget(finance_look::fieldCaption(QStringLiteral("AMOUNT"), panel));
+  auto* amount = new QLineEdit(panel);
+  amount->setObjectName(QStringLiteral("savingsAmount"));
+  amount->setAccessibleName(QStringLiteral("Amount"));
+  amount->setPlaceholderText(QStringLiteral("0"));
+  amount->setFrame(false);
+  amount->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 22px; font-weight: 700; color: #111827; }"));
+  column->addWidget(boxedField(amount, panel, QStringLiteral("Rs ")));
+  column->addSpacing(6);
+
+  column->addWidget(finance_look::fieldCaption(QStringLiteral("DATE"), panel));
+  auto* date = new QLineEdit(panel);
+  date->setObjectName(QStringLiteral("savingsDate"));
+  date->setAccessibleName(QStringLiteral("Date"));
+  date->setFrame(false);
+  date->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; color: #111827; padding: 4px 0; }"));
+  date->setText(savings::presetDate(Clock::instance().now().date()));
+  column->addWidget(boxedField(date, panel, {}, QStringLiteral("calendar")));
+  column->addSpacing(6);
+
+  column->addWidget(finance_look::fieldCaption(QStringLiteral("NOTE (OPTIONAL)"), panel));
+  auto* note = new QPlainTextEdit(panel);
+  note->setObjectName(QStringLiteral("savingsNote"));
+  note->setAccessibleName(QStringLiteral("Note"));
+  note->setPlaceholderText(QStringLiteral("Add a note..."));
+  note->setTabChangesFocus(true);
+  note->setFrameShape(QFrame::NoFrame);
+  note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 14px; color: #111827; }"));
+  note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 14);
+  column->addWidget(boxedField(note, panel));
+
+  auto* error = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 13px;"), panel);
+  error->setObjectName(QStringLiteral("savingsSheetError"));
+  error->setWordWrap(true);
+  error->hide();
+  column->addWidget(error);
+  column->addSpacing(12);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(12);
+  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Outlined, panel);
+  cancel->setObjectName(QStringLiteral("savingsCancel"));
+  cancel->setMinimumHeight(48);
+  buttons->addWidget(cancel, 1);
+  auto* save = ui::makeButton(QStringLiteral("Save Entry"), ui::ButtonVariant::Raised, panel);
+  save->setObjectName(QStringLiteral("savingsSave"));
+  save->setMinimumHeight(48);
+  save->setIcon(ui::icon(QStringLiteral("check"), Qt::white, 18));
+  save->setStyleSheet(QStringLiteral("QPushButton { background-color: #4F46E5; color: white; border-radius: 12px; font-weight: 700; }"
+                                     "QPushButton:disabled { background-color: #A5B4FC; }"));
+  buttons->addWidget(save, 2);
+  column->addLayout(buttons);
+  column->addStretch(1);
+
+  // The sending state: while a save is on its way nothing closes the sheet and Save is off.
+  auto sending = std::make_shared<bool>(false);
+  QObject::connect(cancel, &QPushButton::clicked, sheet, [sheet, sending] {
+    if (!*sending) ui::closeCurrentRoute(sheet);
+  });
+  QObject::connect(save, &QPushButton::clicked, sheet, [=] {
+    if (*sending) return;
+    savings::Draft draft;
+    draft.date = date->text();
+    draft.type = *type;
+    draft.amount = amount->text();
+    draft.note = note->toPlainText();
+    auto checked = savings::checkDraft(draft);
+    if (const QString* message = std::get_if<QString>(&checked)) {
+      error->setText(*message);
+      error->show();
+      return;
+    }
+    error->hide();
+    const savings::Entry entry = std::get<savings::Entry>(checked);
+    *sending = true;
+    save->setEnabled(false);
+    cancel->setEnabled(false);
+    save->setText(QStringLiteral("Saving..."));
+    QPointer<QWidget> guard(sheet);
+    spawn([](savings::Entry e, QPointer<QWidget> guard, std::shared_ptr<bool> sending, QPushButton* save,
+             QPushButton* cancel) -> QCoro::Task<> {
+      try {
+        co_await ApiService::storeSavingsAccount(e.date, e.type, e.amount, e.note);
+        if (!guard) co_return;
+        ui::Navigator::closeRouteOf(guard, true);
+      } catch (const std::exception& failure) {
+        finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(failure));
+        if (!guard) co_return;
+        *sending = false;
+        save->setEnabled(true);
+        cancel->setEnabled(true);
+        save->setText(QStringLiteral("Save Entry"));
+      }
+    }(entry, guard, sending, save, cancel),
+          QStringLiteral("savings save"));
+  });
+  QObject::connect(amount, &QLineEdit::returnPressed, save, &QPushButton::click);
+  QObject::connect(date, &QLineEdit::returnPressed, save, &QPushButton::click);
+
+  auto route = std::make_unique<ui::SheetRoute>(sheet, ui::SheetOptions{.maxWidth = 640, .topRadius = 24});
+  route->setName(QStringLiteral("savings_entry_sheet"));
+  route->setCanPop([sending] { return !*sending; });
+  auto showing = nav->push(std::move(route));
+  amount->setFocus();
+  const QVariant result = co_await showing;
+  co_return ui::isConfirmed(result);
+}

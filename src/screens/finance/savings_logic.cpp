@@ -1,0 +1,54 @@
+#include "screens/finance/savings_logic.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "core/json_read.h"
+
+namespace savings {
+
+QString amountText(double amount) {
+  if (!std::isfinite(amount)) amount = 0;
+  QString digits = QString::number(amount, 'f', 2);
+  if (digits == QStringLiteral("-0.00")) digits = QStringLiteral("0.00");
+  return QStringLiteral("Rs ") + digits;
+}
+
+EntryRow entryRow(const Json& entry) {
+  EntryRow row;
+  const Json& type = json_read::member(entry, "type");
+  row.deposit = type.is_string() && json_read::stringOf(entry, "type") == kDeposit;
+  row.title = amountText(json_read::readAmount(entry, "amount"));
+  row.subtitle = json_read::textOf(entry, "date") + QStringLiteral("  |  Balance: ") +
+                 amountText(json_read::readAmount(entry, "balance_after"));
+  if (!type.is_null()) row.typeLabel = json_read::textForm(type).toUpper();
+  return row;
+}
+
+std::variant<Entry, QString> checkDraft(const Draft& draft) {
+  Entry entry;
+  const std::optional<double> amount = json_read::parseDecimal(QStringView(draft.amount));
+  if (!amount) {
+    return draft.amount.trimmed().isEmpty() ? QStringLiteral("Enter the amount")
+                                            : QStringLiteral("The amount must be a plain number, such as 1500 or 12.5");
+  }
+  if (!(*amount > 0)) return QStringLiteral("The amount must be more than 0");
+  entry.amount = *amount;
+
+  // Year-month-day with two-digit month and day, and a day that exists.
+  static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+  const QString date = draft.date.trimmed();
+  if (!shape.match(date).hasMatch() || !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid()) {
+    return QStringLiteral("Enter the date as year-month-day, such as 2025-03-07");
+  }
+  entry.date = date;
+
+  entry.type = draft.type;
+  const QString note = draft.note.trimmed();
+  if (!note.isEmpty()) entry.note = note;
+  return entry;
+}
+
+QString presetDate(const QDate& today) { return today.toString(QStringLiteral("yyyy-MM-dd")); }
+
+}  // namespace savings

@@ -1,0 +1,70 @@
+#include "screens/reports/catalogue_report_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/formats.h"
+#include "core/json_read.h"
+
+namespace catalogue_report {
+
+qint64 wholeQuantity(const Json& value) {
+  if (value.is_number_integer()) return value.get<qint64>();
+  if (!value.is_number() && !value.is_string()) return 0;
+  const auto number = json_read::tryReadAmount(value);
+  if (!number || std::fabs(*number) > 1e15) return 0;
+  return qint64(std::trunc(*number));
+}
+
+QString catalogueMoneyText(double amount) { return QStringLiteral("Rs ") + formats::fmt(amount); }
+
+namespace {
+Row rowOf(Kind kind, const Json& r) {
+  Row row;
+  const Json& name = json_read::member(r, "name");
+  row.name = name.is_null() ? QStringLiteral("Unknown") : json_read::textForm(name);
+  row.quantity = wholeQuantity(json_read::member(r, "quantity"));
+  if (kind == Kind::Stock) {
+    row.purchasePrice = json_read::readAmount(r, "purchase_price");
+    row.value = json_read::readAmount(r, "total_value");
+  } else {
+    row.revenue = json_read::readAmount(r, "revenue");
+  }
+  return row;
+}
+
+// The top revenue as the bars read it: absent counts 0, a text that is no number 1.
+double topRevenue(const Json& r) {
+  const Json& v = json_read::member(r, "revenue");
+  if (v.is_null()) return 0;
+  return json_read::tryReadAmount(v).value_or(1.0);
+}
+}  // namespace
+
+View viewOf(Kind kind, const Json& reply) {
+  View view;
+  const Json& list = kind == Kind::Stock ? json_read::member(reply, "items") : reply;
+  std::vector<std::pair<const Json*, Row>> rows;
+  if (list.is_array()) {
+    rows.reserve(list.size());
+    for (const Json& r : list) rows.emplace_back(&r, rowOf(kind, r));
+  }
+  if (kind == Kind::Stock) {
+    view.totalMoney = json_read::readAmount(reply, "total_value");
+    view.totalQty = wholeQuantity(json_read::member(reply, "total_quantity"));
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.value > b.second.value; });
+  } else {
+    for (const auto& [json, row] : rows) {
+      view.totalMoney += row.revenue;
+      view.totalQty += row.quantity;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.revenue > b.second.revenue; });
+    const double top = rows.empty() ? 1.0 : topRevenue(*rows.front().first);
+    for (auto& [json, row] : rows) row.bar = top > 0 ? std::clamp(row.revenue / top, 0.0, 1.0) : 0.0;
+  }
+  view.rows.reserve(rows.size());
+  for (auto& [json, row] : rows) view.rows.push_back(std::move(row));
+  return view;
+}
+
+}  // namespace catalogue_report

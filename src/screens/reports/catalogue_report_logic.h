@@ -1,0 +1,36 @@
+#pragma once
+// The three catalogue reports (revenue by category, revenue by item, stock summary) without
+// widgets: totals, order and bar lengths from the server's reply.
+#include <QString>
+#include <vector>
+
+#include "core/json.h"
+
+namespace catalogue_report {
+
+enum class Kind { Categories, Items, Stock };
+
+// A quantity as a whole number: a JSON number without its fraction (3.9 counts 3); a numeric text
+// the same way; anything else 0.
+qint64 wholeQuantity(const Json& value);
+
+struct Row {
+  QString name;  // "Unknown" when absent or null
+  qint64 quantity = 0;
+  double revenue = 0;        // revenue reports
+  double purchasePrice = 0;  // stock summary
+  double value = 0;          // stock summary: the item's stock value
+  double bar = 0;            // revenue reports: 0..1
+};
+
+struct View {
+  double totalMoney = 0;  // the revenue sum, or the server's total_value
+  qint64 totalQty = 0;    // the quantity sum, or the server's total_quantity
+  std::vector<Row> rows;  // larger revenue (stock: value) first
+};
+View viewOf(Kind kind, const Json& reply);
+
+// "Rs " and the money text with its sign.
+QString catalogueMoneyText(double amount);
+
+}  // namespace catalogue_report

@@ -1,0 +1,596 @@
+#include "screens/reports/reports_screen.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "core/spawn.h"
+#include "platform/clock.h"
+#include "repositories/rentals_repository.h"
+#include "screens/finance/finance_look.h"
+#include "screens/screen_factory.h"
+#include "services/auth_service.h"
+#include "services/sync_manager.h"
+#include "ui/colours.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/pickers.h"
+#include "ui/screen_helpers.h"
+#include "ui/state_views.h"
+
+namespace rentals_report {
+
+QCoro::Task<Source> readReportSource(QTimeZone zone) {
+  Source s;
+  s.rentals = co_await RentalsRepository::getAll();
+  s.records = reportRentalsFrom(s.rentals, zone);
+  co_return s;
+}
+
+// The filtered rows of the report.
+class RowsModel : public QAbstractListModel {
+public:
+  using QAbstractListModel::QAbstractListModel;
+  void setRows(const std::vector<ReportRental>* records, std::vector<int> rows) {
+    beginResetModel();
+    records_ = records;
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  const ReportRental* at(int row) const {
+    return records_ && row >= 0 && row < int(rows_.size()) ? &(*records_)[size_t(rows_[size_t(row)])] : nullptr;
+  }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const ReportRental* r = index.isValid() ? at(index.row()) : nullptr;
+    if (!r || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    QStringList parts{r->name, QStringLiteral("#") + r->number};
+    if (!r->phone.isEmpty()) parts << r->phone;
+    parts << QStringLiteral("Start ") + r->startDate << QStringLiteral("Return ") + r->returnDate
+          << (r->status == Status::Open ? QStringLiteral("OPEN") : QStringLiteral("DONE")) << moneyText(r->total)
+          << (r->due > 0 ? moneyText(r->due) : QStringLiteral("?"));
+    return parts.join(QStringLiteral(", "));
+  }
+
+private:
+  const std::vector<ReportRental>* records_ = nullptr;
+  std::vector<int> rows_;
+};
+
+namespace {
+
+constexpr int kReportRowHeight = 64;
+
+struct ReportColumns {
+  QRect mark, customer, dates, status, total, balance;
+};
+ReportColumns reportColumns(const QRect& row) {
+  ReportColumns c;
+  const int left = row.left() + 16;
+  const int right = row.right() - 16;
+  c.balance = QRect(right - 100, row.top(), 100, row.height());
+  c.total = QRect(c.balance.left() - 12 - 100, row.top(), 100, row.height());
+  c.status = QRect(c.total.left() - 12 - 80, row.top(), 80, row.height());
+  c.mark = QRect(left, row.top(), 30, row.height());
+  const int freeLeft = c.mark.right() + 12;
+  const int free = std::max(0, c.status.left() - 12 - freeLeft);
+  c.customer = QRect(freeLeft, row.top(), free * 3 / 5, row.height());
+  c.dates = QRect(c.customer.right() + 12, row.top(), std::max(0, free - c.customer.width() - 12), row.height());
+  return c;
+}
+
+class ReportRowDelegate : public QStyledItemDelegate {
+public:
+  ReportRowDelegate(const RowsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(option.rect.width(), kReportRowHeight);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const ReportRental* r = model_->at(index.row());
+    if (!r) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) p->fillRect(option.rect, QColor(0xF9, 0xFA, 0xFB));
+    const ReportColumns c = reportColumns(option.rect);
+    const bool open = r->status == Status::Open;
+    const QRect badge(c.mark.left(), c.mark.center().y() - 14, 28, 28);
+    p->setPen(Qt::NoPen);
+    p->setBrush(open ? QColor(0xDB, 0xEA, 0xFE) : QColor(0xD1, 0xFA, 0xE5));
+    p->drawRoundedRect(badge, 8, 8);
+    p->drawPixmap(badge.center().x() - 8, badge.center().y() - 8,
+                  ui::iconPixmap(open ? QStringLiteral("arrow_upward") : QStringLiteral("check"),
+                                 open ? QColor(0x25, 0x63, 0xEB) : QColor(0x05, 0x96, 0x69), 16));
+
+    const auto elide = [p](const QString& t, int w) { return QFontMetrics(p->font()).elidedText(t, Qt::ElideRight, w); };
+    p->setFont(ui::fontPx(14, 700));
+    p->setPen(colours::grey900);
+    p->drawText(QRect(c.customer.left(), c.customer.top() + 10, c.customer.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+                elide(r->name, c.customer.width()));
+    p->setFont(ui::fontPx(12, 600));
+    const QString number = QStringLiteral("#") + r->number;
+    const int numberWidth = QFontMetrics(p->font()).horizontalAdvance(number);
+    p->setPen(colours::indigo600);
+    p->drawText(QRect(c.customer.left(), c.customer.top() + 34, c.customer.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                elide(number, c.customer.width()));
+    if (!r->phone.isEmpty() && numberWidth + 10 < c.customer.width()) {
+      p->setFont(ui::fontPx(12));
+      p->setPen(colours::grey500);
+      const int w = c.customer.width() - numberWidth - 10;
+      p->drawText(QRect(c.customer.left() + numberWidth + 10, c.customer.top() + 34, w, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                  elide(r->phone, w));
+    }
+
+    p->setFont(ui::fontPx(11));
+    p->setPen(colours::grey400);
+    p->drawText(QRect(c.dates.left(), c.dates.top() + 12, 46, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Start"));
+    p->drawText(QRect(c.dates.left(), c.dates.top() + 34, 46, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Return"));
+    p->setFont(ui::fontPx(12.5));
+    p->setPen(colours::grey700);
+    p->drawText(QRect(c.dates.left() + 48, c.dates.top() + 12, c.dates.width() - 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                elide(r->startDate, c.dates.width() - 48));
+    p->drawText(QRect(c.dates.left() + 48, c.dates.top() + 34, c.dates.width() - 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                elide(r->returnDate, c.dates.width() - 48));
+
+    const QRect pill(c.status.center().x() - 28, c.status.center().y() - 11, 56, 22);
+    p->setPen(Qt::NoPen);
+    p->setBrush(open ? QColor(0xFE, 0xF3, 0xC7) : QColor(0xD1, 0xFA, 0xE5));
+    p->drawRoundedRect(pill, 11, 11);
+    p->setFont(ui::fontPx(11, 700));
+    p->setPen(open ? QColor(0xD9, 0x77, 0x06) : QColor(0x05, 0x96, 0x69));
+    p->drawText(pill, Qt::AlignCenter, open ? QStringLiteral("OPEN") : QStringLiteral("DONE"));
+
+    p->setFont(ui::fontPx(13.5, 700));
+    p->setPen(colours::grey900);
+    p->drawText(c.total, Qt::AlignRight | Qt::AlignVCenter, elide(moneyText(r->total), c.total.width()));
+    if (r->due > 0) {
+      p->setPen(colours::red600);
+      p->drawText(c.balance, Qt::AlignRight | Qt::AlignVCenter, elide(moneyText(r->due), c.balance.width()));
+    } else {
+      p->setPen(colours::emerald500);
+      p->drawText(c.balance, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("?"));
+    }
+    ui::paintThinRowDivider(*p, option.rect);
+    p->restore();
+  }
+
+private:
+  const RowsModel* model_;
+};
+
+QWidget* reportDeskCard(const QString& heading, QWidget* content, QWidget* parent) {
+  auto* card = ui::whiteCard(QStringLiteral("reportDeskCard"), 14, parent);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 14, 16, 16);
+  column->setSpacing(10);
+  column->addWidget(ui::plainLabel(heading, QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;"), card));
+  content->setParent(card);
+  column->addWidget(content);
+  return card;
+}
+
+QString reportChipStyle(const QColor& colour, bool strong) {
+  QColor tint = colour;
+  tint.setAlphaF(0.10);
+  QColor edge = colour;
+  edge.setAlphaF(0.25);
+  return QStringLiteral(
+             "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 5px 12px;"
+             " font-size: 12.5px; font-weight: 600; }"
+             "QPushButton:checked { background: %4; color: white; border-color: %4; }"
+             "QPushButton:focus { border: 2px solid #111827; }")
+      .arg(strong ? tint.name(QColor::HexArgb) : QStringLiteral("#F3F4F6"), strong ? colour.name() : QStringLiteral("#374151"),
+           strong ? edge.name(QColor::HexArgb) : QStringLiteral("#F3F4F6"), colour.name());
+}
+
+}  // namespace
+}  // namespace rentals_report
+
+using namespace rentals_report;
+
+ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ReportsScreen"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#ReportsScreen { background-color: #F4F6FA; }"));
+  range_ = initialRange(Clock::instance().now());
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  // A way back when the report is pushed as a page of its own (Ctrl+S), above whatever the page
+  // shows; inside the frame the sidebar is the way back.
+  backBar_ = new QWidget(this);
+  auto* backRow = new QHBoxLayout(backBar_);
+  backRow->setContentsMargins(16, 12, 16, 0);
+  back_ = ui::tintedIconButton(QStringLiteral("arrow_back"), colours::grey700, [this] { ui::closeCurrentRoute(this); },
+                               QStringLiteral("Back"));
+  back_->setObjectName(QStringLiteral("reportBack"));
+  backRow->addWidget(back_);
+  backRow->addStretch(1);
+  backBar_->hide();
+  column->addWidget(backBar_);
+  body_ = new QStackedWidget(this);
+  auto* loading = new ui::LoadingView(body_);
+  loading->setObjectName(QStringLiteral("reportLoading"));
+  body_->addWidget(loading);
+  errorView_ = new ui::ErrorView(QString(), [this] { spawn(loadData(), QStringLiteral("report load")); }, body_);
+  errorView_->setObjectName(QStringLiteral("reportError"));
+  body_->addWidget(errorView_);
+  auto* content = new QWidget(body_);
+  content->setObjectName(QStringLiteral("reportContent"));
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(16, 16, 16, 16);
+  row->setSpacing(16);
+  auto* panelScroll = new QScrollArea(content);
+  panelScroll->setWidgetResizable(true);
+  panelScroll->setFrameShape(QFrame::NoFrame);
+  panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  panelScroll->setFixedWidth(320);
+  panelScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  panelScroll->setWidget(buildFilterPanel());
+  panelScroll->viewport()->setAutoFillBackground(false);
+  row->addWidget(panelScroll);
+  row->addWidget(buildList(), 1);
+  body_->addWidget(content);
+  column->addWidget(body_);
+  redraw();
+  spawn(loadData(), QStringLiteral("report load"));
+}
+
+ReportsScreen::~ReportsScreen() = default;
+
+QWidget* ReportsScreen::buildFilterPanel() {
+  auto* panel = new QWidget();
+  panel->setObjectName(QStringLiteral("reportFilterPanel"));
+  panel->setStyleSheet(QStringLiteral("#reportFilterPanel { background: transparent; }"));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+
+  auto* header = new QHBoxLayout();
+  header->setSpacing(12);
+  header->addWidget(ui::gradientIconTile(QStringLiteral("bar_chart"), 44, panel));
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(0);
+  titles->addWidget(ui::plainLabel(QStringLiteral("Reports"), QStringLiteral("font-size: 20px; font-weight: 700; color: #111827;"), panel));
+  titles->addWidget(ui::plainLabel(QStringLiteral("Rentals summary & analytics"), QStringLiteral("font-size: 12.5px; color: #6B7280;"), panel));
+  header->addLayout(titles, 1);
+  column->addLayout(header);
+
+  // Date range.
+  auto* rangeContent = new QWidget();
+  auto* rangeColumn = new QVBoxLayout(rangeContent);
+  rangeColumn->setContentsMargins(0, 0, 0, 0);
+  rangeColumn->setSpacing(10);
+  auto* box = new QPushButton(rangeContent);
+  box->setObjectName(QStringLiteral("reportRangeBox"));
+  box->setAccessibleName(QStringLiteral("Date range"));
+  box->setCursor(Qt::PointingHandCursor);
+  box->setMinimumHeight(60);
+  box->setStyleSheet(QStringLiteral("QPushButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"
+                                    "QPushButton:focus { border: 2px solid #4F46E5; }"));
+  auto* boxRow = new QHBoxLayout(box);
+  boxRow->setContentsMargins(12, 8, 12, 8);
+  boxRow->setSpacing(10);
+  auto* cal = new QLabel(box);
+  cal->setPixmap(ui::iconPixmap(QStringLiteral("calendar"), colours::indigo600, 20));
+  boxRow->addWidget(cal);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  rangeText_ = ui::plainLabel(QString(), QStringLiteral("font-size: 13px; font-weight: 600; color: #111827; background: transparent;"), box);
+  rangeText_->setObjectName(QStringLiteral("reportRangeText"));
+  dayCount_ = ui::plainLabel(QString(), QStringLiteral("font-size: 12px; color: #6B7280; background: transparent;"), box);
+  dayCount_->setObjectName(QStringLiteral("reportDayCount"));
+  texts->addWidget(rangeText_);
+  texts->addWidget(dayCount_);
+  boxRow->addLayout(texts, 1);
+  auto* edit = new QLabel(box);
+  edit->setPixmap(ui::iconPixmap(QStringLiteral("edit"), colours::grey400, 18));
+  boxRow->addWidget(edit);
+  for (QLabel* l : {cal, edit, rangeText_, dayCount_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(box, &QPushButton::clicked, this, [this] { spawn(pickDateRange(), QStringLiteral("report range")); });
+  rangeColumn->addWidget(box);
+  auto* quickRow = new QHBoxLayout();
+  quickRow->setSpacing(8);
+  const struct {
+    QString label, name;
+    Quick key;
+  } quick[] = {{QStringLiteral("Today"), QStringLiteral("reportQuickToday"), Quick::Today},
+               {QStringLiteral("7 Days"), QStringLiteral("reportQuickWeek"), Quick::Week},
+               {QStringLiteral("30 Days"), QStringLiteral("reportQuickMonth"), Quick::Month}};
+  for (const auto& q : quick) {
+    auto* chip = new QPushButton(q.label, rangeContent);
+    chip->setObjectName(q.name);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(reportChipStyle(colours::indigo600, false));
+    const Quick key = q.key;
+    connect(chip, &QPushButton::clicked, this, [this, key] { setQuickRange(key); });
+    quickRow->addWidget(chip);
+    quickChips_ << chip;
+  }
+  quickRow->addStretch(1);
+  rangeColumn->addLayout(quickRow);
+  column->addWidget(reportDeskCard(QStringLiteral("DATE RANGE"), rangeContent, panel));
+
+  // Status.
+  auto* statusContent = new QWidget();
+  auto* statusRow = new QHBoxLayout(statusContent);
+  statusRow->setContentsMargins(0, 0, 0, 0);
+  statusRow->setSpacing(8);
+  const struct {
+    QString label, name;
+    QColor colour;
+    StatusFilter key;
+  } statuses[] = {{QStringLiteral("All"), QStringLiteral("reportStatusAll"), colours::indigo600, StatusFilter::All},
+                  {QStringLiteral("Open"), QStringLiteral("reportStatusOpen"), colours::amber500, StatusFilter::Open},
+                  {QStringLiteral("Returned"), QStringLiteral("reportStatusReturned"), colours::emerald500, StatusFilter::Returned}};
+  for (const auto& s : statuses) {
+    auto* chip = new QPushButton(s.label, statusContent);
+    chip->setObjectName(s.name);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(reportChipStyle(s.colour, true));
+    const StatusFilter key = s.key;
+    connect(chip, &QPushButton::clicked, this, [this, key] { setStatusFilter(key); });
+    statusRow->addWidget(chip);
+    statusChips_ << chip;
+  }
+  statusRow->addStretch(1);
+  column->addWidget(reportDeskCard(QStringLiteral("STATUS"), statusContent, panel));
+
+  // Summary.
+  auto* summary = new QWidget();
+  auto* summaryColumn = new QVBoxLayout(summary);
+  summaryColumn->setContentsMargins(0, 0, 0, 0);
+  summaryColumn->setSpacing(10);
+  const auto statRow = [&](const QString& label, const QColor& accent, const QString& icon, const QString& name,
+                           QLabel*& value, const QString& note, QLabel** noteLabel) {
+    auto* r = new QWidget(summary);
+    r->setObjectName(name + QStringLiteral("Row"));
+    r->setAttribute(Qt::WA_StyledBackground);
+    QColor tint = accent;
+    tint.setAlphaF(0.08);
+    QColor edge = accent;
+    edge.setAlphaF(0.15);
+    r->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                         .arg(r->objectName(), tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+    auto* line = new QHBoxLayout(r);
+    line->setContentsMargins(12, 10, 12, 10);
+    line->setSpacing(10);
+    auto* glyph = new QLabel(r);
+    glyph->setPixmap(ui::iconPixmap(icon, accent, 20));
+    line->addWidget(glyph);
+    auto* col = new QVBoxLayout();
+    col->setSpacing(1);
+    col->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(accent.name()), r));
+    auto* v = new ui::ElidedLabel(QString(), r);
+    v->setObjectName(name);
+    v->setAccessibleName(label);
+    v->setStyleSheet(QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"));
+    col->addWidget(v);
+    auto* n = ui::plainLabel(note, QStringLiteral("color: #6B7280; font-size: 11.5px;"), r);
+    if (noteLabel) *noteLabel = n;
+    col->addWidget(n);
+    line->addLayout(col, 1);
+    value = v;
+    summaryColumn->addWidget(r);
+  };
+  statRow(QStringLiteral("Rentals"), QColor(0x63, 0x66, 0xF1), QStringLiteral("receipt"), QStringLiteral("reportRentals"), rentals_,
+          QString(), &items_);
+  items_->setObjectName(QStringLiteral("reportItems"));
+  statRow(QStringLiteral("Advance"), QColor(0x3B, 0x82, 0xF6), QStringLiteral("wallet"), QStringLiteral("reportAdvance"), advance_,
+          QStringLiteral("Collected"), nullptr);
+  statRow(QStringLiteral("Total Billed"), colours::emerald500, QStringLiteral("trending_up"), QStringLiteral("reportBilled"), billed_,
+          QStringLiteral("Returned"), nullptr);
+  statRow(QStringLiteral("Pending"), colours::amber500, QStringLiteral("hourglass"), QStringLiteral("reportPending"), pending_,
+          QStringLiteral("Receivable"), nullptr);
+  column->addWidget(reportDeskCard(QStringLiteral("SUMMARY"), summary, panel));
+  column->addStretch(1);
+  return panel;
+}
+
+QWidget* ReportsScreen::buildList() {
+  listStack_ = new QStackedWidget();
+  auto* empty = ui::whiteCard(QStringLiteral("reportEmpty"), 14, listStack_);
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->setAlignment(Qt::AlignCenter);
+  emptyColumn->setSpacing(8);
+  const auto centred = [&](const QString& t, const QString& style) {
+    auto* l = ui::plainLabel(t, style, empty);
+    l->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(l);
+  };
+  centred(QStringLiteral("??"), QStringLiteral("font-size: 48px; color: #D1D5DB; font-weight: 700;"));
+  centred(QStringLiteral("No rentals found"), QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"));
+  centred(QStringLiteral("Try a different date range or status"), QStringLiteral("font-size: 12.5px; color: #6B7280;"));
+  listStack_->addWidget(empty);
+
+  auto* card = ui::whiteCard(QStringLiteral("reportTableCard"), 14, listStack_);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+  auto* header = new QWidget(card);
+  header->setObjectName(QStringLiteral("reportTableHeader"));
+  header->setFixedHeight(40);
+  header->setAttribute(Qt::WA_StyledBackground);
+  header->setStyleSheet(QStringLiteral("#reportTableHeader { background: #F9FAFB; border-top-left-radius: 14px; border-top-right-radius: 14px;"
+                                       " border-bottom: 1px solid #E5E7EB; }"));
+  // The header's titles follow the rows' columns.
+  class HeaderBand : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      const auto c = reportColumns(rect());
+      p.setFont(ui::fontPx(11, 700));
+      p.setPen(colours::grey500);
+      p.drawText(c.mark, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("#"));
+      p.drawText(c.customer, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CUSTOMER"));
+      p.drawText(c.dates, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("DATES"));
+      p.drawText(c.status, Qt::AlignCenter, QStringLiteral("STATUS"));
+      p.drawText(c.total, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("TOTAL"));
+      p.drawText(c.balance, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("BALANCE"));
+    }
+  };
+  auto* band = new HeaderBand(header);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->addWidget(band);
+  column->addWidget(header);
+  table_ = new QListView(card);
+  table_->setObjectName(QStringLiteral("reportTable"));
+  table_->setAccessibleName(QStringLiteral("Rentals"));
+  table_->setFrameShape(QFrame::NoFrame);
+  table_->setUniformItemSizes(true);
+  table_->setMouseTracking(true);
+  table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  table_->setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item:selected { background: transparent; }"));
+  model_ = new RowsModel(table_);
+  table_->setModel(model_);
+  table_->setItemDelegate(new ReportRowDelegate(model_, table_));
+  connect(table_, &QListView::clicked, this, [this](const QModelIndex& i) { spawn(openDetail(i.row()), QStringLiteral("report detail")); });
+  table_->installEventFilter(this);
+  column->addWidget(table_, 1);
+  listStack_->addWidget(card);
+  return listStack_;
+}
+
+void ReportsScreen::redraw() {
+  if (loading_) {
+    body_->setCurrentIndex(0);
+    return;
+  }
+  if (error_ && source_.records.empty()) {
+    errorView_->setText(*error_);
+    body_->setCurrentWidget(errorView_);
+    return;
+  }
+  body_->setCurrentIndex(2);
+  const QDateTime now = Clock::instance().now();
+  rangeText_->setText(rangeDateText(range_.start, zone_) + QStringLiteral(" ? ") + rangeDateText(range_.end, zone_));
+  dayCount_->setText(QString::number(dayCount(range_)) + QStringLiteral(" days"));
+  const Quick keys[] = {Quick::Today, Quick::Week, Quick::Month};
+  for (int i = 0; i < quickChips_.size(); ++i) quickChips_[i]->setChecked(isHighlighted(keys[i], range_, now));
+  const StatusFilter statuses[] = {StatusFilter::All, StatusFilter::Open, StatusFilter::Returned};
+  for (int i = 0; i < statusChips_.size(); ++i) statusChips_[i]->setChecked(statuses[i] == status_);
+
+  std::vector<int> rows = filtered(source_.records, filterFor(range_, status_, zone_));
+  const Figures f = figures(source_.records, rows);
+  rentals_->setText(QString::number(f.count));
+  items_->setText(QString::number(f.items) + QStringLiteral(" items"));
+  advance_->setText(moneyText(f.advance));
+  billed_->setText(moneyText(f.billed));
+  pending_->setText(moneyText(f.pending));
+  const bool none = rows.empty();
+  model_->setRows(&source_.records, std::move(rows));
+  listStack_->setCurrentIndex(none ? 0 : 1);
+}
+
+void ReportsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  finance_look::showBackOnlyWhenPushed(this, back_);
+  backBar_->setVisible(back_->isVisibleTo(backBar_));
+}
+
+bool ReportsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_ && event->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && table_->currentIndex().isValid()) {
+      spawn(openDetail(table_->currentIndex().row()), QStringLiteral("report detail"));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ReportsScreen::setQuickRange(Quick key) {
+  range_ = quickRange(key, Clock::instance().now());
+  redraw();
+}
+
+void ReportsScreen::setStatusFilter(StatusFilter status) {
+  status_ = status;
+  redraw();
+}
+
+void ReportsScreen::setRange(const Range& range) {
+  range_ = range;
+  redraw();
+}
+
+QCoro::Task<> ReportsScreen::loadData() {
+  QPointer<ReportsScreen> self(this);
+  loading_ = true;
+  error_.reset();
+  redraw();
+  bool read = false;
+  QString failure;
+  try {
+    Source s = co_await readReportSource(zone_);
+    if (self) {
+      source_ = std::move(s);
+      read = true;
+      loading_ = false;
+      redraw();
+    }
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (SyncManager::instance().isOnline() && AuthService::token()) {
+    try {
+      co_await SyncManager::instance().syncNow();
+      Source s = co_await readReportSource(zone_);
+      if (!self) co_return;
+      source_ = std::move(s);
+      read = true;
+    } catch (const std::exception& e) {
+      if (!self) co_return;
+      if (!read) failure = errorText(e);
+    }
+  }
+  if (!self) co_return;
+  loading_ = false;
+  // A report that could not be read says so, with "Retry", rather than showing zero totals;
+  // rentals read earlier stay on the page.
+  if (!read && source_.records.empty()) error_ = QStringLiteral("Error: ") + failure;
+  redraw();
+  Q_EMIT loadFinished();
+}
+
+QCoro::Task<> ReportsScreen::pickDateRange() {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<ReportsScreen> self(this);
+  ui::DateRangePickerOptions options;
+  options.initial = ui::DateRange{range_.start.date(), range_.end.date()};
+  options.first = QDate(2020, 1, 1);
+  options.last = QDate(2100, 1, 1);
+  const auto picked = co_await ui::showDateRangePicker(*nav, options);
+  if (!self || !picked) co_return;
+  setRange({picked->start.startOfDay(), picked->end.startOfDay()});
+}
+
+QCoro::Task<> ReportsScreen::openDetail(int row) {
+  const ReportRental* r = model_->at(row);
+  if (!r || r->source < 0 || size_t(r->source) >= source_.rentals.size()) co_return;
+  ui::Navigator* nav = ui::Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<ReportsScreen> self(this);
+  screens::RentalDetailScreenArgs args;
+  args.rental = source_.rentals[size_t(r->source)];
+  const QVariant result = co_await nav->pushPage(screens::rentalDetailScreen(args));
+  if (!self || !ui::isConfirmed(result)) co_return;
+  spawn(loadData(), QStringLiteral("report load"));
+}

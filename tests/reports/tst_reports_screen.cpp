@@ -1,0 +1,164 @@
+// The rentals report page: what it shows at opening, the chips, and the load flow online,
+// offline, without a token and after a failed first read.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include "platform/clock.h"
+#include "screens/reports/reports_screen.h"
+#include "store/sync_fixture.h"
+#include "support/app_fixture.h"
+#include "ui/navigator.h"
+#include "ui/state_views.h"
+
+using namespace store_test;
+
+namespace {
+
+QString reportLabel(const QWidget* page, const char* name) {
+  const auto* l = page->findChild<QLabel*>(QString::fromLatin1(name));
+  return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+}
+bool chipOn(const QWidget* page, const char* name) {
+  const auto* b = page->findChild<QPushButton*>(QString::fromLatin1(name));
+  return b && b->isChecked();
+}
+ManualClock& reportClock() { return static_cast<ManualClock&>(Clock::instance()); }
+
+}  // namespace
+
+class ReportsScreenTest : public QObject {
+  Q_OBJECT
+
+  SyncFixture f;
+
+  // Three rentals of the shop, started around the fixed clock.
+  void seed(long long tenant) {
+    f.shop.insert(tenant, "rentals", Json::parse(R"({"rental_number":"RNT-1","status":"open","billing_name":"Ayesha",
+        "customer_phone":"0300-1111111","start_datetime":"2025-03-13T10:00:00","advance_amount":1000,
+        "rental_items":[{"item_id":98,"quantity":2,"rate_amount":1250,"billing_days":2}]})"));
+    f.shop.insert(tenant, "rentals", Json::parse(R"({"rental_number":"RNT-2","status":"returned","billing_name":"Bilal",
+        "start_datetime":"2025-03-02T09:00:00","return_datetime":"2025-03-05T09:00:00","advance_amount":500,
+        "billing_days":5,"rental_items":[{"item_id":99,"quantity":1,"rate_amount":500,"billing_days":5}]})"));
+    f.shop.insert(tenant, "rentals", Json::parse(R"({"rental_number":"RNT-3","status":"returned","billing_name":"Old",
+        "start_datetime":"2024-12-01T09:00:00","total_amount":900,"rental_items":[]})"));
+  }
+
+  ReportsScreen* open(test_support::AppFixture& app) {
+    auto* page = new ReportsScreen();
+    QSignalSpy done(page, &ReportsScreen::loadFinished);
+    app.navigator().pushPage(page);
+    return done.wait(20000) ? page : nullptr;
+  }
+
+private Q_SLOTS:
+  void initTestCase() { f.start(); }
+  void cleanupTestCase() {
+    settle();
+    f.stop();
+  }
+  void init() { reportClock().set(QDateTime(QDate(2025, 3, 13), QTime(15, 0))); }
+  void cleanup() {
+    connectivity().setOnline(true);
+    settle();
+  }
+
+  void opensOnTheLastThirtyDays() {
+    const auto account = f.newCase();
+    seed(account.tenantId);
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    QCOMPARE(reportLabel(page, "reportDayCount"), QStringLiteral("31 days"));
+    QCOMPARE(reportLabel(page, "reportRangeText"), QStringLiteral("11 Feb 2025 ? 13 Mar 2025"));
+    QVERIFY(chipOn(page, "reportQuickMonth"));
+    QVERIFY(!chipOn(page, "reportQuickToday"));
+    QVERIFY(chipOn(page, "reportStatusAll"));
+    QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
+    QCOMPARE(reportLabel(page, "reportAdvance"), QStringLiteral("Rs 1,500"));
+    QCOMPARE(reportLabel(page, "reportBilled"), QStringLiteral("Rs 2,500"));
+    QCOMPARE(reportLabel(page, "reportItems"), QStringLiteral("3 items"));
+    auto* table = page->findChild<QListView*>(QStringLiteral("reportTable"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QStringList rows;
+    for (int i = 0; i < table->model()->rowCount(); ++i) rows << table->model()->index(i, 0).data().toString();
+    QVERIFY2(rows.join('\n').contains(QStringLiteral("Ayesha, #RNT-1, 0300-1111111, Start 2025-03-13, Return ?, OPEN, Rs 5,000")),
+             qPrintable(rows.join('\n')));
+    QVERIFY(table->isVisible());
+    test_support::saveScreenshot(app.root().window(), QStringLiteral("rentals_report"));
+
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("reportStatusOpen")), Qt::LeftButton);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QVERIFY(chipOn(page, "reportStatusOpen") && !chipOn(page, "reportStatusAll"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("reportQuickToday")), Qt::LeftButton);
+    QCOMPARE(reportLabel(page, "reportDayCount"), QStringLiteral("1 days"));
+    QVERIFY(chipOn(page, "reportQuickToday") && !chipOn(page, "reportQuickMonth"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("reportStatusReturned")), Qt::LeftButton);
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("reportEmpty"))->isVisible());
+    QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("0"));
+    QCOMPARE(reportLabel(page, "reportItems"), QStringLiteral("0 items"));
+    QCOMPARE(reportLabel(page, "reportPending"), QStringLiteral("Rs 0"));
+    test_support::saveScreenshot(app.root().window(), QStringLiteral("rentals_report_empty"));
+  }
+
+  // A read that fails with nothing held shows the failure with "Retry", never zero totals.
+  void loadFlow_data() {
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("token");
+    QTest::addColumn<int>("failures");  // reads of /rentals that fail first
+    QTest::addColumn<QString>("error");  // empty: the report shows
+    QTest::newRow("offline, first read fails") << false << true << 1 << "Error: Exception: Failed to load rentals";
+    QTest::newRow("no token") << true << false << 0 << "Error: Exception: Failed to load rentals";
+    QTest::newRow("online, first read fails, second reads") << true << true << 1 << "";
+    QTest::newRow("online, both reads fail") << true << true << 2 << "Error: Exception: Failed to load rentals";
+    QTest::newRow("offline, first read works") << false << true << 0 << "";
+  }
+  void loadFlow() {
+    QFETCH(bool, online);
+    QFETCH(bool, token);
+    QFETCH(int, failures);
+    QFETCH(QString, error);
+    const auto account = f.newCase();
+    seed(account.tenantId);
+    if (!token) run(AuthService::clearSession());
+    connectivity().setOnline(online);
+    settle();
+    int failed = 0;
+    f.server.setHandler([this, &failed, failures](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.method == "GET" && r.path() == "/api/rentals" && failed < failures) {
+        ++failed;
+        return test_support::Reply::json(500, QByteArray("{}"));
+      }
+      return f.shop.handle(r);
+    });
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    auto* errorView = page->findChild<ui::ErrorView*>(QStringLiteral("reportError"));
+    if (error.isEmpty()) {
+      QVERIFY2(!errorView->isVisible(), qPrintable(errorView->text()));
+      QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
+    } else {
+      QVERIFY(errorView->isVisible());
+      QCOMPARE(errorView->text(), error);
+      QVERIFY(errorView->retryButton());
+      if (QTest::currentDataTag() == QByteArray("offline, first read fails")) {
+        test_support::saveScreenshot(app.root().window(), QStringLiteral("rentals_report_error"));
+        QSignalSpy again(page, &ReportsScreen::loadFinished);
+        QTest::mouseClick(errorView->retryButton(), Qt::LeftButton);
+        QVERIFY(again.wait(20000));
+        QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
+      }
+    }
+    f.shop.install(f.server);
+  }
+};
+
+int runReportsScreenTests(int argc, char** argv) {
+  ReportsScreenTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_reports_screen.moc"
