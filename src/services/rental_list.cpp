@@ -84,45 +84,50 @@ const QString kTimes = QStringLiteral("\u00D7 ");
 // Lays down a record: its own text first, then the field texts that are not part of it.
 class RentalRecordBuilder {
 public:
-  explicit RentalRecordBuilder(std::string_view raw, size_t extra = 0) {
-    record_.data_.reserve(raw.size() + extra);
-    record_.data_.assign(raw);
-    record_.rawSize_ = std::uint32_t(raw.size());
-  }
+  // `base`: where the record's own text starts in the buffer being decoded (the text itself is
+  // laid down by finish(), once its end is known).
+  explicit RentalRecordBuilder(const char* base = nullptr) : base_(base) {}
   // A field whose text lies inside the record's own text.
   void setInside(Field f, Kind kind, std::string_view text) {
-    const size_t offset = size_t(text.data() - rawBase());
-    set(f, kind, offset, text.size());
+    set(f, kind, size_t(text.data() - base_), text.size(), false);
   }
   // A field whose text is kept after the record's own text.
   void setOwn(Field f, Kind kind, std::string_view text) {
-    const size_t offset = record_.data_.size();
-    record_.data_.append(text);
-    set(f, kind, offset, text.size());
+    const size_t offset = extra_.size();
+    extra_.append(text);
+    set(f, kind, offset, text.size(), true);
   }
-  void setKind(Field f, Kind kind) { set(f, kind, 0, 0); }
-  // Where the record's own text starts in the buffer that was decoded.
-  void setRawBase(const char* base) { base_ = base; }
-  RentalRecord take() {
-    record_.data_.shrink_to_fit();
+  void setKind(Field f, Kind kind) { set(f, kind, 0, 0, false); }
+  // The record: its own text, then the texts kept apart.
+  RentalRecord finish(std::string_view raw) {
+    record_.data_.reserve(raw.size() + extra_.size());
+    record_.data_.assign(raw);
+    record_.data_.append(extra_);
+    record_.rawSize_ = std::uint32_t(raw.size());
+    for (size_t f = 0; f < own_.size(); ++f) {
+      if (own_[f]) record_.slots_[f].offset += std::uint32_t(raw.size());
+    }
     return std::move(record_);
   }
 
 private:
-  const char* rawBase() const { return base_; }
-  void set(Field f, Kind kind, size_t offset, size_t size) {
-    if (size >= (1u << 24) || offset > UINT32_MAX) {
+  void set(Field f, Kind kind, size_t offset, size_t size, bool own) {
+    auto& slot = record_.slots_[size_t(f)];
+    own_[size_t(f)] = false;
+    if (size >= (1u << 24) || offset > UINT32_MAX / 2) {
       // A field text of 16 MB or more does not fit a slot: it reads as missing.
-      record_.slots_[size_t(f)] = {};
+      slot = {};
       return;
     }
-    auto& slot = record_.slots_[size_t(f)];
     slot.offset = std::uint32_t(offset);
     slot.size = std::uint32_t(size);
     slot.kind = std::uint32_t(kind);
+    own_[size_t(f)] = own;
   }
   RentalRecord record_;
   const char* base_ = nullptr;
+  std::string extra_;
+  std::array<bool, RentalRecord::kFieldCount> own_{};
 };
 
 RentalRecord::Value RentalRecord::value(Field field) const {
@@ -186,8 +191,8 @@ Json RentalRecord::json() const {
 
 RentalRecord RentalRecord::fromJson(const Json& rental) {
   const std::string raw = rental.is_object() ? rental.dump() : std::string("{}");
-  RentalRecordBuilder b(raw);
-  if (!rental.is_object()) return b.take();
+  RentalRecordBuilder b;
+  if (!rental.is_object()) return b.finish(raw);
   const auto put = [&b](Field f, const Json* v) {
     if (!v) return b.setKind(f, Kind::Absent);
     const Kind kind = kindOfJson(*v);
@@ -219,7 +224,7 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
     }
     b.setOwn(Field::ItemsText, Kind::String, items.toStdString());
   }
-  return b.take();
+  return b.finish(raw);
 }
 
 // --- Decoding ----------------------------------------------------------------------------
@@ -245,12 +250,38 @@ std::string_view trimmed(std::string_view token) {
   return token;
 }
 
-// The text form of any value, for the rare field that is not a scalar: decoded by the general
-// reader and written as json_read::textForm does.
-std::string slowTextForm(od::value& v) {
+// Whether a list or object whose text is `raw` nests deeper than the reader allows, when it
+// lies inside containers `outer` levels deep. The parser skips what is not read without counting
+// its levels, so what it skips is looked at here: first only its count of opening brackets (with
+// fewer it cannot be too deep), then each bracket outside the strings.
+bool nestsTooDeep(std::string_view raw, size_t outer) {
+  size_t opens = 0;
+  for (const char c : raw) opens += size_t(c == '[') + size_t(c == '{');
+  if (outer + opens <= kMaxDepth) return false;
+  size_t depth = outer;
+  bool inString = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// The text of a list or object value (consumed), checked for its depth.
+std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
   std::string_view raw;
-  od::json_type type;
-  check(v.type().get(type));
   if (type == od::json_type::array) {
     od::array a;
     check(v.get_array().get(a));
@@ -260,7 +291,16 @@ std::string slowTextForm(od::value& v) {
     check(v.get_object().get(o));
     check(o.raw_json().get(raw));
   }
-  return otherTextForm(decodeJson(raw));
+  raw = trimmed(raw);
+  if (nestsTooDeep(raw, outer)) unreadable(simdjson::DEPTH_ERROR);
+  return raw;
+}
+
+// A value that is not read: a list or object is checked for its depth, a scalar left as it is.
+void skipValue(od::value& v, size_t outer) {
+  od::json_type type;
+  check(v.type().get(type));
+  if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
 }
 
 // One scalar value: its kind, and its text (inside the record's text where it can be).
@@ -271,7 +311,8 @@ struct Scalar {
   bool isOwn = false;
 };
 
-Scalar readScalar(od::value& v) {
+// Reads a value that lies in containers `outer` levels deep.
+Scalar readScalar(od::value& v, size_t outer) {
   Scalar s;
   od::json_type type;
   check(v.type().get(type));
@@ -285,41 +326,40 @@ Scalar readScalar(od::value& v) {
     }
     case od::json_type::boolean: {
       bool b = false;
+      s.inside = trimmed(v.raw_json_token());
       check(v.get_bool().get(b));
       s.kind = b ? Kind::True : Kind::False;
-      s.inside = trimmed(v.raw_json_token());
       return s;
     }
     case od::json_type::number: {
-      std::string_view token = trimmed(v.raw_json_token());
+      const std::string_view token = trimmed(v.raw_json_token());
       // The number is checked as the general reader would check it.
       double d = 0;
       check(v.get_double().get(d));
-      const bool real = token.find_first_of(".eE") != std::string_view::npos;
-      s.kind = real ? Kind::Real : Kind::Integer;
+      s.kind = token.find_first_of(".eE") != std::string_view::npos ? Kind::Real : Kind::Integer;
       s.inside = token;
       return s;
     }
     case od::json_type::string: {
       const std::string_view token = trimmed(v.raw_json_token());
       s.kind = Kind::String;
-      if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
-        // Validates the string the way get_string does, and keeps the view into the buffer.
-        s.inside = token.substr(1, token.size() - 2);
-        std::string_view decoded;
-        check(v.get_string().get(decoded));
-        return s;
-      }
       std::string_view decoded;
       check(v.get_string().get(decoded));
+      if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
+        // No escapes: the text between the quotes is the string.
+        s.inside = token.substr(1, token.size() - 2);
+        return s;
+      }
       s.own.assign(decoded);
       s.isOwn = true;
       return s;
     }
     case od::json_type::array:
     case od::json_type::object:
+      // The rare field that is not a scalar: decoded by the general reader and written as
+      // json_read::textForm does.
       s.kind = Kind::Other;
-      s.own = slowTextForm(v);
+      s.own = otherTextForm(decodeJson(containerText(v, type, outer)));
       s.isOwn = true;
       return s;
   }
@@ -332,7 +372,13 @@ void putScalar(RentalRecordBuilder& b, Field f, Scalar&& s) {
   b.setInside(f, s.kind, s.inside);
 }
 
-// The items text: quantity and item name of each line (see RentalRecord::Field::ItemsText).
+std::string scalarText(Scalar&& s, const char* fallback) {
+  if (s.kind == Kind::Null) return fallback;
+  return s.isOwn ? std::move(s.own) : std::string(s.inside);
+}
+
+// The items text: quantity and item name of each line (see RentalRecord::Field::ItemsText). The
+// list lies in containers 3 levels deep (reply, record).
 std::string itemsText(od::array& lines) {
   std::string out;
   bool first = true;
@@ -352,27 +398,34 @@ std::string itemsText(od::array& lines) {
         od::value v;
         check(field.value().get(v));
         if (key == "quantity") {
-          Scalar s = readScalar(v);
-          if (s.kind != Kind::Null) quantity = s.isOwn ? s.own : std::string(s.inside);
-          else quantity = "1";
+          quantity = scalarText(readScalar(v, 4), "1");
         } else if (key == "item") {
           od::json_type itemType;
           check(v.type().get(itemType));
           name = "Item";
-          if (itemType != od::json_type::object) continue;
+          if (itemType != od::json_type::object) {
+            skipValue(v, 4);
+            continue;
+          }
           od::object item;
           check(v.get_object().get(item));
           for (auto itemField : item) {
             std::string_view itemKey;
             check(itemField.unescaped_key().get(itemKey));
-            if (itemKey != "name") continue;
-            od::value nameValue;
-            check(itemField.value().get(nameValue));
-            Scalar s = readScalar(nameValue);
-            name = s.kind == Kind::Null ? std::string("Item") : (s.isOwn ? s.own : std::string(s.inside));
+            od::value itemValue;
+            check(itemField.value().get(itemValue));
+            if (itemKey == "name") {
+              name = scalarText(readScalar(itemValue, 5), "Item");
+            } else {
+              skipValue(itemValue, 5);
+            }
           }
+        } else {
+          skipValue(v, 4);
         }
       }
+    } else {
+      skipValue(line, 3);
     }
     if (!first) out += ", ";
     first = false;
@@ -383,17 +436,15 @@ std::string itemsText(od::array& lines) {
   return out;
 }
 
-RentalRecord decodeRecord(od::object& object, std::string_view raw) {
-  RentalRecordBuilder b(raw, 64);
-  b.setRawBase(raw.data());
-  // The builder keeps views relative to the record's own text: every inside view lies in `raw`.
+// Reads the fields of one record into `b` (the record lies in containers 2 levels deep).
+void decodeFields(od::object& object, RentalRecordBuilder& b) {
   for (auto field : object) {
     std::string_view key;
     check(field.unescaped_key().get(key));
     od::value v;
     check(field.value().get(v));
     if (const auto f = topField(key)) {
-      putScalar(b, *f, readScalar(v));
+      putScalar(b, *f, readScalar(v, 2));
       continue;
     }
     if (key == "customer") {
@@ -401,29 +452,39 @@ RentalRecord decodeRecord(od::object& object, std::string_view raw) {
       check(v.type().get(type));
       b.setKind(Field::CustomerName, Kind::Absent);
       b.setKind(Field::CustomerOwnPhone, Kind::Absent);
-      if (type != od::json_type::object) continue;
+      if (type != od::json_type::object) {
+        skipValue(v, 2);
+        continue;
+      }
       od::object customer;
       check(v.get_object().get(customer));
       for (auto cf : customer) {
         std::string_view ck;
         check(cf.unescaped_key().get(ck));
-        if (ck != "name" && ck != "phone") continue;
         od::value cv;
         check(cf.value().get(cv));
-        putScalar(b, ck == "name" ? Field::CustomerName : Field::CustomerOwnPhone, readScalar(cv));
+        if (ck == "name" || ck == "phone") {
+          putScalar(b, ck == "name" ? Field::CustomerName : Field::CustomerOwnPhone, readScalar(cv, 3));
+        } else {
+          skipValue(cv, 3);
+        }
       }
     } else if (key == "rental_items") {
       od::json_type type;
       check(v.type().get(type));
       b.setKind(Field::ItemsText, Kind::Absent);
-      if (type != od::json_type::array) continue;
+      if (type != od::json_type::array) {
+        skipValue(v, 2);
+        continue;
+      }
       od::array lines;
       check(v.get_array().get(lines));
       std::string items = itemsText(lines);
       if (!items.empty()) b.setOwn(Field::ItemsText, Kind::String, items);
+    } else {
+      skipValue(v, 2);
     }
   }
-  return b.take();
 }
 
 }  // namespace
@@ -449,6 +510,7 @@ RentalRecords decodeRentals(std::string_view utf8) {
   od::array list;
   check(doc.get_array().get(list));
   RentalRecords out;
+  out.reserve(utf8.size() / 1024 + 16);  // a rental is about a kilobyte of text
   for (auto element : list) {
     od::value v;
     check(element.get(v));
@@ -457,12 +519,16 @@ RentalRecords decodeRentals(std::string_view utf8) {
     if (elementType != od::json_type::object) {
       throw AppError::type(QStringLiteral("A record of the rental list is not an object"));
     }
+    // The record's own text runs from its "{" to just before what follows it.
+    const char* start = nullptr;
+    check(v.current_location().get(start));
     od::object object;
     check(v.get_object().get(object));
-    std::string_view raw;
-    check(object.raw_json().get(raw));
-    check(object.reset().error());
-    out.push_back(decodeRecord(object, trimmed(raw)));
+    RentalRecordBuilder b(start);
+    decodeFields(object, b);
+    const char* end = nullptr;
+    check(doc.current_location().get(end));
+    out.push_back(b.finish(trimmed(std::string_view(start, size_t(end - start)))));
   }
   // Anything after the list is an unreadable reply.
   const char* rest = nullptr;

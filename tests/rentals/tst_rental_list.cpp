@@ -91,7 +91,8 @@ private Q_SLOTS:
     const int type = int(AppError::Kind::Type);
     QTest::newRow("not JSON") << QByteArray("[{\"id\":1,}") << format << QString();
     QTest::newRow("trailing text") << QByteArray("[] x") << format << QString();
-    QTest::newRow("bad string") << QByteArray("[{\"a\":\"\\q\"}]") << format << QString();
+    QTest::newRow("bad string in a read field") << QByteArray("[{\"billing_name\":\"\\q\"}]") << format << QString();
+    QTest::newRow("nested 255 deep") << nested(255) << format << QString();
     QTest::newRow("bad number in a read field") << QByteArray("[{\"total_amount\":01}]") << format << QString();
     QTest::newRow("nested 300 deep") << nested(300) << format << QString();
     QTest::newRow("an object") << QByteArray("{\"data\":[]}") << type
