@@ -18,64 +18,64 @@
 
 namespace {
 
-using Field = RentalRecord::Field;
-using Kind = RentalRecord::Kind;
+using RlField = RentalRecord::Field;
+using RlKind = RentalRecord::Kind;
 
 // The deepest nesting a reply may have; deeper is an unreadable reply, as for every reader.
-constexpr size_t kMaxDepth = 256;
+constexpr size_t kRentalMaxDepth = 256;
 
-struct KeyName {
+struct RentalKeyName {
   std::string_view key;
-  Field field;
+  RlField field;
 };
 // The top-level keys the pages read (customer and rental_items are walked on their own).
-constexpr KeyName kTopKeys[] = {
-    {"id", Field::Id},
-    {"rental_number", Field::RentalNumber},
-    {"status", Field::Status},
-    {"billing_name", Field::BillingName},
-    {"customer_phone", Field::CustomerPhone},
-    {"cnic_number", Field::CnicNumber},
-    {"reference_name", Field::ReferenceName},
-    {"reference_phone", Field::ReferencePhone},
-    {"start_datetime", Field::StartDatetime},
-    {"created_at", Field::CreatedAt},
-    {"return_datetime", Field::ReturnDatetime},
-    {"expected_return_date", Field::ExpectedReturnDate},
-    {"billing_days", Field::BillingDays},
-    {"total_amount", Field::TotalAmount},
-    {"current_due", Field::CurrentDue},
-    {"balance_amount", Field::BalanceAmount},
-    {"advance_amount", Field::AdvanceAmount},
+constexpr RentalKeyName kRentalTopKeys[] = {
+    {"id", RlField::Id},
+    {"rental_number", RlField::RentalNumber},
+    {"status", RlField::Status},
+    {"billing_name", RlField::BillingName},
+    {"customer_phone", RlField::CustomerPhone},
+    {"cnic_number", RlField::CnicNumber},
+    {"reference_name", RlField::ReferenceName},
+    {"reference_phone", RlField::ReferencePhone},
+    {"start_datetime", RlField::StartDatetime},
+    {"created_at", RlField::CreatedAt},
+    {"return_datetime", RlField::ReturnDatetime},
+    {"expected_return_date", RlField::ExpectedReturnDate},
+    {"billing_days", RlField::BillingDays},
+    {"total_amount", RlField::TotalAmount},
+    {"current_due", RlField::CurrentDue},
+    {"balance_amount", RlField::BalanceAmount},
+    {"advance_amount", RlField::AdvanceAmount},
 };
 
-std::optional<Field> topField(std::string_view key) {
-  for (const KeyName& k : kTopKeys) {
+std::optional<RlField> rentalTopField(std::string_view key) {
+  for (const RentalKeyName& k : kRentalTopKeys) {
     if (k.key.size() == key.size() && k.key == key) return k.field;
   }
   return std::nullopt;
 }
 
 // The text form of a list or object value, as json_read::textForm writes it.
-std::string otherTextForm(const Json& value) { return json_read::textForm(value).toStdString(); }
+std::string rentalOtherTextForm(const Json& value) { return json_read::textForm(value).toStdString(); }
 
 // The text form of a scalar JSON value for the items text (quantity, item name): a string's
 // text, a number's digits, true/false/null, a list or object by json_read::textForm.
-QString jsonTextForm(const Json& v) { return json_read::textForm(v); }
+QString rentalJsonTextForm(const Json& v) { return json_read::textForm(v); }
 
-Kind kindOfJson(const Json& v) {
+RlKind rentalKindOfJson(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return Kind::Null;
-    case Json::value_t::string: return Kind::String;
+    case Json::value_t::null: return RlKind::Null;
+    case Json::value_t::string: return RlKind::String;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return Kind::Integer;
-    case Json::value_t::number_float: return Kind::Real;
-    case Json::value_t::boolean: return v.get<bool>() ? Kind::True : Kind::False;
-    default: return Kind::Other;
+    case Json::value_t::number_unsigned: return RlKind::Integer;
+    case Json::value_t::number_float: return RlKind::Real;
+    case Json::value_t::boolean: return v.get<bool>() ? RlKind::True : RlKind::False;
+    default: return RlKind::Other;
   }
 }
 
-const QString kTimes = QStringLiteral("\u00D7 ");
+const QString kRentalTimes = QStringLiteral("\u00D7 ");
 
 }  // namespace
 
@@ -88,16 +88,16 @@ public:
   // laid down by finish(), once its end is known).
   explicit RentalRecordBuilder(const char* base = nullptr) : base_(base) {}
   // A field whose text lies inside the record's own text.
-  void setInside(Field f, Kind kind, std::string_view text) {
+  void setInside(RlField f, RlKind kind, std::string_view text) {
     set(f, kind, size_t(text.data() - base_), text.size(), false);
   }
   // A field whose text is kept after the record's own text.
-  void setOwn(Field f, Kind kind, std::string_view text) {
+  void setOwn(RlField f, RlKind kind, std::string_view text) {
     const size_t offset = extra_.size();
     extra_.append(text);
     set(f, kind, offset, text.size(), true);
   }
-  void setKind(Field f, Kind kind) { set(f, kind, 0, 0, false); }
+  void setKind(RlField f, RlKind kind) { set(f, kind, 0, 0, false); }
   // The record: its own text, then the texts kept apart.
   RentalRecord finish(std::string_view raw) {
     record_.data_.reserve(raw.size() + extra_.size());
@@ -111,7 +111,7 @@ public:
   }
 
 private:
-  void set(Field f, Kind kind, size_t offset, size_t size, bool own) {
+  void set(RlField f, RlKind kind, size_t offset, size_t size, bool own) {
     auto& slot = record_.slots_[size_t(f)];
     own_[size_t(f)] = false;
     if (size >= (1u << 24) || offset > UINT32_MAX / 2) {
@@ -130,54 +130,54 @@ private:
   std::array<bool, RentalRecord::kFieldCount> own_{};
 };
 
-RentalRecord::Value RentalRecord::value(Field field) const {
+RentalRecord::Value RentalRecord::value(RlField field) const {
   const Slot& slot = slots_[size_t(field)];
   return Value{Kind(slot.kind), std::string_view(data_).substr(slot.offset, slot.size)};
 }
 
-QString RentalRecord::text(Field field, const QString& fallback) const {
+QString RentalRecord::text(RlField field, const QString& fallback) const {
   const Value v = value(field);
   if (v.isNull()) return fallback;
   return QString::fromUtf8(v.text.data(), qsizetype(v.text.size()));
 }
 
-bool RentalRecord::stringIs(Field field, std::string_view word) const {
+bool RentalRecord::stringIs(RlField field, std::string_view word) const {
   const Value v = value(field);
-  return v.kind == Kind::String && v.text == word;
+  return v.kind == RlKind::String && v.text == word;
 }
 
-double RentalRecord::amount(Field field) const {
+double RentalRecord::amount(RlField field) const {
   const Value v = value(field);
   switch (v.kind) {
-    case Kind::Integer:
-    case Kind::Real: {
+    case RlKind::Integer:
+    case RlKind::Real: {
       double d = 0;
       const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
       if (ec != std::errc() || !std::isfinite(d)) return 0;
       return d;
     }
-    case Kind::String: return json_read::parseDecimal(v.text).value_or(0.0);
+    case RlKind::String: return json_read::parseDecimal(v.text).value_or(0.0);
     default: return 0;
   }
 }
 
-std::optional<long long> RentalRecord::whole(Field field) const {
+std::optional<long long> RentalRecord::whole(RlField field) const {
   const Value v = value(field);
-  if (v.kind == Kind::Integer) {
+  if (v.kind == RlKind::Integer) {
     long long n = 0;
     const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
     if (ec != std::errc() || end != v.text.data() + v.text.size()) return std::nullopt;
     return n;
   }
-  if (v.kind == Kind::String) {
+  if (v.kind == RlKind::String) {
     return json_read::parseWhole(QStringView(QString::fromUtf8(v.text.data(), qsizetype(v.text.size()))));
   }
   return std::nullopt;
 }
 
 std::optional<long long> RentalRecord::id() const {
-  const Value v = value(Field::Id);
-  if (v.kind != Kind::Integer) return std::nullopt;
+  const Value v = value(RlField::Id);
+  if (v.kind != RlKind::Integer) return std::nullopt;
   long long n = 0;
   const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
   if (ec != std::errc() || end != v.text.data() + v.text.size()) return std::nullopt;
@@ -193,11 +193,11 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
   const std::string raw = rental.is_object() ? rental.dump() : std::string("{}");
   RentalRecordBuilder b;
   if (!rental.is_object()) return b.finish(raw);
-  const auto put = [&b](Field f, const Json* v) {
-    if (!v) return b.setKind(f, Kind::Absent);
-    const Kind kind = kindOfJson(*v);
-    if (kind == Kind::Null) return b.setKind(f, Kind::Null);
-    if (kind == Kind::String) return b.setOwn(f, kind, v->get_ref<const std::string&>());
+  const auto put = [&b](RlField f, const Json* v) {
+    if (!v) return b.setKind(f, RlKind::Absent);
+    const RlKind kind = rentalKindOfJson(*v);
+    if (kind == RlKind::Null) return b.setKind(f, RlKind::Null);
+    if (kind == RlKind::String) return b.setOwn(f, kind, v->get_ref<const std::string&>());
     b.setOwn(f, kind, json_read::textForm(*v).toStdString());
   };
   const auto find = [](const Json& object, std::string_view key) -> const Json* {
@@ -205,10 +205,10 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
   };
-  for (const KeyName& k : kTopKeys) put(k.field, find(rental, k.key));
+  for (const RentalKeyName& k : kRentalTopKeys) put(k.field, find(rental, k.key));
   const Json* customer = find(rental, "customer");
-  put(Field::CustomerName, customer ? find(*customer, "name") : nullptr);
-  put(Field::CustomerOwnPhone, customer ? find(*customer, "phone") : nullptr);
+  put(RlField::CustomerName, customer ? find(*customer, "name") : nullptr);
+  put(RlField::CustomerOwnPhone, customer ? find(*customer, "phone") : nullptr);
 
   const Json* lines = find(rental, "rental_items");
   if (lines && lines->is_array() && !lines->empty()) {
@@ -219,10 +219,10 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
       const Json& name = json_read::member(json_read::member(line, "item"), "name");
       if (!first) items += QStringLiteral(", ");
       first = false;
-      items += (quantity.is_null() ? QStringLiteral("1") : jsonTextForm(quantity)) + kTimes +
-               (name.is_null() ? QStringLiteral("Item") : jsonTextForm(name));
+      items += (quantity.is_null() ? QStringLiteral("1") : rentalJsonTextForm(quantity)) + kRentalTimes +
+               (name.is_null() ? QStringLiteral("Item") : rentalJsonTextForm(name));
     }
-    b.setOwn(Field::ItemsText, Kind::String, items.toStdString());
+    b.setOwn(RlField::ItemsText, RlKind::String, items.toStdString());
   }
   return b.finish(raw);
 }
@@ -257,7 +257,7 @@ std::string_view trimmed(std::string_view token) {
 bool nestsTooDeep(std::string_view raw, size_t outer) {
   size_t opens = 0;
   for (const char c : raw) opens += size_t(c == '[') + size_t(c == '{');
-  if (outer + opens <= kMaxDepth) return false;
+  if (outer + opens <= kRentalMaxDepth) return false;
   size_t depth = outer;
   bool inString = false;
   for (size_t i = 0; i < raw.size(); ++i) {
@@ -271,7 +271,7 @@ bool nestsTooDeep(std::string_view raw, size_t outer) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
+      if (++depth > kRentalMaxDepth) return true;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
@@ -298,14 +298,14 @@ std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
 
 // A value that is not read: a list or object is checked for its depth, a scalar left as it is.
 void skipValue(od::value& v, size_t outer) {
-  od::json_type type;
+  od::json_type type{};
   check(v.type().get(type));
   if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
 }
 
 // One scalar value: its kind, and its text (inside the record's text where it can be).
 struct Scalar {
-  Kind kind = Kind::Absent;
+  RlKind kind = RlKind::Absent;
   std::string_view inside;  // a view into the decoded buffer
   std::string own;          // a decoded text kept apart (escaped strings, lists, objects)
   bool isOwn = false;
@@ -314,21 +314,21 @@ struct Scalar {
 // Reads a value that lies in containers `outer` levels deep.
 Scalar readScalar(od::value& v, size_t outer) {
   Scalar s;
-  od::json_type type;
+  od::json_type type{};
   check(v.type().get(type));
   switch (type) {
     case od::json_type::null: {
       bool isNull = false;
       check(v.is_null().get(isNull));
       if (!isNull) unreadable(simdjson::N_ATOM_ERROR);
-      s.kind = Kind::Null;
+      s.kind = RlKind::Null;
       return s;
     }
     case od::json_type::boolean: {
       bool b = false;
       s.inside = trimmed(v.raw_json_token());
       check(v.get_bool().get(b));
-      s.kind = b ? Kind::True : Kind::False;
+      s.kind = b ? RlKind::True : RlKind::False;
       return s;
     }
     case od::json_type::number: {
@@ -336,13 +336,13 @@ Scalar readScalar(od::value& v, size_t outer) {
       // The number is checked as the general reader would check it.
       double d = 0;
       check(v.get_double().get(d));
-      s.kind = token.find_first_of(".eE") != std::string_view::npos ? Kind::Real : Kind::Integer;
+      s.kind = token.find_first_of(".eE") != std::string_view::npos ? RlKind::Real : RlKind::Integer;
       s.inside = token;
       return s;
     }
     case od::json_type::string: {
       const std::string_view token = trimmed(v.raw_json_token());
-      s.kind = Kind::String;
+      s.kind = RlKind::String;
       std::string_view decoded;
       check(v.get_string().get(decoded));
       if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
@@ -358,22 +358,22 @@ Scalar readScalar(od::value& v, size_t outer) {
     case od::json_type::object:
       // The rare field that is not a scalar: decoded by the general reader and written as
       // json_read::textForm does.
-      s.kind = Kind::Other;
-      s.own = otherTextForm(decodeJson(containerText(v, type, outer)));
+      s.kind = RlKind::Other;
+      s.own = rentalOtherTextForm(decodeJson(containerText(v, type, outer)));
       s.isOwn = true;
       return s;
   }
   return s;
 }
 
-void putScalar(RentalRecordBuilder& b, Field f, Scalar&& s) {
-  if (s.kind == Kind::Null || s.kind == Kind::Absent) return b.setKind(f, s.kind);
+void putScalar(RentalRecordBuilder& b, RlField f, Scalar&& s) {
+  if (s.kind == RlKind::Null || s.kind == RlKind::Absent) return b.setKind(f, s.kind);
   if (s.isOwn) return b.setOwn(f, s.kind, s.own);
   b.setInside(f, s.kind, s.inside);
 }
 
 std::string scalarText(Scalar&& s, const char* fallback) {
-  if (s.kind == Kind::Null) return fallback;
+  if (s.kind == RlKind::Null) return fallback;
   return s.isOwn ? std::move(s.own) : std::string(s.inside);
 }
 
@@ -387,7 +387,7 @@ std::string itemsText(od::array& lines) {
     check(element.get(line));
     std::string quantity = "1";
     std::string name = "Item";
-    od::json_type type;
+    od::json_type type{};
     check(line.type().get(type));
     if (type == od::json_type::object) {
       od::object o;
@@ -400,7 +400,7 @@ std::string itemsText(od::array& lines) {
         if (key == "quantity") {
           quantity = scalarText(readScalar(v, 4), "1");
         } else if (key == "item") {
-          od::json_type itemType;
+          od::json_type itemType{};
           check(v.type().get(itemType));
           name = "Item";
           if (itemType != od::json_type::object) {
@@ -443,15 +443,15 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
     check(field.unescaped_key().get(key));
     od::value v;
     check(field.value().get(v));
-    if (const auto f = topField(key)) {
+    if (const auto f = rentalTopField(key)) {
       putScalar(b, *f, readScalar(v, 2));
       continue;
     }
     if (key == "customer") {
-      od::json_type type;
+      od::json_type type{};
       check(v.type().get(type));
-      b.setKind(Field::CustomerName, Kind::Absent);
-      b.setKind(Field::CustomerOwnPhone, Kind::Absent);
+      b.setKind(RlField::CustomerName, RlKind::Absent);
+      b.setKind(RlField::CustomerOwnPhone, RlKind::Absent);
       if (type != od::json_type::object) {
         skipValue(v, 2);
         continue;
@@ -464,15 +464,15 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
         od::value cv;
         check(cf.value().get(cv));
         if (ck == "name" || ck == "phone") {
-          putScalar(b, ck == "name" ? Field::CustomerName : Field::CustomerOwnPhone, readScalar(cv, 3));
+          putScalar(b, ck == "name" ? RlField::CustomerName : RlField::CustomerOwnPhone, readScalar(cv, 3));
         } else {
           skipValue(cv, 3);
         }
       }
     } else if (key == "rental_items") {
-      od::json_type type;
+      od::json_type type{};
       check(v.type().get(type));
-      b.setKind(Field::ItemsText, Kind::Absent);
+      b.setKind(RlField::ItemsText, RlKind::Absent);
       if (type != od::json_type::array) {
         skipValue(v, 2);
         continue;
@@ -480,7 +480,7 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
       od::array lines;
       check(v.get_array().get(lines));
       std::string items = itemsText(lines);
-      if (!items.empty()) b.setOwn(Field::ItemsText, Kind::String, items);
+      if (!items.empty()) b.setOwn(RlField::ItemsText, RlKind::String, items);
     } else {
       skipValue(v, 2);
     }
@@ -491,11 +491,11 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
 
 RentalRecords decodeRentals(std::string_view utf8) {
   od::parser parser;
-  check(parser.allocate(utf8.size() + simdjson::SIMDJSON_PADDING, kMaxDepth));
+  check(parser.allocate(utf8.size() + simdjson::SIMDJSON_PADDING, kRentalMaxDepth));
   const simdjson::padded_string padded(utf8);
   od::document doc;
   check(parser.iterate(padded).get(doc));
-  od::json_type type;
+  od::json_type type{};
   check(doc.type().get(type));
   if (type != od::json_type::array) {
     // The general reader's words for a reply of the wrong shape.
@@ -514,7 +514,7 @@ RentalRecords decodeRentals(std::string_view utf8) {
   for (auto element : list) {
     od::value v;
     check(element.get(v));
-    od::json_type elementType;
+    od::json_type elementType{};
     check(v.type().get(elementType));
     if (elementType != od::json_type::object) {
       throw AppError::type(QStringLiteral("A record of the rental list is not an object"));
@@ -603,7 +603,7 @@ void RentalList::clear() {
 }
 
 namespace {
-struct DecodeOutcome {
+struct RentalDecodeOutcome {
   std::shared_ptr<RentalRecords> records;
   std::exception_ptr error;
 };
@@ -612,8 +612,8 @@ struct DecodeOutcome {
 QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
   auto fetching = ApiService::fetchRentalsRaw();
   ApiService::RawReply reply = co_await fetching;
-  QFuture<DecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() {
-    DecodeOutcome outcome;
+  QFuture<RentalDecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() {
+    RentalDecodeOutcome outcome;
     try {
       const QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
       outcome.records = std::make_shared<RentalRecords>(
@@ -623,7 +623,7 @@ QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
     }
     return outcome;
   });
-  DecodeOutcome outcome = co_await decoding;
+  RentalDecodeOutcome outcome = co_await decoding;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return RentalSnapshot(std::move(outcome.records));
 }
