@@ -186,7 +186,32 @@ std::optional<long long> RentalRecord::id() const {
 
 Json RentalRecord::json() const {
   if (rawSize_ == 0) return Json::object();
-  return decodeJson(rawJson());
+  try {
+    return decodeJson(rawJson());
+  } catch (const AppError&) {
+    // A record whose fields the pages do not read hold something the general reader refuses
+    // (the list's decoder does not look into those): the fields that were read stand in for it.
+  }
+  Json out = Json::object();
+  for (const RentalKeyName& k : kRentalTopKeys) {
+    const Value v = value(k.field);
+    const std::string text(v.text);
+    switch (v.kind) {
+      case Kind::Null: out[std::string(k.key)] = nullptr; break;
+      case Kind::String: out[std::string(k.key)] = text; break;
+      case Kind::True: out[std::string(k.key)] = true; break;
+      case Kind::False: out[std::string(k.key)] = false; break;
+      case Kind::Integer:
+      case Kind::Real:
+        try {
+          out[std::string(k.key)] = Json::parse(text);
+        } catch (const std::exception&) {
+        }
+        break;
+      default: break;
+    }
+  }
+  return out;
 }
 
 RentalRecord RentalRecord::fromJson(const Json& rental) {

@@ -122,6 +122,15 @@ private Q_SLOTS:
     QCOMPARE(records[0].id(), std::optional<long long>(1));
   }
 
+  // A field the pages do not read is not looked into: a record holding one the general reader
+  // refuses still shows, and its whole record gives the fields that were read.
+  void unreadFieldThatTheReaderRefuses() {
+    const char* text = R"([{"id":4,"status":"open","total_amount":12.50,"notes":"\q"}])";
+    const RentalRecords records = rental_decode::decodeRentals(text);
+    QCOMPARE(records.size(), size_t(1));
+    COMPARE_JSON(records[0].json(), parse(R"({"id":4,"status":"open","total_amount":12.50})"));
+  }
+
   // One load per call (a call made while one runs shares it), a new snapshot with changed(), and
   // a failed load that keeps the records shown.
   void listLoadsOnceAndKeepsRecordsOnFailure() {
