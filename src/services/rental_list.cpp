@@ -18,64 +18,64 @@
 
 namespace {
 
-using Field = RentalRecord::Field;
-using Kind = RentalRecord::Kind;
+using RlField = RentalRecord::Field;
+using RlKind = RentalRecord::Kind;
 
 // The deepest nesting a reply may have; deeper is an unreadable reply, as for every reader.
-constexpr size_t kMaxDepth = 256;
+constexpr size_t kRentalMaxDepth = 256;
 
-struct KeyName {
+struct RentalKeyName {
   std::string_view key;
-  Field field;
+  RlField field;
 };
 // The top-level keys the pages read (customer and rental_items are walked on their own).
-constexpr KeyName kTopKeys[] = {
-    {"id", Field::Id},
-    {"rental_number", Field::RentalNumber},
-    {"status", Field::Status},
-    {"billing_name", Field::BillingName},
-    {"customer_phone", Field::CustomerPhone},
-    {"cnic_number", Field::CnicNumber},
-    {"reference_name", Field::ReferenceName},
-    {"reference_phone", Field::ReferencePhone},
-    {"start_datetime", Field::StartDatetime},
-    {"created_at", Field::CreatedAt},
-    {"return_datetime", Field::ReturnDatetime},
-    {"expected_return_date", Field::ExpectedReturnDate},
-    {"billing_days", Field::BillingDays},
-    {"total_amount", Field::TotalAmount},
-    {"current_due", Field::CurrentDue},
-    {"balance_amount", Field::BalanceAmount},
-    {"advance_amount", Field::AdvanceAmount},
+constexpr RentalKeyName kRentalTopKeys[] = {
+    {"id", RlField::Id},
+    {"rental_number", RlField::RentalNumber},
+    {"status", RlField::Status},
+    {"billing_name", RlField::BillingName},
+    {"customer_phone", RlField::CustomerPhone},
+    {"cnic_number", RlField::CnicNumber},
+    {"reference_name", RlField::ReferenceName},
+    {"reference_phone", RlField::ReferencePhone},
+    {"start_datetime", RlField::StartDatetime},
+    {"created_at", RlField::CreatedAt},
+    {"return_datetime", RlField::ReturnDatetime},
+    {"expected_return_date", RlField::ExpectedReturnDate},
+    {"billing_days", RlField::BillingDays},
+    {"total_amount", RlField::TotalAmount},
+    {"current_due", RlField::CurrentDue},
+    {"balance_amount", RlField::BalanceAmount},
+    {"advance_amount", RlField::AdvanceAmount},
 };
 
-std::optional<Field> topField(std::string_view key) {
-  for (const KeyName& k : kTopKeys) {
+std::optional<RlField> rentalTopField(std::string_view key) {
+  for (const RentalKeyName& k : kRentalTopKeys) {
     if (k.key.size() == key.size() && k.key == key) return k.field;
   }
   return std::nullopt;
 }
 
 // The text form of a list or object value, as json_read::textForm writes it.
-std::string otherTextForm(const Json& value) { return json_read::textForm(value).toStdString(); }
+std::string rentalOtherTextForm(const Json& value) { return json_read::textForm(value).toStdString(); }
 
 // The text form of a scalar JSON value for the items text (quantity, item name): a string's
 // text, a number's digits, true/false/null, a list or object by json_read::textForm.
-QString jsonTextForm(const Json& v) { return json_read::textForm(v); }
+QString rentalJsonTextForm(const Json& v) { return json_read::textForm(v); }
 
-Kind kindOfJson(const Json& v) {
+RlKind rentalKindOfJson(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return Kind::Null;
-    case Json::value_t::string: return Kind::String;
+    case Json::value_t::null: return RlKind::Null;
+    case Json::value_t::string: return RlKind::String;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return Kind::Integer;
-    case Json::value_t::number_float: return Kind::Real;
-    case Json::value_t::boolean: return v.get<bool>() ? Kind::True : Kind::False;
-    default: return Kind::Other;
+    case Json::value_t::number_unsigned: return RlKind::Integer;
+    case Json::value_t::number_float: return RlKind::Real;
+    case Json::value_t::boolean: return v.get<bool>() ? RlKind::True : RlKind::False;
+    default: return RlKind::Other;
   }
 }
 
-const QString kTimes = QStringLiteral("\u00D7 ");
+const QString kRentalTimes = QStringLiteral("\u00D7 ");
 
 }  // namespace
 
@@ -84,95 +84,100 @@ const QString kTimes = QStringLiteral("\u00D7 ");
 // Lays down a record: its own text first, then the field texts that are not part of it.
 class RentalRecordBuilder {
 public:
-  explicit RentalRecordBuilder(std::string_view raw, size_t extra = 0) {
-    record_.data_.reserve(raw.size() + extra);
-    record_.data_.assign(raw);
-    record_.rawSize_ = std::uint32_t(raw.size());
-  }
+  // `base`: where the record's own text starts in the buffer being decoded (the text itself is
+  // laid down by finish(), once its end is known).
+  explicit RentalRecordBuilder(const char* base = nullptr) : base_(base) {}
   // A field whose text lies inside the record's own text.
-  void setInside(Field f, Kind kind, std::string_view text) {
-    const size_t offset = size_t(text.data() - rawBase());
-    set(f, kind, offset, text.size());
+  void setInside(RlField f, RlKind kind, std::string_view text) {
+    set(f, kind, size_t(text.data() - base_), text.size(), false);
   }
   // A field whose text is kept after the record's own text.
-  void setOwn(Field f, Kind kind, std::string_view text) {
-    const size_t offset = record_.data_.size();
-    record_.data_.append(text);
-    set(f, kind, offset, text.size());
+  void setOwn(RlField f, RlKind kind, std::string_view text) {
+    const size_t offset = extra_.size();
+    extra_.append(text);
+    set(f, kind, offset, text.size(), true);
   }
-  void setKind(Field f, Kind kind) { set(f, kind, 0, 0); }
-  // Where the record's own text starts in the buffer that was decoded.
-  void setRawBase(const char* base) { base_ = base; }
-  RentalRecord take() {
-    record_.data_.shrink_to_fit();
+  void setKind(RlField f, RlKind kind) { set(f, kind, 0, 0, false); }
+  // The record: its own text, then the texts kept apart.
+  RentalRecord finish(std::string_view raw) {
+    record_.data_.reserve(raw.size() + extra_.size());
+    record_.data_.assign(raw);
+    record_.data_.append(extra_);
+    record_.rawSize_ = std::uint32_t(raw.size());
+    for (size_t f = 0; f < own_.size(); ++f) {
+      if (own_[f]) record_.slots_[f].offset += std::uint32_t(raw.size());
+    }
     return std::move(record_);
   }
 
 private:
-  const char* rawBase() const { return base_; }
-  void set(Field f, Kind kind, size_t offset, size_t size) {
-    if (size >= (1u << 24) || offset > UINT32_MAX) {
+  void set(RlField f, RlKind kind, size_t offset, size_t size, bool own) {
+    auto& slot = record_.slots_[size_t(f)];
+    own_[size_t(f)] = false;
+    if (size >= (1u << 24) || offset > UINT32_MAX / 2) {
       // A field text of 16 MB or more does not fit a slot: it reads as missing.
-      record_.slots_[size_t(f)] = {};
+      slot = {};
       return;
     }
-    auto& slot = record_.slots_[size_t(f)];
     slot.offset = std::uint32_t(offset);
     slot.size = std::uint32_t(size);
     slot.kind = std::uint32_t(kind);
+    own_[size_t(f)] = own;
   }
   RentalRecord record_;
   const char* base_ = nullptr;
+  std::string extra_;
+  std::array<bool, RentalRecord::kFieldCount> own_{};
 };
 
-RentalRecord::Value RentalRecord::value(Field field) const {
+RentalRecord::Value RentalRecord::value(RlField field) const {
   const Slot& slot = slots_[size_t(field)];
   return Value{Kind(slot.kind), std::string_view(data_).substr(slot.offset, slot.size)};
 }
 
-QString RentalRecord::text(Field field, const QString& fallback) const {
+QString RentalRecord::text(RlField field, const QString& fallback) const {
   const Value v = value(field);
   if (v.isNull()) return fallback;
   return QString::fromUtf8(v.text.data(), qsizetype(v.text.size()));
 }
 
-bool RentalRecord::stringIs(Field field, std::string_view word) const {
+bool RentalRecord::stringIs(RlField field, std::string_view word) const {
   const Value v = value(field);
-  return v.kind == Kind::String && v.text == word;
+  return v.kind == RlKind::String && v.text == word;
 }
 
-double RentalRecord::amount(Field field) const {
+double RentalRecord::amount(RlField field) const {
   const Value v = value(field);
   switch (v.kind) {
-    case Kind::Integer:
-    case Kind::Real: {
+    case RlKind::Integer:
+    case RlKind::Real: {
       double d = 0;
       const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
       if (ec != std::errc() || !std::isfinite(d)) return 0;
       return d;
     }
-    case Kind::String: return json_read::parseDecimal(v.text).value_or(0.0);
+    case RlKind::String: return json_read::parseDecimal(v.text).value_or(0.0);
     default: return 0;
   }
 }
 
-std::optional<long long> RentalRecord::whole(Field field) const {
+std::optional<long long> RentalRecord::whole(RlField field) const {
   const Value v = value(field);
-  if (v.kind == Kind::Integer) {
+  if (v.kind == RlKind::Integer) {
     long long n = 0;
     const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
     if (ec != std::errc() || end != v.text.data() + v.text.size()) return std::nullopt;
     return n;
   }
-  if (v.kind == Kind::String) {
+  if (v.kind == RlKind::String) {
     return json_read::parseWhole(QStringView(QString::fromUtf8(v.text.data(), qsizetype(v.text.size()))));
   }
   return std::nullopt;
 }
 
 std::optional<long long> RentalRecord::id() const {
-  const Value v = value(Field::Id);
-  if (v.kind != Kind::Integer) return std::nullopt;
+  const Value v = value(RlField::Id);
+  if (v.kind != RlKind::Integer) return std::nullopt;
   long long n = 0;
   const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
   if (ec != std::errc() || end != v.text.data() + v.text.size()) return std::nullopt;
@@ -181,18 +186,43 @@ std::optional<long long> RentalRecord::id() const {
 
 Json RentalRecord::json() const {
   if (rawSize_ == 0) return Json::object();
-  return decodeJson(rawJson());
+  try {
+    return decodeJson(rawJson());
+  } catch (const AppError&) {
+    // A record whose fields the pages do not read hold something the general reader refuses
+    // (the list's decoder does not look into those): the fields that were read stand in for it.
+  }
+  Json out = Json::object();
+  for (const RentalKeyName& k : kRentalTopKeys) {
+    const Value v = value(k.field);
+    const std::string text(v.text);
+    switch (v.kind) {
+      case Kind::Null: out[std::string(k.key)] = nullptr; break;
+      case Kind::String: out[std::string(k.key)] = text; break;
+      case Kind::True: out[std::string(k.key)] = true; break;
+      case Kind::False: out[std::string(k.key)] = false; break;
+      case Kind::Integer:
+      case Kind::Real:
+        try {
+          out[std::string(k.key)] = Json::parse(text);
+        } catch (const std::exception&) {
+        }
+        break;
+      default: break;
+    }
+  }
+  return out;
 }
 
 RentalRecord RentalRecord::fromJson(const Json& rental) {
   const std::string raw = rental.is_object() ? rental.dump() : std::string("{}");
-  RentalRecordBuilder b(raw);
-  if (!rental.is_object()) return b.take();
-  const auto put = [&b](Field f, const Json* v) {
-    if (!v) return b.setKind(f, Kind::Absent);
-    const Kind kind = kindOfJson(*v);
-    if (kind == Kind::Null) return b.setKind(f, Kind::Null);
-    if (kind == Kind::String) return b.setOwn(f, kind, v->get_ref<const std::string&>());
+  RentalRecordBuilder b;
+  if (!rental.is_object()) return b.finish(raw);
+  const auto put = [&b](RlField f, const Json* v) {
+    if (!v) return b.setKind(f, RlKind::Absent);
+    const RlKind kind = rentalKindOfJson(*v);
+    if (kind == RlKind::Null) return b.setKind(f, RlKind::Null);
+    if (kind == RlKind::String) return b.setOwn(f, kind, v->get_ref<const std::string&>());
     b.setOwn(f, kind, json_read::textForm(*v).toStdString());
   };
   const auto find = [](const Json& object, std::string_view key) -> const Json* {
@@ -200,10 +230,10 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
   };
-  for (const KeyName& k : kTopKeys) put(k.field, find(rental, k.key));
+  for (const RentalKeyName& k : kRentalTopKeys) put(k.field, find(rental, k.key));
   const Json* customer = find(rental, "customer");
-  put(Field::CustomerName, customer ? find(*customer, "name") : nullptr);
-  put(Field::CustomerOwnPhone, customer ? find(*customer, "phone") : nullptr);
+  put(RlField::CustomerName, customer ? find(*customer, "name") : nullptr);
+  put(RlField::CustomerOwnPhone, customer ? find(*customer, "phone") : nullptr);
 
   const Json* lines = find(rental, "rental_items");
   if (lines && lines->is_array() && !lines->empty()) {
@@ -214,12 +244,12 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
       const Json& name = json_read::member(json_read::member(line, "item"), "name");
       if (!first) items += QStringLiteral(", ");
       first = false;
-      items += (quantity.is_null() ? QStringLiteral("1") : jsonTextForm(quantity)) + kTimes +
-               (name.is_null() ? QStringLiteral("Item") : jsonTextForm(name));
+      items += (quantity.is_null() ? QStringLiteral("1") : rentalJsonTextForm(quantity)) + kRentalTimes +
+               (name.is_null() ? QStringLiteral("Item") : rentalJsonTextForm(name));
     }
-    b.setOwn(Field::ItemsText, Kind::String, items.toStdString());
+    b.setOwn(RlField::ItemsText, RlKind::String, items.toStdString());
   }
-  return b.take();
+  return b.finish(raw);
 }
 
 // --- Decoding ----------------------------------------------------------------------------
@@ -245,12 +275,38 @@ std::string_view trimmed(std::string_view token) {
   return token;
 }
 
-// The text form of any value, for the rare field that is not a scalar: decoded by the general
-// reader and written as json_read::textForm does.
-std::string slowTextForm(od::value& v) {
+// Whether a list or object whose text is `raw` nests deeper than the reader allows, when it
+// lies inside containers `outer` levels deep. The parser skips what is not read without counting
+// its levels, so what it skips is looked at here: first only its count of opening brackets (with
+// fewer it cannot be too deep), then each bracket outside the strings.
+bool nestsTooDeep(std::string_view raw, size_t outer) {
+  size_t opens = 0;
+  for (const char c : raw) opens += size_t(c == '[') + size_t(c == '{');
+  if (outer + opens <= kRentalMaxDepth) return false;
+  size_t depth = outer;
+  bool inString = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kRentalMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// The text of a list or object value (consumed), checked for its depth.
+std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
   std::string_view raw;
-  od::json_type type;
-  check(v.type().get(type));
   if (type == od::json_type::array) {
     od::array a;
     check(v.get_array().get(a));
@@ -260,79 +316,94 @@ std::string slowTextForm(od::value& v) {
     check(v.get_object().get(o));
     check(o.raw_json().get(raw));
   }
-  return otherTextForm(decodeJson(raw));
+  raw = trimmed(raw);
+  if (nestsTooDeep(raw, outer)) unreadable(simdjson::DEPTH_ERROR);
+  return raw;
+}
+
+// A value that is not read: a list or object is checked for its depth, a scalar left as it is.
+void skipValue(od::value& v, size_t outer) {
+  od::json_type type{};
+  check(v.type().get(type));
+  if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
 }
 
 // One scalar value: its kind, and its text (inside the record's text where it can be).
 struct Scalar {
-  Kind kind = Kind::Absent;
+  RlKind kind = RlKind::Absent;
   std::string_view inside;  // a view into the decoded buffer
   std::string own;          // a decoded text kept apart (escaped strings, lists, objects)
   bool isOwn = false;
 };
 
-Scalar readScalar(od::value& v) {
+// Reads a value that lies in containers `outer` levels deep.
+Scalar readScalar(od::value& v, size_t outer) {
   Scalar s;
-  od::json_type type;
+  od::json_type type{};
   check(v.type().get(type));
   switch (type) {
     case od::json_type::null: {
       bool isNull = false;
       check(v.is_null().get(isNull));
       if (!isNull) unreadable(simdjson::N_ATOM_ERROR);
-      s.kind = Kind::Null;
+      s.kind = RlKind::Null;
       return s;
     }
     case od::json_type::boolean: {
       bool b = false;
-      check(v.get_bool().get(b));
-      s.kind = b ? Kind::True : Kind::False;
       s.inside = trimmed(v.raw_json_token());
+      check(v.get_bool().get(b));
+      s.kind = b ? RlKind::True : RlKind::False;
       return s;
     }
     case od::json_type::number: {
-      std::string_view token = trimmed(v.raw_json_token());
+      const std::string_view token = trimmed(v.raw_json_token());
       // The number is checked as the general reader would check it.
       double d = 0;
       check(v.get_double().get(d));
-      const bool real = token.find_first_of(".eE") != std::string_view::npos;
-      s.kind = real ? Kind::Real : Kind::Integer;
+      s.kind = token.find_first_of(".eE") != std::string_view::npos ? RlKind::Real : RlKind::Integer;
       s.inside = token;
       return s;
     }
     case od::json_type::string: {
       const std::string_view token = trimmed(v.raw_json_token());
-      s.kind = Kind::String;
-      if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
-        // Validates the string the way get_string does, and keeps the view into the buffer.
-        s.inside = token.substr(1, token.size() - 2);
-        std::string_view decoded;
-        check(v.get_string().get(decoded));
-        return s;
-      }
+      s.kind = RlKind::String;
       std::string_view decoded;
       check(v.get_string().get(decoded));
+      if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
+        // No escapes: the text between the quotes is the string.
+        s.inside = token.substr(1, token.size() - 2);
+        return s;
+      }
       s.own.assign(decoded);
       s.isOwn = true;
       return s;
     }
     case od::json_type::array:
     case od::json_type::object:
-      s.kind = Kind::Other;
-      s.own = slowTextForm(v);
+      // The rare field that is not a scalar: decoded by the general reader and written as
+      // json_read::textForm does.
+      s.kind = RlKind::Other;
+      s.own = rentalOtherTextForm(decodeJson(containerText(v, type, outer)));
       s.isOwn = true;
       return s;
   }
   return s;
 }
 
-void putScalar(RentalRecordBuilder& b, Field f, Scalar&& s) {
-  if (s.kind == Kind::Null || s.kind == Kind::Absent) return b.setKind(f, s.kind);
+void putScalar(RentalRecordBuilder& b, RlField f, Scalar&& s) {
+  if (s.kind == RlKind::Null || s.kind == RlKind::Absent) return b.setKind(f, s.kind);
   if (s.isOwn) return b.setOwn(f, s.kind, s.own);
   b.setInside(f, s.kind, s.inside);
 }
 
-// The items text: quantity and item name of each line (see RentalRecord::Field::ItemsText).
+std::string scalarText(Scalar&& s, const char* fallback) {
+  if (s.kind == RlKind::Null) return fallback;
+  return s.isOwn ? std::move(s.own) : std::string(s.inside);
+}
+
+// The items text: quantity and item name of each line (see RentalRecord::Field::ItemsText). The
+// list lies in containers 3 levels deep (reply, record).
 std::string itemsText(od::array& lines) {
   std::string out;
   bool first = true;
@@ -341,7 +412,7 @@ std::string itemsText(od::array& lines) {
     check(element.get(line));
     std::string quantity = "1";
     std::string name = "Item";
-    od::json_type type;
+    od::json_type type{};
     check(line.type().get(type));
     if (type == od::json_type::object) {
       od::object o;
@@ -352,27 +423,34 @@ std::string itemsText(od::array& lines) {
         od::value v;
         check(field.value().get(v));
         if (key == "quantity") {
-          Scalar s = readScalar(v);
-          if (s.kind != Kind::Null) quantity = s.isOwn ? s.own : std::string(s.inside);
-          else quantity = "1";
+          quantity = scalarText(readScalar(v, 4), "1");
         } else if (key == "item") {
-          od::json_type itemType;
+          od::json_type itemType{};
           check(v.type().get(itemType));
           name = "Item";
-          if (itemType != od::json_type::object) continue;
+          if (itemType != od::json_type::object) {
+            skipValue(v, 4);
+            continue;
+          }
           od::object item;
           check(v.get_object().get(item));
           for (auto itemField : item) {
             std::string_view itemKey;
             check(itemField.unescaped_key().get(itemKey));
-            if (itemKey != "name") continue;
-            od::value nameValue;
-            check(itemField.value().get(nameValue));
-            Scalar s = readScalar(nameValue);
-            name = s.kind == Kind::Null ? std::string("Item") : (s.isOwn ? s.own : std::string(s.inside));
+            od::value itemValue;
+            check(itemField.value().get(itemValue));
+            if (itemKey == "name") {
+              name = scalarText(readScalar(itemValue, 5), "Item");
+            } else {
+              skipValue(itemValue, 5);
+            }
           }
+        } else {
+          skipValue(v, 4);
         }
       }
+    } else {
+      skipValue(line, 3);
     }
     if (!first) out += ", ";
     first = false;
@@ -383,58 +461,66 @@ std::string itemsText(od::array& lines) {
   return out;
 }
 
-RentalRecord decodeRecord(od::object& object, std::string_view raw) {
-  RentalRecordBuilder b(raw, 64);
-  b.setRawBase(raw.data());
-  // The builder keeps views relative to the record's own text: every inside view lies in `raw`.
+// Reads the fields of one record into `b` (the record lies in containers 2 levels deep).
+void decodeFields(od::object& object, RentalRecordBuilder& b) {
   for (auto field : object) {
     std::string_view key;
     check(field.unescaped_key().get(key));
     od::value v;
     check(field.value().get(v));
-    if (const auto f = topField(key)) {
-      putScalar(b, *f, readScalar(v));
+    if (const auto f = rentalTopField(key)) {
+      putScalar(b, *f, readScalar(v, 2));
       continue;
     }
     if (key == "customer") {
-      od::json_type type;
+      od::json_type type{};
       check(v.type().get(type));
-      b.setKind(Field::CustomerName, Kind::Absent);
-      b.setKind(Field::CustomerOwnPhone, Kind::Absent);
-      if (type != od::json_type::object) continue;
+      b.setKind(RlField::CustomerName, RlKind::Absent);
+      b.setKind(RlField::CustomerOwnPhone, RlKind::Absent);
+      if (type != od::json_type::object) {
+        skipValue(v, 2);
+        continue;
+      }
       od::object customer;
       check(v.get_object().get(customer));
       for (auto cf : customer) {
         std::string_view ck;
         check(cf.unescaped_key().get(ck));
-        if (ck != "name" && ck != "phone") continue;
         od::value cv;
         check(cf.value().get(cv));
-        putScalar(b, ck == "name" ? Field::CustomerName : Field::CustomerOwnPhone, readScalar(cv));
+        if (ck == "name" || ck == "phone") {
+          putScalar(b, ck == "name" ? RlField::CustomerName : RlField::CustomerOwnPhone, readScalar(cv, 3));
+        } else {
+          skipValue(cv, 3);
+        }
       }
     } else if (key == "rental_items") {
-      od::json_type type;
+      od::json_type type{};
       check(v.type().get(type));
-      b.setKind(Field::ItemsText, Kind::Absent);
-      if (type != od::json_type::array) continue;
+      b.setKind(RlField::ItemsText, RlKind::Absent);
+      if (type != od::json_type::array) {
+        skipValue(v, 2);
+        continue;
+      }
       od::array lines;
       check(v.get_array().get(lines));
       std::string items = itemsText(lines);
-      if (!items.empty()) b.setOwn(Field::ItemsText, Kind::String, items);
+      if (!items.empty()) b.setOwn(RlField::ItemsText, RlKind::String, items);
+    } else {
+      skipValue(v, 2);
     }
   }
-  return b.take();
 }
 
 }  // namespace
 
 RentalRecords decodeRentals(std::string_view utf8) {
   od::parser parser;
-  check(parser.allocate(utf8.size() + simdjson::SIMDJSON_PADDING, kMaxDepth));
+  check(parser.allocate(utf8.size() + simdjson::SIMDJSON_PADDING, kRentalMaxDepth));
   const simdjson::padded_string padded(utf8);
   od::document doc;
   check(parser.iterate(padded).get(doc));
-  od::json_type type;
+  od::json_type type{};
   check(doc.type().get(type));
   if (type != od::json_type::array) {
     // The general reader's words for a reply of the wrong shape.
@@ -449,20 +535,25 @@ RentalRecords decodeRentals(std::string_view utf8) {
   od::array list;
   check(doc.get_array().get(list));
   RentalRecords out;
+  out.reserve(utf8.size() / 1024 + 16);  // a rental is about a kilobyte of text
   for (auto element : list) {
     od::value v;
     check(element.get(v));
-    od::json_type elementType;
+    od::json_type elementType{};
     check(v.type().get(elementType));
     if (elementType != od::json_type::object) {
       throw AppError::type(QStringLiteral("A record of the rental list is not an object"));
     }
+    // The record's own text runs from its "{" to just before what follows it.
+    const char* start = nullptr;
+    check(v.current_location().get(start));
     od::object object;
     check(v.get_object().get(object));
-    std::string_view raw;
-    check(object.raw_json().get(raw));
-    check(object.reset().error());
-    out.push_back(decodeRecord(object, trimmed(raw)));
+    RentalRecordBuilder b(start);
+    decodeFields(object, b);
+    const char* end = nullptr;
+    check(doc.current_location().get(end));
+    out.push_back(b.finish(trimmed(std::string_view(start, size_t(end - start)))));
   }
   // Anything after the list is an unreadable reply.
   const char* rest = nullptr;
@@ -537,7 +628,7 @@ void RentalList::clear() {
 }
 
 namespace {
-struct DecodeOutcome {
+struct RentalDecodeOutcome {
   std::shared_ptr<RentalRecords> records;
   std::exception_ptr error;
 };
@@ -546,8 +637,8 @@ struct DecodeOutcome {
 QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
   auto fetching = ApiService::fetchRentalsRaw();
   ApiService::RawReply reply = co_await fetching;
-  QFuture<DecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() {
-    DecodeOutcome outcome;
+  QFuture<RentalDecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() {
+    RentalDecodeOutcome outcome;
     try {
       const QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
       outcome.records = std::make_shared<RentalRecords>(
@@ -557,7 +648,7 @@ QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
     }
     return outcome;
   });
-  DecodeOutcome outcome = co_await decoding;
+  RentalDecodeOutcome outcome = co_await decoding;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return RentalSnapshot(std::move(outcome.records));
 }

@@ -72,7 +72,8 @@ public:
   std::optional<long long> whole(Field field) const;
   std::optional<long long> id() const;
 
-  // The whole record, decoded from its own text.
+  // The whole record, decoded from its own text (never fails: a text the general reader refuses
+  // gives the fields that were read).
   Json json() const;
   // The record's own JSON text.
   std::string_view rawJson() const { return std::string_view(data_).substr(0, rawSize_); }

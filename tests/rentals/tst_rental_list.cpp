@@ -91,7 +91,8 @@ private Q_SLOTS:
     const int type = int(AppError::Kind::Type);
     QTest::newRow("not JSON") << QByteArray("[{\"id\":1,}") << format << QString();
     QTest::newRow("trailing text") << QByteArray("[] x") << format << QString();
-    QTest::newRow("bad string") << QByteArray("[{\"a\":\"\\q\"}]") << format << QString();
+    QTest::newRow("bad string in a read field") << QByteArray("[{\"billing_name\":\"\\q\"}]") << format << QString();
+    QTest::newRow("nested 255 deep") << nested(255) << format << QString();
     QTest::newRow("bad number in a read field") << QByteArray("[{\"total_amount\":01}]") << format << QString();
     QTest::newRow("nested 300 deep") << nested(300) << format << QString();
     QTest::newRow("an object") << QByteArray("{\"data\":[]}") << type
@@ -119,6 +120,15 @@ private Q_SLOTS:
     const RentalRecords records = rental_decode::decodeRentals(std::string_view(deep.constData(), size_t(deep.size())));
     QCOMPARE(records.size(), size_t(1));
     QCOMPARE(records[0].id(), std::optional<long long>(1));
+  }
+
+  // A field the pages do not read is not looked into: a record holding one the general reader
+  // refuses still shows, and its whole record gives the fields that were read.
+  void unreadFieldThatTheReaderRefuses() {
+    const char* text = R"([{"id":4,"status":"open","total_amount":12.50,"notes":"\q"}])";
+    const RentalRecords records = rental_decode::decodeRentals(text);
+    QCOMPARE(records.size(), size_t(1));
+    COMPARE_JSON(records[0].json(), parse(R"({"id":4,"status":"open","total_amount":12.50})"));
   }
 
   // One load per call (a call made while one runs shares it), a new snapshot with changed(), and
