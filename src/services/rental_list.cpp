@@ -569,6 +569,8 @@ QCoro::Task<RentalSnapshot> RentalList::reload() {
       co_await waiting;
     }
     if (running->error) std::rethrow_exception(running->error);
+    // Never a null list to a waiting page.
+    if (!running->result) co_return std::make_shared<const RentalRecords>();
     co_return running->result;
   }
   auto mine = std::make_shared<Pending>();

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace ui {
 
@@ -28,5 +29,10 @@ private:
   QLabel* title_;
   QHBoxLayout* actions_;
 };
+
+// For a page that the frame shows inside its content area (which supplies the title) and that
+// a keyboard shortcut also pushes as a page of its own: an app bar with the title and Back at
+// the top of `column`, shown only while the page is pushed (the content of its own route).
+AppBar* addAppBarWhenPushed(QWidget* page, QVBoxLayout* column, const QString& title);
 
 }  // namespace ui
