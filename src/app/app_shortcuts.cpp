@@ -1,14 +1,22 @@
 #include "app/app_shortcuts.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <exception>
 
 #include "app/app_actions.h"
 #include "app/app_keys.h"
 #include "core/spawn.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/screen_factory.h"
+#include "services/rental_list.h"
 #include "ui/navigator.h"
 #include "widgets/shortcuts_dialog.h"
 
@@ -24,8 +32,61 @@ void goTo(QWidget* (*makePage)()) {
   nav->pushPage(makePage());  // not awaited: nothing reloads when it closes
 }
 
+// Closes everything above the first page; when that is the dashboard frame, its home content
+// shows again in place of a module chosen in the sidebar.
 void goDashboard() {
-  if (ui::Navigator* nav = appNavigatorKey.currentState()) nav->popUntilFirst();
+  ui::Navigator* nav = appNavigatorKey.currentState();
+  if (!nav) return;
+  nav->popUntilFirst();
+  ui::Route* first = nav->top();
+  if (auto* dash = first ? qobject_cast<DashboardScreen*>(first->content()) : nullptr) {
+    if (dash->state().selectedIndex != 0) dash->onDesktopSidebarTap(0);
+  }
+}
+
+// The method a page offers for a key (see the header), or nothing.
+const char* pageMethodFor(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+  const int key = e->key();
+  if (mods == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) return "submitForm";
+  if (mods == Qt::ControlModifier && key == Qt::Key_F) return "focusSearch";
+  if (mods != Qt::NoModifier) return nullptr;
+  switch (key) {
+    case Qt::Key_Escape: return "cancelForm";
+    case Qt::Key_R: return "returnSelected";
+    case Qt::Key_P: return "paySelected";
+    case Qt::Key_F2: return "checkout";
+    default: return nullptr;
+  }
+}
+
+bool offers(const QObject* o, const char* method) {
+  return o->metaObject()->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(method) + "()").constData())) >= 0;
+}
+
+bool isTextInput(const QWidget* w) {
+  if (!w) return false;
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+      qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) {
+    return true;
+  }
+  const auto* combo = qobject_cast<const QComboBox*>(w);
+  return combo && combo->isEditable();
+}
+
+// The widget that offers `method` for the route `content`: from `focus` upwards, else the first
+// shown one inside the content.
+QObject* pageHandler(QWidget* content, QWidget* focus, const char* method) {
+  if (focus && (focus == content || content->isAncestorOf(focus))) {
+    for (QWidget* w = focus; w; w = w == content ? nullptr : w->parentWidget()) {
+      if (offers(w, method)) return w;
+    }
+  }
+  if (offers(content, method)) return content;
+  for (QWidget* w : content->findChildren<QWidget*>()) {
+    if (w->isVisible() && offers(w, method)) return w;
+  }
+  return nullptr;
 }
 
 void snack(const QString& text) { showAppSnackBar(text, 2000); }
@@ -39,6 +100,13 @@ QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
     ok = false;
   }
   snack(ok ? succeeded : failed);
+  // The lists on screen show what the pass brought.
+  if (!ok) co_return;
+  try {
+    co_await RentalList::instance().reload();
+  } catch (const std::exception&) {
+    // The list keeps what it showed; its page tells of a failed read on its own refresh.
+  }
 }
 
 }  // namespace
@@ -150,11 +218,58 @@ bool AppShortcuts::belongsToRoot(QObject* watched) const {
   return false;
 }
 
+bool AppShortcuts::runPageKey(QObject* watched, const QKeyEvent* event) {
+  const char* method = pageMethodFor(event);
+  if (!method || !root_ || !watched->isWidgetType()) return false;
+  // Keys typed into a popup (a combo box's list) stay there.
+  if (static_cast<QWidget*>(watched)->window() != root_) return false;
+  ui::Navigator* nav = appNavigatorKey.currentState();
+  ui::Route* top = nav ? nav->top() : nullptr;
+  if (!top || !top->content()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  const QByteArray name(method);
+  if (name == "cancelForm" && top->kind() != ui::Route::Kind::Page) return false;
+  if ((name == "returnSelected" || name == "paySelected") && isTextInput(focus)) return false;
+  QObject* handler = pageHandler(top->content(), focus, method);
+  if (!handler && name == "focusSearch") {
+    // The page's own search before the frame's top bar search.
+    QLineEdit* found = nullptr;
+    for (auto* field : top->content()->findChildren<QLineEdit*>()) {
+      if (!field->isVisible() || !field->isEnabled() ||
+          !field->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive)) {
+        continue;
+      }
+      if (!found || found->objectName() == QLatin1String("topBarSearch")) found = field;
+    }
+    if (!found) return false;
+    found->setFocus(Qt::ShortcutFocusReason);
+    found->selectAll();
+    return true;
+  }
+  if (!handler) return false;
+  QMetaObject::invokeMethod(handler, method, Qt::QueuedConnection);
+  return true;
+}
+
 bool AppShortcuts::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
   auto* keyEvent = static_cast<QKeyEvent*>(event);
   const std::optional<Intent> intent = intentFor(keyEvent->keyCombination());
+  // Enter presses a focused button, as Space does.
+  if (!intent && type == QEvent::KeyPress && (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)) {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button && button->hasFocus() && button->isEnabled() && belongsToRoot(watched)) {
+      keyEvent->accept();
+      button->animateClick();
+      return true;
+    }
+  }
+  if (!intent && type == QEvent::KeyPress && belongsToRoot(watched) && runPageKey(watched, keyEvent)) {
+    keyEvent->accept();
+    return true;
+  }
   if (!intent || !belongsToRoot(watched)) return false;
   if (type == QEvent::ShortcutOverride) {
     // Claims the combination, so that no shortcut of a control takes it: it arrives as a key

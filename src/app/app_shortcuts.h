@@ -12,6 +12,17 @@
 //   F5                sync pass: "Refreshing data...", then "Data refreshed" / "Refresh failed"
 //   Ctrl+Shift+S      sync pass: "Syncing...", then "Sync complete" / "Sync failed"
 //
+// Keys of the page on top, for the pages that offer them: the page (or a widget holding the
+// focus inside it) declares a Q_INVOKABLE method of the key's name, found from the focused
+// widget upwards, else among the top route's shown widgets.
+//
+//   Ctrl+Enter        submitForm()      saves the open form
+//   Esc               cancelForm()      leaves the open form page (pages only; dialogs close
+//                                       by their own Esc)
+//   Ctrl+F            focusSearch()     else the first shown field named "...search..."
+//   R / P             returnSelected() / paySelected(), not while typing in a field
+//   F2                checkout()        the point of sale's checkout
+//
 // A binding fires on the key press and again on each key repeat; no other modifier may be held
 // (Ctrl+Shift+D is not Ctrl+D). Pages open through appNavigatorKey, notices show for 2 seconds
 // through scaffoldMessengerKey, the sync pass is appActions().syncNow.
@@ -21,6 +32,7 @@
 #include <QString>
 #include <optional>
 
+class QKeyEvent;
 class QWidget;
 
 class AppShortcuts : public QObject {
@@ -57,5 +69,7 @@ protected:
 private:
   explicit AppShortcuts(QWidget* root);
   bool belongsToRoot(QObject* watched) const;
+  // A page key: true when a page took it.
+  bool runPageKey(QObject* watched, const QKeyEvent* event);
   QPointer<QWidget> root_;
 };

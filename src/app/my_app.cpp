@@ -1,5 +1,7 @@
 #include "app/my_app.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -12,9 +14,28 @@
 #include "ui/navigator.h"
 #include "widgets/custom_title_bar.h"
 
+namespace {
+
+// The window is read as a frame named after the program.
+QAccessibleInterface* appRootAccessible(const QString& key, QObject* object) {
+  if (key == QLatin1String("MyApp")) {
+    if (auto* w = qobject_cast<QWidget*>(object)) return new QAccessibleWidget(w, QAccessible::Window);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
+  // Before anything asks for the window's accessible interface (a title change does).
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(appRootAccessible);
+    return true;
+  }();
+  (void)accessibleInstalled;
   setObjectName(QStringLiteral("appRoot"));
   setWindowTitle(QString::fromLatin1(build_config::kProductName));
+  setAccessibleName(QString::fromLatin1(build_config::kProductName));
 }
 
 MyApp::~MyApp() {

@@ -17,9 +17,10 @@
 #include "ui/screen_helpers.h"
 #include "widgets/pin_dialog.h"
 
+Q_LOGGING_CATEGORY(lcPinGuard, "kestrelle.pin")
+
 namespace {
 
-const QColor kSkipOrange = QColor::fromRgba(0xFFEF6C00);
 
 QString flagKey(const QString& action) { return QStringLiteral("require_password_for_") + action; }
 
@@ -121,6 +122,7 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
     qDebug().noquote() << QStringLiteral("[PIN] PinDialog returned: ") + boolText(ok);
     co_return ok;
   }
-  if (context) showAppSnackBar(skipNotice(settings, action), 5000, kSkipOrange);
+  // For whoever reads the log; staff see the action's own confirmation.
+  qCDebug(lcPinGuard).noquote() << skipNotice(settings, action);
   co_return true;
 }

@@ -9,6 +9,7 @@
 //                                       QStringLiteral("Enter your PIN to delete this item"),
 //                                       QStringLiteral("Delete Item"))) co_return;
 //   if (!self) co_return;   // the page closed meanwhile
+#include <QLoggingCategory>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,8 @@
 #include "core/json.h"
 
 class QWidget;
+
+Q_DECLARE_LOGGING_CATEGORY(lcPinGuard)
 
 class PinHelper {
 public:
@@ -26,7 +29,8 @@ public:
   // the PIN dialog. Answers whether the action may go ahead:
   //   - the settings cannot be fetched: an alert "PIN Check Failed" (while the page is still
   //     shown), then false;
-  //   - no PIN needed: an orange notice "PIN skip [...]" for 5 seconds, then true;
+  //   - no PIN needed: a debug line "PIN skip [...]" in the log category kestrelle.pin (no
+  //     notice: the action shows its own confirmation), then true;
   //   - PIN needed: what the PIN dialog answers.
   // `askWheneverPinSet`: ask whenever a PIN is set, whatever the action's flag says (the PIN
   // settings page confirms the current PIN this way before it changes anything).

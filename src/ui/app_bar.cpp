@@ -1,14 +1,16 @@
 #include "ui/app_bar.h"
 
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "theme/app_style.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 
 namespace ui {
@@ -101,6 +103,41 @@ QAbstractButton* AppBar::addIconAction(const QString& icon, const QString& toolt
   auto* b = glyphButton(icon, tooltip, this);
   actions_->addWidget(b);
   return b;
+}
+
+namespace {
+
+// Shows the bar while its page is the content of its own route.
+class PushedBarSwitch : public QObject {
+public:
+  PushedBarSwitch(QWidget* page, AppBar* bar) : QObject(page), page_(page), bar_(bar) {
+    page->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == page_ && (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)) {
+      Navigator* nav = Navigator::of(page_);
+      Route* route = nav ? nav->routeOf(page_) : nullptr;
+      bar_->setVisible(route && route->content() == page_);
+    }
+    return false;
+  }
+
+private:
+  QWidget* page_;
+  AppBar* bar_;
+};
+
+}  // namespace
+
+AppBar* addAppBarWhenPushed(QWidget* page, QVBoxLayout* column, const QString& title) {
+  auto* bar = new AppBar(title, true, page);
+  bar->setObjectName(QStringLiteral("pushedAppBar"));
+  bar->hide();
+  column->insertWidget(0, bar);
+  new PushedBarSwitch(page, bar);
+  return bar;
 }
 
 }  // namespace ui

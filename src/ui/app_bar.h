@@ -9,6 +9,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace ui {
 
@@ -36,5 +37,10 @@ private:
   QWidget* back_ = nullptr;
   QHBoxLayout* actions_;
 };
+
+// For a page that the frame shows inside its content area (which supplies the title) and that
+// a keyboard shortcut also pushes as a page of its own: an app bar with the title and Back at
+// the top of `column`, shown only while the page is pushed (the content of its own route).
+AppBar* addAppBarWhenPushed(QWidget* page, QVBoxLayout* column, const QString& title);
 
 }  // namespace ui

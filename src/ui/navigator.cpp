@@ -1,6 +1,9 @@
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -126,6 +129,93 @@ private:
   ModalRoute* route_;
   bool pressedOutside_ = false;
 };
+
+// ---- Assistive technology -----------------------------------------------------------------
+
+namespace {
+
+// The name read for an overlay: the content's own name or title, else the first text it shows
+// (a dialog's or sheet's heading comes first).
+QString overlayTitle(const QWidget* host) {
+  for (QWidget* w : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->accessibleName().isEmpty()) return w->accessibleName();
+    if (!w->windowTitle().isEmpty()) return w->windowTitle();
+    for (const QLabel* l : w->findChildren<QLabel*>()) {
+      if (l->isVisibleTo(host) && !l->text().trimmed().isEmpty()) return l->text().trimmed();
+    }
+  }
+  return QStringLiteral("Dialog");
+}
+
+// A dialog, sheet or menu is read as a dialog with its title.
+class ModalHostAccessible : public QAccessibleWidget {
+public:
+  explicit ModalHostAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Dialog) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return overlayTitle(widget());
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.modal = true;
+    return s;
+  }
+};
+
+// The navigator lists its routes' hosts and the overlay entries, leaving out what an open
+// dialog, sheet or menu covers.
+class NavigatorAccessible : public QAccessibleWidget {
+public:
+  explicit NavigatorAccessible(Navigator* n) : QAccessibleWidget(n, QAccessible::Client) {}
+  int childCount() const override { return int(shown().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> list = shown();
+    if (index < 0 || index >= list.size()) return nullptr;
+    return QAccessible::queryAccessibleInterface(list.at(index));
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child || !child->object()) return -1;
+    return int(shown().indexOf(qobject_cast<QWidget*>(child->object())));
+  }
+
+private:
+  QList<QWidget*> shown() const {
+    auto* nav = static_cast<Navigator*>(widget());
+    QList<QWidget*> out;
+    for (QObject* o : nav->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && !w->isWindow() && !nav->isCoveredByModal(w)) out << w;
+    }
+    return out;
+  }
+};
+
+QAccessibleInterface* navigatorAccessibleFactory(const QString& key, QObject* object) {
+  if (key == QLatin1String("ui::Navigator")) {
+    if (auto* n = qobject_cast<Navigator*>(object)) return new NavigatorAccessible(n);
+  }
+  if (key == QLatin1String("QWidget")) {
+    if (auto* h = dynamic_cast<ModalHost*>(object)) return new ModalHostAccessible(h);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Navigator::isCoveredByModal(const QWidget* child) const {
+  qsizetype topModal = -1;
+  for (qsizetype i = qsizetype(routes_.size()) - 1; i >= 0; --i) {
+    if (routes_[size_t(i)]->kind() != Route::Kind::Page) {
+      topModal = i;
+      break;
+    }
+  }
+  if (topModal < 0) return false;
+  for (qsizetype i = 0; i < topModal; ++i) {
+    if (routes_[size_t(i)]->host() == child) return true;
+  }
+  return false;
+}
 
 // ---- Route -------------------------------------------------------------------------------
 
@@ -459,6 +549,11 @@ QRect ProgressRoute::contentGeometry(const QSize& area) const {
 // ---- Navigator ---------------------------------------------------------------------------
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(navigatorAccessibleFactory);
+    return true;
+  }();
+  (void)accessibleInstalled;
   setObjectName(QStringLiteral("navigator"));
   setFocusPolicy(Qt::ClickFocus);
   overlay_ = new Overlay(this);

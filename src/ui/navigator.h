@@ -309,6 +309,10 @@ public:
   // The layer above every route (banners, badges, snack bars).
   Overlay* overlay() const { return overlay_; }
 
+  // Whether `child` (a route's host) lies under a dialog, sheet or menu: assistive technology
+  // does not list it while the overlay is open, as Tab does not reach it.
+  bool isCoveredByModal(const QWidget* child) const;
+
 Q_SIGNALS:
   // After every change of the stack (push, close).
   void routesChanged();

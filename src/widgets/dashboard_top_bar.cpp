@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
 #include "ui/spinner.h"
@@ -134,9 +135,8 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   search_->setFixedSize(320, 40);
   search_->setPlaceholderText(QStringLiteral("Search..."));
   search_->setAccessibleName(QStringLiteral("Search"));
-  search_->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(0xFF6B7280), 20),
-                     QLineEdit::LeadingPosition)
-      ->setEnabled(false);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor::fromRgba(0xFF6B7280), 20),
+                   QLineEdit::LeadingPosition, 20);
   search_->setStyleSheet(QStringLiteral(
       "QLineEdit { background-color: #F3F4F6; border: none; border-radius: 10px; padding: 0 8px; "
       "font-size: 14px; color: #111827; }"

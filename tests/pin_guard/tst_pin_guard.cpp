@@ -15,6 +15,7 @@
 #include "platform/haptics.h"
 #include "app/pin_helper.h"
 #include "support/app_fixture.h"
+#include "support/log_capture.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
 #include "ui/messenger.h"
@@ -89,7 +90,7 @@ private Q_SLOTS:
   void pinIsAskedOnlyWhenBothFlagsAreTrue_data() {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("notice");  // empty: the PIN dialog opens
+    QTest::addColumn<QString>("notice");  // the debug line; empty: the PIN dialog opens
     QTest::newRow("PIN set, delete on")
         << QByteArray(R"({"has_pin_set":true,"require_password_for_delete":true})") << "delete" << "";
     QTest::newRow("PIN set, payment on")
@@ -142,6 +143,7 @@ private Q_SLOTS:
     server_.setReply("GET", kSettingsPath, Reply::json(200, settings));
     AppFixture app;
     QSignalSpy snacks(&app.messenger(), &ui::Messenger::snackBarShown);
+    LogCapture log;
 
     auto answer = PinHelper::requirePin(app.top()->content(), action, QStringLiteral("Enter your PIN"),
                                         QStringLiteral("Guarded"));
@@ -157,8 +159,9 @@ private Q_SLOTS:
     } else {
       QCOMPARE(settle(answer), std::optional<bool>(true));
       QCOMPARE(app.navigator().depth(), 1);
-      QCOMPARE(snacks.count(), 1);
-      QCOMPARE(snacks.at(0).at(0).toString(), notice);
+      // Staff see no debugging text: the notice is a log line only.
+      QCOMPARE(snacks.count(), 0);
+      QVERIFY2(LogCapture::lines().contains(notice), qPrintable(LogCapture::lines().join(QLatin1Char('\n'))));
     }
     QVERIFY(stored);
     QVERIFY(*stored == decodeJson(settings));

@@ -138,6 +138,33 @@ private Q_SLOTS:
 
   // ---- Cards and bottom bar ---------------------------------------------------------------
 
+  void paymentSummaryShowsWhatWasPaid_data() {
+    QTest::addColumn<QByteArray>("rental");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("paid");
+    QTest::newRow("advance only") << QByteArray(R"({"status":"open","advance_amount":300,"total_amount":1000,"current_due":700})")
+                                  << "Advance Paid" << "Rs 300";
+    QTest::newRow("paid total equals the advance")
+        << QByteArray(R"({"status":"open","advance_amount":300,"total_paid_by_customer":300,"total_amount":1000})")
+        << "Advance Paid" << "Rs 300";
+    QTest::newRow("later payments")
+        << QByteArray(R"({"status":"returned","advance_amount":300,"total_paid_by_customer":"800","total_amount":1000,"balance_amount":200})")
+        << "Advance + Payments" << "Rs 800";
+  }
+  // The summary shows the paid total once payments came after the advance, as the return dialog
+  // does, so that total, paid and balance add up.
+  void paymentSummaryShowsWhatWasPaid() {
+    QFETCH(QByteArray, rental);
+    QFETCH(QString, caption);
+    QFETCH(QString, paid);
+    DetailPage page(withRental(Json::parse(rental.toStdString())));
+    QCOMPARE(label(page.screen, "summaryAdvance"), paid);
+    QStringList texts;
+    for (auto* l : page.screen->findChildren<QLabel*>()) texts << l->text();
+    QVERIFY(texts.contains(caption));
+    QVERIFY(!texts.contains(caption == u"Advance Paid" ? QStringLiteral("Advance + Payments") : QStringLiteral("Advance Paid")));
+  }
+
   void balanceAndBottomBar_data() {
     QTest::addColumn<QByteArray>("rental");  // no id: the page never refreshes
     QTest::addColumn<QString>("who");
@@ -146,8 +173,8 @@ private Q_SLOTS:
     QTest::addColumn<bool>("returnShown");
     QTest::addColumn<bool>("paymentShown");
     QTest::addColumn<QString>("total");
-    const QString get = QStringLiteral("You'LL Get");
-    const QString give = QStringLiteral("You'LL Give");
+    const QString get = QStringLiteral("You'll Get");
+    const QString give = QStringLiteral("You'll Give");
     QTest::newRow("open, nothing due") << QByteArray(R"({"status":"open","current_due":0,"total_amount":1000,"advance_amount":1000})")
                                        << get << "Settled" << "Rs 0" << true << false << "Rs 1,000";
     QTest::newRow("returned, 300 to receive") << QByteArray(R"({"status":"returned","balance_amount":"300","current_due":0,"total_amount":1300})")

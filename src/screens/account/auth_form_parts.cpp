@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
 #include "ui/spinner.h"
@@ -26,13 +27,12 @@ QLineEdit* textField(const QString& hint, const QString& icon, QWidget* parent) 
   auto* edit = new QLineEdit(parent);
   edit->setPlaceholderText(hint);
   edit->setStyleSheet(fieldStyle());
-  // A glyph, not a button: the action is disabled, and drawn the same as an enabled one.
+  // A glyph, not a button: painted by the field, drawn the same when the field is disabled.
   QIcon glyph;
   const QPixmap pm = ui::iconPixmap(icon, colours::grey500, 20, 2.0);
   glyph.addPixmap(pm, QIcon::Normal);
   glyph.addPixmap(pm, QIcon::Disabled);
-  auto* lead = edit->addAction(glyph, QLineEdit::LeadingPosition);
-  lead->setEnabled(false);
+  ui::addFieldIcon(edit, glyph, QLineEdit::LeadingPosition, 20);
   return edit;
 }
 

@@ -168,6 +168,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   email_->setObjectName(QStringLiteral("loginEmail"));
   email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   col->addWidget(auth_form::labelled(QStringLiteral("Email Address"), email_, column));
+  // The page opens with the cursor in the e-mail field.
+  setFocusProxy(email_);
   col->addSpacing(18);
 
   // 4. The password field; Enter signs in.

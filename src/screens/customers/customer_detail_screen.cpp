@@ -21,6 +21,7 @@
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -404,7 +405,7 @@ void CustomerDetailScreen::build() {
   search_->setPlaceholderText(QStringLiteral("Search Transactions"));
   search_->setAccessibleName(QStringLiteral("Search Transactions"));
   search_->setMinimumHeight(40);
-  search_->addAction(ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     searchText_ = text;
     redrawTimeline();

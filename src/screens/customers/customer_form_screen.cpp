@@ -499,3 +499,11 @@ QCoro::Task<> CustomerFormScreen::save() {
   saving_ = false;
   updateBusy();
 }
+
+void CustomerFormScreen::submitForm() {
+  if (save_ && save_->isVisible() && save_->isEnabled()) save_->click();
+}
+
+void CustomerFormScreen::cancelForm() {
+  if (cancel_ && cancel_->isEnabled()) cancel_->click();
+}

@@ -31,6 +31,7 @@
 #include "app/pin_helper.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
+#include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -247,9 +248,11 @@ public:
     p->setRenderHint(QPainter::Antialiasing);
     const QRect c = CardGeometry::card(option.rect);
     const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
-    p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
+    // The card the keyboard is on carries a clear ring.
+    const bool keyboard = (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
+    p->setPen(keyboard ? QPen(QColor(0x25, 0x63, 0xEB), 2) : QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
     p->setBrush(Qt::white);
-    p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p->drawRoundedRect(QRectF(c).adjusted(1, 1, -1, -1), 14, 14);
 
     // Avatar.
     const QRect avatar(c.left() + CardGeometry::kPad, c.top() + CardGeometry::kPad, CardGeometry::kAvatar,
@@ -550,7 +553,7 @@ QWidget* CustomersScreen::buildFilterBar() {
   search_->setObjectName(QStringLiteral("customerSearch"));
   search_->setPlaceholderText(QStringLiteral("Search by name, CNIC or phone..."));
   search_->setAccessibleName(QStringLiteral("Search customers"));
-  search_->addAction(ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
   auto* clear = search_->addAction(ui::icon(QStringLiteral("close"), QColor(0x6B, 0x72, 0x80), 18),
                                    QLineEdit::TrailingPosition);
   clear->setObjectName(QStringLiteral("customerSearchClear"));

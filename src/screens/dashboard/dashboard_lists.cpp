@@ -105,6 +105,12 @@ void RentalRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const QRectF row = QRectF(option.rect).adjusted(0, 6, 0, -6);
+  // The row the keyboard is on: a ring around it.
+  if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+    p->setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(option.rect).adjusted(1, 2, -1, -2), 8, 8);
+  }
 
   // The avatar.
   const QRectF avatar(row.left(), row.top(), 40, 40);
@@ -235,7 +241,8 @@ RentalListCard::RentalListCard(Kind kind, std::function<void()> onViewAll, QWidg
   list_->setModel(model_);
   list_->setItemDelegate(new RentalRowDelegate(list_));
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the rows (arrows go through them), so they are read out like the rest.
+  list_->setFocusPolicy(Qt::StrongFocus);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

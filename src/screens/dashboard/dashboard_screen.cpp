@@ -544,7 +544,7 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
       auto listing = shared.reload();
       list = co_await listing;
     }
-    if (self && !list->empty()) {
+    if (self && list && !list->empty()) {
       Json computed = dashboard::buildLocalSummary(*list, Clock::instance().now());
       if (!self) co_return LoadOutcome::Failed;
       state_.rentals = std::move(list);

@@ -18,6 +18,7 @@
 #include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/confirm_dialog.h"
 #include "ui/elided_label.h"
@@ -308,7 +309,7 @@ QWidget* partnerField(const QString& label, bool required, const QString& icon, 
   field->setParent(box);
   field->setAccessibleName(label);
   field->setMinimumHeight(42);
-  field->addAction(ui::icon(icon, QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(field, ui::icon(icon, QColor(0x9C, 0xA3, 0xAF), 18));
   if (!suffix.isEmpty()) {
     auto* row = new QHBoxLayout();
     row->setSpacing(6);

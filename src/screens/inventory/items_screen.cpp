@@ -28,6 +28,7 @@
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
+#include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -406,7 +407,7 @@ QWidget* ItemsScreen::buildFilterBar() {
   search_->setObjectName(QStringLiteral("itemSearch"));
   search_->setPlaceholderText(QStringLiteral("Search assets..."));
   search_->setAccessibleName(QStringLiteral("Search assets"));
-  search_->addAction(ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
   search_->setMinimumHeight(40);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     searchText_ = text;

@@ -26,6 +26,8 @@
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -197,6 +199,12 @@ public:
       p->setBrush(Qt::white);
     }
     p->drawRoundedRect(QRectF(c).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+      // The card the keyboard is on carries a clear ring.
+      p->setPen(QPen(QColor(0x25, 0x63, 0xEB), 2));
+      p->setBrush(Qt::NoBrush);
+      p->drawRoundedRect(QRectF(c).adjusted(1, 1, -1, -1), 12, 12);
+    }
 
     const int left = c.left() + CardGeometry::kPad;
     const int right = c.right() - CardGeometry::kPad;
@@ -377,6 +385,9 @@ void TilloraScreen::build() {
   outer->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
   outer->addWidget(stack_);
+  // Pushed by its shortcut, the page has a title and a way back; inside the frame it has neither.
+  outer->setSpacing(0);
+  ui::addAppBarWhenPushed(this, outer, QStringLiteral("Tillora"));
 
   auto* loading = new ui::LoadingView(stack_);
   loading->setObjectName(QStringLiteral("posLoading"));
@@ -468,7 +479,7 @@ QWidget* TilloraScreen::buildToolbar() {
   search_->setPlaceholderText(QStringLiteral("Search items by name..."));
   search_->setAccessibleName(QStringLiteral("Search items"));
   search_->setMinimumHeight(40);
-  search_->addAction(ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
   row->addWidget(search_, 3);
   category_ = new QComboBox(bar);
@@ -949,4 +960,8 @@ bool TilloraScreen::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TilloraScreen::checkout() {
+  if (checkout_ && checkout_->isVisible() && checkout_->isEnabled()) checkout_->click();
 }

@@ -66,6 +66,8 @@ class TilloraScreen : public QWidget {
 public:
   explicit TilloraScreen(QWidget* parent = nullptr);
   ~TilloraScreen() override;
+  // F2 (the program's keyboard shortcuts): checkout, as the checkout button does.
+  Q_INVOKABLE void checkout();
 
   // What checkout opens; the page factory's rental form unless a test replaces it.
   using RentalFormFactory = std::function<QWidget*(const screens::AddRentalScreenArgs&)>;

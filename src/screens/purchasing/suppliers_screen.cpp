@@ -18,6 +18,7 @@
 #include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/confirm_dialog.h"
 #include "ui/elided_label.h"
@@ -67,7 +68,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   search_->setObjectName(QStringLiteral("supplierSearch"));
   search_->setPlaceholderText(QStringLiteral("Search suppliers..."));
   search_->setAccessibleName(QStringLiteral("Search suppliers"));
-  search_->addAction(ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
   search_->setMinimumHeight(38);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;

@@ -593,3 +593,9 @@ QWidget* addRentalScreen(const AddRentalScreenArgs& args) {
 }
 
 }  // namespace screens
+
+void AddRentalScreen::submitForm() {
+  if (submit_ && submit_->isVisible() && submit_->isEnabled()) submit_->click();
+}
+
+void AddRentalScreen::cancelForm() { ui::closeCurrentRoute(this); }

@@ -14,6 +14,7 @@
 #include "screens/rentals/add_rental_screen.h"
 #include "screens/rentals/add_rental_screen_item_sheet.h"
 #include "screens/rentals/add_rental_screen_widgets.h"
+#include "screens/rentals/rental_actions.h"
 #include "services/api_service.h"
 #include "services/cnic_scanner_service.h"
 #include "app/pin_helper.h"
@@ -296,6 +297,7 @@ QCoro::Task<> AddRentalScreen::submit() {
                                              referencePhone_->text(), expectedOrNull, start);
       co_await create;
       showAppSnackBar(QStringLiteral("Rental created!"), 4000, colours::materialGreen700);
+      rental_actions::reloadRentalLists();
     } else {
       const std::optional<long long> id = json_read::readId(*rental_, "id");
       if (!id) throw AppError(QStringLiteral("The rental has no valid id"));
@@ -312,6 +314,7 @@ QCoro::Task<> AddRentalScreen::submit() {
                                                  expectedOrNull, start);
       co_await update;
       showAppSnackBar(QStringLiteral("Rental updated!"), 4000, colours::materialGreen700);
+      rental_actions::reloadRentalLists();
     }
     if (self) {
       saving_ = false;

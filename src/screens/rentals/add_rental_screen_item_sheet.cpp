@@ -17,6 +17,7 @@
 #include "screens/rentals/add_rental_screen_widgets.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -211,8 +212,7 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   search_->setObjectName(QStringLiteral("itemSearch"));
   search_->setPlaceholderText(QStringLiteral("Search items..."));
   search_->setAccessibleName(QStringLiteral("Search items"));
-  search_->addAction(ui::icon(QStringLiteral("magnify"), QColor(0x6B, 0x72, 0x80), 18),
-                     QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("magnify"), QColor(0x6B, 0x72, 0x80), 18));
   auto* clear = search_->addAction(ui::icon(QStringLiteral("close"), QColor(0x6B, 0x72, 0x80), 18),
                                    QLineEdit::TrailingPosition);
   clear->setObjectName(QStringLiteral("itemSearchClear"));

@@ -9,6 +9,8 @@
 #include "services/api_service.h"
 #include "services/local_database_service.h"
 #include "services/pdf_share_service.h"
+#include "services/rental_list.h"
+#include "core/spawn.h"
 #include "app/pin_helper.h"
 #include "screens/rentals/receive_payment_sheet.h"
 
@@ -157,7 +159,12 @@ QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental) {
   }
 }
 
-void showSuccess(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(kSuccess)); }
+void showSuccess(const QString& text) {
+  showAppSnackBar(text, 4000, QColor::fromRgba(kSuccess));
+  reloadRentalLists();
+}
+
+void reloadRentalLists() { spawn(RentalList::instance().reload(), QStringLiteral("rentals list reload")); }
 
 void showFailure(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(kFailure)); }
 

@@ -425,7 +425,15 @@ QWidget* RentalDetailScreen::buildCards() const {
     rows << kv(QStringLiteral("Total Amount"), QStringLiteral("Rs ") + fmt(totalShown), QColor::fromRgba(0xFF111827),
                "summaryTotal");
     if (discount > 0) rows << kv(QStringLiteral("Discount"), QStringLiteral("- Rs ") + fmt(discount), colours::materialRed600, "summaryDiscount");
-    rows << kv(QStringLiteral("Advance Paid"), QStringLiteral("Rs ") + fmt(advance), colours::emerald500, "summaryAdvance");
+    // What the customer paid in all: the advance, and the later payments when there are any (as
+    // the return dialog shows it), so that total, paid and balance add up.
+    const double paid =
+        json_read::tryReadAmount(json_read::member(r, "total_paid_by_customer")).value_or(advance);
+    if (paid - advance > 0.01) {
+      rows << kv(QStringLiteral("Advance + Payments"), QStringLiteral("Rs ") + fmt(paid), colours::emerald500, "summaryAdvance");
+    } else {
+      rows << kv(QStringLiteral("Advance Paid"), QStringLiteral("Rs ") + fmt(advance), colours::emerald500, "summaryAdvance");
+    }
     auto* divider = new QWidget();
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: #E5E7EB;"));
@@ -441,7 +449,7 @@ QWidget* RentalDetailScreen::buildCards() const {
     boxLayout->setContentsMargins(14, 12, 14, 12);
     auto* words = new QVBoxLayout();
     words->setSpacing(2);
-    auto* who = ui::plainLabel(balance >= 0 ? QStringLiteral("You'LL Get") : QStringLiteral("You'LL Give"),
+    auto* who = ui::plainLabel(balance >= 0 ? QStringLiteral("You'll Get") : QStringLiteral("You'll Give"),
                                QStringLiteral("color: %1; font-size: 15px; font-weight: 700; background: transparent;")
                                    .arg(balanceColour.name()),
                                box);

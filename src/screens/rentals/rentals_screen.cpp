@@ -32,6 +32,8 @@
 #include "app/pin_helper.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -239,6 +241,9 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   outer->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
   outer->addWidget(stack_);
+  // Pushed by its shortcut, the page has a title and a way back; inside the frame it has neither.
+  outer->setSpacing(0);
+  ui::addAppBarWhenPushed(this, outer, QStringLiteral("Rentals"));
 
   auto* loadingView = new ui::LoadingView(stack_);
   loadingView->setObjectName(QStringLiteral("rentalsLoading"));
@@ -263,7 +268,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   search_->setObjectName(QStringLiteral("rentalsSearch"));
   search_->setPlaceholderText(QStringLiteral("Search..."));
   search_->setAccessibleName(QStringLiteral("Search"));
-  search_->addAction(ui::icon(QStringLiteral("search"), colours::grey500, 18), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), colours::grey500, 18));
   search_->setMinimumWidth(260);
   search_->setMaximumWidth(420);
   connect(search_, &QLineEdit::textChanged, this, [this] { refilter(); });
@@ -529,6 +534,24 @@ void RentalsScreen::onListChanged() {
 }
 
 void RentalsScreen::reload() { spawn(loadRentals(), QStringLiteral("rentals load")); }
+
+// The selected row, when it offers the action.
+static int rentalsSelectedRowFor(const rentals_table::RentalsTableView* table, RowAction action) {
+  const QModelIndex current = table->currentIndex();
+  if (!current.isValid() || !table->isVisible()) return -1;
+  auto* model = static_cast<rentals_table::RentalsTableModel*>(table->model());
+  return rentals_rows::actionsFor(model->rowAt(current.row())).contains(action) ? current.row() : -1;
+}
+
+void RentalsScreen::returnSelected() {
+  const int row = rentalsSelectedRowFor(table_, RowAction::Return);
+  if (row >= 0) runAction(row, RowAction::Return);
+}
+
+void RentalsScreen::paySelected() {
+  const int row = rentalsSelectedRowFor(table_, RowAction::Pay);
+  if (row >= 0) runAction(row, RowAction::Pay);
+}
 
 void RentalsScreen::runAction(int row, RowAction action) {
   if (row < 0 || row >= model()->rowCount()) return;

@@ -44,6 +44,10 @@ public:
 
   // The row actions (`row`: a shown row).
   void runAction(int row, rentals_rows::RowAction action);
+  // R and P (the program's keyboard shortcuts): return or take a payment on the selected row,
+  // when the row offers it.
+  Q_INVOKABLE void returnSelected();
+  Q_INVOKABLE void paySelected();
 
   // Picks a bound of the date range (`which`: the from or the to bound).
   QCoro::Task<> pickDate(bool from);

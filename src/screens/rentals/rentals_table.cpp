@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -362,8 +363,15 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   p.setRenderHint(QPainter::Antialiasing);
   const QRect r = option.rect;
   const bool hovered = option.state & QStyle::State_MouseOver;
-  p.fillRect(r, hovered ? QColor::fromRgba(0xFFF9FAFB) : QColor(Qt::white));
+  const bool keyboardRow = view && view->hasFocus() && view->currentIndex().row() == index.row();
+  p.fillRect(r, hovered || keyboardRow ? QColor::fromRgba(0xFFF9FAFB) : QColor(Qt::white));
   ui::paintThinRowDivider(p, r);
+  if (keyboardRow && !view->focusedAction()) {
+    // The row the keyboard is on: a clear ring inside its edges.
+    p.setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 6, 6);
+  }
   const Columns c = layoutColumns(r);
 
   // Status mark.
@@ -430,7 +438,8 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
       alpha = 0.22;
     }
     fill.setAlphaF(alpha);
-    p.setPen(Qt::NoPen);
+    const bool keyboardOn = keyboardRow && view->focusedAction() == actions[i];
+    p.setPen(keyboardOn ? QPen(QColor::fromRgba(0xFF2563EB), 2) : QPen(Qt::NoPen));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rects[i]), 8, 8);
     p.drawPixmap(rects[i].left() + 8, rects[i].top() + 8,
@@ -524,6 +533,56 @@ void RentalsTableView::leaveEvent(QEvent* event) {
     viewport()->update();
   }
   QListView::leaveEvent(event);
+}
+
+void RentalsTableView::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex current = currentIndex();
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const int key = event->key();
+  if (plain && current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (focusedAction_) {
+      trigger(current.row(), *focusedAction_);
+    } else if (key != Qt::Key_Space) {
+      trigger(current.row(), RowAction::View);
+    }
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+bool RentalsTableView::focusNextPrevChild(bool next) {
+  const QModelIndex current = currentIndex();
+  if (hasFocus() && current.isValid()) {
+    const QList<RowAction> actions = actionsFor(rentalsModel()->rowAt(current.row()));
+    int at = focusedAction_ ? int(actions.indexOf(*focusedAction_)) : -1;
+    at = next ? at + 1 : (focusedAction_ ? at - 1 : -1);
+    if (at >= 0 && at < actions.size()) {
+      focusedAction_ = actions[at];
+      viewport()->update();
+      return true;
+    }
+    if (focusedAction_) {
+      // Back to the row itself from its first button.
+      const bool leaving = next;
+      focusedAction_.reset();
+      viewport()->update();
+      if (!leaving) return true;
+    }
+  }
+  return QListView::focusNextPrevChild(next);
+}
+
+void RentalsTableView::focusOutEvent(QFocusEvent* event) {
+  focusedAction_.reset();
+  viewport()->update();
+  QListView::focusOutEvent(event);
+}
+
+void RentalsTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  focusedAction_.reset();
+  QListView::currentChanged(current, previous);
+  viewport()->update();
 }
 
 // ---- Header ---------------------------------------------------------------------------------

@@ -93,6 +93,10 @@ public:
   void trigger(int row, RowAction action);
   // The hovered action button (painted lighter), if any.
   std::optional<std::pair<int, RowAction>> hovered() const { return hovered_; }
+  // The action button of the current row that the keyboard is on (Tab steps through the current
+  // row's buttons before it leaves the table; Enter or Space presses it; Enter on the row
+  // itself opens it), if any.
+  std::optional<RowAction> focusedAction() const { return focusedAction_; }
 
 Q_SIGNALS:
   void actionTriggered(int row, rentals_rows::RowAction action);
@@ -102,8 +106,13 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+  std::optional<RowAction> focusedAction_;
   std::optional<std::pair<int, RowAction>> hovered_;
   std::optional<std::pair<int, RowAction>> pressed_;
 };

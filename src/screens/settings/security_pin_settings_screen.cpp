@@ -14,6 +14,7 @@
 #include "core/spawn.h"
 #include "screens/settings/settings_page_parts.h"
 #include "services/api_service.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 #include "widgets/settings/settings_action_bar.h"
@@ -125,7 +126,7 @@ QWidget* PasswordSettingsScreen::buildForm() {
     field->setAccessibleName(label);
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
-    field->addAction(ui::icon(icon, QColor(0x4F, 0x46, 0xE5), 18), QLineEdit::LeadingPosition);
+    ui::addFieldIcon(field, ui::icon(icon, QColor(0x4F, 0x46, 0xE5), 18));
     field->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QLineEdit")));
     return field;
   };

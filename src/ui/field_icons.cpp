@@ -1,0 +1,64 @@
+#include "ui/field_icons.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMargins>
+#include <QPainter>
+#include <QToolButton>
+
+namespace ui {
+
+namespace {
+
+class FieldIconPainter : public QObject {
+public:
+  FieldIconPainter(QLineEdit* edit, const QIcon& icon, QLineEdit::ActionPosition position, int size)
+      : QObject(edit), edit_(edit), icon_(icon), position_(position), size_(size) {
+    setObjectName(QStringLiteral("fieldIconPainter"));
+    QMargins m = edit->textMargins();
+    if (position == QLineEdit::LeadingPosition) {
+      m.setLeft(m.left() + size + 8);
+    } else {
+      m.setRight(m.right() + size + 8);
+    }
+    edit->setTextMargins(m);
+    edit->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != edit_ || e->type() != QEvent::Paint) return false;
+    // The field paints itself first, then the icon goes on top of its background.
+    static_cast<QObject*>(edit_)->event(e);
+    QPainter p(edit_);
+    const int y = (edit_->height() - size_) / 2;
+    const int x = position_ == QLineEdit::LeadingPosition ? 10 : edit_->width() - 10 - size_;
+    icon_.paint(&p, QRect(x, y, size_, size_), Qt::AlignCenter,
+                edit_->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    return true;
+  }
+
+private:
+  QLineEdit* edit_;
+  QIcon icon_;
+  QLineEdit::ActionPosition position_;
+  int size_;
+};
+
+}  // namespace
+
+void addFieldIcon(QLineEdit* edit, const QIcon& icon, QLineEdit::ActionPosition position, int size) {
+  if (!edit) return;
+  new FieldIconPainter(edit, icon, position, size);
+}
+
+void nameFieldAction(QLineEdit* edit, QAction* action, const QString& name) {
+  if (!edit || !action) return;
+  action->setText(name);
+  action->setToolTip(name);
+  for (QToolButton* b : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->defaultAction() == action) b->setAccessibleName(name);
+  }
+}
+
+}  // namespace ui
