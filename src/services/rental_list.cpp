@@ -750,7 +750,10 @@ QCoro::Task<RentalSnapshot> RentalList::reload() {
       co_await waiting;
     }
     if (running->error) std::rethrow_exception(running->error);
-    co_return running->result;
+    // A copy: QCoro's return_value moves from an lvalue it is given, which would empty the
+    // shared result for the other callers still waiting.
+    RentalSnapshot shared = running->result;
+    co_return shared;
   }
   auto mine = std::make_shared<Pending>();
   pending_ = mine;
@@ -767,5 +770,6 @@ QCoro::Task<RentalSnapshot> RentalList::reload() {
   mine->done = true;
   if (pending_ == mine) pending_.reset();
   if (mine->error) std::rethrow_exception(mine->error);
-  co_return mine->result;
+  RentalSnapshot result = mine->result;  // a copy, as above
+  co_return result;
 }
