@@ -4,7 +4,14 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -81,40 +88,39 @@ const QString kRentalTimes = QStringLiteral("\u00D7 ");
 
 // --- RentalRecord ----------------------------------------------------------------------------
 
-// Lays down a record: its own text first, then the field texts that are not part of it.
+// Lays down a record: where its own text lies in the store, and its fields (inside that text,
+// or appended to the store's extra texts).
 class RentalRecordBuilder {
 public:
-  // `base`: where the record's own text starts in the buffer being decoded (the text itself is
-  // laid down by finish(), once its end is known).
-  explicit RentalRecordBuilder(const char* base = nullptr) : base_(base) {}
+  // `base`: where the record's own text starts in the store's text.
+  RentalRecordBuilder(RentalRecord::Store& store, const char* base) : store_(store), base_(base) {}
   // A field whose text lies inside the record's own text.
   void setInside(RlField f, RlKind kind, std::string_view text) {
     set(f, kind, size_t(text.data() - base_), text.size(), false);
   }
-  // A field whose text is kept after the record's own text.
+  // A field whose text is kept apart.
   void setOwn(RlField f, RlKind kind, std::string_view text) {
-    const size_t offset = extra_.size();
-    extra_.append(text);
+    const size_t offset = store_.extra.size();
+    store_.extra.append(text);
     set(f, kind, offset, text.size(), true);
   }
+  // A text kept apart, written piece by piece into extra() from beginOwn() on.
+  size_t beginOwn() const { return store_.extra.size(); }
+  std::string& extra() { return store_.extra; }
+  void endOwn(RlField f, RlKind kind, size_t start) { set(f, kind, start, store_.extra.size() - start, true); }
   void setKind(RlField f, RlKind kind) { set(f, kind, 0, 0, false); }
-  // The record: its own text, then the texts kept apart.
-  RentalRecord finish(std::string_view raw) {
-    record_.data_.reserve(raw.size() + extra_.size());
-    record_.data_.assign(raw);
-    record_.data_.append(extra_);
+  // The record whose own text is `raw` (a part of the store's text).
+  RentalRecord finish(std::string_view raw, std::shared_ptr<const RentalRecord::Store> shared) {
+    record_.store_ = std::move(shared);
+    record_.rawOffset_ = std::uint32_t(raw.data() - store_.text.get());
     record_.rawSize_ = std::uint32_t(raw.size());
-    for (size_t f = 0; f < own_.size(); ++f) {
-      if (own_[f]) record_.slots_[f].offset += std::uint32_t(raw.size());
-    }
     return std::move(record_);
   }
 
 private:
   void set(RlField f, RlKind kind, size_t offset, size_t size, bool own) {
     auto& slot = record_.slots_[size_t(f)];
-    own_[size_t(f)] = false;
-    if (size >= (1u << 24) || offset > UINT32_MAX / 2) {
+    if (size >= (1u << 24) || offset > UINT32_MAX) {
       // A field text of 16 MB or more does not fit a slot: it reads as missing.
       slot = {};
       return;
@@ -122,19 +128,25 @@ private:
     slot.offset = std::uint32_t(offset);
     slot.size = std::uint32_t(size);
     slot.kind = std::uint32_t(kind);
-    own_[size_t(f)] = own;
+    slot.own = own ? 1u : 0u;
   }
   RentalRecord record_;
+  RentalRecord::Store& store_;
   const char* base_ = nullptr;
-  std::string extra_;
-  std::array<bool, RentalRecord::kFieldCount> own_{};
 };
 
 RentalRecord::Value RentalRecord::value(RlField field) const {
   const Slot& slot = slots_[size_t(field)];
-  return Value{Kind(slot.kind), std::string_view(data_).substr(slot.offset, slot.size)};
+  if (!store_) return Value{Kind(slot.kind), {}};
+  const char* base = slot.own ? store_->extra.data() : store_->text.get() + rawOffset_;
+  return Value{Kind(slot.kind), std::string_view(base + slot.offset, slot.size)};
 }
 
+size_t RentalRecord::footprint() const {
+  size_t own = 0;
+  for (const Slot& slot : slots_) own += slot.own ? slot.size : 0;
+  return sizeof(*this) + rawSize_ + own;
+}
 QString RentalRecord::text(RlField field, const QString& fallback) const {
   const Value v = value(field);
   if (v.isNull()) return fallback;
@@ -215,9 +227,15 @@ Json RentalRecord::json() const {
 }
 
 RentalRecord RentalRecord::fromJson(const Json& rental) {
-  const std::string raw = rental.is_object() ? rental.dump() : std::string("{}");
-  RentalRecordBuilder b;
-  if (!rental.is_object()) return b.finish(raw);
+  const std::string dumped = rental.is_object() ? rental.dump() : std::string("{}");
+  auto store = std::make_shared<Store>();
+  store->text.reset(static_cast<char*>(std::malloc(std::max<size_t>(dumped.size(), 1))));
+  if (!store->text) throw std::bad_alloc();
+  std::memcpy(store->text.get(), dumped.data(), dumped.size());
+  store->textSize = dumped.size();
+  const std::string_view raw(store->text.get(), dumped.size());
+  RentalRecordBuilder b(*store, raw.data());
+  if (!rental.is_object()) return b.finish(raw, std::move(store));
   const auto put = [&b](RlField f, const Json* v) {
     if (!v) return b.setKind(f, RlKind::Absent);
     const RlKind kind = rentalKindOfJson(*v);
@@ -249,7 +267,7 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
     }
     b.setOwn(RlField::ItemsText, RlKind::String, items.toStdString());
   }
-  return b.finish(raw);
+  return b.finish(raw, std::move(store));
 }
 
 // --- Decoding ----------------------------------------------------------------------------
@@ -328,12 +346,14 @@ void skipValue(od::value& v, size_t outer) {
   if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
 }
 
-// One scalar value: its kind, and its text (inside the record's text where it can be).
+// One scalar value: its kind, and its text: a view into the decoded buffer, or (isOwn) a
+// decoded string in the parser's string buffer (valid while the document is read); a list or
+// object field keeps its text form in `other`.
 struct Scalar {
   RlKind kind = RlKind::Absent;
-  std::string_view inside;  // a view into the decoded buffer
-  std::string own;          // a decoded text kept apart (escaped strings, lists, objects)
+  std::string_view text;
   bool isOwn = false;
+  std::string other;
 };
 
 // Reads a value that lies in containers `outer` levels deep.
@@ -351,7 +371,7 @@ Scalar readScalar(od::value& v, size_t outer) {
     }
     case od::json_type::boolean: {
       bool b = false;
-      s.inside = trimmed(v.raw_json_token());
+      s.text = trimmed(v.raw_json_token());
       check(v.get_bool().get(b));
       s.kind = b ? RlKind::True : RlKind::False;
       return s;
@@ -362,20 +382,21 @@ Scalar readScalar(od::value& v, size_t outer) {
       double d = 0;
       check(v.get_double().get(d));
       s.kind = token.find_first_of(".eE") != std::string_view::npos ? RlKind::Real : RlKind::Integer;
-      s.inside = token;
+      s.text = token;
       return s;
     }
     case od::json_type::string: {
       const std::string_view token = trimmed(v.raw_json_token());
       s.kind = RlKind::String;
-      std::string_view decoded;
-      check(v.get_string().get(decoded));
-      if (token.size() >= 2 && std::memchr(token.data(), '\\', token.size()) == nullptr) {
-        // No escapes: the text between the quotes is the string.
-        s.inside = token.substr(1, token.size() - 2);
+      if (token.size() >= 2 && token.back() == '"' && std::memchr(token.data(), '\\', token.size()) == nullptr) {
+        // No escapes: the text between the quotes is the string (the parser has checked its
+        // UTF-8 already), with nothing to decode.
+        s.text = token.substr(1, token.size() - 2);
         return s;
       }
-      s.own.assign(decoded);
+      std::string_view decoded;
+      check(v.get_string().get(decoded));
+      s.text = decoded;
       s.isOwn = true;
       return s;
     }
@@ -384,34 +405,35 @@ Scalar readScalar(od::value& v, size_t outer) {
       // The rare field that is not a scalar: decoded by the general reader and written as
       // json_read::textForm does.
       s.kind = RlKind::Other;
-      s.own = rentalOtherTextForm(decodeJson(containerText(v, type, outer)));
+      s.other = rentalOtherTextForm(decodeJson(containerText(v, type, outer)));
       s.isOwn = true;
       return s;
   }
   return s;
 }
 
-void putScalar(RentalRecordBuilder& b, RlField f, Scalar&& s) {
+void putScalar(RentalRecordBuilder& b, RlField f, const Scalar& s) {
   if (s.kind == RlKind::Null || s.kind == RlKind::Absent) return b.setKind(f, s.kind);
-  if (s.isOwn) return b.setOwn(f, s.kind, s.own);
-  b.setInside(f, s.kind, s.inside);
+  if (s.kind == RlKind::Other) return b.setOwn(f, s.kind, s.other);
+  if (s.isOwn) return b.setOwn(f, s.kind, s.text);
+  b.setInside(f, s.kind, s.text);
 }
 
-std::string scalarText(Scalar&& s, const char* fallback) {
-  if (s.kind == RlKind::Null) return fallback;
-  return s.isOwn ? std::move(s.own) : std::string(s.inside);
+// A value's text for the items text; `fallback` when missing or null.
+std::string_view scalarText(const Scalar& s, std::string_view fallback) {
+  if (s.kind == RlKind::Null || s.kind == RlKind::Absent) return fallback;
+  return s.kind == RlKind::Other ? std::string_view(s.other) : s.text;
 }
 
-// The items text: quantity and item name of each line (see RentalRecord::Field::ItemsText). The
-// list lies in containers 3 levels deep (reply, record).
-std::string itemsText(od::array& lines) {
-  std::string out;
+// Appends the items text to `out`: quantity and item name of each line (see
+// RentalRecord::Field::ItemsText). The list lies in containers 3 levels deep (reply, record).
+void appendItemsText(od::array& lines, std::string& out) {
   bool first = true;
   for (auto element : lines) {
     od::value line;
     check(element.get(line));
-    std::string quantity = "1";
-    std::string name = "Item";
+    Scalar quantity;
+    Scalar name;
     od::json_type type{};
     check(line.type().get(type));
     if (type == od::json_type::object) {
@@ -423,11 +445,11 @@ std::string itemsText(od::array& lines) {
         od::value v;
         check(field.value().get(v));
         if (key == "quantity") {
-          quantity = scalarText(readScalar(v, 4), "1");
+          quantity = readScalar(v, 4);
         } else if (key == "item") {
           od::json_type itemType{};
           check(v.type().get(itemType));
-          name = "Item";
+          name = Scalar{};
           if (itemType != od::json_type::object) {
             skipValue(v, 4);
             continue;
@@ -440,7 +462,7 @@ std::string itemsText(od::array& lines) {
             od::value itemValue;
             check(itemField.value().get(itemValue));
             if (itemKey == "name") {
-              name = scalarText(readScalar(itemValue, 5), "Item");
+              name = readScalar(itemValue, 5);
             } else {
               skipValue(itemValue, 5);
             }
@@ -454,11 +476,10 @@ std::string itemsText(od::array& lines) {
     }
     if (!first) out += ", ";
     first = false;
-    out += quantity;
+    out += scalarText(quantity, "1");
     out += "\u00D7 ";
-    out += name;
+    out += scalarText(name, "Item");
   }
-  return out;
 }
 
 // Reads the fields of one record into `b` (the record lies in containers 2 levels deep).
@@ -504,22 +525,90 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
       }
       od::array lines;
       check(v.get_array().get(lines));
-      std::string items = itemsText(lines);
-      if (!items.empty()) b.setOwn(RlField::ItemsText, RlKind::String, items);
+      const size_t start = b.beginOwn();
+      appendItemsText(lines, b.extra());
+      if (b.extra().size() > start) b.endOwn(RlField::ItemsText, RlKind::String, start);
     } else {
       skipValue(v, 2);
     }
   }
 }
 
+
+// Asks the system to back [bytes, bytes + size) with large pages where it can: a fresh small
+// page costs a fault on first touch, and a reply of 60 MB has fifteen thousand of them.
+constexpr size_t kRentalLargePage = size_t(2) << 20;
+void preferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kRentalLargePage - 1) & ~(kRentalLargePage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kRentalLargePage - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+// A block for the reply's text and the parser's padding, on large pages when it is large.
+char* newRentalText(size_t size) {
+  const size_t padded = size + simdjson::SIMDJSON_PADDING;
+  void* bytes = nullptr;
+  if (padded >= kRentalLargePage) {
+    bytes = std::aligned_alloc(kRentalLargePage, (padded + kRentalLargePage - 1) & ~(kRentalLargePage - 1));
+    if (bytes) preferLargePages(bytes, padded);
+  }
+  if (!bytes) bytes = std::malloc(padded);
+  if (!bytes) throw std::bad_alloc();
+  return static_cast<char*>(bytes);
+}
+
+// The parser kept between decodes: its buffers are already in memory for the next reply of
+// the same size (fresh buffers cost a page fault per page). A decode that finds it taken (two
+// at once) makes its own.
+std::mutex gRentalParserLock;
+std::unique_ptr<od::parser> gRentalParser;
+
+class RentalParserLease {
+public:
+  RentalParserLease() {
+    {
+      const std::lock_guard<std::mutex> hold(gRentalParserLock);
+      parser_ = std::move(gRentalParser);
+    }
+    if (!parser_) parser_ = std::make_unique<od::parser>();
+  }
+  ~RentalParserLease() {
+    const std::lock_guard<std::mutex> hold(gRentalParserLock);
+    if (!gRentalParser) gRentalParser = std::move(parser_);
+  }
+  RentalParserLease(const RentalParserLease&) = delete;
+  RentalParserLease& operator=(const RentalParserLease&) = delete;
+  // The parser, ready for a text of `size` bytes.
+  od::parser& readyFor(size_t size) {
+    if (parser_->capacity() < size || parser_->max_depth() != kRentalMaxDepth) {
+      // A little room to spare, so that a slightly longer reply next time does not start afresh.
+      check(parser_->allocate(std::max(size + size / 8, parser_->capacity()), kRentalMaxDepth));
+    }
+    return *parser_;
+  }
+
+private:
+  std::unique_ptr<od::parser> parser_;
+};
+
 }  // namespace
 
 RentalRecords decodeRentals(std::string_view utf8) {
-  od::parser parser;
-  check(parser.allocate(utf8.size() + simdjson::SIMDJSON_PADDING, kRentalMaxDepth));
-  const simdjson::padded_string padded(utf8);
+  // The reply's text, padded for the parser, becomes the records' shared text.
+  auto store = std::make_shared<RentalRecord::Store>();
+  store->text.reset(newRentalText(utf8.size()));
+  if (!utf8.empty()) std::memcpy(store->text.get(), utf8.data(), utf8.size());
+  std::memset(store->text.get() + utf8.size(), 0, simdjson::SIMDJSON_PADDING);
+  store->textSize = utf8.size();
+  store->extra.reserve(utf8.size() / 16 + 64);  // the items texts: a few dozen bytes a rental
+  preferLargePages(store->extra.data(), store->extra.capacity());
+
+  RentalParserLease lease;
+  od::parser& parser = lease.readyFor(utf8.size());
   od::document doc;
-  check(parser.iterate(padded).get(doc));
+  check(parser.iterate(store->text.get(), utf8.size(), utf8.size() + simdjson::SIMDJSON_PADDING).get(doc));
   od::json_type type{};
   check(doc.type().get(type));
   if (type != od::json_type::array) {
@@ -536,6 +625,7 @@ RentalRecords decodeRentals(std::string_view utf8) {
   check(doc.get_array().get(list));
   RentalRecords out;
   out.reserve(utf8.size() / 1024 + 16);  // a rental is about a kilobyte of text
+  preferLargePages(out.data(), out.capacity() * sizeof(RentalRecord));
   for (auto element : list) {
     od::value v;
     check(element.get(v));
@@ -549,11 +639,11 @@ RentalRecords decodeRentals(std::string_view utf8) {
     check(v.current_location().get(start));
     od::object object;
     check(v.get_object().get(object));
-    RentalRecordBuilder b(start);
+    RentalRecordBuilder b(*store, start);
     decodeFields(object, b);
     const char* end = nullptr;
     check(doc.current_location().get(end));
-    out.push_back(b.finish(trimmed(std::string_view(start, size_t(end - start)))));
+    out.push_back(b.finish(trimmed(std::string_view(start, size_t(end - start))), store));
   }
   // Anything after the list is an unreadable reply.
   const char* rest = nullptr;

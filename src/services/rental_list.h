@@ -17,6 +17,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,19 +77,34 @@ public:
   // gives the fields that were read).
   Json json() const;
   // The record's own JSON text.
-  std::string_view rawJson() const { return std::string_view(data_).substr(0, rawSize_); }
+  std::string_view rawJson() const {
+    return store_ ? std::string_view(store_->text.get() + rawOffset_, rawSize_) : std::string_view();
+  }
 
-  // Bytes this record holds on the heap and inline (for the memory benchmark).
-  size_t footprint() const { return sizeof(*this) + data_.capacity(); }
+  // Bytes this record refers to: its own slots, its own text and the texts kept for it (the
+  // block they lie in is shared by the records of one reply).
+  size_t footprint() const;
+
+  // The bytes the records of one reply share: the reply's text, then the texts kept apart.
+  struct Store {
+    struct FreeBytes {
+      void operator()(char* bytes) const noexcept { std::free(bytes); }
+    };
+    std::unique_ptr<char[], FreeBytes> text;  // from std::malloc or std::aligned_alloc
+    size_t textSize = 0;
+    std::string extra;
+  };
 
 private:
   friend class RentalRecordBuilder;
   struct Slot {
-    std::uint32_t offset = 0;
+    std::uint32_t offset = 0;  // in the record's own text, or (own) in the store's extra texts
     std::uint32_t size : 24 = 0;
-    std::uint32_t kind : 8 = 0;
+    std::uint32_t kind : 7 = 0;
+    std::uint32_t own : 1 = 0;
   };
-  std::string data_;  // the record's own JSON text, then the texts that are not in it
+  std::shared_ptr<const Store> store_;
+  std::uint32_t rawOffset_ = 0;
   std::uint32_t rawSize_ = 0;
   std::array<Slot, kFieldCount> slots_{};
 };
