@@ -108,6 +108,9 @@ public:
   static QCoro::Task<Json> syncPull(QString since, QString token, QPointer<QObject> scope);
   // The most characters of a reply's body that a failure message carries.
   static constexpr int kMaxMessageBody = 2000;
+  // The server's reason for a refused request: the first text of errors.delete, else the first
+  // text of the first non-empty member of errors, else a string message, else `fallback`.
+  static QString extractError(const QString& body, const QString& fallback);
   // Decodes a sync pull's reply body (its Content-Type as sent) off the calling thread's work:
   // on a worker thread, answering there.
   static Json decodeSyncReply(const QByteArray& body, const QByteArray& contentType);
@@ -335,9 +338,6 @@ private:
                                  std::optional<QByteArray> body, QPointer<QObject> scope = {});
 
   static void showNoInternet();
-  // The server's reason for a refused request: the first text of errors.delete, else the first
-  // text of the first non-empty member of errors, else a string message, else `fallback`.
-  static QString extractError(const QString& body, const QString& fallback);
 
   // The address of an endpoint path ("/rentals").
   static QString url(const QString& path);
