@@ -353,7 +353,7 @@ private Q_SLOTS:
   void pulledRecordsStayInTheirShop() {
     const auto account = f.newCase();
     const qint64 other = account.tenantId + 1000;
-    run(f.store().replaceAll(kCustomers, parse(R"([{"id":9,"client_uuid":"shared","name":"Other shop's"}])"), other));
+    run(f.store().replaceAll(kCustomers, parse(R"([{"id":9,"client_uuid":"shared","name":"Other shop\u0027s"}])"), other));
     f.server.enqueue(Reply::json(200, pullReply(R"({"customers":[{"id":"9","client_uuid":"shared","name":"Ours"},
                                                                  {"id":"12","name":"Text id"}]})")));
     QCOMPARE(run(SyncManager::instance().syncNow()), true);
