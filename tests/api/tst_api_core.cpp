@@ -277,19 +277,17 @@ private Q_SLOTS:
     Reply silent = Reply::json(200, QByteArray("[]"));
     silent.delayMs = 5000;
     server_->setReply("GET", "/api/items", silent);
-    int badges = 0;
-    ApiService::setNoInternetHandler([&badges] { ++badges; });
     const auto limit = reply_silence::limit();
     reply_silence::setLimit(std::chrono::milliseconds(300));
     QElapsedTimer clock;
     clock.start();
     const auto failure = failureOf(ApiService::fetchItems());
     reply_silence::setLimit(limit);
-    ApiService::setNoInternetHandler({});
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server did not answer"));
     QVERIFY(clock.elapsed() < 4000);
-    QCOMPARE(badges, 0);
+    // Silence is not a lost connection: no badge (the fixture's handler counts them).
+    QCOMPARE(badges_, 0);
   }
 
   void returnReadsItsReplyAsUtf8Whatever() {

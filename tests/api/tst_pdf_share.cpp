@@ -106,6 +106,8 @@ private Q_SLOTS:
       QFile f(folder.filePath(name));
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("%PDF");
+      // Written out first: a flush at close would set the time again.
+      QVERIFY(f.flush());
       QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
       f.close();
     };

@@ -85,6 +85,11 @@ QString modulePageName(int index) {
     case 13: return QStringLiteral("PurchasesScreen");
     case 15: return QStringLiteral("StockTransfersScreen");
     case 16: return QStringLiteral("MaintenanceLogsScreen");
+    case 5: return QStringLiteral("ReportsScreen");
+    case 9: return QStringLiteral("SeparationCalculatorScreen");
+    case 10: return QStringLiteral("SavingsAccountScreen");
+    case 11: return QStringLiteral("LoaderIncomesScreen");
+    case 14: return QStringLiteral("DailyProfitSplitsScreen");
     case 99: return QStringLiteral("SettingsHubScreen");
     default: return QStringLiteral("ComingSoonScreen");
   }
