@@ -404,12 +404,16 @@ void HomeTest::manualRefresh() {
   QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
   const int before = dash->loadsStarted();
 
-  // Two quick presses: one refresh; the button is disabled while it runs.
   auto* button = dash->findChild<QToolButton*>(QStringLiteral("topBarRefresh"));
   QTest::mouseClick(button, Qt::LeftButton);
-  QVERIFY(dash->state().isRefreshing);
-  QVERIFY(!button->isEnabled());
-  auto second = dash->refreshDashboard();
+  const bool offline = condition == QLatin1String("offline");
+  if (!offline) {
+    // Two quick presses: one refresh; the button is disabled while it runs. (Offline, the
+    // refresh ends at once, before a second press could come.)
+    QVERIFY(dash->state().isRefreshing);
+    QVERIFY(!button->isEnabled());
+    auto second = dash->refreshDashboard();
+  }
   QVERIFY(QTest::qWaitFor([&] { return !app.messenger().currentText().isEmpty(); }, 20000));
   QCOMPARE(app.messenger().currentText(), snackBar);
   QCOMPARE(dash->loadsStarted(), before + 1);
