@@ -17,27 +17,29 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions optio
   if (!nav) nav = appNavigatorKey.currentState();
   if (!nav) co_return false;
   auto* content = new QWidget();
-  content->setObjectName(QStringLiteral("confirmDialog"));
+  content->setObjectName(options.name);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(24, 22, 24, 16);
   layout->setSpacing(12);
   auto* title = plainLabel(options.title,
                            QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), content);
-  title->setObjectName(QStringLiteral("confirmDialogTitle"));
+  title->setObjectName(options.name + QStringLiteral("Title"));
   auto* text = plainLabel(options.text, QStringLiteral("color: #374151; font-size: 14px;"), content);
-  text->setObjectName(QStringLiteral("confirmDialogText"));
+  text->setObjectName(options.name + QStringLiteral("Text"));
   text->setWordWrap(true);
   layout->addWidget(title);
   layout->addWidget(text);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   auto* cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::Text, content);
-  cancel->setObjectName(QStringLiteral("confirmDialogCancel"));
+  cancel->setObjectName(options.name + QStringLiteral("Cancel"));
   QObject::connect(cancel, &QPushButton::clicked, content, [content] { closeDialogCancelled(content); });
-  auto* confirm = makeButton(options.confirmLabel,
-                             options.redText ? ButtonVariant::Text : ButtonVariant::Raised, content);
-  confirm->setObjectName(QStringLiteral("confirmDialogConfirm"));
-  if (options.redText) confirm->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; }"));
+  const ButtonVariant variant = options.filledRed ? ButtonVariant::Danger
+                                : options.redText ? ButtonVariant::Text
+                                                  : ButtonVariant::Raised;
+  auto* confirm = makeButton(options.confirmLabel, variant, content);
+  confirm->setObjectName(options.name + QStringLiteral("Confirm"));
+  if (variant == ButtonVariant::Text) confirm->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; }"));
   QObject::connect(confirm, &QPushButton::clicked, content, [content] { closeDialogConfirmed(content); });
   buttons->addWidget(cancel);
   buttons->addWidget(confirm);
@@ -47,6 +49,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions optio
   auto route = std::make_unique<DialogRoute>(content, dialog);
   route->setName(options.routeName);
   auto asking = nav->push(std::move(route));  // awaited through a named task
+  cancel->setFocus();
   const QVariant answer = co_await asking;
   co_return isConfirmed(answer);
 }

@@ -6,8 +6,8 @@
 //   if (!co_await ui::showConfirmDialog(this, {.title = "Delete Supplier?",
 //                                              .text = "Delete \"Ali\"?"})) co_return;
 //
-// Parts, by objectName: "confirmDialog", "confirmDialogTitle", "confirmDialogText",
-// "confirmDialogCancel", "confirmDialogConfirm".
+// Parts, by objectName (`name`, "confirmDialog" unless set): "<name>", "<name>Title",
+// "<name>Text", "<name>Cancel", "<name>Confirm".
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +22,9 @@ struct ConfirmDialogOptions {
   QString confirmLabel = QStringLiteral("Delete");
   // The confirming button as red text (true) or as a raised button of the theme (false).
   bool redText = true;
+  // The confirming button filled red (overrides redText).
+  bool filledRed = false;
+  QString name = QStringLiteral("confirmDialog");
   QString routeName = QStringLiteral("confirm_dialog");
 };
 

@@ -12,6 +12,7 @@
 #include "theme/app_style.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
+#include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 
@@ -123,33 +124,13 @@ QLabel* fieldCaption(const QString& text, QWidget* parent) {
 }
 
 QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, const QString& text) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
-  if (!nav) co_return false;
-  auto* box = new QWidget();
-  box->setObjectName(QStringLiteral("deleteDialog"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 22, 24, 18);
-  column->setSpacing(14);
-  column->addWidget(ui::plainLabel(title, QStringLiteral("font-size: 19px; font-weight: 700; color: #111827;"), box));
-  auto* message = ui::plainLabel(text, QStringLiteral("font-size: 14px; color: #374151;"), box);
-  message->setWordWrap(true);
-  column->addWidget(message);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, box);
-  cancel->setObjectName(QStringLiteral("deleteDialogCancel"));
-  auto* confirm = ui::makeButton(QStringLiteral("Delete"), ui::ButtonVariant::Danger, box);
-  confirm->setObjectName(QStringLiteral("deleteDialogConfirm"));
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirm);
-  column->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::closeDialogCancelled(box); });
-  QObject::connect(confirm, &QPushButton::clicked, box, [box] { ui::closeDialogConfirmed(box); });
-  auto showing = nav->showDialog(box, {.maxWidth = 420});
-  cancel->setFocus();
-  const QVariant result = co_await showing;
-  co_return ui::isConfirmed(result);
+  ui::ConfirmDialogOptions options;
+  options.name = QStringLiteral("deleteDialog");
+  options.title = title;
+  options.text = text;
+  options.filledRed = true;
+  auto asking = ui::showConfirmDialog(context, std::move(options));
+  co_return co_await asking;
 }
 
 void showErrorSnack(const QString& text) { showAppSnackBar(text, 4000, colours::red500); }

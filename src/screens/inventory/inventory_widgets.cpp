@@ -10,6 +10,7 @@
 #include "screens/inventory/inventory_logic.h"
 #include "theme/app_style.h"
 #include "ui/icons.h"
+#include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
@@ -24,33 +25,14 @@ ui::Navigator* inventoryNavigator(QWidget* context) {
 }  // namespace
 
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts) {
-  ui::Navigator* nav = inventoryNavigator(context);
-  if (!nav) co_return false;
-  auto* box = new QWidget();
-  box->setObjectName(texts.name);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 22, 24, 18);
-  column->setSpacing(12);
-  column->addWidget(ui::plainLabel(texts.title, QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), box));
-  auto* text = ui::plainLabel(texts.text, QStringLiteral("color: #374151; font-size: 14px;"), box);
-  text->setObjectName(texts.name + QStringLiteral("Text"));
-  text->setWordWrap(true);
-  column->addWidget(text);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  auto* cancel = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, box);
-  cancel->setObjectName(texts.name + QStringLiteral("Cancel"));
-  auto* confirm = ui::makeButton(texts.confirmLabel, texts.filledRed ? ui::ButtonVariant::Danger : ui::ButtonVariant::Text, box);
-  confirm->setObjectName(texts.name + QStringLiteral("Confirm"));
-  if (!texts.filledRed) confirm->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; font-weight: 600; }"));
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirm);
-  column->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::closeDialogCancelled(box); });
-  QObject::connect(confirm, &QPushButton::clicked, box, [box] { ui::closeDialogConfirmed(box); });
-  auto asking = nav->showDialog(box, {.maxWidth = 400});
-  const QVariant answer = co_await asking;
-  co_return ui::isConfirmed(answer);
+  ui::ConfirmDialogOptions options;
+  options.name = texts.name;
+  options.title = texts.title;
+  options.text = texts.text;
+  options.confirmLabel = texts.confirmLabel;
+  options.filledRed = texts.filledRed;
+  auto asking = ui::showConfirmDialog(context, std::move(options));
+  co_return co_await asking;
 }
 
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page) {
