@@ -17,6 +17,7 @@
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "services/auth_service.h"
+#include "services/reply_error.h"
 #include "services/reply_silence.h"
 
 namespace {
@@ -319,22 +320,7 @@ QString ApiService::Reply::textForMessage() const {
 }
 
 QString ApiService::extractError(const QString& body, const QString& fallback) {
-  try {
-    const Json v = decodeJson(body);
-    if (!v.is_object()) return fallback;
-    const Json& errors = json_read::member(v, "errors");
-    if (errors.is_object()) {
-      const Json& del = json_read::member(errors, "delete");
-      if (del.is_array() && !del.empty()) return json_read::textForm(del.front());
-      for (const auto& [key, value] : errors.items()) {
-        if (value.is_array() && !value.empty()) return json_read::textForm(value.front());
-      }
-    }
-    const Json& message = json_read::member(v, "message");
-    if (message.is_string()) return json_read::textForm(message);
-  } catch (...) {
-  }
-  return fallback;
+  return reply_error::extract(body, fallback);
 }
 
 QString ApiService::baseUrl() { return app_config::apiBaseUrl(); }
