@@ -37,10 +37,7 @@ rentals_report::Filter filter(int firstDay, int lastDay) {
 
 void reportPass(benchmark::State& state, const rentals_report::Filter& f) {
   const RentalRecords& r = sample();
-  for (auto _ : state) {
-    const auto rows = rentals_report::filtered(r, f);
-    benchmark::DoNotOptimize(rentals_report::figures(r, rows));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(rentals_report::report(r, f));
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(r.size()));
 }
 

@@ -96,6 +96,10 @@ private Q_SLOTS:
       const auto rows = filtered(decoded, f);
       QCOMPARE(rows, (std::vector<int>{0, 1, 2, 3}));
       const Figures all = figures(decoded, rows);
+      const Report shown = report(decoded, f);  // what a redraw computes, in one pass
+      QCOMPARE(shown.rows, rows);
+      QCOMPARE(shown.figures.items, all.items);
+      QCOMPARE(shown.figures.pending, all.pending);
       QCOMPARE(all.count, 4);
       QCOMPARE(all.items, 9);  // 2 + 2 + 2 + 2 from the first rental, 1 from the fourth
       QCOMPARE(all.advance, 1200.0);

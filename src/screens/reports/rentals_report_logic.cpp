@@ -41,9 +41,13 @@ QString statusKey(StatusFilter filter) {
   return QStringLiteral("all");
 }
 
-std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
-  std::vector<int> rows;
-  if (!filter.first.isValid() || !filter.last.isValid()) return rows;
+namespace {
+
+// The range and status test over the records, calling `keep` with the index of each rental
+// that passes, in list order.
+template <typename Keep>
+void eachKept(const RentalRecords& rentals, const Filter& filter, Keep&& keep) {
+  if (!filter.first.isValid() || !filter.last.isValid()) return;
   // A zoned start is a moment: from the first day's midnight in the zone up to, not including,
   // the midnight after the last day. A zone-less start is a wall-clock time in the zone, so its
   // day is the day it names.
@@ -54,7 +58,6 @@ std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
   const bool anyStatus = filter.status == StatusFilter::All;
   const std::string_view wanted = filter.status == StatusFilter::Open ? "open" : "returned";
   const size_t n = rentals.size();
-  rows.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const RentalRecord& r = rentals[i];
     if (!anyStatus && !r.stringIs(RrField::Status, wanted)) continue;
@@ -63,8 +66,25 @@ std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
     const std::optional<Start> s = readStart(v.text);
     if (!s) continue;
     const bool inside = s->zoned ? s->ms >= from && s->ms < until : s->day >= firstDay && s->day <= lastDay;
-    if (inside) rows.push_back(int(i));
+    if (inside) keep(int(i), r);
   }
+}
+
+void addToFigures(Figures& f, const RentalRecord& r) {
+  ++f.count;
+  f.items += r.itemCount();
+  f.advance += r.amount(RrField::AdvanceAmount);
+  const Status status = statusOf(r);
+  if (status == Status::Returned) f.billed += r.amount(RrField::TotalAmount);
+  const double due = r.amount(status == Status::Open ? RrField::CurrentDue : RrField::BalanceAmount);
+  if (due > 0) f.pending += due;
+}
+
+}  // namespace
+
+std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
+  std::vector<int> rows;
+  eachKept(rentals, filter, [&rows](int i, const RentalRecord&) { rows.push_back(i); });
   return rows;
 }
 
@@ -74,17 +94,17 @@ double amountDue(const RentalRecord& rental) {
 
 Figures figures(const RentalRecords& rentals, const std::vector<int>& rows) {
   Figures f;
-  f.count = qint64(rows.size());
-  for (int i : rows) {
-    const RentalRecord& r = rentals[size_t(i)];
-    f.items += r.itemCount();
-    f.advance += r.amount(RrField::AdvanceAmount);
-    const Status status = statusOf(r);
-    if (status == Status::Returned) f.billed += r.amount(RrField::TotalAmount);
-    const double due = r.amount(status == Status::Open ? RrField::CurrentDue : RrField::BalanceAmount);
-    if (due > 0) f.pending += due;
-  }
+  for (int i : rows) addToFigures(f, rentals[size_t(i)]);
   return f;
+}
+
+Report report(const RentalRecords& rentals, const Filter& filter) {
+  Report out;
+  eachKept(rentals, filter, [&out](int i, const RentalRecord& r) {
+    out.rows.push_back(i);
+    addToFigures(out.figures, r);
+  });
+  return out;
 }
 
 ReportRow rowOf(const RentalRecord& rental) {

@@ -55,7 +55,16 @@ struct Figures {
   double billed = 0;   // total of the returned rentals
   double pending = 0;  // amounts due above 0
 };
+// The figures over the rentals at `rows`.
 Figures figures(const RentalRecords& rentals, const std::vector<int>& rows);
+
+// What a redraw shows: the rows that pass the filter and their figures, in one pass over the
+// records (the same as filtered() and figures() over its rows).
+struct Report {
+  std::vector<int> rows;
+  Figures figures;
+};
+Report report(const RentalRecords& rentals, const Filter& filter);
 
 // What is due on a rental: current_due for an open one, balance_amount for any other.
 double amountDue(const RentalRecord& rental);

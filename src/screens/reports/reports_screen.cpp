@@ -493,8 +493,9 @@ void ReportsScreen::redraw() {
   const StatusFilter statuses[] = {StatusFilter::All, StatusFilter::Open, StatusFilter::Returned};
   for (int i = 0; i < statusChips_.size(); ++i) statusChips_[i]->setChecked(statuses[i] == status_);
 
-  std::vector<int> rows = filtered(*records_, filterFor(range_, status_, zone_));
-  const Figures f = figures(*records_, rows);
+  Report shown = report(*records_, filterFor(range_, status_, zone_));
+  std::vector<int>& rows = shown.rows;
+  const Figures& f = shown.figures;
   rentals_->setText(QString::number(f.count));
   items_->setText(QString::number(f.items) + QStringLiteral(" items"));
   advance_->setText(moneyText(f.advance));
