@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
+#include <cmath>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -83,6 +84,44 @@ RlKind rentalKindOfJson(const Json& v) {
 }
 
 const QString kRentalTimes = QStringLiteral("\u00D7 ");
+
+// The items one line's quantity counts: a whole number, written as an integer or as a decimal
+// with nothing but zeros after the point (2, "2", 2.0, "2.0"); any other value counts 0.
+long long rentalLineQuantity(RlKind kind, std::string_view text) {
+  std::optional<double> number;
+  switch (kind) {
+    case RlKind::Integer: {
+      long long n = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+    }
+    case RlKind::Real: {
+      double d = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+      if (ec == std::errc()) number = d;
+      break;
+    }
+    case RlKind::String: number = json_read::parseDecimal(text); break;
+    default: return 0;
+  }
+  if (!number || !std::isfinite(*number)) return 0;
+  const double whole = std::trunc(*number);
+  if (whole != *number || std::fabs(whole) > 1e15) return 0;
+  return (long long)whole;
+}
+
+// Adds one line's items to a record's count (a sum past the largest whole number stays put).
+void addRentalItems(long long& count, long long quantity) {
+  long long sum = 0;
+  if (!__builtin_add_overflow(count, quantity, &sum)) count = sum;
+}
+
+// The digits of an item count.
+std::string rentalCountText(long long count) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, count);
+  return std::string(digits, ec == std::errc() ? end : digits);
+}
 
 }  // namespace
 
@@ -187,6 +226,14 @@ std::optional<long long> RentalRecord::whole(RlField field) const {
   return std::nullopt;
 }
 
+long long RentalRecord::itemCount() const {
+  const Value v = value(RlField::ItemCount);
+  long long n = 0;
+  if (v.kind != RlKind::Integer) return 0;
+  const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
+  return ec == std::errc() ? n : 0;
+}
+
 std::optional<long long> RentalRecord::id() const {
   const Value v = value(RlField::Id);
   if (v.kind != RlKind::Integer) return std::nullopt;
@@ -257,8 +304,15 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
   if (lines && lines->is_array() && !lines->empty()) {
     QString items;
     bool first = true;
+    long long count = 0;
     for (const Json& line : *lines) {
       const Json& quantity = json_read::member(line, "quantity");
+      const RlKind quantityKind = rentalKindOfJson(quantity);
+      if (quantityKind == RlKind::String) {
+        addRentalItems(count, rentalLineQuantity(quantityKind, quantity.get_ref<const std::string&>()));
+      } else if (quantity.is_number()) {
+        addRentalItems(count, rentalLineQuantity(quantityKind, json_read::textForm(quantity).toStdString()));
+      }
       const Json& name = json_read::member(json_read::member(line, "item"), "name");
       if (!first) items += QStringLiteral(", ");
       first = false;
@@ -266,6 +320,7 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
                (name.is_null() ? QStringLiteral("Item") : rentalJsonTextForm(name));
     }
     b.setOwn(RlField::ItemsText, RlKind::String, items.toStdString());
+    b.setOwn(RlField::ItemCount, RlKind::Integer, rentalCountText(count));
   }
   return b.finish(raw, std::move(store));
 }
@@ -425,9 +480,17 @@ std::string_view scalarText(const Scalar& s, std::string_view fallback) {
   return s.kind == RlKind::Other ? std::string_view(s.other) : s.text;
 }
 
+// What appendItemsText read: the number of lines and the items they count.
+struct RentalLines {
+  size_t lines = 0;
+  long long items = 0;
+};
+
 // Appends the items text to `out`: quantity and item name of each line (see
-// RentalRecord::Field::ItemsText). The list lies in containers 3 levels deep (reply, record).
-void appendItemsText(od::array& lines, std::string& out) {
+// RentalRecord::Field::ItemsText), and counts the items (ItemCount). The list lies in
+// containers 3 levels deep (reply, record).
+RentalLines appendItemsText(od::array& lines, std::string& out) {
+  RentalLines read;
   bool first = true;
   for (auto element : lines) {
     od::value line;
@@ -476,10 +539,13 @@ void appendItemsText(od::array& lines, std::string& out) {
     }
     if (!first) out += ", ";
     first = false;
+    ++read.lines;
+    addRentalItems(read.items, rentalLineQuantity(quantity.kind, quantity.text));
     out += scalarText(quantity, "1");
     out += "\u00D7 ";
     out += scalarText(name, "Item");
   }
+  return read;
 }
 
 // Reads the fields of one record into `b` (the record lies in containers 2 levels deep).
@@ -519,6 +585,7 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
       od::json_type type{};
       check(v.type().get(type));
       b.setKind(RlField::ItemsText, RlKind::Absent);
+      b.setKind(RlField::ItemCount, RlKind::Absent);
       if (type != od::json_type::array) {
         skipValue(v, 2);
         continue;
@@ -526,8 +593,9 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
       od::array lines;
       check(v.get_array().get(lines));
       const size_t start = b.beginOwn();
-      appendItemsText(lines, b.extra());
+      const RentalLines read = appendItemsText(lines, b.extra());
       if (b.extra().size() > start) b.endOwn(RlField::ItemsText, RlKind::String, start);
+      if (read.lines > 0) b.setOwn(RlField::ItemCount, RlKind::Integer, rentalCountText(read.items));
     } else {
       skipValue(v, 2);
     }

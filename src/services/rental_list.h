@@ -33,12 +33,14 @@ public:
   // The fields the pages read. customer.name / customer.phone are the customer object's;
   // ItemsText is worked out from rental_items: "2× Drill, 1× Ladder" (quantity, "1" when
   // missing or null; item.name, "Item" when missing or null), absent when the record has no
-  // list of items or an empty one.
+  // list of items or an empty one. ItemCount too: the sum of the lines' quantities as a whole
+  // number (an Integer), where a quantity counts when it is a whole number (2, "2", 2.0, "2.0")
+  // and any other value, a missing or null one included, counts 0.
   enum class Field : std::uint8_t {
     Id, RentalNumber, Status, BillingName, CustomerPhone, CnicNumber, ReferenceName,
     ReferencePhone, StartDatetime, CreatedAt, ReturnDatetime, ExpectedReturnDate, BillingDays,
     TotalAmount, CurrentDue, BalanceAmount, AdvanceAmount, CustomerName, CustomerOwnPhone,
-    ItemsText, Count
+    ItemsText, ItemCount, Count
   };
   static constexpr int kFieldCount = int(Field::Count);
 
@@ -72,6 +74,8 @@ public:
   double amount(Field field) const;
   std::optional<long long> whole(Field field) const;
   std::optional<long long> id() const;
+  // The number of items the record's lines hold (ItemCount; 0 without lines).
+  long long itemCount() const;
 
   // The whole record, decoded from its own text (never fails: a text the general reader refuses
   // gives the fields that were read).

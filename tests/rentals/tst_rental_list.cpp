@@ -71,6 +71,7 @@ private Q_SLOTS:
     QCOMPARE(textOf(first, Field::CustomerOwnPhone), QStringLiteral("0300-1111111"));
     QCOMPARE(int(first.value(Field::CustomerPhone).kind), int(Kind::Null));
     QCOMPARE(textOf(first, Field::ItemsText), QStringLiteral("2\u00D7 Drill, 1\u00D7 Item, 1\u00D7 Lad\\der"));
+    QCOMPARE(first.itemCount(), 2LL);  // a missing or null quantity counts no item here
     QVERIFY(first.stringIs(Field::Status, "open"));
 
     const RentalRecord& second = decoded[1];
@@ -80,6 +81,7 @@ private Q_SLOTS:
     QCOMPARE(textOf(second, Field::BillingName), QStringLiteral("{first: Sana}"));
     QCOMPARE(int(second.value(Field::CustomerName).kind), int(Kind::Absent));
     QCOMPARE(int(second.value(Field::ItemsText).kind), int(Kind::Absent));
+    QCOMPARE(second.itemCount(), 0LL);
     QCOMPARE(int(decoded[2].value(Field::Status).kind), int(Kind::Absent));
   }
 

@@ -1,8 +1,10 @@
 // The rentals report without widgets: the range and status filter in a fixed zone, the figures,
-// the line quantities and the quick ranges against a fixed clock.
+// the line quantities and the quick ranges against a fixed clock, over records of the shared
+// rentals list.
 #include <QTest>
 
 #include "screens/reports/rentals_report_logic.h"
+#include "services/rental_list.h"
 #include "support/test_env.h"
 
 using namespace rentals_report;
@@ -19,6 +21,9 @@ Json rental(const char* start, const char* status = "returned") {
   r["status"] = status;
   return r;
 }
+
+// The records the shared list holds for a server reply of `list`.
+RentalRecords recordsOf(const Json& list) { return rental_decode::decodeRentals(list.dump()); }
 
 }  // namespace
 
@@ -53,15 +58,21 @@ private Q_SLOTS:
     QFETCH(QDate, last);
     Json list = Json::array();
     list.push_back(rental(start.toUtf8().constData()));
-    const auto records = reportRentalsFrom(list, reportZone());
+    const auto records = recordsOf(list);
     const auto rows = filtered(records, {.first = first, .last = last, .status = StatusFilter::All, .zone = reportZone()});
     QTEST(rows.size() == 1, "kept");
   }
 
+  // A start that is missing, null or not a text passes no range.
   void missingStartIsDropped() {
     Json list = Json::array();
     list.push_back(rental(nullptr));
-    const auto records = reportRentalsFrom(list, reportZone());
+    list.push_back(rental(nullptr));
+    list.back()["start_datetime"] = nullptr;
+    list.push_back(rental(nullptr));
+    list.back()["start_datetime"] = Json::object();
+    const auto records = recordsOf(list);
+    QCOMPARE(records.size(), size_t(3));
     QVERIFY(filtered(records, {.first = QDate(1900, 1, 1), .last = QDate(2100, 1, 1), .zone = reportZone()}).empty());
   }
 
@@ -70,7 +81,8 @@ private Q_SLOTS:
     const Json list = Json::parse(R"([
       {"id":1,"rental_number":"R-1","status":"open","start_datetime":"2025-03-05T10:00:00","total_amount":5000,
        "advance_amount":"1000","current_due":4000,"balance_amount":99,"billing_name":"Ali","customer_phone":"0300",
-       "rental_items":[{"quantity":2},{"quantity":"2"},{"quantity":2.0},{"quantity":"2.0"},{"quantity":2.5},{"quantity":"x"}]},
+       "rental_items":[{"quantity":2},{"quantity":"2"},{"quantity":2.0},{"quantity":"2.0"},{"quantity":2.5},{"quantity":"x"},
+                       {"quantity":null},{"item":{"name":"Drill"}},{"quantity":[2]}]},
       {"id":2,"status":"returned","start_datetime":"2025-03-05T11:00:00","return_datetime":"2025-03-06T09:00:00",
        "total_amount":-300,"advance_amount":200,"balance_amount":0,"current_due":700},
       {"id":3,"status":"cancelled","start_datetime":"2025-03-05T12:00:00","total_amount":800,"balance_amount":150},
@@ -78,17 +90,25 @@ private Q_SLOTS:
        "rental_items":[{"quantity":1}]},
       {"id":5,"status":"open","start_datetime":"2025-04-01T10:00:00","total_amount":1,"current_due":1}
     ])");
-    const auto records = reportRentalsFrom(list, reportZone());
+    // The records of a server reply and those laid down from JSON (a stored snapshot) agree.
+    for (const RentalRecords& decoded : {recordsOf(list), rental_decode::fromJsonList(list)}) {
+      const Filter f{.first = QDate(2025, 3, 1), .last = QDate(2025, 3, 31), .status = StatusFilter::All, .zone = reportZone()};
+      const auto rows = filtered(decoded, f);
+      QCOMPARE(rows, (std::vector<int>{0, 1, 2, 3}));
+      const Figures all = figures(decoded, rows);
+      const Report shown = report(decoded, f);  // what a redraw computes, in one pass
+      QCOMPARE(shown.rows, rows);
+      QCOMPARE(shown.figures.items, all.items);
+      QCOMPARE(shown.figures.pending, all.pending);
+      QCOMPARE(all.count, 4);
+      QCOMPARE(all.items, 9);  // 2 + 2 + 2 + 2 from the first rental, 1 from the fourth
+      QCOMPARE(all.advance, 1200.0);
+      QCOMPARE(all.billed, 700.0);   // -300 + 1000: a negative total lowers it; cancelled not in it
+      QCOMPARE(all.pending, 4150.0);  // the open rental's current_due and the cancelled balance
+      QCOMPARE(moneyText(all.billed - 1000), QStringLiteral("Rs -300"));
+    }
+    const RentalRecords records = recordsOf(list);
     Filter f{.first = QDate(2025, 3, 1), .last = QDate(2025, 3, 31), .status = StatusFilter::All, .zone = reportZone()};
-    auto rows = filtered(records, f);
-    QCOMPARE(rows, (std::vector<int>{0, 1, 2, 3}));
-    Figures all = figures(records, rows);
-    QCOMPARE(all.count, 4);
-    QCOMPARE(all.items, 9);  // 2 + 2 + 2 + 2 from the first rental, 1 from the fourth
-    QCOMPARE(all.advance, 1200.0);
-    QCOMPARE(all.billed, 700.0);   // -300 + 1000: a negative total lowers it; cancelled not in it
-    QCOMPARE(all.pending, 4150.0);  // the open rental's current_due and the cancelled balance
-    QCOMPARE(moneyText(all.billed - 1000), QStringLiteral("Rs -300"));
 
     f.status = StatusFilter::Open;
     QCOMPARE(filtered(records, f), (std::vector<int>{0}));
@@ -100,13 +120,15 @@ private Q_SLOTS:
     QCOMPARE(none.items, 0);
     QCOMPARE(moneyText(none.pending), QStringLiteral("Rs 0"));
 
-    QCOMPARE(records[0].name, QStringLiteral("Ali"));
-    QCOMPARE(records[0].number, QStringLiteral("R-1"));
-    QCOMPARE(records[0].returnDate, QStringLiteral("?"));
-    QCOMPARE(records[1].name, QStringLiteral("Walk-in"));
-    QCOMPARE(records[1].number, QStringLiteral("2"));
-    QCOMPARE(records[1].startDate, QStringLiteral("2025-03-05"));
-    QCOMPARE(records[1].returnDate, QStringLiteral("2025-03-06"));
+    QCOMPARE(rowText(rowOf(records[0])),
+             QStringLiteral("Ali, #R-1, 0300, Start 2025-03-05, Return ?, OPEN, Rs 5,000, Rs 4,000"));
+    const ReportRow second = rowOf(records[1]);
+    QCOMPARE(second.name, QStringLiteral("Walk-in"));
+    QCOMPARE(second.number, QStringLiteral("2"));
+    QCOMPARE(second.startDate, QStringLiteral("2025-03-05"));
+    QCOMPARE(second.returnDate, QStringLiteral("2025-03-06"));
+    QCOMPARE(rowText(second), QStringLiteral("Walk-in, #2, Start 2025-03-05, Return 2025-03-06, DONE, Rs -300, ?"));
+    QVERIFY(rowText(rowOf(records[2])).endsWith(QStringLiteral("DONE, Rs 800, Rs 150")));
   }
 
   void quickRanges_data() {
@@ -140,7 +162,7 @@ private Q_SLOTS:
     const QDateTime now(QDate(2025, 3, 13), QTime(9, 0), zone);
     const Json list = Json::parse(R"([{"start_datetime":"2025-03-13T00:00:00"},{"start_datetime":"2025-03-13T23:59:59"},
                                        {"start_datetime":"2025-03-14T00:00:00"}])");
-    const auto records = reportRentalsFrom(list, zone);
+    const auto records = recordsOf(list);
     const auto rows = filtered(records, filterFor(quickRange(Quick::Today, now), StatusFilter::All, zone));
     QCOMPARE(rows, (std::vector<int>{0, 1}));
     QCOMPARE(rangeDateText(now, zone), QStringLiteral("13 Mar 2025"));

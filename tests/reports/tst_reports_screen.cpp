@@ -1,5 +1,5 @@
-// The rentals report page: what it shows at opening, the chips, and the load flow online,
-// offline, without a token and after a failed first read.
+// The rentals report page: what it shows at opening, the chips, the load flow online, offline,
+// without a token and after a failed first read, and the shared rentals list it follows.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "screens/reports/reports_screen.h"
+#include "services/rental_list.h"
 #include "store/sync_fixture.h"
 #include "support/app_fixture.h"
 #include "ui/navigator.h"
@@ -152,6 +153,43 @@ private Q_SLOTS:
         QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
       }
     }
+    f.shop.install(f.server);
+  }
+
+  // The page re-filters when another page's load brings a new list, and a read that fails
+  // while the shared list holds rentals shows those, not an error.
+  void followsTheSharedList() {
+    const auto account = f.newCase();
+    seed(account.tenantId);
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
+    const auto lay = [](const char* json) {
+      RentalList::instance().replace(std::make_shared<const RentalRecords>(rental_decode::fromJsonList(Json::parse(json))));
+    };
+    lay(R"([{"id":41,"rental_number":"RNT-41","status":"returned","start_datetime":"2025-03-12T08:00:00",
+             "total_amount":"1200.00","balance_amount":"-200","rental_items":[{"quantity":"3"}]},
+            {"id":42,"status":"open","start_datetime":"2025-01-12T08:00:00","total_amount":99}])");
+    QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("1"));
+    QCOMPARE(reportLabel(page, "reportItems"), QStringLiteral("3 items"));
+    QCOMPARE(reportLabel(page, "reportBilled"), QStringLiteral("Rs 1,200"));
+    QCOMPARE(reportLabel(page, "reportPending"), QStringLiteral("Rs 0"));
+    auto* table = page->findChild<QListView*>(QStringLiteral("reportTable"));
+    QCOMPARE(table->model()->index(0, 0).data().toString(),
+             QStringLiteral("Walk-in, #RNT-41, Start 2025-03-12, Return ?, DONE, Rs 1,200, ?"));
+
+    // Offline, with every read failing, a page opened now shows what the shared list holds.
+    connectivity().setOnline(false);
+    settle();
+    f.server.setHandler([this](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.method == "GET" && r.path() == "/api/rentals") return test_support::Reply::json(500, QByteArray("{}"));
+      return f.shop.handle(r);
+    });
+    ReportsScreen* second = open(app);
+    QVERIFY(second);
+    QVERIFY(!second->findChild<ui::ErrorView*>(QStringLiteral("reportError"))->isVisible());
+    QCOMPARE(reportLabel(second, "reportRentals"), QStringLiteral("1"));
     f.shop.install(f.server);
   }
 };

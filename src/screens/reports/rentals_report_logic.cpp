@@ -1,70 +1,35 @@
 #include "screens/reports/rentals_report_logic.h"
 
-#include <cmath>
+#include <QStringList>
 
 #include "core/formats.h"
-#include "core/json_read.h"
+#include "screens/dashboard/dashboard_home_data.h"
 
 namespace rentals_report {
 
-std::optional<qint64> startInstant(const QString& text, const QTimeZone& zone) {
-  if (text.trimmed().isEmpty()) return std::nullopt;
-  const auto parsed = formats::parseIso(QStringView(text));
-  if (!parsed) return std::nullopt;
-  if (parsed->timeSpec() == Qt::UTC || parsed->timeSpec() == Qt::OffsetFromUTC) return parsed->toMSecsSinceEpoch();
-  // A wall-clock time: the same date and time in the report's zone.
-  return QDateTime(parsed->date(), parsed->time(), zone).toMSecsSinceEpoch();
-}
-
-qint64 lineQuantity(const Json& value) {
-  if (value.is_number_integer()) return value.get<qint64>();
-  const auto number = json_read::tryReadAmount(value);
-  if (!number || (!value.is_number() && !value.is_string())) return 0;
-  const double whole = std::trunc(*number);
-  if (whole != *number || std::fabs(whole) > 1e15) return 0;
-  return qint64(whole);
-}
-
 namespace {
-Status statusOf(const Json& rental) {
-  const Json& s = json_read::member(rental, "status");
-  if (!s.is_string()) return Status::Other;
-  const std::string& t = s.get_ref<const std::string&>();
-  if (t == "open") return Status::Open;
-  if (t == "returned") return Status::Returned;
-  if (t == "cancelled") return Status::Cancelled;
-  return Status::Other;
-}
+using RrField = RentalRecord::Field;
+constexpr long long kReportMsPerDay = 86400000;
 }  // namespace
 
-std::vector<ReportRental> reportRentalsFrom(const Json& rentals, const QTimeZone& zone) {
-  std::vector<ReportRental> out;
-  if (!rentals.is_array()) return out;
-  out.reserve(rentals.size());
-  int index = 0;
-  for (const Json& r : rentals) {
-    ReportRental x;
-    x.source = index++;
-    const QString start = json_read::textOf(r, "start_datetime");
-    if (const auto ms = startInstant(start, zone)) x.startMs = *ms;
-    x.status = statusOf(r);
-    x.total = json_read::readAmount(r, "total_amount");
-    x.advance = json_read::readAmount(r, "advance_amount");
-    x.due = json_read::readAmount(r, x.status == Status::Open ? "current_due" : "balance_amount");
-    const Json& lines = json_read::member(r, "rental_items");
-    if (lines.is_array()) {
-      for (const Json& line : lines) x.items += lineQuantity(json_read::member(line, "quantity"));
-    }
-    x.name = json_read::textOf(r, "billing_name", QStringLiteral("Walk-in"));
-    const Json& number = json_read::member(r, "rental_number");
-    x.number = number.is_null() ? json_read::textOf(r, "id") : json_read::textForm(number);
-    x.phone = json_read::textOf(r, "customer_phone");
-    x.startDate = formats::datePart(start);
-    const QString returned = json_read::textOf(r, "return_datetime");
-    x.returnDate = returned.isEmpty() ? QStringLiteral("?") : formats::datePart(returned);
-    out.push_back(std::move(x));
-  }
-  return out;
+Status statusOf(const RentalRecord& rental) {
+  const RentalRecord::Value v = rental.value(RrField::Status);
+  if (v.kind != RentalRecord::Kind::String) return Status::Other;
+  if (v.text == "open") return Status::Open;
+  if (v.text == "returned") return Status::Returned;
+  if (v.text == "cancelled") return Status::Cancelled;
+  return Status::Other;
+}
+
+std::optional<Start> readStart(std::string_view text) {
+  // The grammar and checks of formats::parseIso, without a QDateTime per rental.
+  const std::optional<dashboard::IsoTime> t = dashboard::readIso(text);
+  if (!t) return std::nullopt;
+  Start s;
+  s.zoned = t->zoned;
+  s.day = t->writtenDay();
+  if (t->zoned) s.ms = s.day * kReportMsPerDay + t->msOfDay - (long long)t->offsetSecs * 1000;
+  return s;
 }
 
 QString statusKey(StatusFilter filter) {
@@ -76,35 +41,93 @@ QString statusKey(StatusFilter filter) {
   return QStringLiteral("all");
 }
 
-std::vector<int> filtered(const std::vector<ReportRental>& rentals, const Filter& filter) {
-  std::vector<int> rows;
-  if (!filter.first.isValid() || !filter.last.isValid()) return rows;
-  // From the first day's midnight up to, not including, the midnight after the last day.
-  const qint64 from = filter.first.startOfDay(filter.zone).toMSecsSinceEpoch();
-  const qint64 until = filter.last.addDays(1).startOfDay(filter.zone).toMSecsSinceEpoch();
+namespace {
+
+// The range and status test over the records, calling `keep` with the index of each rental
+// that passes, in list order.
+template <typename Keep>
+void eachKept(const RentalRecords& rentals, const Filter& filter, Keep&& keep) {
+  if (!filter.first.isValid() || !filter.last.isValid()) return;
+  // A zoned start is a moment: from the first day's midnight in the zone up to, not including,
+  // the midnight after the last day. A zone-less start is a wall-clock time in the zone, so its
+  // day is the day it names.
+  const long long from = filter.first.startOfDay(filter.zone).toMSecsSinceEpoch();
+  const long long until = filter.last.addDays(1).startOfDay(filter.zone).toMSecsSinceEpoch();
+  const long long firstDay = dashboard::dayNumber(filter.first);
+  const long long lastDay = dashboard::dayNumber(filter.last);
   const bool anyStatus = filter.status == StatusFilter::All;
-  const Status wanted = filter.status == StatusFilter::Open ? Status::Open : Status::Returned;
+  const std::string_view wanted = filter.status == StatusFilter::Open ? "open" : "returned";
   const size_t n = rentals.size();
   for (size_t i = 0; i < n; ++i) {
-    const ReportRental& r = rentals[i];
-    if (r.startMs == ReportRental::kNoStart || r.startMs < from || r.startMs >= until) continue;
-    if (!anyStatus && r.status != wanted) continue;
-    rows.push_back(int(i));
+    const RentalRecord& r = rentals[i];
+    if (!anyStatus && !r.stringIs(RrField::Status, wanted)) continue;
+    const RentalRecord::Value v = r.value(RrField::StartDatetime);
+    if (v.isNull()) continue;
+    const std::optional<Start> s = readStart(v.text);
+    if (!s) continue;
+    const bool inside = s->zoned ? s->ms >= from && s->ms < until : s->day >= firstDay && s->day <= lastDay;
+    if (inside) keep(int(i), r);
   }
+}
+
+void addToFigures(Figures& f, const RentalRecord& r) {
+  ++f.count;
+  f.items += r.itemCount();
+  f.advance += r.amount(RrField::AdvanceAmount);
+  const Status status = statusOf(r);
+  if (status == Status::Returned) f.billed += r.amount(RrField::TotalAmount);
+  const double due = r.amount(status == Status::Open ? RrField::CurrentDue : RrField::BalanceAmount);
+  if (due > 0) f.pending += due;
+}
+
+}  // namespace
+
+std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
+  std::vector<int> rows;
+  eachKept(rentals, filter, [&rows](int i, const RentalRecord&) { rows.push_back(i); });
   return rows;
 }
 
-Figures figures(const std::vector<ReportRental>& rentals, const std::vector<int>& rows) {
+double amountDue(const RentalRecord& rental) {
+  return rental.amount(rental.stringIs(RrField::Status, "open") ? RrField::CurrentDue : RrField::BalanceAmount);
+}
+
+Figures figures(const RentalRecords& rentals, const std::vector<int>& rows) {
   Figures f;
-  f.count = qint64(rows.size());
-  for (int i : rows) {
-    const ReportRental& r = rentals[size_t(i)];
-    f.items += r.items;
-    f.advance += r.advance;
-    if (r.status == Status::Returned) f.billed += r.total;
-    if (r.due > 0) f.pending += r.due;
-  }
+  for (int i : rows) addToFigures(f, rentals[size_t(i)]);
   return f;
+}
+
+Report report(const RentalRecords& rentals, const Filter& filter) {
+  Report out;
+  eachKept(rentals, filter, [&out](int i, const RentalRecord& r) {
+    out.rows.push_back(i);
+    addToFigures(out.figures, r);
+  });
+  return out;
+}
+
+ReportRow rowOf(const RentalRecord& rental) {
+  ReportRow row;
+  row.name = rental.text(RrField::BillingName, QStringLiteral("Walk-in"));
+  row.number = rental.value(RrField::RentalNumber).isNull() ? rental.text(RrField::Id) : rental.text(RrField::RentalNumber);
+  row.phone = rental.text(RrField::CustomerPhone);
+  row.startDate = formats::datePart(rental.text(RrField::StartDatetime));
+  const QString returned = rental.text(RrField::ReturnDatetime);
+  row.returnDate = returned.isEmpty() ? QStringLiteral("?") : formats::datePart(returned);
+  row.open = rental.stringIs(RrField::Status, "open");
+  row.total = rental.amount(RrField::TotalAmount);
+  row.due = amountDue(rental);
+  return row;
+}
+
+QString rowText(const ReportRow& row) {
+  QStringList parts{row.name, QStringLiteral("#") + row.number};
+  if (!row.phone.isEmpty()) parts << row.phone;
+  parts << QStringLiteral("Start ") + row.startDate << QStringLiteral("Return ") + row.returnDate
+        << (row.open ? QStringLiteral("OPEN") : QStringLiteral("DONE")) << moneyText(row.total)
+        << (row.due > 0 ? moneyText(row.due) : QStringLiteral("?"));
+  return parts.join(QStringLiteral(", "));
 }
 
 Range initialRange(const QDateTime& now) { return {now.addDays(-30), now}; }

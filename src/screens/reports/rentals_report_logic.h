@@ -1,53 +1,37 @@
 #pragma once
-// The rentals report without widgets: a compact record per rental, the range and status filter,
-// the figures, and the quick ranges, all against an injected clock reading and time zone.
+// The rentals report without widgets: the range and status filter, the figures and the quick
+// ranges over the records of the shared rentals list, against an injected clock reading and time
+// zone.
 //
-// The records are made once per read of the rentals (reportRentalsFrom); the filter and the
-// figures then only compare whole numbers and add doubles, so a redraw over 50,000 rentals costs
-// about one plain pass.
+// The filter and the figures read the records' fields in place (the start's text taken apart
+// without a QDateTime, the amounts read from their own digits), so that a redraw over 50,000
+// rentals costs about one plain pass over those fields; a row's texts are made only when the row
+// is drawn.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 #include <cstdint>
-#include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
-#include "core/json.h"
+#include "services/rental_list.h"
 
 namespace rentals_report {
 
 enum class Status : std::uint8_t { Open, Returned, Cancelled, Other };
+Status statusOf(const RentalRecord& rental);
 
-// One rental as the report reads it.
-struct ReportRental {
-  static constexpr qint64 kNoStart = std::numeric_limits<qint64>::min();
-  qint64 startMs = kNoStart;  // the start as milliseconds since the epoch; kNoStart when unreadable
-  Status status = Status::Other;
-  double total = 0;
-  double advance = 0;
-  double due = 0;      // current_due for an open rental, balance_amount for any other
-  qint64 items = 0;    // the sum of the line quantities
-  // Row texts.
-  QString name;        // billing_name, "Walk-in" when absent
-  QString number;      // rental_number, else id
-  QString phone;
-  QString startDate;   // the part of start_datetime before "T"
-  QString returnDate;  // the same of return_datetime, "?" when absent or empty
-  int source = -1;     // the index of the rental in the list it was made from
+// A start text as the filter reads it: nothing when it does not read as an ISO-8601 date or
+// date-time; `zoned` with the moment (milliseconds since the epoch) when it names "Z" or an
+// offset; otherwise the wall-clock day (days since 1970-01-01) and time of day as written.
+struct Start {
+  bool zoned = false;
+  long long ms = 0;   // zoned: the moment
+  long long day = 0;  // zone-less: the written day
 };
-
-// A start text as milliseconds since the epoch: a text without a zone is a wall-clock time in
-// `zone`, one with "Z" or an offset is that moment. Nothing when it does not read.
-std::optional<qint64> startInstant(const QString& text, const QTimeZone& zone);
-
-// The line quantity as the report counts it: a whole number (2, "2", 2.0, "2.0"); any other value
-// counts 0.
-qint64 lineQuantity(const Json& value);
-
-// The records of a rentals list (the JSON records as the repository answers them).
-std::vector<ReportRental> reportRentalsFrom(const Json& rentals, const QTimeZone& zone);
+std::optional<Start> readStart(std::string_view text);
 
 enum class StatusFilter { All, Open, Returned };
 QString statusKey(StatusFilter filter);
@@ -60,8 +44,9 @@ struct Filter {
   QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
-// The indices (into `rentals`) of those that pass, in list order.
-std::vector<int> filtered(const std::vector<ReportRental>& rentals, const Filter& filter);
+// The indices (into `rentals`) of those that pass, in list order. A rental whose start is
+// missing or does not read passes no filter.
+std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter);
 
 struct Figures {
   qint64 count = 0;
@@ -70,7 +55,35 @@ struct Figures {
   double billed = 0;   // total of the returned rentals
   double pending = 0;  // amounts due above 0
 };
-Figures figures(const std::vector<ReportRental>& rentals, const std::vector<int>& rows);
+// The figures over the rentals at `rows`.
+Figures figures(const RentalRecords& rentals, const std::vector<int>& rows);
+
+// What a redraw shows: the rows that pass the filter and their figures, in one pass over the
+// records (the same as filtered() and figures() over its rows).
+struct Report {
+  std::vector<int> rows;
+  Figures figures;
+};
+Report report(const RentalRecords& rentals, const Filter& filter);
+
+// What is due on a rental: current_due for an open one, balance_amount for any other.
+double amountDue(const RentalRecord& rental);
+
+// One row as the table shows it.
+struct ReportRow {
+  QString name;        // billing_name, "Walk-in" when absent
+  QString number;      // rental_number, else id
+  QString phone;
+  QString startDate;   // the part of start_datetime before "T"
+  QString returnDate;  // the same of return_datetime, "?" when absent or empty
+  bool open = false;
+  double total = 0;
+  double due = 0;
+};
+ReportRow rowOf(const RentalRecord& rental);
+// What the row reads aloud (and a test compares): "Ayesha, #RNT-1, 0300-1111111, Start
+// 2025-03-13, Return ?, OPEN, Rs 5,000, Rs 4,000".
+QString rowText(const ReportRow& row);
 
 // The chosen range: two moments; only their calendar dates in the zone count for the filter.
 struct Range {

@@ -13,10 +13,10 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/spawn.h"
 #include "platform/clock.h"
-#include "repositories/rentals_repository.h"
 #include "screens/finance/finance_look.h"
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
@@ -31,41 +31,47 @@
 
 namespace rentals_report {
 
-QCoro::Task<Source> readReportSource(QTimeZone zone) {
-  Source s;
-  s.rentals = co_await RentalsRepository::getAll();
-  s.records = reportRentalsFrom(s.rentals, zone);
-  co_return s;
+QCoro::Task<RentalSnapshot> readReportSource() {
+  auto reading = RentalList::instance().reload();
+  RentalSnapshot records = co_await reading;
+  if (!records) records = std::make_shared<const RentalRecords>();
+  co_return records;
 }
 
-// The filtered rows of the report.
+// The filtered rows of the report: indices into the snapshot it keeps. A row's texts are made
+// the first time it is drawn or read, and kept until the rows change.
 class RowsModel : public QAbstractListModel {
 public:
   using QAbstractListModel::QAbstractListModel;
-  void setRows(const std::vector<ReportRental>* records, std::vector<int> rows) {
+  void setRows(RentalSnapshot records, std::vector<int> rows) {
     beginResetModel();
-    records_ = records;
+    records_ = std::move(records);
     rows_ = std::move(rows);
+    texts_.clear();
+    texts_.resize(rows_.size());
     endResetModel();
   }
-  const ReportRental* at(int row) const {
+  const RentalRecord* at(int row) const {
     return records_ && row >= 0 && row < int(rows_.size()) ? &(*records_)[size_t(rows_[size_t(row)])] : nullptr;
+  }
+  const ReportRow* rowAt(int row) const {
+    const RentalRecord* r = at(row);
+    if (!r) return nullptr;
+    std::unique_ptr<ReportRow>& kept = texts_[size_t(row)];
+    if (!kept) kept = std::make_unique<ReportRow>(rowOf(*r));
+    return kept.get();
   }
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
-    const ReportRental* r = index.isValid() ? at(index.row()) : nullptr;
+    const ReportRow* r = index.isValid() ? rowAt(index.row()) : nullptr;
     if (!r || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    QStringList parts{r->name, QStringLiteral("#") + r->number};
-    if (!r->phone.isEmpty()) parts << r->phone;
-    parts << QStringLiteral("Start ") + r->startDate << QStringLiteral("Return ") + r->returnDate
-          << (r->status == Status::Open ? QStringLiteral("OPEN") : QStringLiteral("DONE")) << moneyText(r->total)
-          << (r->due > 0 ? moneyText(r->due) : QStringLiteral("?"));
-    return parts.join(QStringLiteral(", "));
+    return rowText(*r);
   }
 
 private:
-  const std::vector<ReportRental>* records_ = nullptr;
+  RentalSnapshot records_;
   std::vector<int> rows_;
+  mutable std::vector<std::unique_ptr<ReportRow>> texts_;
 };
 
 namespace {
@@ -97,13 +103,13 @@ public:
     return QSize(option.rect.width(), kReportRowHeight);
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const ReportRental* r = model_->at(index.row());
+    const ReportRow* r = model_->rowAt(index.row());
     if (!r) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) p->fillRect(option.rect, QColor(0xF9, 0xFA, 0xFB));
     const ReportColumns c = reportColumns(option.rect);
-    const bool open = r->status == Status::Open;
+    const bool open = r->open;
     const QRect badge(c.mark.left(), c.mark.center().y() - 14, 28, 28);
     p->setPen(Qt::NoPen);
     p->setBrush(open ? QColor(0xDB, 0xEA, 0xFE) : QColor(0xD1, 0xFA, 0xE5));
@@ -243,6 +249,7 @@ ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   body_->addWidget(content);
   column->addWidget(body_);
   redraw();
+  connect(&RentalList::instance(), &RentalList::changed, this, &ReportsScreen::onListChanged);
   spawn(loadData(), QStringLiteral("report load"));
 }
 
@@ -472,7 +479,7 @@ void ReportsScreen::redraw() {
     body_->setCurrentIndex(0);
     return;
   }
-  if (error_ && source_.records.empty()) {
+  if (error_ && records_->empty()) {
     errorView_->setText(*error_);
     body_->setCurrentWidget(errorView_);
     return;
@@ -486,15 +493,16 @@ void ReportsScreen::redraw() {
   const StatusFilter statuses[] = {StatusFilter::All, StatusFilter::Open, StatusFilter::Returned};
   for (int i = 0; i < statusChips_.size(); ++i) statusChips_[i]->setChecked(statuses[i] == status_);
 
-  std::vector<int> rows = filtered(source_.records, filterFor(range_, status_, zone_));
-  const Figures f = figures(source_.records, rows);
+  Report shown = report(*records_, filterFor(range_, status_, zone_));
+  std::vector<int>& rows = shown.rows;
+  const Figures& f = shown.figures;
   rentals_->setText(QString::number(f.count));
   items_->setText(QString::number(f.items) + QStringLiteral(" items"));
   advance_->setText(moneyText(f.advance));
   billed_->setText(moneyText(f.billed));
   pending_->setText(moneyText(f.pending));
   const bool none = rows.empty();
-  model_->setRows(&source_.records, std::move(rows));
+  model_->setRows(records_, std::move(rows));
   listStack_->setCurrentIndex(none ? 0 : 1);
 }
 
@@ -533,14 +541,16 @@ void ReportsScreen::setRange(const Range& range) {
 QCoro::Task<> ReportsScreen::loadData() {
   QPointer<ReportsScreen> self(this);
   loading_ = true;
+  ++loadsRunning_;
   error_.reset();
   redraw();
   bool read = false;
   QString failure;
   try {
-    Source s = co_await readReportSource(zone_);
+    auto reading = readReportSource();
+    RentalSnapshot records = co_await reading;
     if (self) {
-      source_ = std::move(s);
+      records_ = std::move(records);
       read = true;
       loading_ = false;
       redraw();
@@ -550,10 +560,12 @@ QCoro::Task<> ReportsScreen::loadData() {
   }
   if (SyncManager::instance().isOnline() && AuthService::token()) {
     try {
-      co_await SyncManager::instance().syncNow();
-      Source s = co_await readReportSource(zone_);
+      auto syncing = SyncManager::instance().syncNow();
+      co_await syncing;
+      auto reading = readReportSource();
+      RentalSnapshot records = co_await reading;
       if (!self) co_return;
-      source_ = std::move(s);
+      records_ = std::move(records);
       read = true;
     } catch (const std::exception& e) {
       if (!self) co_return;
@@ -561,12 +573,28 @@ QCoro::Task<> ReportsScreen::loadData() {
     }
   }
   if (!self) co_return;
+  --loadsRunning_;
   loading_ = false;
-  // A report that could not be read says so, with "Retry", rather than showing zero totals;
-  // rentals read earlier stay on the page.
-  if (!read && source_.records.empty()) error_ = QStringLiteral("Error: ") + failure;
+  // A report that could not be read says so, with "Retry", rather than showing zero totals.
+  // Rentals read earlier stay on the page, and so does the shared list another page loaded.
+  if (!read && records_->empty()) {
+    const RentalList& shared = RentalList::instance();
+    if (shared.loaded()) records_ = shared.snapshot();
+    if (records_->empty()) error_ = QStringLiteral("Error: ") + failure;
+  }
   redraw();
   Q_EMIT loadFinished();
+}
+
+void ReportsScreen::onListChanged() {
+  // A load of this page shows its own results; another page's load is shown here too.
+  const RentalList& shared = RentalList::instance();
+  if (loadsRunning_ > 0 || !shared.loaded()) return;
+  RentalSnapshot latest = shared.snapshot();
+  if (latest.get() == records_.get()) return;
+  records_ = std::move(latest);
+  if (!records_->empty()) error_.reset();
+  redraw();
 }
 
 QCoro::Task<> ReportsScreen::pickDateRange() {
@@ -583,13 +611,13 @@ QCoro::Task<> ReportsScreen::pickDateRange() {
 }
 
 QCoro::Task<> ReportsScreen::openDetail(int row) {
-  const ReportRental* r = model_->at(row);
-  if (!r || r->source < 0 || size_t(r->source) >= source_.rentals.size()) co_return;
+  const RentalRecord* r = model_->at(row);
+  if (!r) co_return;
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;
   QPointer<ReportsScreen> self(this);
   screens::RentalDetailScreenArgs args;
-  args.rental = source_.rentals[size_t(r->source)];
+  args.rental = r->json();
   const QVariant result = co_await nav->pushPage(screens::rentalDetailScreen(args));
   if (!self || !ui::isConfirmed(result)) co_return;
   spawn(loadData(), QStringLiteral("report load"));

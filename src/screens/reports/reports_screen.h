@@ -8,6 +8,9 @@
 // "reportStatusOpen", "reportStatusReturned" (checked when highlighted or chosen), the figures
 // "reportRentals", "reportItems", "reportAdvance", "reportBilled", "reportPending", the empty card
 // "reportEmpty" and the table "reportTable" (painted rows; DisplayRole reads a row).
+//
+// The rentals are the shared list's (RentalList): the page reads it when it opens and after a
+// sync pass, and re-filters whenever another page's load brings a new snapshot.
 #include <QDateTime>
 #include <QTimeZone>
 #include <QWidget>
@@ -15,8 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/json.h"
 #include "screens/reports/rentals_report_logic.h"
+#include "services/rental_list.h"
 
 class QAbstractButton;
 class QLabel;
@@ -27,13 +30,9 @@ class QStackedWidget;
 namespace rentals_report {
 class RowsModel;
 
-// What the report reads: the rentals list as the repository gives it, and the report's records
-// made from it. The one place that knows where the rentals come from.
-struct Source {
-  Json rentals = Json::array();
-  std::vector<ReportRental> records;
-};
-QCoro::Task<Source> readReportSource(QTimeZone zone);
+// What the report reads: a fresh snapshot of the shared rentals list. The one place that knows
+// where the rentals come from.
+QCoro::Task<RentalSnapshot> readReportSource();
 }  // namespace rentals_report
 namespace ui {
 class ErrorView;
@@ -64,11 +63,13 @@ private:
   QWidget* buildFilterPanel();
   QWidget* buildList();
   void redraw();
+  void onListChanged();
 
   QTimeZone zone_ = QTimeZone::systemTimeZone();
   rentals_report::Range range_;
   rentals_report::StatusFilter status_ = rentals_report::StatusFilter::All;
-  rentals_report::Source source_;
+  RentalSnapshot records_ = std::make_shared<const RentalRecords>();
+  int loadsRunning_ = 0;
   bool loading_ = true;
   std::optional<QString> error_;
 
