@@ -1,5 +1,7 @@
 // The rentals report page: what it shows at opening, the chips, the load flow online, offline,
 // without a token and after a failed first read, and the shared rentals list it follows.
+#include "app/app_keys.h"
+#include "ui/messenger.h"
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
@@ -72,7 +74,7 @@ private Q_SLOTS:
     ReportsScreen* page = open(app);
     QVERIFY(page);
     QCOMPARE(reportLabel(page, "reportDayCount"), QStringLiteral("31 days"));
-    QCOMPARE(reportLabel(page, "reportRangeText"), QStringLiteral("11 Feb 2025 ? 13 Mar 2025"));
+    QCOMPARE(reportLabel(page, "reportRangeText"), QStringLiteral("11 Feb 2025 → 13 Mar 2025"));
     QVERIFY(chipOn(page, "reportQuickMonth"));
     QVERIFY(!chipOn(page, "reportQuickToday"));
     QVERIFY(chipOn(page, "reportStatusAll"));
@@ -190,6 +192,8 @@ private Q_SLOTS:
     QVERIFY(second);
     QVERIFY(!second->findChild<ui::ErrorView*>(QStringLiteral("reportError"))->isVisible());
     QCOMPARE(reportLabel(second, "reportRentals"), QStringLiteral("1"));
+    // ... and says that they may be out of date.
+    QVERIFY(scaffoldMessengerKey.currentState()->currentText().contains(QStringLiteral("may be out of date")));
     f.shop.install(f.server);
   }
 };

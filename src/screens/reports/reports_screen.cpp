@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/app_keys.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/finance/finance_look.h"
@@ -24,6 +25,7 @@
 #include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
@@ -486,7 +488,7 @@ void ReportsScreen::redraw() {
   }
   body_->setCurrentIndex(2);
   const QDateTime now = Clock::instance().now();
-  rangeText_->setText(rangeDateText(range_.start, zone_) + QStringLiteral(" ? ") + rangeDateText(range_.end, zone_));
+  rangeText_->setText(rangeDateText(range_.start, zone_) + QStringLiteral(" → ") + rangeDateText(range_.end, zone_));
   dayCount_->setText(QString::number(dayCount(range_)) + QStringLiteral(" days"));
   const Quick keys[] = {Quick::Today, Quick::Week, Quick::Month};
   for (int i = 0; i < quickChips_.size(); ++i) quickChips_[i]->setChecked(isHighlighted(keys[i], range_, now));
@@ -581,6 +583,13 @@ QCoro::Task<> ReportsScreen::loadData() {
     const RentalList& shared = RentalList::instance();
     if (shared.loaded()) records_ = shared.snapshot();
     if (records_->empty()) error_ = QStringLiteral("Error: ") + failure;
+  }
+  if (!read && !records_->empty()) {
+    if (ui::Messenger* m = scaffoldMessengerKey.currentState()) {
+      m->showSnackBar({.text = QStringLiteral("Could not refresh the report (") + failure +
+                               QStringLiteral("). Showing the rentals read earlier; they may be out of date."),
+                       .background = colours::amber500});
+    }
   }
   redraw();
   Q_EMIT loadFinished();
