@@ -81,24 +81,26 @@ QString focusName() {
   return f ? QString::fromLatin1(f->metaObject()->className()) + u' ' + f->objectName() : QStringLiteral("nothing");
 }
 
-// Presses Tab (or Shift+Tab) on whatever has the focus until `wanted` has it; false when it is
-// not reached within `limit` presses.
+// Key presses go to whatever has the focus, with the event loop running between them as it does
+// between a person's key strokes.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, key, modifiers);
+  QTest::qWait(20);
+}
+void typeKeys(const QString& text) {
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, text);
+  QTest::qWait(20);
+}
+
+// Presses Tab (or Shift+Tab) until `wanted` has the focus; false when it is not reached within
+// `limit` presses.
 bool tabTo(const QWidget* wanted, Qt::Key key = Qt::Key_Tab, int limit = 120) {
   if (!wanted) return false;
   for (int i = 0; i < limit && QApplication::focusWidget() != wanted; ++i) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) return false;
-    QTest::keyClick(focus, key);
+    if (!QApplication::focusWidget()) return false;
+    pressKey(key);
   }
   return QApplication::focusWidget() == wanted;
-}
-
-// Types on whatever has the focus, as the keyboard does.
-void typeKeys(const QString& text) {
-  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, text);
-}
-void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, key, modifiers);
 }
 
 }  // namespace
@@ -519,6 +521,8 @@ private Q_SLOTS:
       pressKey(Qt::Key_Return);
     }
     QVERIFY(program.waitForTop<RentalsScreen>() == rentals);
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading(), 15000);
     QVERIFY(e2e::waitForSyncToSettle());
     findRental(toPay);
     if (QTest::currentTestFailed()) return;
