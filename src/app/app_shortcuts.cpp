@@ -16,6 +16,7 @@
 #include "core/spawn.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/screen_factory.h"
+#include "services/customer_changes.h"
 #include "services/rental_list.h"
 #include "ui/navigator.h"
 #include "widgets/shortcuts_dialog.h"
@@ -102,6 +103,7 @@ QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
   snack(ok ? succeeded : failed);
   // The lists on screen show what the pass brought.
   if (!ok) co_return;
+  CustomerChanges::instance().announce();
   try {
     co_await RentalList::instance().reload();
   } catch (const std::exception&) {

@@ -1,8 +1,10 @@
 #include "repositories/customers_repository.h"
 
 #include "core/json_read.h"
+#include "core/spawn.h"
 #include "repositories/repository_util.h"
 #include "services/api_service.h"
+#include "services/customer_changes.h"
 #include "services/local_database_service.h"
 #include "services/sync_manager.h"
 
@@ -44,6 +46,7 @@ QCoro::Task<Json> CustomersRepository::create(QString name, QString phone, QStri
   auto saving = SyncManager::instance().saveAndQueue(kCustomersTable, clientUuid, record, QStringLiteral("pending_create"),
                                                      std::nullopt, QStringLiteral("create"), record, tenant);
   co_await saving;
+  spawn(CustomerChanges::instance().announceAfterSync(), QStringLiteral("customer notice"));
   record["_client_uuid"] = clientUuid.toStdString();
   record["_sync_status"] = "pending_create";
   co_return record;
@@ -68,4 +71,5 @@ QCoro::Task<> CustomersRepository::updateFromForm(qint64 serverId, QString name,
                                                      QStringLiteral("pending_update"), serverId,
                                                      QStringLiteral("update"), std::move(payload), tenant);
   co_await saving;
+  spawn(CustomerChanges::instance().announceAfterSync(), QStringLiteral("customer notice"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The customer list (always fresh from the server) and the customers created or edited on this
-// device, which go into the local store and the sync queue; a sync pass pushes them.
+// device, which go into the local store and the sync queue; a sync pass pushes them. Once the pass
+// that the queueing started has ended, CustomerChanges tells the pages that show customers.
 #include <QString>
 #include <optional>
 

@@ -209,6 +209,11 @@ QCoro::Task<> SyncManager::stopPass() {
   while (syncing_) co_await qCoro(this, &SyncManager::passEnded);
 }
 
+QCoro::Task<> SyncManager::untilIdle() {
+  // passEnded comes after the pass has lowered its flag; another pass may have begun by then.
+  while (syncing_) co_await qCoro(this, &SyncManager::passEnded);
+}
+
 SyncManager& SyncManager::instance() {
   static SyncManager* manager = new SyncManager();  // lives until the process ends
   return *manager;

@@ -52,6 +52,8 @@ public:
   // The last known connectivity: true when a connection is present or the check failed.
   bool isOnline() const { return online_; }
   bool isSyncing() const { return syncing_; }
+  // Completes once no pass runs (at once when none does).
+  QCoro::Task<> untilIdle();
 
   // The `sync_meta` key of a shop's last-pull server time.
   static QString lastPullKey(qint64 tenantId);

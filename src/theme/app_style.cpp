@@ -43,6 +43,20 @@ QString appStyleSheet(const AppTheme& t) {
            "QPushButton[variant=\"danger\"] { background-color: #EF4444; color: white; }\n"
            "QPushButton[variant=\"danger\"]:hover { background-color: #DC2626; }\n")
            .arg(primary, primaryDark, rgba(t.primary, 0.08));
+  // Keyboard focus: a ring in the theme's colour, drawn inside the button so nothing moves (the
+  // padding gives up what the ring takes). A filled button gets the theme's dark text colour
+  // around a darker fill, which stands out from the fill and from the page; the others get the
+  // theme colour itself.
+  s += QStringLiteral(
+           "QPushButton:focus { border: 3px solid %1; padding: 11px 17px; background-color: %2; }\n"
+           "QPushButton[variant=\"outlined\"]:focus { border: 3px solid %3; padding: 12px 18px; "
+           "background-color: %4; }\n"
+           "QPushButton[variant=\"text\"]:focus { border: 2px solid %3; padding: 8px 10px; "
+           "background-color: %4; }\n"
+           "QPushButton[variant=\"danger\"]:focus { border: 3px solid #7F1D1D; "
+           "background-color: #DC2626; }\n"
+           "QToolButton:focus { border: 2px solid %3; border-radius: 8px; background-color: %4; }\n")
+           .arg(hex(t.textPrimary), primaryDark, primary, rgba(t.primary, 0.08));
   s += QStringLiteral(
            "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, "
            "QTimeEdit { background-color: white; color: #111827; border: 1px solid #9CA3AF; "

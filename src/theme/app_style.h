@@ -8,6 +8,10 @@
 //     Set the dynamic property "variant" for the others (setButtonVariant below):
 //     "outlined" (white, grey border, dark text), "text" (no fill, primary text),
 //     "danger" (red fill, white text).
+//     Focused (keyboard): a ring inside the button, the theme's dark text colour around a darker
+//     fill on the raised button, the primary colour on the outlined and text ones, dark red on
+//     the danger one.
+//   - QToolButton: focused, a 2-pixel primary ring on a faint primary tint.
 //   - text fields (QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, spin boxes, date/time edits):
 //     outlined with radius 12; focused: a 2-pixel border in the primary colour.
 //   - QLabel with property role="fieldLabel": a field label in the primary colour.

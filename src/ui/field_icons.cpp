@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMargins>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace ui {
@@ -59,6 +60,21 @@ void nameFieldAction(QLineEdit* edit, QAction* action, const QString& name) {
   for (QToolButton* b : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
     if (b->defaultAction() == action) b->setAccessibleName(name);
   }
+}
+
+QKeySequence revealKey() { return QKeySequence(Qt::ALT | Qt::Key_F8); }
+
+void bindRevealKey(QLineEdit* field, QAction* toggle) {
+  if (!field || !toggle) return;
+  auto* key = new QShortcut(revealKey(), field, nullptr, nullptr, Qt::WidgetShortcut);
+  key->setObjectName(QStringLiteral("revealKey"));
+  QObject::connect(key, &QShortcut::activated, toggle, &QAction::trigger);
+  field->setAccessibleDescription(revealKey().toString(QKeySequence::NativeText) +
+                                  QStringLiteral(" shows or hides the text"));
+}
+
+QString revealKeyTip(const QString& text) {
+  return text + QStringLiteral(" (") + revealKey().toString(QKeySequence::NativeText) + QStringLiteral(")");
 }
 
 }  // namespace ui

@@ -4,10 +4,12 @@
 //   ui::addFieldIcon(search, ui::icon("search", grey, 18));         // decorative: painted only
 //   QAction* clear = search->addAction(closeIcon, QLineEdit::TrailingPosition);
 //   ui::nameFieldAction(search, clear, "Clear search");              // a button, read by its name
+//   ui::bindRevealKey(password, eye);       // Alt+F8 on the field shows or hides its text
 //
 // QLineEdit::addAction makes a small button for every icon, which assistive technology lists as
 // a control without a name; a decorative icon is painted by the field instead and is not listed.
 #include <QIcon>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QString>
 
@@ -21,5 +23,14 @@ void addFieldIcon(QLineEdit* edit, const QIcon& icon, QLineEdit::ActionPosition 
 
 // Gives the button of an action added with QLineEdit::addAction its name (and tooltip).
 void nameFieldAction(QLineEdit* edit, QAction* action, const QString& name);
+
+// The key that shows or hides the text of a password or PIN field. The show/hide button at the
+// field's end is there for the mouse: Tab passes it by, so the field itself takes the key.
+QKeySequence revealKey();
+// Alt+F8 triggers `toggle` while `field` has the keyboard focus; the field's accessible
+// description tells of the key. One toggle may serve several fields.
+void bindRevealKey(QLineEdit* field, QAction* toggle);
+// The toggle's tooltip: its text and the key ("Show password (Alt+F8)").
+QString revealKeyTip(const QString& text);
 
 }  // namespace ui

@@ -20,6 +20,7 @@
 #include "platform/haptics.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -101,8 +102,9 @@ public:
                                     QLineEdit::TrailingPosition);
     visibility_->setObjectName(QStringLiteral("pinVisibility"));
     visibility_->setText(QStringLiteral("Show PIN"));
-    visibility_->setToolTip(QStringLiteral("Show PIN"));
+    visibility_->setToolTip(ui::revealKeyTip(QStringLiteral("Show PIN")));
     QObject::connect(visibility_, &QAction::triggered, this, [this] { setPinHidden(!hidden_); });
+    ui::bindRevealKey(field_, visibility_);
     QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { verify(); });
     layout->addWidget(field_);
 
@@ -214,7 +216,7 @@ private:
     visibility_->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                                   QColor(0x6B, 0x72, 0x80), 20));
     visibility_->setText(label);
-    visibility_->setToolTip(label);
+    visibility_->setToolTip(ui::revealKeyTip(label));
   }
 
   void applyFieldStyle() {

@@ -4,6 +4,7 @@
 // One shop is seeded for the process; the local clock stands still at a fixed time in a fixed
 // zone (the shop reads the same clock), so every charge and day count is known in advance.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include "screens/customers/customers_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/account/login_screen.h"
+#include "screens/pos/tillora_screen.h"
+#include "screens/rentals/rental_detail_screen.h"
 #include "screens/rentals/rentals_screen.h"
 #include "screens/rentals/rentals_table.h"
 #include "services/auth_service.h"
@@ -70,6 +73,34 @@ QList<test_support::RecordedRequest> requestsTo(const test_support::FakeShopServ
     if (r.path() == path) out << r;
   }
   return out;
+}
+
+// What has the keyboard focus, for a message: its class and name.
+QString focusName() {
+  QWidget* f = QApplication::focusWidget();
+  return f ? QString::fromLatin1(f->metaObject()->className()) + u' ' + f->objectName() : QStringLiteral("nothing");
+}
+
+// Key presses go to whatever has the focus, with the event loop running between them as it does
+// between a person's key strokes.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, key, modifiers);
+  QTest::qWait(20);
+}
+void typeKeys(const QString& text) {
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, text);
+  QTest::qWait(20);
+}
+
+// Presses Tab (or Shift+Tab) until `wanted` has the focus; false when it is not reached within
+// `limit` presses.
+bool tabTo(const QWidget* wanted, Qt::Key key = Qt::Key_Tab, int limit = 120) {
+  if (!wanted) return false;
+  for (int i = 0; i < limit && QApplication::focusWidget() != wanted; ++i) {
+    if (!QApplication::focusWidget()) return false;
+    pressKey(key);
+  }
+  return QApplication::focusWidget() == wanted;
 }
 
 }  // namespace
@@ -345,6 +376,260 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(rentals->model()->rowCount() == 1 &&
                                  text(rentals->model()->recordAt(0), "status") == QStringLiteral("returned"),
                              20000);
+  }
+
+  // The lists on screen read again when what they show changes, without being reopened: the
+  // rentals module counts a rental made through the form; the customers list counts a customer
+  // saved through its form (once the pass that pushes it has ended); after F5 both show what
+  // another device added to the shop.
+  void openListsFollowChanges() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>();
+    QVERIFY(dash);
+    click(part<QWidget>(dash, "sidebarTile_4"));
+    RentalsScreen* rentals = nullptr;
+    QTRY_VERIFY((rentals = dash->findChild<RentalsScreen*>()) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    auto* rentalCount = part<QLabel>(rentals, "rentalsCount");
+    const auto rentalsShown = [&] { return shop_.records(demo_.tenantId, "rentals").size(); };
+    QTRY_COMPARE(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()));
+
+    QVERIFY(makeRentalThroughTheForm(program).is_object());
+    QCOMPARE(dash->findChild<RentalsScreen*>(), rentals);  // the same page, not a new one
+    QTRY_COMPARE_WITH_TIMEOUT(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()), 15000);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_rentals_follow_creation"));
+
+    // The customers list, pushed over the frame (the rentals module stays under it).
+    program.press(Qt::Key_U, Qt::ControlModifier);
+    CustomersScreen* customers = program.waitForTop<CustomersScreen>();
+    QVERIFY(customers);
+    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    auto* customerCount = part<QLabel>(customers, "statTotal");
+    const auto customersHeld = [&] { return QString::number(shop_.records(demo_.tenantId, "customers").size()); };
+    QTRY_COMPARE(customerCount->text(), customersHeld());
+    const QString before = customerCount->text();
+
+    click(part<QPushButton>(customers, "newCustomerButton"));
+    CustomerFormScreen* form = program.waitForTop<CustomerFormScreen>();
+    QVERIFY(form);
+    typeInto(part<QLineEdit>(form, "nameField"), QStringLiteral("Listed At Once"));
+    click(part<QPushButton>(form, "saveButton"));
+    QVERIFY(program.waitForSnack(QStringLiteral("Customer created")));
+    QVERIFY(program.waitForTop<CustomersScreen>() == customers);
+    QTRY_COMPARE_WITH_TIMEOUT(customerCount->text(), QString::number(before.toInt() + 1), 15000);
+    QCOMPARE(customerCount->text(), customersHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 15000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    QTest::qWait(100);
+
+    // Another device adds a customer and a rental; F5 brings both onto the open lists.
+    const long long item = idOf(shop_.records(demo_.tenantId, "items").front());
+    Json line = Json::object();
+    line["item_id"] = item;
+    line["quantity"] = 1;
+    line["billing_days"] = 1;
+    Json body = Json::object();
+    body["items"] = Json::array({line});
+    body["billing_name"] = "From Another Desk";
+    shop_.createRental(demo_.tenantId, body);
+    shop_.insert(demo_.tenantId, "customers", Json{{"name", "Added Elsewhere"}, {"phone", "0300-5550999"}});
+    QCOMPARE(customerCount->text(), QString::number(before.toInt() + 1));  // nothing polls
+    program.press(Qt::Key_F5);
+    QVERIFY(program.waitForSnack(QStringLiteral("Data refreshed")));
+    QTRY_COMPARE_WITH_TIMEOUT(customerCount->text(), QString::number(before.toInt() + 2), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()), 15000);
+    QCOMPARE(program.navigator().depth(), 2);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_customers_follow_refresh"));
+  }
+
+  // A working day by the keyboard alone, each step by key presses on whatever has the focus:
+  // sign in, open a rental from the list and return it, take a payment on another, add a
+  // customer and edit it, check out at the point of sale, sign out. The shop holds each result.
+  void keyboardOnlyDay() {
+    // Two open rentals: one to return, one (with something due) to pay on.
+    Json toReturn, toPay;
+    for (const Json& r : shop_.records(demo_.tenantId, "rentals")) {
+      if (text(r, "status") != QStringLiteral("open") || text(r, "rental_number").isEmpty()) continue;
+      if (toReturn.is_null()) {
+        toReturn = r;
+      } else if (toPay.is_null() && json_read::readAmount(r, "current_due") > 100) {
+        toPay = r;
+      }
+    }
+    QVERIFY(toReturn.is_object() && toPay.is_object());
+
+    RunningProgram program;
+    QVERIFY(program.started());
+    LoginScreen* login = program.waitForTop<LoginScreen>();
+    QVERIFY(login);
+
+    // Sign in: the e-mail field has the focus; Tab to the password, Tab to the button, Enter.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(login, "loginEmail")));
+    typeKeys(QString::fromLatin1(FakeShop::kDemoEmail));
+    QVERIFY2(tabTo(part<QLineEdit>(login, "loginPassword")), qPrintable(focusName()));
+    typeKeys(QString::fromLatin1(FakeShop::kDemoPassword));
+    QVERIFY2(tabTo(part<QPushButton>(login, "signInButton")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>(15000);
+    QVERIFY(dash);
+    QVERIFY(e2e::waitForSyncToSettle());
+
+    // The rentals list: Ctrl+F to its search, the rental's number, Tab to the table, the row,
+    // Enter opens it.
+    program.press(Qt::Key_R, Qt::ControlModifier);
+    RentalsScreen* rentals = program.waitForTop<RentalsScreen>();
+    QVERIFY(rentals);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    const auto findRental = [&](const Json& rental) {
+      pressKey(Qt::Key_F, Qt::ControlModifier);
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(rentals, "rentalsSearch")));
+      typeKeys(text(rental, "rental_number"));
+      QTRY_COMPARE(rentals->model()->rowCount(), 1);
+      QVERIFY2(tabTo(rentals->table()), qPrintable(focusName()));
+      pressKey(Qt::Key_Down);
+      QCOMPARE(idOf(rentals->model()->recordAt(rentals->table()->currentIndex().row())), idOf(rental));
+    };
+    findRental(toReturn);
+    if (QTest::currentTestFailed()) return;
+    pressKey(Qt::Key_Return);
+    RentalDetailScreen* detail = program.waitForTop<RentalDetailScreen>();
+    QVERIFY(detail);
+
+    // Return it from its page: Tab to "Return", Enter; in the dialog Tab to the confirmation.
+    auto* returnButton = part<QAbstractButton>(detail, "detailReturn");
+    QTRY_VERIFY_WITH_TIMEOUT(returnButton && returnButton->isVisible() && returnButton->isEnabled(), 15000);
+    QVERIFY2(tabTo(returnButton), qPrintable(focusName()));
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_keys_focused_button"));
+    pressKey(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(program.navigator().top()->name(), QStringLiteral("return_rental_dialog"), 10000);
+    QWidget* dialog = program.top();
+    QVERIFY2(tabTo(part<QPushButton>(dialog, "returnConfirm")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    QVERIFY(program.waitForSnack(QStringLiteral("Rental returned successfully")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(shop_.record(demo_.tenantId, "rentals", idOf(toReturn)), "status"),
+                              QStringLiteral("returned"), 20000);
+
+    // Back to the list (Shift+Tab to Back, Enter), then P on the other rental takes a payment.
+    QTRY_VERIFY(program.topAs<RentalDetailScreen>() || program.topAs<RentalsScreen>());
+    if (program.topAs<RentalDetailScreen>()) {
+      QVERIFY2(tabTo(part<QAbstractButton>(program.top(), "appBarBack"), Qt::Key_Backtab), qPrintable(focusName()));
+      pressKey(Qt::Key_Return);
+    }
+    QVERIFY(program.waitForTop<RentalsScreen>() == rentals);
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading(), 15000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    findRental(toPay);
+    if (QTest::currentTestFailed()) return;
+    const double paidBefore = json_read::readAmount(shop_.record(demo_.tenantId, "rentals", idOf(toPay)), "total_paid_by_customer");
+    pressKey(Qt::Key_P);
+    QTRY_VERIFY_WITH_TIMEOUT(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")), 10000);
+    QWidget* sheet = program.top();
+    QVERIFY2(tabTo(part<QLineEdit>(sheet, "paymentAmountField")), qPrintable(focusName()));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QStringLiteral("100"));
+    QVERIFY2(tabTo(part<QPushButton>(sheet, "paymentReceive")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        json_read::readAmount(shop_.record(demo_.tenantId, "rentals", idOf(toPay)), "total_paid_by_customer"),
+        paidBefore + 100, 20000);
+
+    // A new customer: Ctrl+U, Tab to "New Customer", Enter; the name and phone typed, Ctrl+Enter.
+    program.press(Qt::Key_U, Qt::ControlModifier);
+    CustomersScreen* customers = program.waitForTop<CustomersScreen>();
+    QVERIFY(customers);
+    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY2(tabTo(part<QPushButton>(customers, "newCustomerButton")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    CustomerFormScreen* form = program.waitForTop<CustomerFormScreen>();
+    QVERIFY(form);
+    QVERIFY2(tabTo(part<QLineEdit>(form, "nameField")), qPrintable(focusName()));
+    typeKeys(QStringLiteral("Keys Only"));
+    QVERIFY2(tabTo(part<QLineEdit>(form, "phoneField")), qPrintable(focusName()));
+    typeKeys(QStringLiteral("0300-5551234"));
+    pressKey(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(program.waitForSnack(QStringLiteral("Customer created")));
+    QVERIFY(program.waitForTop<CustomersScreen>() == customers);
+    const auto held = [this]() -> Json {
+      for (const Json& c : shop_.records(demo_.tenantId, "customers")) {
+        if (text(c, "name") == QStringLiteral("Keys Only")) return c;
+      }
+      return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(held().is_object(), 20000);
+
+    // Edit it: Ctrl+F, its name, Tab to the cards, the card, Tab to its Edit button, Enter; a new
+    // phone, Ctrl+Enter.
+    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    pressKey(Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(customers, "customerSearch")));
+    typeKeys(QStringLiteral("Keys Only"));
+    QTRY_COMPARE(customers->listView()->model()->rowCount(), 1);
+    QVERIFY2(tabTo(customers->listView()), qPrintable(focusName()));
+    pressKey(Qt::Key_Home);
+    QVERIFY(customers->listView()->currentIndex().isValid());
+    QVERIFY2(tabTo(part<QAbstractButton>(customers->listView()->viewport(), "cardEdit")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    form = program.waitForTop<CustomerFormScreen>();
+    QVERIFY(form && form->isEditing());
+    QVERIFY2(tabTo(part<QLineEdit>(form, "phoneField")), qPrintable(focusName()));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QStringLiteral("0300-5554321"));
+    pressKey(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(program.waitForSnack(QStringLiteral("Customer updated")));
+    QTRY_COMPARE_WITH_TIMEOUT(text(held(), "phone"), QStringLiteral("0300-5554321"), 20000);
+
+    // The point of sale: Ctrl+Q, Ctrl+F to its search, "ladder", Tab to the cards, Enter puts
+    // one in the cart, F2 checks out; the rental form takes the CNIC and Ctrl+Enter saves.
+    const Json rentalsBefore = shop_.records(demo_.tenantId, "rentals");
+    program.press(Qt::Key_Q, Qt::ControlModifier);
+    TilloraScreen* pos = program.waitForTop<TilloraScreen>();
+    QVERIFY(pos);
+    auto* grid = part<QListView>(pos, "posGrid");
+    QTRY_VERIFY_WITH_TIMEOUT(grid->model() && grid->model()->rowCount() > 0, 20000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    pressKey(Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(pos, "posSearch")));
+    typeKeys(QStringLiteral("ladder"));
+    QTRY_COMPARE(grid->model()->rowCount(), 1);
+    QVERIFY2(tabTo(grid), qPrintable(focusName()));
+    pressKey(Qt::Key_Home);
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(part<QPushButton>(pos, "checkoutButton")->isEnabled());
+    pressKey(Qt::Key_F2);
+    AddRentalScreen* checkout = program.waitForTop<AddRentalScreen>();
+    QVERIFY(checkout);
+    QTRY_VERIFY_WITH_TIMEOUT(checkout->isLoaded(), 10000);
+    QCOMPARE(checkout->cart().size(), size_t(1));
+    QVERIFY2(tabTo(part<QLineEdit>(checkout, "cnicField")), qPrintable(focusName()));
+    typeKeys(QStringLiteral("3520212345671"));
+    QTRY_VERIFY_WITH_TIMEOUT(checkout->lookupStatus().has_value(), 10000);
+    pressKey(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(program.waitForSnack(QStringLiteral("Rental created!")));
+    const std::vector<Json> made = newRecords(shop_.records(demo_.tenantId, "rentals"), rentalsBefore);
+    QCOMPARE(made.size(), size_t(1));
+    QCOMPARE(text(made.front(), "billing_name"), QStringLiteral("Ahmed Raza"));
+    QCOMPARE(text(json_read::member(json_read::member(made.front(), "rental_items")[0], "item"), "name"),
+             QStringLiteral("Aluminium Ladder 12 ft"));
+
+    // Sign out: Ctrl+D, Tab to the sidebar's Logout, Enter; Tab to the confirmation, Enter.
+    QVERIFY(e2e::waitForSyncToSettle());
+    program.press(Qt::Key_D, Qt::ControlModifier);
+    QTRY_COMPARE(program.navigator().depth(), 1);
+    QVERIFY2(tabTo(part<QAbstractButton>(dash, "sidebarLogout")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    QTRY_COMPARE(program.navigator().top()->kind(), ui::Route::Kind::Dialog);
+    QVERIFY2(tabTo(part<QPushButton>(program.top(), "logoutConfirm")), qPrintable(focusName()));
+    pressKey(Qt::Key_Return);
+    QVERIFY(program.waitForTop<LoginScreen>());
+    QVERIFY(!AuthService::token());
   }
 
   // A customer added through the customers module's form is kept locally and reaches the shop by

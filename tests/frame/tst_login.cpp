@@ -1,11 +1,14 @@
 // The sign-in page: the replies of /login, the request it sends, its checks, the Google sign-in
 // and the way to the sign-up page and back.
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/my_app.h"
 #include "core/app_config.h"
 #include "screens/account/auth_form_parts.h"
 #include "screens/account/login_screen.h"
@@ -229,6 +232,28 @@ void FrameTest::passwordEyeFlips() {
   QCOMPARE(eye->text(), QStringLiteral("Hide password"));
   eye->trigger();
   QCOMPARE(login.password->echoMode(), QLineEdit::Password);
+
+  // Tab passes the eye by; Alt+F8 on the field does what it does, and the field tells of the
+  // key. The eye keeps the name it is read by.
+  QCOMPARE(eye->toolTip(), QStringLiteral("Show password (Alt+F8)"));
+  QVERIFY(login.password->accessibleDescription().contains(QStringLiteral("Alt+F8")));
+  QToolButton* eyeButton = nullptr;
+  for (auto* b : login.password->findChildren<QToolButton*>()) {
+    if (b->defaultAction() == eye) eyeButton = b;
+  }
+  QVERIFY(eyeButton);
+  QCOMPARE(eyeButton->focusPolicy(), Qt::NoFocus);
+  QApplication::setActiveWindow(&app.root());
+  login.password->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(login.password->hasFocus());
+  QTest::keyClicks(login.password, QStringLiteral("secret"));
+  QTest::keyClick(login.password, Qt::Key_F8, Qt::AltModifier);
+  QCOMPARE(login.password->echoMode(), QLineEdit::Normal);
+  QCOMPARE(QAccessible::queryAccessibleInterface(eyeButton)->text(QAccessible::Name), QStringLiteral("Hide password"));
+  QTest::keyClick(login.password, Qt::Key_F8, Qt::AltModifier);
+  QCOMPARE(login.password->echoMode(), QLineEdit::Password);
+  QCOMPARE(QAccessible::queryAccessibleInterface(eyeButton)->text(QAccessible::Name), QStringLiteral("Show password"));
+  QCOMPARE(login.password->text(), QStringLiteral("secret"));  // the key types nothing
 }
 
 void FrameTest::googleSignIn_data() {

@@ -3,7 +3,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
+#include "app/my_app.h"
 #include "platform/preferences.h"
 #include "support/app_fixture.h"
 #include "theme/app_style.h"
@@ -119,5 +121,49 @@ void UiTest::themeChangeRestylesWithoutRebuilding() {
   app.navigator().pop();
   QTest::qWait(10);
   QCOMPARE(app.navigator().grab().toImage().pixelColor(600, 600), AppTheme::emerald().background);
+  resetTheme();
+}
+
+// A button with the keyboard focus shows a ring inside its own edge, in the theme's colours, and
+// keeps its size; the same button without the focus has none.
+void UiTest::focusedButtonsShowARing() {
+  resetTheme();
+  AppFixture app;
+  QApplication::setActiveWindow(&app.root());
+  QVERIFY(QTest::qWaitForWindowActive(&app.root(), 1000));
+  auto* page = new QWidget();
+  page->setObjectName(QStringLiteral("focusPage"));
+  const AppTheme& theme = AppTheme::indigo();
+  struct Case {
+    QAbstractButton* button;
+    QColor ring;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](QAbstractButton* b, QColor ring) {
+    b->setGeometry(20, 20 + 70 * int(cases.size()), 160, 48);
+    cases.push_back({b, ring});
+  };
+  add(ui::makeButton(QStringLiteral("Save"), ui::ButtonVariant::Raised, page), theme.textPrimary);
+  add(ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Outlined, page), theme.primary);
+  add(ui::makeButton(QStringLiteral("Skip"), ui::ButtonVariant::Text, page), theme.primary);
+  auto* tool = new QToolButton(page);
+  tool->setText(QStringLiteral("Tool"));
+  tool->setFocusPolicy(Qt::StrongFocus);
+  add(tool, theme.primary);
+  app.navigator().pushPage(page);
+  QTest::qWait(20);
+  // The middle of the left edge, inside the ring.
+  const auto edgeOf = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(1, b->height() / 2); };
+  for (const Case& c : cases) {
+    const QSize size = c.button->size();
+    QVERIFY(!c.button->hasFocus());
+    QVERIFY2(edgeOf(c.button) != c.ring, qPrintable(c.button->text()));
+    c.button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(c.button->hasFocus());
+    QCOMPARE(edgeOf(c.button), c.ring);
+    QCOMPARE(c.button->size(), size);
+  }
+  cases.front().button->setFocus(Qt::TabFocusReason);
+  test_support::saveScreenshot(page, QStringLiteral("ui_focused_raised_button"));
   resetTheme();
 }

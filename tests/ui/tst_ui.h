@@ -54,4 +54,5 @@ private Q_SLOTS:
   void themeLoad();
   void setThemeNotifiesOnceAndStores();
   void themeChangeRestylesWithoutRebuilding();
+  void focusedButtonsShowARing();
 };

@@ -46,7 +46,7 @@ QLineEdit* passwordField(const QString& hint, const QString& eyeName, QWidget* p
     eye->setIcon(ui::icon(hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                           colours::grey500, 20));
     eye->setText(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
-    eye->setToolTip(eye->text());
+    eye->setToolTip(ui::revealKeyTip(eye->text()));
   };
   show();
   QObject::connect(eye, &QAction::triggered, edit, [edit, show] {
@@ -55,6 +55,7 @@ QLineEdit* passwordField(const QString& hint, const QString& eyeName, QWidget* p
     show();
   });
   edit->addAction(eye, QLineEdit::TrailingPosition);
+  ui::bindRevealKey(edit, eye);
   return edit;
 }
 

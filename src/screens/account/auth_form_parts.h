@@ -23,7 +23,7 @@ inline constexpr QRgb kBlue = 0xFF2563EB;
 QLineEdit* textField(const QString& hint, const QString& icon, QWidget* parent);
 // A password field (a lock at its start, the text hidden) with an eye button at its end that
 // flips between hidden and shown; the eye is a crossed-out eye while the text is hidden and an open
-// eye while it is shown. The eye's QAction is named `eyeName`.
+// eye while it is shown. The eye's QAction is named `eyeName`; Alt+F8 on the field presses it.
 QLineEdit* passwordField(const QString& hint, const QString& eyeName, QWidget* parent);
 // The label (`text`) above the field, in one column.
 QWidget* labelled(const QString& text, QWidget* field, QWidget* parent);

@@ -28,6 +28,7 @@
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/customer_changes.h"
 #include "app/pin_helper.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
@@ -373,7 +374,21 @@ CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
   state_.loading = true;
   build();
   redraw();
+  connect(&CustomerChanges::instance(), &CustomerChanges::changed, this, &CustomersScreen::onCustomersChanged);
   spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+}
+
+void CustomersScreen::onCustomersChanged() {
+  // Notices of one turn of the event loop make one load.
+  if (reloadQueued_) return;
+  reloadQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        reloadQueued_ = false;
+        spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+      },
+      Qt::QueuedConnection);
 }
 
 CustomersScreen::~CustomersScreen() = default;
@@ -741,6 +756,10 @@ QCoro::Task<> CustomersScreen::loadCustomers() {
   if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
     auto syncing = SyncManager::instance().syncNow();
     co_await syncing;
+    // A pass that was already running (one a queued customer started) ends before the second
+    // read, so that the list shows what it pushed.
+    auto settling = SyncManager::instance().untilIdle();
+    co_await settling;
     if (!self) co_return;
     try {
       auto reading = CustomersRepository::getAll();
@@ -763,8 +782,11 @@ QCoro::Task<> CustomersScreen::openForm(std::optional<Json> customer) {
   if (!nav) co_return;
   auto pushing = nav->pushPage(screens::customerFormScreen(customer));
   const QVariant result = co_await pushing;
-  if (!self) co_return;
-  if (ui::isConfirmed(result)) spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+  if (!self || !ui::isConfirmed(result)) co_return;
+  // A saved customer is told of by CustomerChanges once the sync pass that pushes it has ended;
+  // the list reads again then (onCustomersChanged), not twice.
+  if (CustomerChanges::instance().pending()) co_return;
+  spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
 }
 
 QCoro::Task<> CustomersScreen::openCustomerDetail(Json customer) {
@@ -805,7 +827,7 @@ QCoro::Task<> CustomersScreen::handleDelete(Json customer) {
     co_await deleting;
     if (!self) co_return;
     showAppSnackBar(QStringLiteral("Customer deleted"), 4000, QColor::fromRgba(0xFF388E3C));
-    spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+    CustomerChanges::instance().announce();
     co_return;
   } catch (const std::exception& e) {
     failure = errorText(e);

@@ -89,8 +89,9 @@ public:
   Json shownCustomers() const;
   QListView* listView() const { return list_; }
 
-  // Reads the list again (the refresh button, pull-to-refresh, after a form, a ledger page or a
-  // deletion).
+  // Reads the list again (the refresh button, pull-to-refresh, after a form or a ledger page, and
+  // whenever CustomerChanges tells of a change: a saved customer, a deletion, a rental's change,
+  // a keyboard sync pass).
   QCoro::Task<> loadCustomers();
 
 Q_SIGNALS:
@@ -113,6 +114,7 @@ private:
   const Json* recordAt(const QModelIndex& index) const;
   void setSearchText(const QString& text);
   void setFilterKey(const QString& key);
+  void onCustomersChanged();
 
   QCoro::Task<> openForm(std::optional<Json> customer);
   QCoro::Task<> openCustomerDetail(Json customer);
@@ -123,6 +125,7 @@ private:
   std::vector<customers_ui::CustomerRow> rows_;
   QString searchText_;
   QString filterKey_ = QStringLiteral("all");
+  bool reloadQueued_ = false;
 
   QAbstractButton* back_ = nullptr;
   QLabel* statTotal_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/json_read.h"
 #include "repositories/rentals_repository.h"
 #include "services/api_service.h"
+#include "services/customer_changes.h"
 #include "services/local_database_service.h"
 #include "services/pdf_share_service.h"
 #include "services/rental_list.h"
@@ -164,7 +165,11 @@ void showSuccess(const QString& text) {
   reloadRentalLists();
 }
 
-void reloadRentalLists() { spawn(RentalList::instance().reload(), QStringLiteral("rentals list reload")); }
+void reloadRentalLists() {
+  spawn(RentalList::instance().reload(), QStringLiteral("rentals list reload"));
+  // A rental moves its customer's balance, which the customers list shows.
+  spawn(CustomerChanges::instance().announceAfterSync(), QStringLiteral("customer notice"));
+}
 
 void showFailure(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(kFailure)); }
 

@@ -70,7 +70,8 @@ QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental);
 // Snack bars through the application's messenger.
 void showSuccess(const QString& text);
 // After a rental was created, changed, returned, paid or deleted: the shared rentals list reads
-// the server again, so every list on screen shows the change (its pages follow changed()).
+// the server again, so every list on screen shows the change (its pages follow changed()); the
+// customers list, whose balances the rental moves, reads again once no sync pass runs.
 void reloadRentalLists();
 void showFailure(const QString& text);
 

@@ -135,6 +135,9 @@ QWidget* PasswordSettingsScreen::buildForm() {
   eye_->setObjectName(QStringLiteral("pinVisibility"));
   connect(eye_, &QAction::triggered, this, [this] { setHidden(!hidden_); });
   confirmPin_ = pinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm PIN"), QStringLiteral("lock"));
+  // The one eye shows or hides both fields; either takes the key.
+  ui::bindRevealKey(newPin_, eye_);
+  ui::bindRevealKey(confirmPin_, eye_);
   auto* fields = new QWidget();
   auto* fl = new QVBoxLayout(fields);
   fl->setContentsMargins(8, 8, 8, 8);
@@ -165,7 +168,7 @@ void PasswordSettingsScreen::setHidden(bool hidden) {
   confirmPin_->setEchoMode(mode);
   eye_->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), QColor(0x6B, 0x72, 0x80), 18));
   eye_->setText(hidden ? QStringLiteral("Show PIN") : QStringLiteral("Hide PIN"));
-  eye_->setToolTip(eye_->text());
+  eye_->setToolTip(ui::revealKeyTip(eye_->text()));
 }
 
 void PasswordSettingsScreen::refreshTexts() {

@@ -25,6 +25,7 @@
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -479,6 +480,7 @@ void UserFormScreen::build() {
   toggle_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
   toggle_->setObjectName(QStringLiteral("userPasswordToggle"));
   connect(toggle_, &QAction::triggered, this, [this] { setPasswordHidden(!passwordHidden_); });
+  ui::bindRevealKey(password_, toggle_);
   fields->addWidget(usersFieldLabel(passwordLabel, card));
   fields->addWidget(password_);
   v->addWidget(card);
@@ -513,7 +515,7 @@ void UserFormScreen::setPasswordHidden(bool hidden) {
   toggle_->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), colours::grey500, 20));
   const QString text = hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password");
   toggle_->setText(text);
-  toggle_->setToolTip(text);
+  toggle_->setToolTip(ui::revealKeyTip(text));
   for (auto* b : password_->findChildren<QToolButton*>()) {
     if (b->defaultAction() == toggle_) b->setAccessibleName(text);
   }
