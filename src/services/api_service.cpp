@@ -8,9 +8,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/app_config.h"
 #include "core/app_error.h"
@@ -307,7 +309,28 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   Reply out;
   out.status = status.toInt();
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
-  out.body = reply->readAll();
+  // A large body is taken out in pieces, letting the window run between them: read in one go,
+  // a reply of many megabytes would hold this thread for the whole copy (and the faults of its
+  // fresh pages).
+  constexpr qint64 kPiece = qint64(1) << 19;
+  if (reply->bytesAvailable() <= kPiece) {
+    out.body = reply->readAll();
+  } else {
+    out.body.reserve(qsizetype(reply->bytesAvailable()));
+    while (reply->bytesAvailable() > 0) {
+      // Straight into the body: no piece of its own to allocate (and fault in) on the way.
+      const qsizetype at = out.body.size();
+      const qint64 want = std::min(reply->bytesAvailable(), kPiece);
+      out.body.resize(at + qsizetype(want));
+      const qint64 got = reply->read(out.body.data() + at, want);
+      out.body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+      if (got <= 0) break;
+      if (reply->bytesAvailable() == 0) break;
+      auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+      co_await pause;
+    }
+    if (scoped && scope.isNull()) throw AppError(kRequestStopped);
+  }
   co_return out;
 }
 

@@ -271,6 +271,25 @@ private Q_SLOTS:
     QCOMPARE(failureOf(ApiService::syncPull("x"))->message(), QStringLiteral("Sync pull failed: short"));
   }
 
+  // A reply body of a few megabytes (read out of the reply in pieces) arrives whole and in order,
+  // whatever its length against the size of a piece.
+  void aLargeReplyArrivesWhole_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("one byte over half a megabyte") << (512 * 1024 + 1);
+    QTest::newRow("exactly two pieces") << (1024 * 1024);
+    QTest::newRow("three megabytes and a bit") << (3 * 1024 * 1024 + 777);
+  }
+  void aLargeReplyArrivesWhole() {
+    QFETCH(int, size);
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) body[i] = char('a' + (i * 7 + i / 4096) % 26);
+    server_->setReply("GET", "/api/rentals", Reply::raw(200, "application/json", body));
+    const ApiService::RawReply reply = api_test::run(ApiService::fetchRentalsRaw());
+    QCOMPARE(reply.body.size(), body.size());
+    QVERIFY(reply.body == body);
+    QCOMPARE(reply.contentType, QByteArray("application/json"));
+  }
+
   // A server that takes a request and never answers: it fails with "The server did not answer"
   // once no byte came for the silence limit, and shows no badge.
   void aSilentServerFailsTheRequest() {
