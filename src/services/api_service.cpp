@@ -324,8 +324,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
       out.body.resize(at + qsizetype(want));
       const qint64 got = reply->read(out.body.data() + at, want);
       out.body.resize(at + qsizetype(std::max<qint64>(got, 0)));
-      if (got <= 0) break;
-      if (reply->bytesAvailable() == 0) break;
+      if (got <= 0 || reply->bytesAvailable() == 0) break;
       auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
       co_await pause;
     }

@@ -7,10 +7,7 @@ CustomerChanges& CustomerChanges::instance() {
   return *notifier;
 }
 
-void CustomerChanges::announce() {
-  ++generation_;
-  Q_EMIT changed();
-}
+void CustomerChanges::announce() { Q_EMIT changed(); }
 
 QCoro::Task<> CustomerChanges::announceAfterSync() {
   ++waiting_;

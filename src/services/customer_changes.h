@@ -22,14 +22,11 @@ public:
 
   // Whether a notice waits for a sync pass to end.
   bool pending() const { return waiting_ > 0; }
-  // Increases with every notice.
-  quint64 generation() const { return generation_; }
 
 Q_SIGNALS:
   void changed();
 
 private:
   explicit CustomerChanges(QObject* parent = nullptr) : QObject(parent) {}
-  quint64 generation_ = 0;
   int waiting_ = 0;
 };

@@ -206,7 +206,7 @@ void SyncManager::Pass::requireCurrent() const {
 QCoro::Task<> SyncManager::stopPass() {
   if (!syncing_) co_return;
   delete passScope_.data();  // aborts the pass's request
-  while (syncing_) co_await qCoro(this, &SyncManager::passEnded);
+  co_await untilIdle();
 }
 
 QCoro::Task<> SyncManager::untilIdle() {
