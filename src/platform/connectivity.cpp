@@ -6,34 +6,43 @@ namespace {
 
 class SystemConnectivity final : public Connectivity {
 public:
-  SystemConnectivity() {
+  // The backend (a plugin, and a D-Bus round trip to the network manager) takes a good part of
+  // start-up, so it is loaded when first asked: the sync manager asks while the store opens on
+  // its own thread.
+  SystemConnectivity() = default;
+
+  bool isOnline() const override {
+    load();
+    return online_;
+  }
+
+private:
+  void load() const {
+    if (loaded_) return;
+    loaded_ = true;
     if (!QNetworkInformation::loadDefaultBackend() &&
         !QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
       return;
     }
-    info_ = QNetworkInformation::instance();
-    if (!info_ || !info_->supports(QNetworkInformation::Feature::Reachability)) {
-      info_ = nullptr;
-      return;
-    }
-    online_ = toOnline(info_->reachability());
-    connect(info_, &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability r) {
-              const bool online = toOnline(r);
-              if (online == online_) return;
-              online_ = online;
-              Q_EMIT onlineChanged(online);
-            });
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info || !info->supports(QNetworkInformation::Feature::Reachability)) return;
+    auto* self = const_cast<SystemConnectivity*>(this);
+    connect(info, &QNetworkInformation::reachabilityChanged, self,
+            [self](QNetworkInformation::Reachability r) { self->update(toOnline(r)); });
+    self->update(toOnline(info->reachability()));
   }
 
-  bool isOnline() const override { return online_; }
+  void update(bool online) {
+    if (online == online_) return;
+    online_ = online;
+    Q_EMIT onlineChanged(online);
+  }
 
-private:
   static bool toOnline(QNetworkInformation::Reachability r) {
     return r != QNetworkInformation::Reachability::Disconnected;
   }
 
-  QNetworkInformation* info_ = nullptr;
+  mutable bool loaded_ = false;
   bool online_ = true;
 };
 

@@ -241,11 +241,12 @@ QCoro::Task<qint64> SyncManager::currentTenant() {
 
 QCoro::Task<> SyncManager::init() {
   auto opening = LocalDatabaseService::instance().init();
+  // The connection state is read while the store opens on its own thread.
+  updateConnectivity();
   co_await opening;
   // A store that could not open (a full disk, say) is reported once start-up has the window;
   // passes then fail with "Local store is not available" and nothing is lost.
   const QString storeProblem = LocalDatabaseService::instance().openError();
-  updateConnectivity();
   if (Connectivity::isInstalled()) {
     QObject::disconnect(subscription_);
     subscription_ = connect(&Connectivity::instance(), &Connectivity::onlineChanged, this, [this](bool online) {

@@ -7,6 +7,7 @@
 #include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/spinner.h"
+#include "ui/wrapped_label.h"
 
 namespace ui {
 
@@ -18,10 +19,8 @@ QLabel* glyph(const QString& name, const QColor& color, int size, QWidget* paren
   return l;
 }
 QLabel* textLabel(const QString& s, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = new WrappedLabel(parent);
   l->setText(s);
-  l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
   l->setStyleSheet(style);
   return l;

@@ -31,6 +31,7 @@ private Q_SLOTS:
   void flowLayoutWraps_data();
   void flowLayoutWraps();
   void elidedLabelKeepsItsWholeText();
+  void wrappedLabelHeightsFollowItsText();
   void appBarTitleIsCentredOnTheBar_data();
   void appBarTitleIsCentredOnTheBar();
   void pullToRefresh();

@@ -19,6 +19,7 @@
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/state_views.h"
+#include "ui/wrapped_label.h"
 
 using test_support::AppFixture;
 
@@ -252,6 +253,47 @@ void UiTest::elidedLabelKeepsItsWholeText() {
   QCOMPARE(label.shownText(), whole);
   label.setText(QStringLiteral("<b>not bold</b>"));
   QCOMPARE(label.textFormat(), Qt::PlainText);
+}
+
+// The remembered heights must always be what a plain word-wrapped label gives for the same text,
+// font, style and margins, whatever was asked before.
+void UiTest::wrappedLabelHeightsFollowItsText() {
+  ui::WrappedLabel wrapped;
+  QLabel plain;
+  plain.setTextFormat(Qt::PlainText);
+  plain.setWordWrap(true);
+  const QList<int> widths{60, 140, 400, 60};
+  auto sameHeights = [&](const char* step) {
+    for (int width : widths) {
+      if (wrapped.heightForWidth(width) != plain.heightForWidth(width)) {
+        qWarning() << step << "width" << width << wrapped.heightForWidth(width) << plain.heightForWidth(width);
+        return false;
+      }
+    }
+    return wrapped.sizeHint() == plain.sizeHint() && wrapped.minimumSizeHint() == plain.minimumSizeHint();
+  };
+  const QString longText = QStringLiteral(
+      "The system keyring is unavailable, so the session cannot be kept: sign in again next time.");
+  wrapped.setText(QStringLiteral("Short"));
+  plain.setText(QStringLiteral("Short"));
+  QVERIFY(sameHeights("short text"));
+  const int shortHeight = wrapped.heightForWidth(60);
+  wrapped.setText(longText);
+  plain.setText(longText);
+  QVERIFY(sameHeights("long text"));
+  QVERIFY(wrapped.heightForWidth(60) > shortHeight);
+  QFont big = wrapped.font();
+  big.setPointSize(big.pointSize() * 2);
+  wrapped.setFont(big);
+  plain.setFont(big);
+  QVERIFY(sameHeights("larger font"));
+  wrapped.setStyleSheet(QStringLiteral("font-size: 9px;"));
+  plain.setStyleSheet(QStringLiteral("font-size: 9px;"));
+  QVERIFY(sameHeights("style sheet"));
+  wrapped.setContentsMargins(20, 4, 20, 4);
+  plain.setContentsMargins(20, 4, 20, 4);
+  QVERIFY(sameHeights("margins"));
+  QCOMPARE(wrapped.textFormat(), Qt::PlainText);
 }
 
 void UiTest::appBarTitleIsCentredOnTheBar_data() {

@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/colours.h"
 #include "ui/spinner.h"
+#include "ui/wrapped_label.h"
 
 namespace auth_form {
 
@@ -89,11 +90,8 @@ ErrorBox::ErrorBox(QWidget* parent) : QWidget(parent) {
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("error"), QColor::fromRgba(0xFFDC2626), 20));
   glyph->setAlignment(Qt::AlignTop);
   row->addWidget(glyph, 0, Qt::AlignTop);
-  text_ = new QLabel(this);
+  text_ = new ui::WrappedLabel(this);
   text_->setObjectName(QStringLiteral("errorText"));
-  text_->setTextFormat(Qt::PlainText);
-  text_->setWordWrap(true);
-  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text_->setStyleSheet(QStringLiteral("color: #991B1B; font-size: 13px;"));
   row->addWidget(text_, 1);
   setVisible(false);
