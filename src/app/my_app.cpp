@@ -44,12 +44,18 @@ MyApp::~MyApp() {
   navigator_ = nullptr;
 }
 
-void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
-  if (navigator_) return;
-  isLoggedIn_ = isLoggedIn;
+void MyApp::applyThemeStyle() {
+  if (styled_) return;
+  styled_ = true;
   qApp->setStyleSheet(appStyleSheet(ThemeService::current().value()));
   connect(&ThemeService::current(), &ThemeNotifier::changed, this,
           [](const AppTheme& theme) { qApp->setStyleSheet(appStyleSheet(theme)); });
+}
+
+void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
+  if (navigator_) return;
+  isLoggedIn_ = isLoggedIn;
+  applyThemeStyle();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

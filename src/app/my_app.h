@@ -21,9 +21,14 @@ public:
   explicit MyApp(QWidget* parent = nullptr);
   ~MyApp() override;
 
+  // Applies the current theme's style sheet to the whole program, and again on every theme
+  // change. Start-up calls it before the first page is made: applied later, it would restyle
+  // every widget of that page once more. Calls after the first do nothing.
+  void applyThemeStyle();
+
   // Builds the frame around `firstPage` (the dashboard when a session was found, the sign-in
-  // page otherwise), attaches appNavigatorKey and scaffoldMessengerKey and applies the current
-  // theme's style sheet, again on every theme change. Called once.
+  // page otherwise), attaches appNavigatorKey and scaffoldMessengerKey and applies the theme's
+  // style sheet when that has not happened yet. Called once.
   void start(bool isLoggedIn, QWidget* firstPage);
 
   bool isLoggedIn() const { return isLoggedIn_; }
@@ -36,6 +41,7 @@ protected:
 
 private:
   bool isLoggedIn_ = false;
+  bool styled_ = false;
   ui::Navigator* navigator_ = nullptr;
   ui::Messenger* messenger_ = nullptr;
   CustomTitleBar* titleBar_ = nullptr;

@@ -59,8 +59,9 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   co_await controller.attach(root.get());
   co_await controller.prepare(steps.window);
 
-  // 6. The colour theme (never fails).
+  // 6. The colour theme (never fails), applied before the first page is made.
   co_await ThemeService::load();
+  root->applyThemeStyle();
 
   // 7. The root with its first page.
   QWidget* first = isLoggedIn ? (steps.dashboardPage ? steps.dashboardPage() : nullptr)

@@ -123,14 +123,20 @@ private Q_SLOTS:
       order << QStringLiteral("sync:%1").arg(window.controller->prepareCalls);
       co_return;
     };
-    steps.dashboardPage = [&order] {
+    // The theme's style sheet is in place before the first page is made, so that the page is
+    // styled once.
+    bool styledFirst = false;
+    qApp->setStyleSheet(QString());
+    steps.dashboardPage = [&order, &styledFirst] {
       order << QStringLiteral("page:") + ThemeService::current().value().key;
+      styledFirst = !qApp->styleSheet().isEmpty();
       auto* w = new QWidget();
       w->setObjectName(QStringLiteral("dashboard"));
       return w;
     };
-    steps.loginPage = [&order] {
+    steps.loginPage = [&order, &styledFirst] {
       order << QStringLiteral("page:") + ThemeService::current().value().key;
+      styledFirst = !qApp->styleSheet().isEmpty();
       auto* w = new QWidget();
       w->setObjectName(QStringLiteral("login"));
       return w;
@@ -140,6 +146,7 @@ private Q_SLOTS:
     QVERIFY(root);
     // The theme is loaded before the first page is made.
     QCOMPARE(order, (QStringList{"session", "sync:0", "page:slate", "started"}));
+    QVERIFY(styledFirst);
     QCOMPARE(root->isLoggedIn(), session);
     QCOMPARE(root->navigator()->depth(), 1);
     QCOMPARE(root->navigator()->top()->content()->objectName(), firstPage);
