@@ -38,36 +38,57 @@ QCoro::Task<> checkForUpdatesAtStartup() {
   }
 }
 
+namespace {
+
+// The sync manager's start-up. Whatever fails here is logged and handed back as the text shown
+// once the window is up; start-up goes on.
+QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
+  if (!init) co_return QString();
+  try {
+    co_await init();
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[SYNC] init failed:" << errorText(e);
+    co_return withoutLeadingExceptionPrefix(errorText(e));
+  } catch (...) {
+    qWarning() << "[SYNC] init failed";
+  }
+  co_return QString();
+}
+
+}  // namespace
+
 QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   // 2. The stored session; a failure ends start-up.
   const bool isLoggedIn = steps.loadSession ? co_await steps.loadSession() : false;
 
-  // 3. The sync manager; start-up goes on whatever fails here, and shows why once the window is up.
-  QString syncProblem;
+  // 3. The sync manager. While it opens the store on its own thread, the colour theme is read
+  // and applied (6) and the sign-in page made; the window is taken once it is done, and the
+  // dashboard, which reads the store, is made only then.
+  auto syncing = initSyncManager(steps.initSyncManager);
+  auto root = std::make_unique<MyApp>();
+  std::unique_ptr<QWidget> first;
+  std::exception_ptr pageFailure;
   try {
-    if (steps.initSyncManager) co_await steps.initSyncManager();
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[SYNC] init failed:" << errorText(e);
-    syncProblem = withoutLeadingExceptionPrefix(errorText(e));
+    // 6. The colour theme (never fails); its style sheet is in place before any page is made,
+    // so that the page is styled once.
+    co_await ThemeService::load();
+    root->applyThemeStyle();
+    if (!isLoggedIn && steps.loginPage) first.reset(steps.loginPage());
   } catch (...) {
-    qWarning() << "[SYNC] init failed";
+    pageFailure = std::current_exception();
   }
+  const QString syncProblem = co_await syncing;
+  if (pageFailure) std::rethrow_exception(pageFailure);
 
   // 4 and 5. The window; a failure ends start-up before it is shown.
-  auto root = std::make_unique<MyApp>();
   WindowController& controller = WindowController::instance();
   co_await controller.attach(root.get());
   co_await controller.prepare(steps.window);
 
-  // 6. The colour theme (never fails), applied before the first page is made.
-  co_await ThemeService::load();
-  root->applyThemeStyle();
-
   // 7. The root with its first page.
-  QWidget* first = isLoggedIn ? (steps.dashboardPage ? steps.dashboardPage() : nullptr)
-                              : (steps.loginPage ? steps.loginPage() : nullptr);
-  if (!first) first = new QWidget();
-  root->start(isLoggedIn, first);
+  if (isLoggedIn && steps.dashboardPage) first.reset(steps.dashboardPage());
+  if (!first) first = std::make_unique<QWidget>();
+  root->start(isLoggedIn, first.release());
   if (steps.onRootStarted) steps.onRootStarted(*root);
   if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
 

@@ -5,11 +5,13 @@
 // Order (each awaited unless said otherwise):
 //   1. (main) the QApplication exists and the platform facilities are installed;
 //   2. loadSession()                   -> isLoggedIn; a failure ends start-up (throws);
-//   3. initSyncManager()               -> any failure is ignored;
+//   3. initSyncManager()               -> any failure is ignored; while it runs (the store opens
+//      on its own thread), step 6 runs and the sign-in page is made; it is awaited before step 4
+//      (the dashboard reads the store, so it is made only in step 7);
 //   4. the window controller takes the root window        -> a failure ends start-up;
 //   5. the controller prepares the window (1400x900, at least 1100x700, centred, 0xFF111827,
 //      frameless); its final stage (shown, focused) runs on without being awaited;
-//   6. ThemeService::load();
+//   6. ThemeService::load(), and the theme's style sheet applied;
 //   7. the root starts with the first page: dashboardPage() when a session was found,
 //      loginPage() otherwise;
 //   8. updateCheckDelayMs later, once, the update check runs without blocking anything; an offer

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <qcoro/qcorotimer.h>
 
 #include "app/app_actions.h"
@@ -160,6 +161,45 @@ private Q_SLOTS:
     QVERIFY(window.controller->options().centred);
     QCOMPARE(window.controller->options().background.rgba(), 0xFF111827u);
     QCOMPARE(root->titleBar()->height(), 42);
+  }
+
+  // The sync manager opens the store while the sign-in page is made; the window is taken, and
+  // the dashboard (which reads the store) made, only once it is done.
+  void syncManagerStartsBeforeTheWindow_data() {
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a session was found")
+        << true << QStringList{"sync started", "sync done, window prepared 0 times", "dashboard"};
+    QTest::newRow("no session")
+        << false << QStringList{"sync started", "login", "sync done, window prepared 0 times"};
+  }
+
+  void syncManagerStartsBeforeTheWindow() {
+    QFETCH(bool, session);
+    QFETCH(QStringList, expected);
+    FakeWindow window;
+    QStringList order;
+    StartupSteps steps;
+    steps.loadSession = [session]() -> QCoro::Task<bool> { co_return session; };
+    steps.initSyncManager = [&order, &window]() -> QCoro::Task<> {
+      order << QStringLiteral("sync started");
+      QTimer timer;
+      timer.start(30);
+      co_await timer;
+      order << QStringLiteral("sync done, window prepared %1 times").arg(window.controller->prepareCalls);
+    };
+    steps.dashboardPage = [&order] {
+      order << QStringLiteral("dashboard");
+      return new QWidget();
+    };
+    steps.loginPage = [&order] {
+      order << QStringLiteral("login");
+      return new QWidget();
+    };
+    std::unique_ptr<MyApp> root = start(steps);
+    QVERIFY(root);
+    QCOMPARE(order, expected);
+    QCOMPARE(window.controller->prepareCalls, 1);
   }
 
   void failedSessionLoadEndsStartUp() {
