@@ -1,6 +1,7 @@
 #include "ui/wrapped_label.h"
 
 #include <QEvent>
+#include <algorithm>
 
 namespace ui {
 
@@ -13,18 +14,6 @@ void WrappedLabel::checkText() const {
   if (measuredText_ == text()) return;
   forget();
   measuredText_ = text();
-}
-
-QSize WrappedLabel::sizeHint() const {
-  checkText();
-  if (!sizeHint_.isValid()) sizeHint_ = QLabel::sizeHint();
-  return sizeHint_;
-}
-
-QSize WrappedLabel::minimumSizeHint() const {
-  checkText();
-  if (!minimumSizeHint_.isValid()) minimumSizeHint_ = QLabel::minimumSizeHint();
-  return minimumSizeHint_;
 }
 
 int WrappedLabel::heightForWidth(int width) const {
@@ -61,8 +50,6 @@ bool WrappedLabel::event(QEvent* event) {
 void WrappedLabel::forget() const {
   count_ = 0;
   next_ = 0;
-  sizeHint_ = QSize();
-  minimumSizeHint_ = QSize();
 }
 
 }  // namespace ui

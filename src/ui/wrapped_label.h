@@ -1,10 +1,9 @@
 #pragma once
-// A word-wrapped label that remembers its size hints and its height for the last few widths it
-// was asked about.
-// A label whose text can be selected lays its text out as a whole document for every height a
-// layout asks for, and one layout pass asks many times; the answers only change with the text,
-// the font, the style or the margins. Plain text; set the word wrap, format and indent before
-// the label is first laid out.
+// A word-wrapped label that remembers its height for the last few widths it was asked about.
+// QLabel keeps its own size hints but lays its text out afresh for every height a layout asks
+// for (a selectable label as a whole document), and one layout pass asks many times; the answers
+// only change with the text, the font, the style or the margins. Plain text; set the word wrap,
+// format and indent before the label is first laid out.
 #include <QLabel>
 #include <array>
 #include <utility>
@@ -16,8 +15,6 @@ class WrappedLabel : public QLabel {
 public:
   explicit WrappedLabel(QWidget* parent = nullptr);
   int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
 
 protected:
   void changeEvent(QEvent* event) override;
@@ -31,8 +28,6 @@ private:
   mutable std::array<std::pair<int, int>, 8> heights_{};
   mutable int count_ = 0;
   mutable int next_ = 0;
-  mutable QSize sizeHint_;
-  mutable QSize minimumSizeHint_;
 };
 
 }  // namespace ui
