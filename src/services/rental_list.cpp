@@ -401,6 +401,22 @@ void skipValue(od::value& v, size_t outer) {
   if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
 }
 
+// A field's key: the text between its quotes when it has no escapes (the parser has checked the
+// key and its UTF-8 already), otherwise decoded into the parser's string buffer. Most keys have
+// none, and a decoded copy of each of them would fill that buffer with tens of megabytes for a
+// large reply.
+std::string_view fieldKey(simdjson::simdjson_result<od::field>& field) {
+  od::raw_json_string raw;
+  check(field.key().get(raw));
+  const char* first = raw.raw();
+  const char* end = first;
+  while (*end != '"' && *end != '\\') ++end;
+  if (*end == '"') return std::string_view(first, size_t(end - first));
+  std::string_view key;
+  check(field.unescaped_key().get(key));
+  return key;
+}
+
 // One scalar value: its kind, and its text: a view into the decoded buffer, or (isOwn) a
 // decoded string in the parser's string buffer (valid while the document is read); a list or
 // object field keeps its text form in `other`.
@@ -503,8 +519,7 @@ RentalLines appendItemsText(od::array& lines, std::string& out) {
       od::object o;
       check(line.get_object().get(o));
       for (auto field : o) {
-        std::string_view key;
-        check(field.unescaped_key().get(key));
+        const std::string_view key = fieldKey(field);
         od::value v;
         check(field.value().get(v));
         if (key == "quantity") {
@@ -520,8 +535,7 @@ RentalLines appendItemsText(od::array& lines, std::string& out) {
           od::object item;
           check(v.get_object().get(item));
           for (auto itemField : item) {
-            std::string_view itemKey;
-            check(itemField.unescaped_key().get(itemKey));
+            const std::string_view itemKey = fieldKey(itemField);
             od::value itemValue;
             check(itemField.value().get(itemValue));
             if (itemKey == "name") {
@@ -551,8 +565,7 @@ RentalLines appendItemsText(od::array& lines, std::string& out) {
 // Reads the fields of one record into `b` (the record lies in containers 2 levels deep).
 void decodeFields(od::object& object, RentalRecordBuilder& b) {
   for (auto field : object) {
-    std::string_view key;
-    check(field.unescaped_key().get(key));
+    const std::string_view key = fieldKey(field);
     od::value v;
     check(field.value().get(v));
     if (const auto f = rentalTopField(key)) {
@@ -571,8 +584,7 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
       od::object customer;
       check(v.get_object().get(customer));
       for (auto cf : customer) {
-        std::string_view ck;
-        check(cf.unescaped_key().get(ck));
+        const std::string_view ck = fieldKey(cf);
         od::value cv;
         check(cf.value().get(cv));
         if (ck == "name" || ck == "phone") {

@@ -24,7 +24,8 @@ const char* const kSample = R"([
    "notes":{"deep":[[[{"x":1}]]]}},
   {"id":"8","status":"returned","billing_name":{"first":"Sana"},"customer":"none","rental_items":[],
    "return_datetime":"2026-03-12T10:00:00","total_amount":true,"billing_days":"2.0"},
-  {}
+  {},
+  {"st\u0061tus":"overdue","customer":{"n\u0061me":"Zed"},"rental_items":[{"qu\u0061ntity":3,"item":{"n\u0061me":"Saw"}}]}
 ])";
 
 QString textOf(const RentalRecord& r, Field f) { return r.text(f, QStringLiteral("<null>")); }
@@ -45,8 +46,8 @@ private Q_SLOTS:
   void decoderAgreesWithJsonRecords() {
     const RentalRecords decoded = rental_decode::decodeRentals(kSample);
     const RentalRecords fromJson = rental_decode::fromJsonList(parse(kSample));
-    QCOMPARE(decoded.size(), size_t(3));
-    QCOMPARE(fromJson.size(), size_t(3));
+    QCOMPARE(decoded.size(), size_t(4));
+    QCOMPARE(fromJson.size(), size_t(4));
     for (size_t i = 0; i < decoded.size(); ++i) {
       COMPARE_JSON(decoded[i].json(), parse(kSample)[i]);
       for (int f = 0; f < RentalRecord::kFieldCount; ++f) {
@@ -83,6 +84,12 @@ private Q_SLOTS:
     QCOMPARE(int(second.value(Field::ItemsText).kind), int(Kind::Absent));
     QCOMPARE(second.itemCount(), 0LL);
     QCOMPARE(int(decoded[2].value(Field::Status).kind), int(Kind::Absent));
+
+    // Keys are read in place when they have no escapes; one with escapes is decoded first.
+    const RentalRecord& escaped = decoded[3];
+    QVERIFY(escaped.stringIs(Field::Status, "overdue"));
+    QCOMPARE(textOf(escaped, Field::CustomerName), QStringLiteral("Zed"));
+    QCOMPARE(textOf(escaped, Field::ItemsText), QStringLiteral("3\u00D7 Saw"));
   }
 
   void decoderRefusesWhatTheReaderRefuses_data() {
@@ -150,7 +157,7 @@ private Q_SLOTS:
     const RentalSnapshot a = run(std::move(first));
     const RentalSnapshot b = run(std::move(second));
     QCOMPARE(a.get(), b.get());
-    QCOMPARE(a->size(), size_t(3));
+    QCOMPARE(a->size(), size_t(4));
     QCOMPARE(list.snapshot().get(), a.get());
     QVERIFY(list.loaded());
     QCOMPARE(changed.count(), 1);
