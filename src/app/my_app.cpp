@@ -52,11 +52,14 @@ void MyApp::applyThemeStyle() {
           [](const AppTheme& theme) { qApp->setStyleSheet(appStyleSheet(theme)); });
 }
 
-void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
-  if (navigator_) return;
-  isLoggedIn_ = isLoggedIn;
-  applyThemeStyle();
+QWidget* MyApp::pageParent() {
+  buildFrame();
+  return navigator_;
+}
 
+void MyApp::buildFrame() {
+  if (navigator_) return;
+  applyThemeStyle();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -67,6 +70,13 @@ void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
   layout->addWidget(navigator_, 1);
   messenger_ = new ui::Messenger(this);
   messenger_->setOverlay(navigator_->overlay());
+}
+
+void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
+  if (started_) return;
+  started_ = true;
+  isLoggedIn_ = isLoggedIn;
+  buildFrame();
   appNavigatorKey.attach(navigator_);
   scaffoldMessengerKey.attach(messenger_);
   navigator_->pushPage(firstPage);

@@ -26,9 +26,15 @@ public:
   // every widget of that page once more. Calls after the first do nothing.
   void applyThemeStyle();
 
-  // Builds the frame around `firstPage` (the dashboard when a session was found, the sign-in
-  // page otherwise), attaches appNavigatorKey and scaffoldMessengerKey and applies the theme's
-  // style sheet when that has not happened yet. Called once.
+  // The parent for the first page: the navigator, with the frame built around it (the title bar
+  // above it). A page made as its child is styled once, where a page moved into the frame later
+  // has all of its widgets restyled.
+  QWidget* pageParent();
+
+  // Builds the frame when pageParent() has not, shows `firstPage` (the dashboard when a session
+  // was found, the sign-in page otherwise) in the navigator, attaches appNavigatorKey and
+  // scaffoldMessengerKey and applies the theme's style sheet when that has not happened yet.
+  // Called once.
   void start(bool isLoggedIn, QWidget* firstPage);
 
   bool isLoggedIn() const { return isLoggedIn_; }
@@ -40,8 +46,11 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  void buildFrame();
+
   bool isLoggedIn_ = false;
   bool styled_ = false;
+  bool started_ = false;
   ui::Navigator* navigator_ = nullptr;
   ui::Messenger* messenger_ = nullptr;
   CustomTitleBar* titleBar_ = nullptr;

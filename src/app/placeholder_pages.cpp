@@ -5,8 +5,8 @@
 
 #include "theme/app_style.h"
 
-QWidget* makePlaceholderPage(const QString& objectName, const QString& text) {
-  auto* page = new QWidget();
+QWidget* makePlaceholderPage(const QString& objectName, const QString& text, QWidget* parent) {
+  auto* page = new QWidget(parent);
   page->setObjectName(objectName);
   page->setAttribute(Qt::WA_StyledBackground);
   ui::setStyleRole(page, "page");

@@ -5,4 +5,4 @@
 
 class QWidget;
 
-QWidget* makePlaceholderPage(const QString& objectName, const QString& text);
+QWidget* makePlaceholderPage(const QString& objectName, const QString& text, QWidget* parent = nullptr);

@@ -1,6 +1,8 @@
 #include "app/program_main.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
 #include "services/pdf_share_service.h"
+#include "widgets/custom_title_bar.h"
 #include "widgets/share_dialog.h"
 
 namespace {
@@ -36,9 +39,15 @@ int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
   QApplication::setOrganizationName(QString::fromLatin1(build_config::kProductName));
   QApplication::setApplicationVersion(QString::fromLatin1(build_config::kAppVersion));
   if (hooks.started) hooks.started(app);
+  // The title bar's icon is read on a worker thread while the rest of start-up runs, and so is
+  // the font database (the font configuration and the list of fonts, read once per process):
+  // the first text the window lays out finds it ready.
+  preloadAppIcon();
+  (void)QtConcurrent::run([font = QApplication::font()] { (void)QFontMetrics(font).height(); });
   installSystemPlatform();
-  // Invoices shared more than a day ago leave the private temporary folder.
-  PdfShareService::removeOldInvoices(QDateTime::currentDateTime());
+  // Invoices shared more than a day ago leave the private temporary folder, on a worker thread
+  // while start-up goes on.
+  (void)QtConcurrent::run([now = QDateTime::currentDateTime()] { PdfShareService::removeOldInvoices(now); });
   WindowController::install(createWidgetWindowController());
   ApiService::setNoInternetHandler(showNoInternetBadge);
   // Sharing a file asks, inside the window, whether to open it or save a copy.

@@ -16,8 +16,8 @@ StartupSteps programStartupSteps() {
   steps.loadSession = [] { return AuthService::loadSession(); };
   steps.initSyncManager = [] { return SyncManager::instance().init(); };
   steps.onRootStarted = [](MyApp& root) { AppShortcuts::attach(&root); };
-  steps.dashboardPage = [] { return screens::dashboardScreen(); };
-  steps.loginPage = [] { return screens::loginScreen(); };
+  steps.dashboardPage = [](QWidget* parent) { return screens::dashboardScreen(parent); };
+  steps.loginPage = [](QWidget* parent) { return screens::loginScreen(parent); };
   appActions() = standInAppActions();
   appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
   appActions().currentVersion = [] { return installedVersion(); };

@@ -16,11 +16,11 @@ StartupSteps standInStartupSteps() {
   StartupSteps s;
   s.loadSession = []() -> QCoro::Task<bool> { co_return false; };
   s.initSyncManager = []() -> QCoro::Task<> { co_return; };
-  s.dashboardPage = [] {
-    return makePlaceholderPage(QStringLiteral("dashboardPlaceholder"), QStringLiteral("Dashboard"));
+  s.dashboardPage = [](QWidget* parent) {
+    return makePlaceholderPage(QStringLiteral("dashboardPlaceholder"), QStringLiteral("Dashboard"), parent);
   };
-  s.loginPage = [] {
-    return makePlaceholderPage(QStringLiteral("loginPlaceholder"), QStringLiteral("Sign in"));
+  s.loginPage = [](QWidget* parent) {
+    return makePlaceholderPage(QStringLiteral("loginPlaceholder"), QStringLiteral("Sign in"), parent);
   };
   return s;
 }
@@ -55,41 +55,56 @@ QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
   co_return QString();
 }
 
+// 7. The root starts with its first page (an empty one when the step made none).
+void startRoot(MyApp& root, bool isLoggedIn, std::unique_ptr<QWidget> page, const StartupSteps& steps) {
+  if (!page) page = std::make_unique<QWidget>();
+  root.start(isLoggedIn, page.release());
+  if (steps.onRootStarted) steps.onRootStarted(root);
+}
+
 }  // namespace
 
 QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   // 2. The stored session; a failure ends start-up.
   const bool isLoggedIn = steps.loadSession ? co_await steps.loadSession() : false;
 
-  // 3. The sync manager. While it opens the store on its own thread, the colour theme is read
-  // and applied (6) and the sign-in page made; the window is taken once it is done, and the
-  // dashboard, which reads the store, is made only then.
+  // 3. The sync manager. While it opens the store on its own thread, the window is taken (4),
+  // the colour theme read and applied (6) and, without a session, the sign-in page made and shown
+  // (5, 7): it needs nothing from the store, and whatever asks the store meanwhile waits in the
+  // store's queue behind the opening. With a session, the window is prepared and the dashboard,
+  // which reads the store, made only once the sync manager is done.
   auto syncing = initSyncManager(steps.initSyncManager);
   auto root = std::make_unique<MyApp>();
-  std::unique_ptr<QWidget> first;
-  std::exception_ptr pageFailure;
+  WindowController& controller = WindowController::instance();
+  bool started = false;
+  std::exception_ptr failure;
   try {
+    // 4. The window; a failure ends start-up before it is shown. It is taken while the root is
+    // still empty: taking it sets its window flags, which would restyle every widget inside.
+    co_await controller.attach(root.get());
     // 6. The colour theme (never fails); its style sheet is in place before any page is made,
     // so that the page is styled once.
     co_await ThemeService::load();
     root->applyThemeStyle();
-    if (!isLoggedIn && steps.loginPage) first.reset(steps.loginPage());
+    if (!isLoggedIn) {
+      std::unique_ptr<QWidget> page(steps.loginPage ? steps.loginPage(root->pageParent()) : nullptr);
+      co_await controller.prepare(steps.window);
+      startRoot(*root, false, std::move(page), steps);
+      started = true;
+    }
   } catch (...) {
-    pageFailure = std::current_exception();
+    failure = std::current_exception();
   }
   const QString syncProblem = co_await syncing;
-  if (pageFailure) std::rethrow_exception(pageFailure);
+  if (failure) std::rethrow_exception(failure);
 
-  // 4 and 5. The window; a failure ends start-up before it is shown.
-  WindowController& controller = WindowController::instance();
-  co_await controller.attach(root.get());
-  co_await controller.prepare(steps.window);
-
-  // 7. The root with its first page.
-  if (isLoggedIn && steps.dashboardPage) first.reset(steps.dashboardPage());
-  if (!first) first = std::make_unique<QWidget>();
-  root->start(isLoggedIn, first.release());
-  if (steps.onRootStarted) steps.onRootStarted(*root);
+  if (!started) {
+    // 5. The window prepared; a failure ends start-up before it is shown.
+    co_await controller.prepare(steps.window);
+    // 7. The root with the dashboard.
+    std::unique_ptr<QWidget> page(steps.dashboardPage ? steps.dashboardPage(root->pageParent()) : nullptr);
+    startRoot(*root, true, std::move(page), steps);
+  }
   if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
 
   // 8. The update check, once, a little later.

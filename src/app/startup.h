@@ -5,15 +5,18 @@
 // Order (each awaited unless said otherwise):
 //   1. (main) the QApplication exists and the platform facilities are installed;
 //   2. loadSession()                   -> isLoggedIn; a failure ends start-up (throws);
-//   3. initSyncManager()               -> any failure is ignored; while it runs (the store opens
-//      on its own thread), step 6 runs and the sign-in page is made; it is awaited before step 4
-//      (the dashboard reads the store, so it is made only in step 7);
-//   4. the window controller takes the root window        -> a failure ends start-up;
+//   3. initSyncManager()               -> any failure is ignored (shown once the window is up);
+//      it runs on while the store opens on its own thread, and meanwhile:
+//   4. the window controller takes the root window, still empty (taking it sets its window
+//      flags, which would restyle every widget inside) -> a failure ends start-up;
+//   6. ThemeService::load(), and the theme's style sheet applied before any page is made;
 //   5. the controller prepares the window (1400x900, at least 1100x700, centred, 0xFF111827,
 //      frameless); its final stage (shown, focused) runs on without being awaited;
-//   6. ThemeService::load(), and the theme's style sheet applied;
-//   7. the root starts with the first page: dashboardPage() when a session was found,
-//      loginPage() otherwise;
+//   7. the root starts with the first page, made inside the root's frame (a page moved into a
+//      styled window afterwards would have every widget restyled): without a session,
+//      loginPage(), made, prepared (5) and shown while the sync manager is still opening the
+//      store (the sign-in page needs nothing from it); with a session, 5 and 7 wait for the sync
+//      manager, and then dashboardPage(), which reads the store;
 //   8. updateCheckDelayMs later, once, the update check runs without blocking anything; an offer
 //      is shown on the navigator; failures are ignored without a message.
 #include <QWidget>
@@ -32,10 +35,10 @@ struct StartupSteps {
   std::function<QCoro::Task<bool>()> loadSession;
   // SyncManager::instance().initialize() (it starts its first pass without waiting for it).
   std::function<QCoro::Task<>()> initSyncManager;
-  // The first page when a session was found (DashboardScreen).
-  std::function<QWidget*()> dashboardPage;
-  // The first page otherwise (LoginScreen).
-  std::function<QWidget*()> loginPage;
+  // The first page when a session was found (DashboardScreen), made as a child of `parent`.
+  std::function<QWidget*(QWidget* parent)> dashboardPage;
+  // The first page otherwise (LoginScreen), made as a child of `parent`.
+  std::function<QWidget*(QWidget* parent)> loginPage;
   // Runs once the root has started (the keyboard shortcuts attach here).
   std::function<void(MyApp&)> onRootStarted;
   WindowOptions window;

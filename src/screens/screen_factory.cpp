@@ -16,9 +16,9 @@ QWidget* comingSoonScreen() { return new ComingSoonScreen(); }
 
 // Account and dashboard.
 
-QWidget* loginScreen() { return new LoginScreen(); }
+QWidget* loginScreen(QWidget* parent) { return new LoginScreen(parent); }
 
-QWidget* dashboardScreen() { return new DashboardScreen(); }
+QWidget* dashboardScreen(QWidget* parent) { return new DashboardScreen(parent); }
 
 // Rentals and customers.
 

@@ -36,8 +36,8 @@ struct CustomerDetailScreenArgs {
 };
 
 // Account and dashboard.
-QWidget* loginScreen();
-QWidget* dashboardScreen();
+QWidget* loginScreen(QWidget* parent = nullptr);
+QWidget* dashboardScreen(QWidget* parent = nullptr);
 
 // Rentals and customers.
 QWidget* tilloraScreen();

@@ -84,32 +84,57 @@ std::optional<QString>& keyringProblemSlot() {
   static std::optional<QString> problem;
   return problem;
 }
+
+bool& keyringReadSlot() {
+  static bool read = false;
+  return read;
+}
+
+// Reads the stored token. A keyring that cannot be read is kept as the problem the sign-in page
+// shows, and answers nothing.
+QCoro::Task<std::optional<QString>> readStoredToken() {
+  keyringProblemSlot().reset();
+  std::optional<QString> stored;
+  try {
+    stored = co_await CredentialStore::instance().read(kTokenKey);
+  } catch (const CredentialStoreError& e) {
+    keyringProblemSlot() = QStringLiteral(
+                               "The system keyring is unavailable (%1), so a sign-in cannot be kept. Install "
+                               "and start a keyring service that offers the Secret Service interface, such as "
+                               "GNOME Keyring (gnome-keyring) or KWallet, then sign in again.")
+                               .arg(e.reason());
+  }
+  keyringReadSlot() = true;
+  co_return stored;
+}
 }  // namespace
 
 std::optional<QString> AuthService::keyringProblem() { return keyringProblemSlot(); }
+
+bool AuthService::keyringRead() { return keyringReadSlot(); }
+
+QCoro::Task<> AuthService::checkKeyring() {
+  auto reading = readStoredToken();
+  (void)co_await reading;
+}
 
 QString AuthService::keyringStoreFailure(const QString& reason) {
   return QStringLiteral("Could not store the sign-in in the system keyring: ") + reason;
 }
 
 QCoro::Task<bool> AuthService::loadSession() {
-  std::optional<QString> stored;
-  keyringProblemSlot().reset();
-  try {
-    stored = co_await CredentialStore::instance().read(kTokenKey);
-  } catch (const CredentialStoreError& e) {
-    // The program still starts: the sign-in page says what is missing.
-    keyringProblemSlot() = QStringLiteral(
-                               "The system keyring is unavailable (%1), so a sign-in cannot be kept. Install "
-                               "and start a keyring service that offers the Secret Service interface, such as "
-                               "GNOME Keyring (gnome-keyring) or KWallet, then sign in again.")
-                               .arg(e.reason());
-    co_return false;
-  }
-  if (!stored || stored->isEmpty()) co_return false;
   // A token without its user is what a sign-out leaves when the credential store could not
-  // remove it: that session has ended and is not taken up again.
+  // remove it: that session has ended and is not taken up again. Without a stored user there is
+  // no session to load, and the keyring (a library, its plug-ins and a bus call) is left alone:
+  // the sign-in page asks it with checkKeyring() once it is on screen.
+  keyringProblemSlot().reset();
+  keyringReadSlot() = false;
   if (!Preferences::instance().getInt(kUserId)) co_return false;
+  // The program still starts when the keyring cannot be read: the sign-in page says what is
+  // missing.
+  auto reading = readStoredToken();
+  const std::optional<QString> stored = co_await reading;
+  if (!stored || stored->isEmpty()) co_return false;
   token_() = *stored;
   ++serial_();
   co_return true;

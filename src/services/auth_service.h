@@ -20,11 +20,17 @@ public:
   // is set only once everything is stored.
   static QCoro::Task<> saveSession(QString token, Json user);
   // True when a non-empty token is stored beside a stored user id; the in-memory token then
-  // holds it. When the system keyring cannot be used, answers false and keeps keyringProblem()
-  // for the sign-in page.
+  // holds it. Without a stored user id it answers false at once and leaves the keyring unread.
+  // When the system keyring cannot be used, answers false and keeps keyringProblem() for the
+  // sign-in page.
   static QCoro::Task<bool> loadSession();
-  // Why the system keyring could not be read at start, as a text for the user; none when it
-  // could (or loadSession has not run).
+  // Reads the keyring only to learn whether it can be used, and keeps keyringProblem() (the
+  // sign-in page asks, once it is shown, when loadSession left the keyring unread).
+  static QCoro::Task<> checkKeyring();
+  // Whether the keyring has been read since loadSession (by it, or by checkKeyring).
+  static bool keyringRead();
+  // Why the system keyring could not be read, as a text for the user; none when it could (or it
+  // has not been read).
   static std::optional<QString> keyringProblem();
   // The text shown when the sign-in cannot be kept in the keyring.
   static QString keyringStoreFailure(const QString& reason);

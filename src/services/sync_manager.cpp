@@ -241,8 +241,10 @@ QCoro::Task<qint64> SyncManager::currentTenant() {
 
 QCoro::Task<> SyncManager::init() {
   auto opening = LocalDatabaseService::instance().init();
-  // The connection state is read while the store opens on its own thread.
-  updateConnectivity();
+  // With a session, a pass follows as soon as the store is open and needs the connection state:
+  // it is read while the store opens on its own thread. Without one there is no pass to make,
+  // and the connectivity backend (plug-ins and a bus call) loads when a pass first asks.
+  if (AuthService::hasToken()) updateConnectivity();
   co_await opening;
   // A store that could not open (a full disk, say) is reported once start-up has the window;
   // passes then fail with "Local store is not available" and nothing is lost.

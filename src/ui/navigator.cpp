@@ -240,7 +240,9 @@ PageRoute::PageRoute(QWidget* page) : Route(Kind::Page, page) {}
 
 QWidget* PageRoute::createHost(QWidget* navigatorWidget) {
   QWidget* page = content();
-  page->setParent(navigatorWidget);
+  // A page made inside the navigator stays as it is: setting the same parent again would still
+  // restyle each of its widgets.
+  if (page->parentWidget() != navigatorWidget) page->setParent(navigatorWidget);
   return page;
 }
 

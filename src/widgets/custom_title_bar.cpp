@@ -1,14 +1,19 @@
 #include "widgets/custom_title_bar.h"
 
 #include <QApplication>
+#include <QFuture>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtMath>
 
 #include "app/app_actions.h"
 #include "app/app_keys.h"
@@ -30,12 +35,38 @@ QColor whiteAt(double alpha) {
   return c;
 }
 
+constexpr int kTitleIconSide = 28;
+
+// The icon is drawn a few dozen pixels wide: the decoder reads the large image straight at that
+// size, a fraction of the work of decoding it whole and scaling it at each paint.
+QImage readAppIcon(int pixels) {
+  QImageReader reader(QStringLiteral(":/assets/images/app_icon.jpg"));
+  reader.setScaledSize(QSize(pixels, pixels));
+  return reader.read();
+}
+
+// The title bar's icon, read on a worker thread from start-up on (see preloadAppIcon()).
+struct AppIconPreload {
+  int pixels = 0;
+  QFuture<QImage> image;
+};
+AppIconPreload& appIconPreload() {
+  static AppIconPreload preload;
+  return preload;
+}
+
 // The application icon on a white rounded square.
 class AppIconTile : public QWidget {
 public:
   AppIconTile(int side, int radius, QWidget* parent) : QWidget(parent), radius_(radius) {
     setFixedSize(side, side);
-    image_ = QPixmap(QStringLiteral(":/assets/images/app_icon.jpg"));
+    const qreal dpr = devicePixelRatioF();
+    const int pixels = qCeil(side * dpr);
+    const AppIconPreload& preload = appIconPreload();
+    const QImage image =
+        preload.pixels == pixels && preload.image.isValid() ? preload.image.result() : readAppIcon(pixels);
+    image_ = QPixmap::fromImage(image);
+    image_.setDevicePixelRatio(dpr);
     setObjectName(QStringLiteral("appIcon"));
     setAccessibleName(QString::fromLatin1(build_config::kProductName));
   }
@@ -74,7 +105,7 @@ public:
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new AppIconTile(28, 6, this));
+    layout->addWidget(new AppIconTile(kTitleIconSide, 6, this));
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("titleText"));
     label->setTextFormat(Qt::PlainText);
@@ -147,6 +178,12 @@ const HelpItem kHelpItems[] = {
 };
 
 }  // namespace
+
+void preloadAppIcon() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int pixels = qCeil(kTitleIconSide * (screen ? screen->devicePixelRatio() : 1.0));
+  appIconPreload() = {pixels, QtConcurrent::run([pixels] { return readAppIcon(pixels); })};
+}
 
 QWidget* makeAppIconTile(int side, int radius, QWidget* parent) {
   return new AppIconTile(side, radius, parent);

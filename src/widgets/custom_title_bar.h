@@ -66,3 +66,8 @@ private:
 // The application icon on a white rounded square of `side` pixels (the storefront glyph in
 // indigo when the image cannot be loaded).
 QWidget* makeAppIconTile(int side, int radius, QWidget* parent = nullptr);
+
+// Starts reading the title bar's icon on a worker thread (decoding the image takes a few
+// milliseconds, most of them loading the JPEG plug-in), so that the bar made a little later finds
+// it ready. Called once the QApplication exists.
+void preloadAppIcon();

@@ -380,18 +380,23 @@ void FrameTest::signInSilentServer() {
   QCOMPARE(topContent(app), login.page.data());
 }
 
-// No system keyring: the program starts on the sign-in page, which says what is missing; a
-// sign-in then says the keyring could not keep it and gives the server's token back.
+// No system keyring: the program starts on the sign-in page, which asks the keyring once it is
+// on screen and says what is missing; a sign-in then says the keyring could not keep it and gives
+// the server's token back.
 void FrameTest::signInWithoutAKeyring() {
   KeyringGone gone;
+  // No stored user: no session to load, and the keyring is left for the page to ask.
   QCOMPARE(api_test::run(AuthService::loadSession()), false);
-  QVERIFY(AuthService::keyringProblem());
-  QVERIFY(AuthService::keyringProblem()->contains(QStringLiteral("No keyring daemon")));
+  QVERIFY(!AuthService::keyringRead());
+  QVERIFY(!AuthService::keyringProblem());
 
   server_->setReply("POST", "/api/login", Reply::json(200, authReply()));
   server_->setReply("POST", "/api/logout", Reply::json(200, Json{{"message", "Logged out"}}));
   AppFixture app(new LoginScreen());
   LoginPage login(app);
+  QVERIFY(QTest::qWaitFor([&] { return login.page->shownError().has_value(); }, 5000));
+  QVERIFY(AuthService::keyringRead());
+  QVERIFY(AuthService::keyringProblem()->contains(QStringLiteral("No keyring daemon")));
   QVERIFY2(login.error().startsWith(QStringLiteral("The system keyring is unavailable (No keyring daemon)")),
            qPrintable(login.error()));
   QVERIFY(login.error().contains(QStringLiteral("GNOME Keyring")));

@@ -149,14 +149,27 @@ private Q_SLOTS:
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("Credential store: locked"));
     QCOMPARE(AuthService::token(), std::nullopt);
-    // At start, a keyring that cannot be read is no session, with the reason kept for the
-    // sign-in page instead of a failed start.
+    // At start, with a stored user, a keyring that cannot be read is no session, with the reason
+    // kept for the sign-in page instead of a failed start.
+    Preferences::instance().setInt(QStringLiteral("user_id"), 1);
     bool found = true;
     QVERIFY(!settle(AuthService::loadSession(), &found));
     QVERIFY(!found);
+    QVERIFY(AuthService::keyringRead());
     QVERIFY(AuthService::keyringProblem());
     QVERIFY(AuthService::keyringProblem()->startsWith(QStringLiteral("The system keyring is unavailable (locked)")));
+    // Without a stored user there is no session to load and the keyring is not read at start (a
+    // read would fail here); checkKeyring, which the sign-in page runs once it is shown, reads it.
+    Preferences::instance().remove(QStringLiteral("user_id"));
+    QVERIFY(!value(AuthService::loadSession()));
+    QVERIFY(!AuthService::keyringRead());
+    QVERIFY(!AuthService::keyringProblem());
+    run(AuthService::checkKeyring());
+    QVERIFY(AuthService::keyringRead());
+    QVERIFY(AuthService::keyringProblem()->startsWith(QStringLiteral("The system keyring is unavailable (locked)")));
     CredentialStore::install(createMemoryCredentialStore());
+    run(AuthService::checkKeyring());
+    QVERIFY(!AuthService::keyringProblem());
     QVERIFY(!value(AuthService::loadSession()));
     QVERIFY(!AuthService::keyringProblem());
   }

@@ -128,29 +128,33 @@ private Q_SLOTS:
     // styled once.
     bool styledFirst = false;
     qApp->setStyleSheet(QString());
-    steps.dashboardPage = [&order, &styledFirst] {
+    // The page is made inside the root's frame, in the navigator that shows it, and stays there:
+    // a page moved into the styled window afterwards has every widget restyled.
+    QWidget* pageParent = nullptr;
+    bool windowTakenFirst = false;
+    const auto page = [&](QWidget* parent, const QString& name) {
       order << QStringLiteral("page:") + ThemeService::current().value().key;
       styledFirst = !qApp->styleSheet().isEmpty();
-      auto* w = new QWidget();
-      w->setObjectName(QStringLiteral("dashboard"));
+      windowTakenFirst = window.controller->window() != nullptr;
+      pageParent = parent;
+      auto* w = new QWidget(parent);
+      w->setObjectName(name);
       return w;
     };
-    steps.loginPage = [&order, &styledFirst] {
-      order << QStringLiteral("page:") + ThemeService::current().value().key;
-      styledFirst = !qApp->styleSheet().isEmpty();
-      auto* w = new QWidget();
-      w->setObjectName(QStringLiteral("login"));
-      return w;
-    };
+    steps.dashboardPage = [&page](QWidget* parent) { return page(parent, QStringLiteral("dashboard")); };
+    steps.loginPage = [&page](QWidget* parent) { return page(parent, QStringLiteral("login")); };
     steps.onRootStarted = [&order](MyApp&) { order << "started"; };
     std::unique_ptr<MyApp> root = start(steps);
     QVERIFY(root);
     // The theme is loaded before the first page is made.
     QCOMPARE(order, (QStringList{"session", "sync:0", "page:slate", "started"}));
     QVERIFY(styledFirst);
+    QVERIFY(windowTakenFirst);
     QCOMPARE(root->isLoggedIn(), session);
     QCOMPARE(root->navigator()->depth(), 1);
     QCOMPARE(root->navigator()->top()->content()->objectName(), firstPage);
+    QCOMPARE(pageParent, root->navigator());
+    QCOMPARE(root->navigator()->top()->content()->parentWidget(), root->navigator());
     QCOMPARE(appNavigatorKey.currentState(), root->navigator());
     QCOMPARE(scaffoldMessengerKey.currentState(), root->messenger());
     // The window: 1400x900, at least 1100x700, centred, 0xFF111827, frameless.
@@ -163,15 +167,16 @@ private Q_SLOTS:
     QCOMPARE(root->titleBar()->height(), 42);
   }
 
-  // The sync manager opens the store while the sign-in page is made; the window is taken, and
-  // the dashboard (which reads the store) made, only once it is done.
+  // The sync manager opens the store while the sign-in page is made and shown (it needs nothing
+  // from the store); with a session, the window is prepared and the dashboard (which reads the
+  // store) made only once it is done.
   void syncManagerStartsBeforeTheWindow_data() {
     QTest::addColumn<bool>("session");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("a session was found")
         << true << QStringList{"sync started", "sync done, window prepared 0 times", "dashboard"};
     QTest::newRow("no session")
-        << false << QStringList{"sync started", "login", "sync done, window prepared 0 times"};
+        << false << QStringList{"sync started", "login", "sync done, window prepared 1 times"};
   }
 
   void syncManagerStartsBeforeTheWindow() {
@@ -188,13 +193,13 @@ private Q_SLOTS:
       co_await timer;
       order << QStringLiteral("sync done, window prepared %1 times").arg(window.controller->prepareCalls);
     };
-    steps.dashboardPage = [&order] {
+    steps.dashboardPage = [&order](QWidget* parent) {
       order << QStringLiteral("dashboard");
-      return new QWidget();
+      return new QWidget(parent);
     };
-    steps.loginPage = [&order] {
+    steps.loginPage = [&order](QWidget* parent) {
       order << QStringLiteral("login");
-      return new QWidget();
+      return new QWidget(parent);
     };
     std::unique_ptr<MyApp> root = start(steps);
     QVERIFY(root);

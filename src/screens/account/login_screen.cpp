@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app_error.h"
@@ -240,7 +241,30 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   setTabOrder(signIn_, cancel_);
   setTabOrder(cancel_, google_);
 
-  if (const std::optional<QString> problem = AuthService::keyringProblem()) setError(*problem);
+  if (const std::optional<QString> problem = AuthService::keyringProblem()) {
+    setError(*problem);
+  } else {
+    keyringUnread_ = !AuthService::keyringRead();
+  }
+}
+
+void LoginScreen::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!keyringUnread_) return;
+  keyringUnread_ = false;
+  // Without a stored session nothing has read the keyring at start: it is asked once the page
+  // is on screen rather than before.
+  QTimer::singleShot(0, this, [this] { spawn(checkKeyring(), QStringLiteral("keyring check")); });
+}
+
+QCoro::Task<> LoginScreen::checkKeyring() {
+  QPointer<LoginScreen> self(this);
+  auto checking = AuthService::checkKeyring();
+  co_await checking;
+  if (!self) co_return;
+  const std::optional<QString> problem = AuthService::keyringProblem();
+  // A sign-in under way, or its own message, is left as it is.
+  if (problem && !error_ && !isLoading_ && !isGoogleLoading_) setError(*problem);
 }
 
 namespace {

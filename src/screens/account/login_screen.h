@@ -35,7 +35,12 @@ public:
   // The error text shown, or none.
   const std::optional<QString>& shownError() const { return error_; }
 
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
 private:
+  // Asks the keyring whether it can keep a sign-in, and says so when it cannot.
+  QCoro::Task<> checkKeyring();
   // The e-mail sign-in ("Sign In" and Enter in the password field).
   QCoro::Task<> login();
   // "Continue with Google".
@@ -64,5 +69,7 @@ private:
   ui::Spinner* googleSpinner_ = nullptr;
   bool isLoading_ = false;
   bool isGoogleLoading_ = false;
+  // Set until the first paint when nothing has read the keyring yet.
+  bool keyringUnread_ = false;
   std::optional<QString> error_;
 };
