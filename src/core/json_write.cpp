@@ -229,8 +229,11 @@ void writeValue(std::string& out, const Json& value, int depth) {
 }  // namespace
 
 std::string write(const Json& value) {
+  // The text grows as std::string grows by itself. A first reserve of 256 bytes put a text of
+  // 16 to 32 MB into a 33.5 MB block, just over glibc's largest mmap threshold (32 MB): such a
+  // block is mapped afresh each time, a page fault for each of its pages, where a smaller one
+  // reuses freed heap memory.
   std::string out;
-  out.reserve(256);
   writeTo(out, value);
   return out;
 }
