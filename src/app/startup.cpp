@@ -55,10 +55,13 @@ QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
   co_return QString();
 }
 
-// 7. The root starts with its first page (an empty one when the step made none).
-void startRoot(MyApp& root, bool isLoggedIn, std::unique_ptr<QWidget> page, const StartupSteps& steps) {
-  if (!page) page = std::make_unique<QWidget>();
-  root.start(isLoggedIn, page.release());
+// 5. The window prepared (a failure ends start-up before it is shown), then 7. the root started
+// with its first page, made inside the root's frame (an empty page when the step makes none).
+QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& steps) {
+  co_await WindowController::instance().prepare(steps.window);
+  const std::function<QWidget*(QWidget*)>& make = isLoggedIn ? steps.dashboardPage : steps.loginPage;
+  QWidget* page = make ? make(root.pageParent()) : nullptr;
+  root.start(isLoggedIn, page ? page : new QWidget());
   if (steps.onRootStarted) steps.onRootStarted(root);
 }
 
@@ -75,36 +78,23 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   // which reads the store, made only once the sync manager is done.
   auto syncing = initSyncManager(steps.initSyncManager);
   auto root = std::make_unique<MyApp>();
-  WindowController& controller = WindowController::instance();
-  bool started = false;
   std::exception_ptr failure;
   try {
     // 4. The window; a failure ends start-up before it is shown. It is taken while the root is
     // still empty: taking it sets its window flags, which would restyle every widget inside.
-    co_await controller.attach(root.get());
+    co_await WindowController::instance().attach(root.get());
     // 6. The colour theme (never fails); its style sheet is in place before any page is made,
     // so that the page is styled once.
     co_await ThemeService::load();
     root->applyThemeStyle();
-    if (!isLoggedIn) {
-      std::unique_ptr<QWidget> page(steps.loginPage ? steps.loginPage(root->pageParent()) : nullptr);
-      co_await controller.prepare(steps.window);
-      startRoot(*root, false, std::move(page), steps);
-      started = true;
-    }
+    if (!isLoggedIn) co_await showFirstPage(*root, false, steps);
   } catch (...) {
     failure = std::current_exception();
   }
   const QString syncProblem = co_await syncing;
   if (failure) std::rethrow_exception(failure);
 
-  if (!started) {
-    // 5. The window prepared; a failure ends start-up before it is shown.
-    co_await controller.prepare(steps.window);
-    // 7. The root with the dashboard.
-    std::unique_ptr<QWidget> page(steps.dashboardPage ? steps.dashboardPage(root->pageParent()) : nullptr);
-    startRoot(*root, true, std::move(page), steps);
-  }
+  if (isLoggedIn) co_await showFirstPage(*root, true, steps);
   if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
 
   // 8. The update check, once, a little later.

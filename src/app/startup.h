@@ -13,10 +13,10 @@
 //   5. the controller prepares the window (1400x900, at least 1100x700, centred, 0xFF111827,
 //      frameless); its final stage (shown, focused) runs on without being awaited;
 //   7. the root starts with the first page, made inside the root's frame (a page moved into a
-//      styled window afterwards would have every widget restyled): without a session,
-//      loginPage(), made, prepared (5) and shown while the sync manager is still opening the
-//      store (the sign-in page needs nothing from it); with a session, 5 and 7 wait for the sync
-//      manager, and then dashboardPage(), which reads the store;
+//      styled window afterwards would have every widget restyled): without a session, the
+//      window is prepared (5) and loginPage() made and shown while the sync manager is still
+//      opening the store (the sign-in page needs nothing from it); with a session, 5 and 7 wait
+//      for the sync manager, and then dashboardPage(), which reads the store;
 //   8. updateCheckDelayMs later, once, the update check runs without blocking anything; an offer
 //      is shown on the navigator; failures are ignored without a message.
 #include <QWidget>

@@ -7,8 +7,8 @@ namespace {
 class SystemConnectivity final : public Connectivity {
 public:
   // The backend (a plugin, and a D-Bus round trip to the network manager) takes a good part of
-  // start-up, so it is loaded when first asked: the sync manager asks while the store opens on
-  // its own thread.
+  // start-up, so it is loaded when first asked: by the sync manager while the store opens when a
+  // session's first pass follows, otherwise by the first pass.
   SystemConnectivity() = default;
 
   bool isOnline() const override {
