@@ -96,7 +96,10 @@ QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
   snack(started);
   bool ok = false;
   try {
-    if (appActions().syncNow) ok = co_await appActions().syncNow();
+    if (appActions().syncNow) {
+      auto syncing = appActions().syncNow();
+      ok = co_await syncing;
+    }
   } catch (const std::exception&) {
     ok = false;
   }
@@ -105,7 +108,8 @@ QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
   if (!ok) co_return;
   CustomerChanges::instance().announce();
   try {
-    co_await RentalList::instance().reload();
+    auto reloading = RentalList::instance().reload();
+    co_await reloading;
   } catch (const std::exception&) {
     // The list keeps what it showed; its page tells of a failed read on its own refresh.
   }

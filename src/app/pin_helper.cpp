@@ -57,7 +57,8 @@ QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failur
   layout->addWidget(ok, 0, Qt::AlignRight);
   auto route = std::make_unique<ui::DialogRoute>(content, ui::DialogOptions{});
   route->setName(QStringLiteral("pin_check_failed"));
-  co_await nav->push(std::move(route));
+  auto showing = nav->push(std::move(route));
+  co_await showing;
 }
 
 }  // namespace
@@ -92,7 +93,8 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
   Json settings;
   std::optional<QString> failure;
   try {
-    settings = co_await ApiService::fetchPasswordSettings();
+    auto loading = ApiService::fetchPasswordSettings();
+    settings = co_await loading;
     qDebug().noquote() << QStringLiteral("[PIN] settings fetched: ") + json_read::textForm(settings);
   } catch (const std::exception& e) {
     failure = errorText(e);
@@ -100,7 +102,10 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
   if (failure) {
     qWarning().noquote() << QStringLiteral("[PIN] fetch FAILED: ") + *failure;
     if (context) {
-      if (ui::Navigator* nav = navigatorFor(context)) co_await showCheckFailed(nav, action, *failure);
+      if (ui::Navigator* nav = navigatorFor(context)) {
+        auto telling = showCheckFailed(nav, action, *failure);
+        co_await telling;
+      }
     }
     co_return false;
   }
@@ -118,7 +123,8 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
 
   if (required) {
     qDebug().noquote() << "[PIN] showing PinDialog now...";
-    const bool ok = co_await PinDialog::show(context, message, title);
+    auto asking = PinDialog::show(context, message, title);
+    const bool ok = co_await asking;
     qDebug().noquote() << QStringLiteral("[PIN] PinDialog returned: ") + boolText(ok);
     co_return ok;
   }

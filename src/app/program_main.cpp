@@ -58,7 +58,8 @@ int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
   std::unique_ptr<MyApp> root;
   auto start = [&root]() -> QCoro::Task<> {
     try {
-      root = co_await startApp(programStartupSteps());
+      auto starting = startApp(programStartupSteps());
+      root = co_await starting;
     } catch (const std::exception& e) {
       failStartup(errorText(e));
     } catch (...) {

@@ -28,11 +28,13 @@ StartupSteps standInStartupSteps() {
 QCoro::Task<> checkForUpdatesAtStartup() {
   try {
     if (!appActions().checkForUpdate) co_return;
-    UpdateOffer offer = co_await appActions().checkForUpdate();
+    auto checking = appActions().checkForUpdate();
+    UpdateOffer offer = co_await checking;
     if (!offer) co_return;
     ui::Navigator* nav = appNavigatorKey.currentState();
     if (!nav || nav->depth() == 0) co_return;
-    co_await offer();
+    auto offering = offer();
+    co_await offering;
   } catch (...) {
     // Ignored without a message.
   }
@@ -45,7 +47,8 @@ namespace {
 QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
   if (!init) co_return QString();
   try {
-    co_await init();
+    auto initialising = init();
+    co_await initialising;
   } catch (const std::exception& e) {
     qWarning().noquote() << "[SYNC] init failed:" << errorText(e);
     co_return withoutLeadingExceptionPrefix(errorText(e));
@@ -58,7 +61,8 @@ QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
 // 5. The window prepared (a failure ends start-up before it is shown), then 7. the root started
 // with its first page, made inside the root's frame (an empty page when the step makes none).
 QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& steps) {
-  co_await WindowController::instance().prepare(steps.window);
+  auto preparing = WindowController::instance().prepare(steps.window);
+  co_await preparing;
   const std::function<QWidget*(QWidget*)>& make = isLoggedIn ? steps.dashboardPage : steps.loginPage;
   QWidget* page = make ? make(root.pageParent()) : nullptr;
   root.start(isLoggedIn, page ? page : new QWidget());
@@ -69,7 +73,11 @@ QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& st
 
 QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   // 2. The stored session; a failure ends start-up.
-  const bool isLoggedIn = steps.loadSession ? co_await steps.loadSession() : false;
+  bool isLoggedIn = false;
+  if (steps.loadSession) {
+    auto loadingSession = steps.loadSession();
+    isLoggedIn = co_await loadingSession;
+  }
 
   // 3. The sync manager. While it opens the store on its own thread, the window is taken (4),
   // the colour theme read and applied (6) and, without a session, the sign-in page made and shown
@@ -82,19 +90,27 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   try {
     // 4. The window; a failure ends start-up before it is shown. It is taken while the root is
     // still empty: taking it sets its window flags, which would restyle every widget inside.
-    co_await WindowController::instance().attach(root.get());
+    auto attaching = WindowController::instance().attach(root.get());
+    co_await attaching;
     // 6. The colour theme (never fails); its style sheet is in place before any page is made,
     // so that the page is styled once.
-    co_await ThemeService::load();
+    auto loading = ThemeService::load();
+    co_await loading;
     root->applyThemeStyle();
-    if (!isLoggedIn) co_await showFirstPage(*root, false, steps);
+    if (!isLoggedIn) {
+      auto showing = showFirstPage(*root, false, steps);
+      co_await showing;
+    }
   } catch (...) {
     failure = std::current_exception();
   }
   const QString syncProblem = co_await syncing;
   if (failure) std::rethrow_exception(failure);
 
-  if (isLoggedIn) co_await showFirstPage(*root, true, steps);
+  if (isLoggedIn) {
+    auto showing = showFirstPage(*root, true, steps);
+    co_await showing;
+  }
   if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
 
   // 8. The update check, once, a little later.

@@ -12,7 +12,7 @@ namespace detail {
 template <typename T>
 QCoro::Task<> runDetached(QCoro::Task<T> task, QString what) {
   try {
-    co_await std::move(task);
+    co_await task;
   } catch (const std::exception& e) {
     qWarning().noquote() << what << "failed:" << errorText(e);
   } catch (...) {

@@ -21,7 +21,8 @@ public:
     std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QKeychain::Job*)> guard(
         job, [](QKeychain::Job* j) { j->deleteLater(); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    auto finishing = qCoro(job, &QKeychain::Job::finished);
+    co_await finishing;
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
     if (job->error() != QKeychain::NoError) {
       throw CredentialStoreError(job->errorString());
@@ -38,7 +39,8 @@ public:
     std::unique_ptr<QKeychain::WritePasswordJob, void (*)(QKeychain::Job*)> guard(
         job, [](QKeychain::Job* j) { j->deleteLater(); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    auto finishing = qCoro(job, &QKeychain::Job::finished);
+    co_await finishing;
     if (job->error() != QKeychain::NoError) {
       throw CredentialStoreError(job->errorString());
     }
@@ -52,7 +54,8 @@ public:
     std::unique_ptr<QKeychain::DeletePasswordJob, void (*)(QKeychain::Job*)> guard(
         job, [](QKeychain::Job* j) { j->deleteLater(); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    auto finishing = qCoro(job, &QKeychain::Job::finished);
+    co_await finishing;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
       throw CredentialStoreError(job->errorString());
     }

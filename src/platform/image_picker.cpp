@@ -61,7 +61,10 @@ QCoro::Task<std::optional<QString>> ManualImagePicker::pickPhoto(PhotoRequest re
   requests_.append(request);
   const std::optional<QString> path = path_;
   const std::optional<QString> failure = failure_;
-  if (delayMs_ > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs_));
+  if (delayMs_ > 0) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(delayMs_));
+    co_await pause;
+  }
   if (failure) throw AppError(*failure);
   co_return path;
 }

@@ -53,7 +53,8 @@ public:
   quint16 port() const override { return server_.serverPort(); }
 
   QCoro::Task<LoopbackRequest> accepted() override {
-    co_await Settled{this};
+    Settled settled{this};
+    co_await settled;
     if (error_) throw LoopbackError(*error_);
     co_return result_;
   }

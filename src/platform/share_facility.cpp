@@ -46,7 +46,10 @@ public:
     }
     const DesktopShareHooks hooks = hooks_;  // the facility may be replaced while the user chooses
     Choice choice = Choice::Open;
-    if (hooks.choose) choice = co_await hooks.choose(request);
+    if (hooks.choose) {
+      auto choosing = hooks.choose(request);
+      choice = co_await choosing;
+    }
     switch (choice) {
       case Choice::Cancel:
         co_return;
@@ -57,7 +60,8 @@ public:
         co_return;
       case Choice::SaveCopy: {
         if (!hooks.saveLocation) throw AppError(QStringLiteral("Saving a copy is not available"));
-        const std::optional<QString> target = co_await hooks.saveLocation(request);
+        auto saving = hooks.saveLocation(request);
+        const std::optional<QString> target = co_await saving;
         if (!target || target->isEmpty()) co_return;
         saveCopy(request.path, *target);
         co_return;

@@ -241,7 +241,8 @@ void ApiService::showNoInternet() {
 }
 
 QCoro::Task<ApiService::Reply> ApiService::httpGet(QString url, Headers headers) {
-  co_return co_await send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt);
+  auto sending = send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt);
+  co_return co_await sending;
 }
 
 QCoro::Task<ApiService::Reply> ApiService::httpPost(QString url, Headers headers,
@@ -249,15 +250,18 @@ QCoro::Task<ApiService::Reply> ApiService::httpPost(QString url, Headers headers
   // A POST without a body still goes out with an empty body that cannot be re-sent.
   // (Kept out of the co_await expression: g++ 12 mishandles temporaries of a conditional there.)
   if (!body) body.emplace();
-  co_return co_await send(QByteArrayLiteral("POST"), std::move(url), std::move(headers), std::move(body));
+  auto sending = send(QByteArrayLiteral("POST"), std::move(url), std::move(headers), std::move(body));
+  co_return co_await sending;
 }
 
 QCoro::Task<ApiService::Reply> ApiService::httpPut(QString url, QByteArray body, Headers headers) {
-  co_return co_await send(QByteArrayLiteral("PUT"), std::move(url), std::move(headers), std::move(body));
+  auto sending = send(QByteArrayLiteral("PUT"), std::move(url), std::move(headers), std::move(body));
+  co_return co_await sending;
 }
 
 QCoro::Task<ApiService::Reply> ApiService::httpDelete(QString url, Headers headers) {
-  co_return co_await send(QByteArrayLiteral("DELETE"), std::move(url), std::move(headers), std::nullopt);
+  auto sending = send(QByteArrayLiteral("DELETE"), std::move(url), std::move(headers), std::nullopt);
+  co_return co_await sending;
 }
 
 QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, Headers headers,
@@ -292,7 +296,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
   if (scoped && scope.isNull()) reply->abort();
 
-  const bool answered = co_await reply_silence::waitForReply(reply);
+  auto waiting = reply_silence::waitForReply(reply);
+  const bool answered = co_await waiting;
   if (!answered) throw AppError(reply_silence::text());
   if (scoped && scope.isNull()) throw AppError(kRequestStopped);
 
@@ -367,7 +372,8 @@ Json ApiService::decodeReply(const Reply& reply, Shape shape) {
 // --- Patterns ----------------------------------------------------------------------------
 
 QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape) {
-  const Reply reply = co_await httpGet(url(path), authHeaders());
+  auto sending = httpGet(url(path), authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(failure);
   co_return decodeReply(reply, shape);
 }
@@ -375,25 +381,29 @@ QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape
 QCoro::Task<Json> ApiService::postJson(QString path, Json body, int accept, QString failure,
                                        Shape shape) {
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPost(url(path), writeHeaders(), std::move(bytes));
+  auto sending = httpPost(url(path), writeHeaders(), std::move(bytes));
+  const Reply reply = co_await sending;
   if (reply.status != accept) throw AppError(failure);
   co_return decodeReply(reply, shape);
 }
 
 QCoro::Task<Json> ApiService::putJson(QString path, Json body, QString failure) {
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPut(url(path), std::move(bytes), writeHeaders());
+  auto sending = httpPut(url(path), std::move(bytes), writeHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(failure);
   co_return decodeReply(reply, Shape::Object);
 }
 
 QCoro::Task<> ApiService::postNothing(QString path, Json body, QString failure) {
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPost(url(path), writeHeaders(), std::move(bytes));
+  auto sending = httpPost(url(path), writeHeaders(), std::move(bytes));
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(failure);
 }
 
 QCoro::Task<> ApiService::deleteRecord(QString path, QString failure) {
-  const Reply reply = co_await httpDelete(url(path), authHeaders());
+  auto sending = httpDelete(url(path), authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(failure);
 }

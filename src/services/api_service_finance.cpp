@@ -51,31 +51,36 @@ Json loaderIncomeBody(const QString& incomeDate, double totalIncome,
 }  // namespace
 
 QCoro::Task<Json> ApiService::fetchPartners() {
-  co_return co_await getJson(QStringLiteral("/partners"),
-                             QStringLiteral("Failed to load partners"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/partners"),
+                         QStringLiteral("Failed to load partners"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::createPartner(QString name, QString phone, QString address,
                                             double profitPercent) {
-  co_return co_await postJson(QStringLiteral("/partners"),
-                              partnerBody(name, phone, profitPercent, address), 201,
-                              QStringLiteral("Failed to create partner"));
+  auto saving = postJson(QStringLiteral("/partners"),
+                         partnerBody(name, phone, profitPercent, address), 201,
+                         QStringLiteral("Failed to create partner"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updatePartner(qint64 partnerId, QString name, QString phone,
                                             QString address, double profitPercent) {
-  co_return co_await putJson(idPath("/partners/", partnerId),
-                             partnerBody(name, phone, profitPercent, address),
-                             QStringLiteral("Failed to update partner"));
+  auto saving = putJson(idPath("/partners/", partnerId),
+                        partnerBody(name, phone, profitPercent, address),
+                        QStringLiteral("Failed to update partner"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deletePartner(qint64 partnerId) {
-  co_await deleteRecord(idPath("/partners/", partnerId), QStringLiteral("Failed to delete partner"));
+  auto deleting = deleteRecord(idPath("/partners/", partnerId), QStringLiteral("Failed to delete partner"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchPartnerPayments() {
-  co_return co_await getJson(QStringLiteral("/partner-payments"),
-                             QStringLiteral("Failed to load partner payments"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/partner-payments"),
+                         QStringLiteral("Failed to load partner payments"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::createPartnerPayment(qint64 partnerId, double amount, QString notes) {
@@ -83,13 +88,15 @@ QCoro::Task<Json> ApiService::createPartnerPayment(qint64 partnerId, double amou
   body["partner_id"] = whole(partnerId);
   body["amount"] = number(amount);
   body["notes"] = text(notes);
-  co_return co_await postJson(QStringLiteral("/partner-payments"), std::move(body), 201,
-                              QStringLiteral("Failed to record partner payment"));
+  auto saving = postJson(QStringLiteral("/partner-payments"), std::move(body), 201,
+                         QStringLiteral("Failed to record partner payment"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchCapitalTransactions(qint64 partnerId) {
-  co_return co_await getJson(idPath("/partners/", partnerId, "/capital-transactions"),
-                             QStringLiteral("Failed to load capital transactions"), Shape::Array);
+  auto loading = getJson(idPath("/partners/", partnerId, "/capital-transactions"),
+                         QStringLiteral("Failed to load capital transactions"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeCapitalTransaction(qint64 partnerId, QString type,
@@ -101,14 +108,16 @@ QCoro::Task<Json> ApiService::storeCapitalTransaction(qint64 partnerId, QString 
   body["date"] = text(date);
   body["note"] = textOrNull(note);
   body["item_id"] = nullptr;
-  co_return co_await postJson(idPath("/partners/", partnerId, "/capital-transactions"),
-                              std::move(body), 201,
-                              QStringLiteral("Failed to store capital transaction"));
+  auto saving = postJson(idPath("/partners/", partnerId, "/capital-transactions"),
+                         std::move(body), 201,
+                         QStringLiteral("Failed to store capital transaction"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchLoaderIncomes() {
-  co_return co_await getJson(QStringLiteral("/loader-incomes"),
-                             QStringLiteral("Failed to load loader incomes"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/loader-incomes"),
+                         QStringLiteral("Failed to load loader incomes"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeLoaderIncome(
@@ -118,13 +127,14 @@ QCoro::Task<Json> ApiService::storeLoaderIncome(
     std::optional<QString> routeFrom, std::optional<QString> routeTo, qint64 tripsCount,
     double fuelExpense, double driverExpense, double challanExpense, double vehicleRepairExpense,
     bool hasPartnerSharing, std::optional<QString> notes) {
-  co_return co_await postJson(
+  auto saving = postJson(
       QStringLiteral("/loader-incomes"),
       loaderIncomeBody(incomeDate, totalIncome, vehicleNumber, vehicleType, driverName,
                        driverPhone, challanNumber, routeFrom, routeTo, tripsCount, fuelExpense,
                        driverExpense, challanExpense, vehicleRepairExpense, hasPartnerSharing,
                        notes),
       201, QStringLiteral("Failed to store loader income"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateLoaderIncome(
@@ -135,23 +145,26 @@ QCoro::Task<Json> ApiService::updateLoaderIncome(
     std::optional<QString> routeTo, qint64 tripsCount, double fuelExpense, double driverExpense,
     double challanExpense, double vehicleRepairExpense, bool hasPartnerSharing,
     std::optional<QString> notes) {
-  co_return co_await putJson(
+  auto saving = putJson(
       idPath("/loader-incomes/", loaderIncomeId),
       loaderIncomeBody(incomeDate, totalIncome, vehicleNumber, vehicleType, driverName,
                        driverPhone, challanNumber, routeFrom, routeTo, tripsCount, fuelExpense,
                        driverExpense, challanExpense, vehicleRepairExpense, hasPartnerSharing,
                        notes),
       QStringLiteral("Failed to update loader income"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteLoaderIncome(qint64 loaderIncomeId) {
-  co_await deleteRecord(idPath("/loader-incomes/", loaderIncomeId),
-                        QStringLiteral("Failed to delete loader income"));
+  auto deleting = deleteRecord(idPath("/loader-incomes/", loaderIncomeId),
+                               QStringLiteral("Failed to delete loader income"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchDailyProfitSplits() {
-  co_return co_await getJson(QStringLiteral("/daily-profit-splits"),
-                             QStringLiteral("Failed to load daily profit splits"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/daily-profit-splits"),
+                         QStringLiteral("Failed to load daily profit splits"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeDailyProfitSplit(QString date, double totalIncome,
@@ -165,13 +178,15 @@ QCoro::Task<Json> ApiService::storeDailyProfitSplit(QString date, double totalIn
   body["savings_amount"] = nullptr;
   body["partner1_share"] = number(partner1Share);
   body["partner2_share"] = number(partner2Share);
-  co_return co_await postJson(QStringLiteral("/daily-profit-splits"), std::move(body), 201,
-                              QStringLiteral("Failed to store daily profit split"));
+  auto saving = postJson(QStringLiteral("/daily-profit-splits"), std::move(body), 201,
+                         QStringLiteral("Failed to store daily profit split"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchSavingsAccount() {
-  co_return co_await getJson(QStringLiteral("/savings-account"),
-                             QStringLiteral("Failed to load savings account"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/savings-account"),
+                         QStringLiteral("Failed to load savings account"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeSavingsAccount(QString date, QString type, double amount,
@@ -182,8 +197,9 @@ QCoro::Task<Json> ApiService::storeSavingsAccount(QString date, QString type, do
   body["amount"] = number(amount);
   body["note"] = textOrNull(note);
   body["purchase_id"] = nullptr;
-  co_return co_await postJson(QStringLiteral("/savings-account"), std::move(body), 201,
-                              QStringLiteral("Failed to store savings entry"));
+  auto saving = postJson(QStringLiteral("/savings-account"), std::move(body), 201,
+                         QStringLiteral("Failed to store savings entry"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::calculateSeparation(double totalAssetsValue,
@@ -191,21 +207,25 @@ QCoro::Task<Json> ApiService::calculateSeparation(double totalAssetsValue,
   Json body = Json::object();
   body["total_assets_value"] = number(totalAssetsValue);
   body["external_liabilities"] = number(externalLiabilities);
-  co_return co_await postJson(QStringLiteral("/separation-calculator"), std::move(body), 200,
-                              QStringLiteral("Failed to calculate separation"));
+  auto saving = postJson(QStringLiteral("/separation-calculator"), std::move(body), 200,
+                         QStringLiteral("Failed to calculate separation"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchCategoryReport() {
-  co_return co_await getJson(QStringLiteral("/reports/categories"),
-                             QStringLiteral("Failed to load category report"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/reports/categories"),
+                         QStringLiteral("Failed to load category report"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::fetchItemReport() {
-  co_return co_await getJson(QStringLiteral("/reports/items"),
-                             QStringLiteral("Failed to load item report"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/reports/items"),
+                         QStringLiteral("Failed to load item report"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::fetchStockSummary() {
-  co_return co_await getJson(QStringLiteral("/reports/stock-summary"),
-                             QStringLiteral("Failed to load stock summary"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/reports/stock-summary"),
+                         QStringLiteral("Failed to load stock summary"), Shape::Object);
+  co_return co_await loading;
 }

@@ -50,8 +50,9 @@ Json maintenanceBody(qint64 itemId, const QString& maintenanceDate, double cost,
 }  // namespace
 
 QCoro::Task<Json> ApiService::fetchItems() {
-  co_return co_await getJson(QStringLiteral("/items"), QStringLiteral("Failed to load items"),
-                             Shape::Array);
+  auto loading = getJson(QStringLiteral("/items"), QStringLiteral("Failed to load items"),
+                         Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::createItem(QString name, QString description, QString status,
@@ -63,67 +64,79 @@ QCoro::Task<Json> ApiService::createItem(QString name, QString description, QStr
   body["purchase_price"] = number(purchasePrice);
   body["status"] = text(status);
   body["description"] = text(description);
-  co_return co_await postJson(QStringLiteral("/items"), std::move(body), 201,
-                              QStringLiteral("Failed to create item"));
+  auto saving = postJson(QStringLiteral("/items"), std::move(body), 201,
+                         QStringLiteral("Failed to create item"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteItem(qint64 itemId) {
-  const Reply reply = co_await httpDelete(url(idPath("/items/", itemId)), authHeaders());
+  auto sending = httpDelete(url(idPath("/items/", itemId)), authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) {
     throw AppError(extractError(reply.text(), QStringLiteral("Failed to delete item")));
   }
 }
 
 QCoro::Task<Json> ApiService::fetchItemTransactions(qint64 itemId) {
-  co_return co_await getJson(idPath("/items/", itemId, "/transactions"),
-                             QStringLiteral("Failed to load item transactions"), Shape::Object);
+  auto loading = getJson(idPath("/items/", itemId, "/transactions"),
+                         QStringLiteral("Failed to load item transactions"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::fetchItemCategories() {
-  co_return co_await getJson(QStringLiteral("/item-categories"),
-                             QStringLiteral("Failed to load item categories"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/item-categories"),
+                         QStringLiteral("Failed to load item categories"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeItemCategory(QString name, std::optional<QString> description) {
-  co_return co_await postJson(QStringLiteral("/item-categories"), categoryBody(name, description),
-                              201, QStringLiteral("Failed to store item category"));
+  auto saving = postJson(QStringLiteral("/item-categories"), categoryBody(name, description),
+                         201, QStringLiteral("Failed to store item category"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateItemCategory(qint64 categoryId, QString name,
                                                  std::optional<QString> description) {
-  co_return co_await putJson(idPath("/item-categories/", categoryId),
-                             categoryBody(name, description),
-                             QStringLiteral("Failed to update item category"));
+  auto saving = putJson(idPath("/item-categories/", categoryId),
+                        categoryBody(name, description),
+                        QStringLiteral("Failed to update item category"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteItemCategory(qint64 categoryId) {
-  co_await deleteRecord(idPath("/item-categories/", categoryId),
-                        QStringLiteral("Failed to delete item category"));
+  auto deleting = deleteRecord(idPath("/item-categories/", categoryId),
+                               QStringLiteral("Failed to delete item category"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchLocations() {
-  co_return co_await getJson(QStringLiteral("/locations"),
-                             QStringLiteral("Failed to load locations"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/locations"),
+                         QStringLiteral("Failed to load locations"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::createLocation(QString name, QString address, bool isActive) {
-  co_return co_await postJson(QStringLiteral("/locations"), locationBody(name, address, isActive),
-                              201, QStringLiteral("Failed to create location"));
+  auto saving = postJson(QStringLiteral("/locations"), locationBody(name, address, isActive),
+                         201, QStringLiteral("Failed to create location"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateLocation(qint64 locationId, QString name, QString address,
                                              bool isActive) {
-  co_return co_await putJson(idPath("/locations/", locationId), locationBody(name, address, isActive),
-                             QStringLiteral("Failed to update location"));
+  auto saving = putJson(idPath("/locations/", locationId), locationBody(name, address, isActive),
+                        QStringLiteral("Failed to update location"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteLocation(qint64 locationId) {
-  co_await deleteRecord(idPath("/locations/", locationId), QStringLiteral("Failed to delete location"));
+  auto deleting = deleteRecord(idPath("/locations/", locationId), QStringLiteral("Failed to delete location"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchStockTransfers() {
-  co_return co_await getJson(QStringLiteral("/stock-transfers"),
-                             QStringLiteral("Failed to load stock transfers"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/stock-transfers"),
+                         QStringLiteral("Failed to load stock transfers"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeStockTransfer(qint64 itemId, qint64 fromLocationId,
@@ -136,18 +149,21 @@ QCoro::Task<Json> ApiService::storeStockTransfer(qint64 itemId, qint64 fromLocat
   body["quantity"] = whole(quantity);
   body["transfer_date"] = text(transferDate);
   body["note"] = textOrNull(note);
-  co_return co_await postJson(QStringLiteral("/stock-transfers"), std::move(body), 201,
-                              QStringLiteral("Failed to store stock transfer"));
+  auto saving = postJson(QStringLiteral("/stock-transfers"), std::move(body), 201,
+                         QStringLiteral("Failed to store stock transfer"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteStockTransfer(qint64 transferId) {
-  co_await deleteRecord(idPath("/stock-transfers/", transferId),
-                        QStringLiteral("Failed to delete stock transfer"));
+  auto deleting = deleteRecord(idPath("/stock-transfers/", transferId),
+                               QStringLiteral("Failed to delete stock transfer"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchPurchases() {
-  co_return co_await getJson(QStringLiteral("/purchases"),
-                             QStringLiteral("Failed to load purchases"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/purchases"),
+                         QStringLiteral("Failed to load purchases"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storePurchase(QString purchaseDate, qint64 locationId,
@@ -167,17 +183,20 @@ QCoro::Task<Json> ApiService::storePurchase(QString purchaseDate, qint64 locatio
   body["payment_method"] = text(paymentMethod);
   body["notes"] = textOrNull(notes);
   body["items"] = std::move(items);
-  co_return co_await postJson(QStringLiteral("/purchases"), std::move(body), 201,
-                              QStringLiteral("Failed to store purchase"));
+  auto saving = postJson(QStringLiteral("/purchases"), std::move(body), 201,
+                         QStringLiteral("Failed to store purchase"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deletePurchase(qint64 purchaseId) {
-  co_await deleteRecord(idPath("/purchases/", purchaseId), QStringLiteral("Failed to delete purchase"));
+  auto deleting = deleteRecord(idPath("/purchases/", purchaseId), QStringLiteral("Failed to delete purchase"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchSuppliers() {
-  co_return co_await getJson(QStringLiteral("/suppliers"),
-                             QStringLiteral("Failed to load suppliers"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/suppliers"),
+                         QStringLiteral("Failed to load suppliers"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeSupplier(QString name, std::optional<QString> phone,
@@ -186,9 +205,10 @@ QCoro::Task<Json> ApiService::storeSupplier(QString name, std::optional<QString>
                                             std::optional<QString> address,
                                             std::optional<QString> company,
                                             std::optional<QString> notes) {
-  co_return co_await postJson(QStringLiteral("/suppliers"),
-                              supplierBody(name, phone, email, cnic, address, company, notes), 201,
-                              QStringLiteral("Failed to store supplier"));
+  auto saving = postJson(QStringLiteral("/suppliers"),
+                         supplierBody(name, phone, email, cnic, address, company, notes), 201,
+                         QStringLiteral("Failed to store supplier"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateSupplier(qint64 supplierId, QString name,
@@ -198,36 +218,42 @@ QCoro::Task<Json> ApiService::updateSupplier(qint64 supplierId, QString name,
                                              std::optional<QString> address,
                                              std::optional<QString> company,
                                              std::optional<QString> notes) {
-  co_return co_await putJson(idPath("/suppliers/", supplierId),
-                             supplierBody(name, phone, email, cnic, address, company, notes),
-                             QStringLiteral("Failed to update supplier"));
+  auto saving = putJson(idPath("/suppliers/", supplierId),
+                        supplierBody(name, phone, email, cnic, address, company, notes),
+                        QStringLiteral("Failed to update supplier"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteSupplier(qint64 supplierId) {
-  co_await deleteRecord(idPath("/suppliers/", supplierId), QStringLiteral("Failed to delete supplier"));
+  auto deleting = deleteRecord(idPath("/suppliers/", supplierId), QStringLiteral("Failed to delete supplier"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchMaintenanceLogs() {
-  co_return co_await getJson(QStringLiteral("/maintenance-logs"),
-                             QStringLiteral("Failed to load maintenance logs"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/maintenance-logs"),
+                         QStringLiteral("Failed to load maintenance logs"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeMaintenanceLog(qint64 itemId, QString maintenanceDate,
                                                   double cost, std::optional<QString> notes) {
-  co_return co_await postJson(QStringLiteral("/maintenance-logs"),
-                              maintenanceBody(itemId, maintenanceDate, cost, notes), 201,
-                              QStringLiteral("Failed to store maintenance log"));
+  auto saving = postJson(QStringLiteral("/maintenance-logs"),
+                         maintenanceBody(itemId, maintenanceDate, cost, notes), 201,
+                         QStringLiteral("Failed to store maintenance log"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateMaintenanceLog(qint64 logId, qint64 itemId,
                                                    QString maintenanceDate, double cost,
                                                    std::optional<QString> notes) {
-  co_return co_await putJson(idPath("/maintenance-logs/", logId),
-                             maintenanceBody(itemId, maintenanceDate, cost, notes),
-                             QStringLiteral("Failed to update maintenance log"));
+  auto saving = putJson(idPath("/maintenance-logs/", logId),
+                        maintenanceBody(itemId, maintenanceDate, cost, notes),
+                        QStringLiteral("Failed to update maintenance log"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteMaintenanceLog(qint64 logId) {
-  co_await deleteRecord(idPath("/maintenance-logs/", logId),
-                        QStringLiteral("Failed to delete maintenance log"));
+  auto deleting = deleteRecord(idPath("/maintenance-logs/", logId),
+                               QStringLiteral("Failed to delete maintenance log"));
+  co_await deleting;
 }

@@ -44,12 +44,14 @@ Json emptyDueList() {
 }  // namespace
 
 QCoro::Task<Json> ApiService::fetchRentals() {
-  co_return co_await getJson(QStringLiteral("/rentals"), QStringLiteral("Failed to load rentals"),
-                             Shape::Array);
+  auto loading = getJson(QStringLiteral("/rentals"), QStringLiteral("Failed to load rentals"),
+                         Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<ApiService::RawReply> ApiService::fetchRentalsRaw() {
-  Reply reply = co_await httpGet(url(QStringLiteral("/rentals")), authHeaders());
+  auto sending = httpGet(url(QStringLiteral("/rentals")), authHeaders());
+  Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load rentals"));
   co_return RawReply{std::move(reply.body), std::move(reply.contentType)};
 }
@@ -63,8 +65,9 @@ QByteArray ApiService::replyUtf8(const QByteArray& body, const QByteArray& conte
 }
 
 QCoro::Task<Json> ApiService::fetchRentalDetail(qint64 rentalId) {
-  co_return co_await getJson(idPath("/rentals/", rentalId),
-                             QStringLiteral("Failed to load rental detail"), Shape::Object);
+  auto loading = getJson(idPath("/rentals/", rentalId),
+                         QStringLiteral("Failed to load rental detail"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Json items,
@@ -90,8 +93,9 @@ QCoro::Task<Json> ApiService::createRental(std::optional<qint64> customerId, Jso
   body["reference_phone"] = text(referencePhone);
   body["expected_return_date"] = textOrNull(expectedReturnDate);
   body["start_datetime"] = textOrNull(startDatetime);
-  co_return co_await postJson(QStringLiteral("/rentals"), std::move(body), 201,
-                              QStringLiteral("Failed to create rental"));
+  auto saving = postJson(QStringLiteral("/rentals"), std::move(body), 201,
+                         QStringLiteral("Failed to create rental"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, double advanceAmount,
@@ -117,7 +121,8 @@ QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, doub
   if (expectedReturnDate) body["expected_return_date"] = text(*expectedReturnDate);
   body["items"] = std::move(items);
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPut(url(idPath("/rentals/", rentalId)), std::move(bytes), writeHeaders());
+  auto sending = httpPut(url(idPath("/rentals/", rentalId)), std::move(bytes), writeHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Update failed: ") + reply.textForMessage());
   co_return decodeReply(reply, Shape::Object);
 }
@@ -131,8 +136,9 @@ QCoro::Task<Json> ApiService::returnRental(qint64 rentalId, QString returnDateti
   body["manual_billing_days"] = whole(manualBillingDays);
   body["payment_method"] = text(paymentMethod);
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/return")),
-                                        writeHeaders(), std::move(bytes));
+  auto sending = httpPost(url(idPath("/rentals/", rentalId, "/return")),
+                          writeHeaders(), std::move(bytes));
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to return rental: ") + reply.textForMessage());
   // The accepted reply is read as UTF-8 whatever charset it names.
   Reply utf8 = reply;
@@ -147,8 +153,9 @@ QCoro::Task<Json> ApiService::receivePayment(qint64 rentalId, double amount, QSt
   body["payment_method"] = text(paymentMethod);
   if (notes && !notes->isEmpty()) body["notes"] = text(*notes);
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/receive-payment")),
-                                        writeHeaders(), std::move(bytes));
+  auto sending = httpPost(url(idPath("/rentals/", rentalId, "/receive-payment")),
+                          writeHeaders(), std::move(bytes));
+  const Reply reply = co_await sending;
   if (reply.status != 200) {
     const Json refusal = decodeReply(reply, Shape::Object);
     const Json& message = json_read::member(refusal, "message");
@@ -159,17 +166,20 @@ QCoro::Task<Json> ApiService::receivePayment(qint64 rentalId, double amount, QSt
 }
 
 QCoro::Task<Json> ApiService::reopenRental(qint64 rentalId) {
-  const Reply reply = co_await httpPost(url(idPath("/rentals/", rentalId, "/reopen")), writeHeaders());
+  auto sending = httpPost(url(idPath("/rentals/", rentalId, "/reopen")), writeHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to reopen rental: ") + reply.textForMessage());
   co_return decodeReply(reply, Shape::Object);
 }
 
 QCoro::Task<> ApiService::deleteRental(qint64 rentalId) {
-  co_await deleteRecord(idPath("/rentals/", rentalId), QStringLiteral("Delete failed"));
+  auto deleting = deleteRecord(idPath("/rentals/", rentalId), QStringLiteral("Delete failed"));
+  co_await deleting;
 }
 
 QCoro::Task<QByteArray> ApiService::downloadRentalPdfA4(qint64 rentalId) {
-  const Reply reply = co_await httpGet(url(idPath("/rentals/", rentalId, "/pdf-a4")), authHeaders());
+  auto sending = httpGet(url(idPath("/rentals/", rentalId, "/pdf-a4")), authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) {
     throw AppError(QStringLiteral("PDF download failed: HTTP ") + QString::number(reply.status));
   }
@@ -177,8 +187,9 @@ QCoro::Task<QByteArray> ApiService::downloadRentalPdfA4(qint64 rentalId) {
 }
 
 QCoro::Task<Json> ApiService::fetchCustomers() {
-  co_return co_await getJson(QStringLiteral("/customers"),
-                             QStringLiteral("Failed to load customers"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/customers"),
+                         QStringLiteral("Failed to load customers"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::lookupCustomerByCnic(QString cnic) {
@@ -188,8 +199,9 @@ QCoro::Task<Json> ApiService::lookupCustomerByCnic(QString cnic) {
   }
   if (digits.size() < 5) co_return Json();
   try {
-    const Reply reply = co_await httpGet(url(QStringLiteral("/customers/lookup?cnic=") + digits),
-                                         authHeaders());
+    auto sending = httpGet(url(QStringLiteral("/customers/lookup?cnic=") + digits),
+                           authHeaders());
+    const Reply reply = co_await sending;
     if (reply.status != 200) co_return Json();
     const Json found = decodeReply(reply, Shape::Object);
     const Json& customer = json_read::member(found, "customer");
@@ -201,25 +213,29 @@ QCoro::Task<Json> ApiService::lookupCustomerByCnic(QString cnic) {
 }
 
 QCoro::Task<Json> ApiService::fetchCustomerLedger(qint64 customerId) {
-  co_return co_await getJson(idPath("/customers/", customerId, "/ledger"),
-                             QStringLiteral("Failed to load customer ledger"), Shape::Object);
+  auto loading = getJson(idPath("/customers/", customerId, "/ledger"),
+                         QStringLiteral("Failed to load customer ledger"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::deleteCustomer(qint64 customerId) {
-  const Reply reply = co_await httpDelete(url(idPath("/customers/", customerId)), authHeaders());
+  auto sending = httpDelete(url(idPath("/customers/", customerId)), authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) {
     throw AppError(extractError(reply.text(), QStringLiteral("Failed to delete customer")));
   }
 }
 
 QCoro::Task<Json> ApiService::fetchSummary() {
-  co_return co_await getJson(QStringLiteral("/dashboard-summary"),
-                             QStringLiteral("Failed to load summary"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/dashboard-summary"),
+                         QStringLiteral("Failed to load summary"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::fetchDueRentals() {
   try {
-    const Reply reply = co_await httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+    auto sending = httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+    const Reply reply = co_await sending;
     if (reply.status == 200) co_return decodeReply(reply, Shape::Object);
   } catch (...) {
   }
@@ -227,7 +243,8 @@ QCoro::Task<Json> ApiService::fetchDueRentals() {
 }
 
 QCoro::Task<Json> ApiService::fetchDueRentalsOrFail() {
-  const Reply reply = co_await httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+  auto sending = httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) {
     throw AppError(QStringLiteral("Failed to load due rentals (status %1)").arg(reply.status));
   }
@@ -235,11 +252,13 @@ QCoro::Task<Json> ApiService::fetchDueRentalsOrFail() {
 }
 
 QCoro::Task<Json> ApiService::syncPush(Json operations) {
-  co_return co_await syncPush(std::move(operations), AuthService::token().value_or(QString()), nullptr);
+  auto syncing = syncPush(std::move(operations), AuthService::token().value_or(QString()), nullptr);
+  co_return co_await syncing;
 }
 
 QCoro::Task<Json> ApiService::syncPull(QString since) {
-  co_return co_await syncPull(std::move(since), AuthService::token().value_or(QString()), nullptr);
+  auto syncing = syncPull(std::move(since), AuthService::token().value_or(QString()), nullptr);
+  co_return co_await syncing;
 }
 
 ApiService::Headers ApiService::tokenHeaders(const QString& token, bool withBody) {
@@ -255,8 +274,9 @@ QCoro::Task<Json> ApiService::syncPush(Json operations, QString token, QPointer<
   Json body = Json::object();
   body["operations"] = std::move(operations);
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await send(QByteArrayLiteral("POST"), url(QStringLiteral("/sync/push")),
-                                    tokenHeaders(token, true), std::move(bytes), scope);
+  auto sending = send(QByteArrayLiteral("POST"), url(QStringLiteral("/sync/push")),
+                      tokenHeaders(token, true), std::move(bytes), scope);
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Sync push failed: ") + reply.textForMessage());
   co_return decodeReply(reply, Shape::Object);
 }
@@ -270,9 +290,10 @@ Json ApiService::decodeSyncReply(const QByteArray& body, const QByteArray& conte
 }
 
 QCoro::Task<Json> ApiService::syncPull(QString since, QString token, QPointer<QObject> scope) {
-  Reply reply = co_await send(QByteArrayLiteral("GET"),
-                              url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)),
-                              tokenHeaders(token, false), std::nullopt, scope);
+  auto sending = send(QByteArrayLiteral("GET"),
+                      url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)),
+                      tokenHeaders(token, false), std::nullopt, scope);
+  Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Sync pull failed: ") + reply.textForMessage());
   // A pull may carry the whole shop: its text is checked and decoded on a worker thread, so the
   // window goes on drawing meanwhile.

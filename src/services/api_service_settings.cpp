@@ -42,15 +42,17 @@ QCoro::Task<Json> ApiService::register_(QString businessName, QString name, QStr
   body["password"] = text(password);
   body["password_confirmation"] = text(passwordConfirmation);
   QByteArray bytes = json_write::writeBytes(body);
-  const Reply reply = co_await httpPost(url(QStringLiteral("/register")), anonymousHeaders(),
-                                        std::move(bytes));
+  auto sending = httpPost(url(QStringLiteral("/register")), anonymousHeaders(),
+                          std::move(bytes));
+  const Reply reply = co_await sending;
   if (reply.status != 201) throw AppError(registrationFailure(decodeReply(reply, Shape::Object)));
   co_return decodeReply(reply, Shape::Object);
 }
 
 QCoro::Task<Json> ApiService::fetchBusinessSettings() {
-  co_return co_await getJson(QStringLiteral("/business-settings"),
-                             QStringLiteral("Failed to load business settings"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/business-settings"),
+                         QStringLiteral("Failed to load business settings"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::saveBusinessSettings(QString cutoffTime, qint64 freeDaysAfterPickup,
@@ -70,30 +72,35 @@ QCoro::Task<Json> ApiService::saveBusinessSettings(QString cutoffTime, qint64 fr
   body["notification_email"] = textOrNull(notificationEmail);
   body["additional_recipients"] = textOrNull(additionalRecipients);
   body["address"] = text(address);
-  co_return co_await postJson(QStringLiteral("/business-settings"), std::move(body), 200,
-                              QStringLiteral("Failed to save business settings"));
+  auto saving = postJson(QStringLiteral("/business-settings"), std::move(body), 200,
+                         QStringLiteral("Failed to save business settings"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchPasswordSettings() {
-  co_return co_await getJson(QStringLiteral("/settings/password-settings"),
-                             QStringLiteral("Failed to load password settings"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/password-settings"),
+                         QStringLiteral("Failed to load password settings"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::savePasswordSettings(Json settings) {
-  co_await postNothing(QStringLiteral("/settings/password-settings"), std::move(settings),
-                       QStringLiteral("Failed to save password settings"));
+  auto saving = postNothing(QStringLiteral("/settings/password-settings"), std::move(settings),
+                            QStringLiteral("Failed to save password settings"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::verifyPin(QString pin) {
   QByteArray bytes = json_write::writeBytes(single("pin", text(pin)));
-  const Reply reply = co_await httpPost(url(QStringLiteral("/settings/verify-pin")), writeHeaders(),
-                                        std::move(bytes));
+  auto sending = httpPost(url(QStringLiteral("/settings/verify-pin")), writeHeaders(),
+                          std::move(bytes));
+  const Reply reply = co_await sending;
   co_return decodeReply(reply, Shape::Object);
 }
 
 QCoro::Task<Json> ApiService::fetchPrintSettings() {
-  co_return co_await getJson(QStringLiteral("/settings/print-settings"),
-                             QStringLiteral("Failed to load print settings"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/print-settings"),
+                         QStringLiteral("Failed to load print settings"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::savePrintSettings(QString printerType, QString paperSize,
@@ -117,13 +124,15 @@ QCoro::Task<Json> ApiService::savePrintSettings(QString printerType, QString pap
   body["thermal_font_size"] = text(thermalFontSize);
   body["print_padding"] = text(printPadding);
   body["a4_margin"] = text(a4Margin);
-  co_return co_await postJson(QStringLiteral("/settings/print-settings"), std::move(body), 200,
-                              QStringLiteral("Failed to save print settings"));
+  auto saving = postJson(QStringLiteral("/settings/print-settings"), std::move(body), 200,
+                         QStringLiteral("Failed to save print settings"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchUsers() {
-  co_return co_await getJson(QStringLiteral("/users"), QStringLiteral("Failed to load users"),
-                             Shape::Array);
+  auto loading = getJson(QStringLiteral("/users"), QStringLiteral("Failed to load users"),
+                         Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<Json> ApiService::storeUser(QString name, QString email, QString password) {
@@ -131,8 +140,9 @@ QCoro::Task<Json> ApiService::storeUser(QString name, QString email, QString pas
   body["name"] = text(name);
   body["email"] = text(email);
   body["password"] = text(password);
-  co_return co_await postJson(QStringLiteral("/users"), std::move(body), 201,
-                              QStringLiteral("Failed to create user"));
+  auto saving = postJson(QStringLiteral("/users"), std::move(body), 201,
+                         QStringLiteral("Failed to create user"));
+  co_return co_await saving;
 }
 
 QCoro::Task<Json> ApiService::updateUser(qint64 userId, QString name, QString email,
@@ -141,128 +151,151 @@ QCoro::Task<Json> ApiService::updateUser(qint64 userId, QString name, QString em
   body["name"] = text(name);
   body["email"] = text(email);
   if (password && !password->isEmpty()) body["password"] = text(*password);
-  co_return co_await putJson(idPath("/users/", userId), std::move(body),
-                             QStringLiteral("Failed to update user"));
+  auto saving = putJson(idPath("/users/", userId), std::move(body),
+                        QStringLiteral("Failed to update user"));
+  co_return co_await saving;
 }
 
 QCoro::Task<> ApiService::deleteUser(qint64 userId) {
-  co_await deleteRecord(idPath("/users/", userId), QStringLiteral("Failed to delete user"));
+  auto deleting = deleteRecord(idPath("/users/", userId), QStringLiteral("Failed to delete user"));
+  co_await deleting;
 }
 
 QCoro::Task<Json> ApiService::fetchRecycleBin(QString type) {
-  co_return co_await getJson(QStringLiteral("/recycle-bin/") + type,
-                             QStringLiteral("Failed to load recycle bin"), Shape::Array);
+  auto loading = getJson(QStringLiteral("/recycle-bin/") + type,
+                         QStringLiteral("Failed to load recycle bin"), Shape::Array);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::restoreRecycleBin(QString type, qint64 recordId) {
-  const Reply reply = co_await httpPost(
+  auto sending = httpPost(
       url(QStringLiteral("/recycle-bin/") + type + u'/' + QString::number(recordId) +
           QStringLiteral("/restore")),
       authHeaders());
+  const Reply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to restore"));
 }
 
 QCoro::Task<> ApiService::forceDeleteRecycleBin(QString type, qint64 recordId) {
-  co_await deleteRecord(QStringLiteral("/recycle-bin/") + type + u'/' + QString::number(recordId) +
-                            QStringLiteral("/force"),
-                        QStringLiteral("Failed to delete"));
+  auto deleting = deleteRecord(QStringLiteral("/recycle-bin/") + type + u'/' + QString::number(recordId) +
+                                   QStringLiteral("/force"),
+                               QStringLiteral("Failed to delete"));
+  co_await deleting;
 }
 
 // --- Configurable lists ------------------------------------------------------------------
 
 QCoro::Task<Json> ApiService::fetchSidebarModules() {
-  co_return co_await getJson(QStringLiteral("/settings/sidebar-modules"),
-                             QStringLiteral("Failed to load sidebar modules"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/sidebar-modules"),
+                         QStringLiteral("Failed to load sidebar modules"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveSidebarModules(Json modules) {
-  co_await postNothing(QStringLiteral("/settings/sidebar-modules"), single("modules", std::move(modules)),
-                       QStringLiteral("Failed to save sidebar modules"));
+  auto saving = postNothing(QStringLiteral("/settings/sidebar-modules"), single("modules", std::move(modules)),
+                            QStringLiteral("Failed to save sidebar modules"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchDashboardCards() {
-  co_return co_await getJson(QStringLiteral("/settings/dashboard-cards"),
-                             QStringLiteral("Failed to load dashboard cards"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/dashboard-cards"),
+                         QStringLiteral("Failed to load dashboard cards"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveDashboardCards(Json cards) {
-  co_await postNothing(QStringLiteral("/settings/dashboard-cards"), single("cards", std::move(cards)),
-                       QStringLiteral("Failed to save dashboard cards"));
+  auto saving = postNothing(QStringLiteral("/settings/dashboard-cards"), single("cards", std::move(cards)),
+                            QStringLiteral("Failed to save dashboard cards"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchRentalFormFields() {
-  co_return co_await getJson(QStringLiteral("/settings/rental-form-fields"),
-                             QStringLiteral("Failed to load rental form fields"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/rental-form-fields"),
+                         QStringLiteral("Failed to load rental form fields"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveRentalFormFields(Json fields) {
-  co_await postNothing(QStringLiteral("/settings/rental-form-fields"),
-                       single("fields", std::move(fields)),
-                       QStringLiteral("Failed to save rental form fields"));
+  auto saving = postNothing(QStringLiteral("/settings/rental-form-fields"),
+                            single("fields", std::move(fields)),
+                            QStringLiteral("Failed to save rental form fields"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchReturnFormFields() {
-  co_return co_await getJson(QStringLiteral("/settings/return-form-fields"),
-                             QStringLiteral("Failed to load return form fields"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/return-form-fields"),
+                         QStringLiteral("Failed to load return form fields"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveReturnFormFields(Json fields) {
-  co_await postNothing(QStringLiteral("/settings/return-form-fields"),
-                       single("fields", std::move(fields)),
-                       QStringLiteral("Failed to save return form fields"));
+  auto saving = postNothing(QStringLiteral("/settings/return-form-fields"),
+                            single("fields", std::move(fields)),
+                            QStringLiteral("Failed to save return form fields"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchPaymentFormFields() {
-  co_return co_await getJson(QStringLiteral("/settings/payment-form-fields"),
-                             QStringLiteral("Failed to load payment form fields"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/payment-form-fields"),
+                         QStringLiteral("Failed to load payment form fields"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::savePaymentFormFields(Json fields) {
-  co_await postNothing(QStringLiteral("/settings/payment-form-fields"),
-                       single("fields", std::move(fields)),
-                       QStringLiteral("Failed to save payment form fields"));
+  auto saving = postNothing(QStringLiteral("/settings/payment-form-fields"),
+                            single("fields", std::move(fields)),
+                            QStringLiteral("Failed to save payment form fields"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchRentalTableColumns() {
-  co_return co_await getJson(QStringLiteral("/settings/rental-table-columns"),
-                             QStringLiteral("Failed to load rental table columns"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/rental-table-columns"),
+                         QStringLiteral("Failed to load rental table columns"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveRentalTableColumns(Json columns) {
-  co_await postNothing(QStringLiteral("/settings/rental-table-columns"),
-                       single("columns", std::move(columns)),
-                       QStringLiteral("Failed to save rental table columns"));
+  auto saving = postNothing(QStringLiteral("/settings/rental-table-columns"),
+                            single("columns", std::move(columns)),
+                            QStringLiteral("Failed to save rental table columns"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchRentalActions() {
-  co_return co_await getJson(QStringLiteral("/settings/rental-actions"),
-                             QStringLiteral("Failed to load rental actions"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/rental-actions"),
+                         QStringLiteral("Failed to load rental actions"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveRentalActions(Json actions) {
-  co_await postNothing(QStringLiteral("/settings/rental-actions"), single("actions", std::move(actions)),
-                       QStringLiteral("Failed to save rental actions"));
+  auto saving = postNothing(QStringLiteral("/settings/rental-actions"), single("actions", std::move(actions)),
+                            QStringLiteral("Failed to save rental actions"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchQuickActions() {
-  co_return co_await getJson(QStringLiteral("/settings/quick-actions"),
-                             QStringLiteral("Failed to load quick actions"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/quick-actions"),
+                         QStringLiteral("Failed to load quick actions"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveQuickActions(Json actions) {
-  co_await postNothing(QStringLiteral("/settings/quick-actions"), single("actions", std::move(actions)),
-                       QStringLiteral("Failed to save quick actions"));
+  auto saving = postNothing(QStringLiteral("/settings/quick-actions"), single("actions", std::move(actions)),
+                            QStringLiteral("Failed to save quick actions"));
+  co_await saving;
 }
 
 QCoro::Task<Json> ApiService::fetchFormFields(QString type) {
-  co_return co_await getJson(QStringLiteral("/settings/form-fields?type=") + type,
-                             QStringLiteral("Failed to load form fields"), Shape::Object);
+  auto loading = getJson(QStringLiteral("/settings/form-fields?type=") + type,
+                         QStringLiteral("Failed to load form fields"), Shape::Object);
+  co_return co_await loading;
 }
 
 QCoro::Task<> ApiService::saveFormFields(QString type, Json fields) {
   Json body = Json::object();
   body["type"] = text(type);
   body["fields"] = std::move(fields);
-  co_await postNothing(QStringLiteral("/settings/form-fields"), std::move(body),
-                       QStringLiteral("Failed to save form fields"));
+  auto saving = postNothing(QStringLiteral("/settings/form-fields"), std::move(body),
+                            QStringLiteral("Failed to save form fields"));
+  co_await saving;
 }

@@ -61,7 +61,8 @@ QCoro::Task<> AuthService::saveSession(QString token, Json user) {
   const qint64 userId = wholeIdOf(user, "id");
   const qint64 tenantId = wholeIdOf(user, "tenant_id");
 
-  co_await CredentialStore::instance().write(kTokenKey, token);
+  auto writing = CredentialStore::instance().write(kTokenKey, token);
+  co_await writing;
   Preferences& prefs = Preferences::instance();
   prefs.setInt(kUserId, userId);
   prefs.setString(kUserName, json_read::textOf(user, "name", QString()));
@@ -96,7 +97,8 @@ QCoro::Task<std::optional<QString>> readStoredToken() {
   keyringProblemSlot().reset();
   std::optional<QString> stored;
   try {
-    stored = co_await CredentialStore::instance().read(kTokenKey);
+    auto reading = CredentialStore::instance().read(kTokenKey);
+    stored = co_await reading;
   } catch (const CredentialStoreError& e) {
     keyringProblemSlot() = QStringLiteral(
                                "The system keyring is unavailable (%1), so a sign-in cannot be kept. Install "
@@ -165,5 +167,6 @@ QCoro::Task<> AuthService::clearSession() {
   prefs.remove(kUserEmail);
   prefs.remove(kTenantId);
   prefs.remove(kBusinessName);
-  co_await CredentialStore::instance().remove(kTokenKey);
+  auto removing = CredentialStore::instance().remove(kTokenKey);
+  co_await removing;
 }

@@ -151,7 +151,9 @@ QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body) {
   request.setTransferTimeout(0);
 
   QNetworkReply* reply = manager->post(request, body);
-  co_await qCoro(reply).waitForFinished();
+  auto watched = qCoro(reply);  // the wrapper outlives the wait
+  auto finishing = watched.waitForFinished();
+  co_await finishing;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());
   ExchangeReply out;

@@ -37,7 +37,8 @@ int PdfShareService::removeOldInvoices(const QDateTime& now) {
 }
 
 QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNumber) {
-  const QByteArray pdf = co_await ApiService::downloadRentalPdfA4(rentalId);
+  auto downloading = ApiService::downloadRentalPdfA4(rentalId);
+  const QByteArray pdf = co_await downloading;
 
   const QString folder = privateTempDir();
   const QString path = QDir(folder).filePath(invoiceFileName(rentalNumber));
@@ -54,6 +55,7 @@ QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNum
   }
 
   const QString title = QStringLiteral("Invoice ") + rentalNumber;
-  co_await ShareFacility::instance().share(QDir::toNativeSeparators(path),
-                                           QStringLiteral("application/pdf"), title, title);
+  auto sharing = ShareFacility::instance().share(QDir::toNativeSeparators(path),
+                                                 QStringLiteral("application/pdf"), title, title);
+  co_await sharing;
 }

@@ -31,7 +31,9 @@ QCoro::Task<bool> waitForReply(QNetworkReply* reply) {
   QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, heard);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, heard);
   silence.start();
-  co_await qCoro(reply).waitForFinished();
+  auto watched = qCoro(reply);  // the wrapper outlives the wait
+  auto finishing = watched.waitForFinished();
+  co_await finishing;
   silence.stop();
   co_return !silent;
 }

@@ -73,7 +73,9 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   } else {
     reply = manager->sendCustomRequest(request, verb);
   }
-  co_await qCoro(reply).waitForFinished();
+  auto watched = qCoro(reply);  // the wrapper outlives the wait
+  auto finishing = watched.waitForFinished();
+  co_await finishing;
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());
@@ -96,8 +98,9 @@ const Json* presentValue(const Json& object, const char* key) {
 
 QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
   try {
-    const SupportReply reply = co_await supportSend(QByteArrayLiteral("GET"),
-                                                    QStringLiteral("/settings/support/unread-count"), std::nullopt);
+    auto sending = supportSend(QByteArrayLiteral("GET"),
+                               QStringLiteral("/settings/support/unread-count"), std::nullopt);
+    const SupportReply reply = co_await sending;
     if (reply.status != 200) co_return 0;
     const Json v = supportObject(reply.body);
     const Json* unread = presentValue(v, "unread");
@@ -109,8 +112,9 @@ QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
 }
 
 QCoro::Task<std::optional<SupportConversation>> SupportApiService::fetchConversation() {
-  const SupportReply reply = co_await supportSend(QByteArrayLiteral("GET"),
-                                                  QStringLiteral("/settings/support/conversation"), std::nullopt);
+  auto sending = supportSend(QByteArrayLiteral("GET"),
+                             QStringLiteral("/settings/support/conversation"), std::nullopt);
+  const SupportReply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load conversation"));
   const Json v = supportObject(reply.body);
   const Json* c = presentValue(v, "conversation");
@@ -121,7 +125,8 @@ QCoro::Task<std::optional<SupportConversation>> SupportApiService::fetchConversa
 QCoro::Task<QList<SupportMessage>> SupportApiService::fetchMessages(std::optional<qint64> sinceId) {
   QString path = QStringLiteral("/settings/support/messages");
   if (sinceId) path += QStringLiteral("?since_id=") + QString::number(*sinceId);
-  const SupportReply reply = co_await supportSend(QByteArrayLiteral("GET"), path, std::nullopt);
+  auto sending = supportSend(QByteArrayLiteral("GET"), path, std::nullopt);
+  const SupportReply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load messages"));
   const Json v = supportObject(reply.body);
   QList<SupportMessage> out;
@@ -136,8 +141,9 @@ QCoro::Task<QList<SupportMessage>> SupportApiService::fetchMessages(std::optiona
 QCoro::Task<SupportMessage> SupportApiService::sendMessage(QString text) {
   Json body = Json::object();
   body["message"] = text.toStdString();
-  const SupportReply reply = co_await supportSend(QByteArrayLiteral("POST"), QStringLiteral("/settings/support/messages"),
-                                                  json_write::writeBytes(body));
+  auto sending = supportSend(QByteArrayLiteral("POST"), QStringLiteral("/settings/support/messages"),
+                             json_write::writeBytes(body));
+  const SupportReply reply = co_await sending;
   if (reply.status != 200 && reply.status != 201) throw AppError(QStringLiteral("Failed to send message"));
   const Json v = supportObject(reply.body);
   const Json* m = presentValue(v, "message");
@@ -146,5 +152,6 @@ QCoro::Task<SupportMessage> SupportApiService::sendMessage(QString text) {
 }
 
 QCoro::Task<> SupportApiService::markRead() {
-  co_await supportSend(QByteArrayLiteral("POST"), QStringLiteral("/settings/support/mark-read"), std::nullopt);
+  auto sending = supportSend(QByteArrayLiteral("POST"), QStringLiteral("/settings/support/mark-read"), std::nullopt);
+  co_await sending;
 }

@@ -206,12 +206,16 @@ void SyncManager::Pass::requireCurrent() const {
 QCoro::Task<> SyncManager::stopPass() {
   if (!syncing_) co_return;
   delete passScope_.data();  // aborts the pass's request
-  co_await untilIdle();
+  auto idle = untilIdle();
+  co_await idle;
 }
 
 QCoro::Task<> SyncManager::untilIdle() {
   // passEnded comes after the pass has lowered its flag; another pass may have begun by then.
-  while (syncing_) co_await qCoro(this, &SyncManager::passEnded);
+  while (syncing_) {
+    auto ending = qCoro(this, &SyncManager::passEnded);
+    co_await ending;
+  }
 }
 
 SyncManager& SyncManager::instance() {

@@ -188,7 +188,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
       reply->abort();
     });
     limit.start(checkTimeoutMs_);
-    co_await qCoro(reply).waitForFinished();
+    auto watched = qCoro(reply);  // the wrapper outlives the wait
+    auto finishing = watched.waitForFinished();
+    co_await finishing;
     limit.stop();
 
     if (timedOut) {
@@ -311,7 +313,9 @@ QCoro::Task<QString> UpdateService::downloadUpdate(UpdateInfo info,
   };
   QObject::connect(reply, &QIODevice::readyRead, &scope, takeChunk);
 
-  co_await qCoro(reply).waitForFinished();
+  auto watched = qCoro(reply);  // the wrapper outlives the wait
+  auto finishing = watched.waitForFinished();
+  co_await finishing;
   stall.stop();
   if (!cancelled && !stalled) takeChunk();  // whatever arrived with the end of the reply
 
@@ -349,7 +353,8 @@ QCoro::Task<> UpdateService::runWindowsInstallerSilently(QString file) {
   const QString publisher = QString::fromLatin1(build_config::kTrustedPublisher);
   SignatureCheck check;
   if (SignatureVerifier::isInstalled()) {
-    check = co_await SignatureVerifier::instance().verify(file, publisher);
+    auto verifying = SignatureVerifier::instance().verify(file, publisher);
+    check = co_await verifying;
   } else {
     check.reason = QStringLiteral("no signature check is available");
   }

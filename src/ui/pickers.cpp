@@ -166,7 +166,8 @@ QCoro::Task<std::optional<QDate>> showDatePicker(Navigator& navigator, DatePicke
 
   auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
   route->setName(QStringLiteral("date_picker"));
-  const QVariant result = co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  const QVariant result = co_await showing;
   if (result.typeId() != QMetaType::QDate) co_return std::nullopt;
   co_return result.toDate();
 }
@@ -230,7 +231,8 @@ QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
 
   auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
   route->setName(QStringLiteral("date_range_picker"));
-  const QVariant result = co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  const QVariant result = co_await showing;
   if (!result.canConvert<DateRange>() || result.typeId() != qMetaTypeId<DateRange>()) {
     co_return std::nullopt;
   }
@@ -315,7 +317,8 @@ QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePicke
 
   auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
   route->setName(QStringLiteral("time_picker"));
-  const QVariant result = co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  const QVariant result = co_await showing;
   if (result.typeId() != QMetaType::QTime) co_return std::nullopt;
   co_return result.toTime();
 }

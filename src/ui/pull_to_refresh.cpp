@@ -121,7 +121,10 @@ QCoro::Task<> PullToRefresh::refresh() {
   Q_EMIT refreshStarted();
   QPointer<PullToRefresh> self(this);
   try {
-    if (onRefresh_) co_await onRefresh_();
+    if (onRefresh_) {
+      auto refreshing = onRefresh_();
+      co_await refreshing;
+    }
   } catch (const std::exception& e) {
     qWarning().noquote() << "Refresh failed:" << errorText(e);
   } catch (...) {

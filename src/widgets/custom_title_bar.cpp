@@ -348,7 +348,8 @@ QCoro::Task<> CustomTitleBar::showHelpMenu() {
   auto route = std::make_unique<ui::MenuRoute>(entries, anchor);
   route->setName(QStringLiteral("help_menu"));
   QPointer<CustomTitleBar> self(this);
-  const QVariant chosen = co_await nav->push(std::move(route));
+  auto showing = nav->push(std::move(route));
+  const QVariant chosen = co_await showing;
   if (!self || !chosen.isValid()) co_return;
   self->onHelpSelected(chosen.toString());
 }
@@ -380,7 +381,10 @@ QCoro::Task<> CustomTitleBar::checkForUpdates() {
 
   UpdateOffer offer;
   try {
-    if (appActions().checkForUpdate) offer = co_await appActions().checkForUpdate();
+    if (appActions().checkForUpdate) {
+      auto checking = appActions().checkForUpdate();
+      offer = co_await checking;
+    }
   } catch (...) {
     offer = {};  // a failed check counts as no update
   }
@@ -391,7 +395,10 @@ QCoro::Task<> CustomTitleBar::checkForUpdates() {
   if (!offer) {
     QString version = QStringLiteral("0.0.0");
     try {
-      if (appActions().currentVersion) version = co_await appActions().currentVersion();
+      if (appActions().currentVersion) {
+        auto reading = appActions().currentVersion();
+        version = co_await reading;
+      }
     } catch (...) {
     }
     if (!self) co_return;
@@ -400,7 +407,8 @@ QCoro::Task<> CustomTitleBar::checkForUpdates() {
     co_return;
   }
   try {
-    co_await offer();
+    auto offering = offer();
+    co_await offering;
   } catch (...) {
   }
 }
@@ -471,5 +479,6 @@ QCoro::Task<> CustomTitleBar::showAbout() {
 
   auto route = std::make_unique<ui::DialogRoute>(content, ui::DialogOptions{});
   route->setName(QStringLiteral("about_dialog"));
-  co_await nav->push(std::move(route));
+  auto showing = nav->push(std::move(route));
+  co_await showing;
 }

@@ -181,6 +181,7 @@ QCoro::Task<bool> showDeleteConfirmSheet(QWidget* context, DeleteConfirmOptions 
   auto route = std::make_unique<ui::SheetRoute>(
       buildSheet(deleteConfirmTitle(options), deleteConfirmMessage(options)), sheet);
   route->setName(QStringLiteral("delete_confirm_sheet"));
-  const QVariant result = co_await nav->push(std::move(route));
+  auto showing = nav->push(std::move(route));
+  const QVariant result = co_await showing;
   co_return ui::isConfirmed(result);
 }

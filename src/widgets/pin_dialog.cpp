@@ -176,7 +176,8 @@ private:
     Json reply;
     std::optional<QString> failure;
     try {
-      reply = co_await ApiService::verifyPin(pin);
+      auto verifying = ApiService::verifyPin(pin);
+      reply = co_await verifying;
     } catch (const std::exception& e) {
       failure = errorText(e);
     }
@@ -258,6 +259,7 @@ QCoro::Task<bool> PinDialog::show(QWidget* context, QString message, QString tit
   options.maxWidth = 380;
   auto route = std::make_unique<ui::DialogRoute>(new PinDialogView(message, title), options);
   route->setName(QStringLiteral("pin_dialog"));
-  const QVariant result = co_await nav->push(std::move(route));
+  auto showing = nav->push(std::move(route));
+  const QVariant result = co_await showing;
   co_return ui::isConfirmed(result);
 }

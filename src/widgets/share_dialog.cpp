@@ -179,14 +179,16 @@ private:
 QCoro::Task<Choice> chooseOnAppNavigator(ShareRequest request) {
   ui::Navigator* nav = appNavigatorKey.currentState();
   if (!nav) co_return Choice::Open;
-  const Choice choice = co_await chooseShareAction(*nav, std::move(request));
+  auto choosing = chooseShareAction(*nav, std::move(request));
+  const Choice choice = co_await choosing;
   co_return choice;
 }
 
 QCoro::Task<std::optional<QString>> saveLocationOnAppNavigator(ShareRequest request) {
   ui::Navigator* nav = appNavigatorKey.currentState();
   if (!nav) co_return std::nullopt;
-  std::optional<QString> path = co_await chooseSaveLocation(*nav, std::move(request));
+  auto choosing = chooseSaveLocation(*nav, std::move(request));
+  std::optional<QString> path = co_await choosing;
   co_return path;
 }
 
@@ -197,7 +199,8 @@ QCoro::Task<Choice> chooseShareAction(ui::Navigator& navigator, ShareRequest req
   options.maxWidth = 440;
   auto route = std::make_unique<ui::DialogRoute>(buildChoice(request), options);
   route->setName(QStringLiteral("share_dialog"));
-  const QVariant result = co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  const QVariant result = co_await showing;
   if (!result.isValid()) co_return Choice::Cancel;
   switch (result.toInt()) {
     case int(Choice::Open): co_return Choice::Open;
@@ -211,7 +214,8 @@ QCoro::Task<std::optional<QString>> chooseSaveLocation(ui::Navigator& navigator,
   options.maxWidth = 480;
   auto route = std::make_unique<ui::DialogRoute>(new SaveCopyForm(request), options);
   route->setName(QStringLiteral("save_copy_dialog"));
-  const QVariant result = co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  const QVariant result = co_await showing;
   std::optional<QString> path;
   if (result.typeId() == QMetaType::QString) path = result.toString();
   co_return path;

@@ -291,5 +291,6 @@ QCoro::Task<> showShortcutsDialog(ui::Navigator& navigator) {
   options.radius = kDialogRadius;
   auto route = std::make_unique<ui::DialogRoute>(new ShortcutsDialog(), options);
   route->setName(QStringLiteral("shortcuts_dialog"));
-  co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  co_await showing;
 }

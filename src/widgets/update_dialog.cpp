@@ -322,16 +322,19 @@ QCoro::Task<> UpdateDialog::runUpdate(QPointer<UpdateDialog> dialog, UpdateInfo 
   } else if (!info.isMandatory) {
     co_return;  // dismissed as the download ended: nothing is installed
   }
-  co_await installAndExit(dialog, file, service, exitDelayMs);
+  auto installing = installAndExit(dialog, file, service, exitDelayMs);
+  co_await installing;
 }
 
 QCoro::Task<> UpdateDialog::installAndExit(QPointer<UpdateDialog> dialog, QString file,
                                            UpdateService* service, int exitDelayMs) {
   if (file.isEmpty()) co_return;
   try {
-    co_await service->runWindowsInstallerSilently(file);
+    auto installing = service->runWindowsInstallerSilently(file);
+    co_await installing;
     const std::chrono::milliseconds delay(exitDelayMs);
-    co_await QCoro::sleepFor(delay);
+    auto pause = QCoro::sleepFor(delay);
+    co_await pause;
   } catch (const std::exception& e) {
     if (dialog) dialog->fail(errorText(e));
     co_return;
@@ -354,19 +357,22 @@ QCoro::Task<> showUpdateDialog(ui::Navigator& navigator, UpdateInfo info, Update
     QPointer<UpdateDialog> guard(dialog);
     route->setCanPop([guard] { return guard && guard->stage() == UpdateDialog::Stage::error; });
   }
-  co_await navigator.push(std::move(route));
+  auto showing = navigator.push(std::move(route));
+  co_await showing;
 }
 
 namespace {
 QCoro::Task<> offerOnAppNavigator(UpdateInfo info) {
   ui::Navigator* nav = appNavigatorKey.currentState();
   if (!nav) co_return;
-  co_await showUpdateDialog(*nav, std::move(info));
+  auto showing = showUpdateDialog(*nav, std::move(info));
+  co_await showing;
 }
 }  // namespace
 
 QCoro::Task<UpdateOffer> checkForUpdateOffer() {
-  const std::optional<UpdateInfo> update = co_await UpdateService::instance().checkForUpdate();
+  auto checking = UpdateService::instance().checkForUpdate();
+  const std::optional<UpdateInfo> update = co_await checking;
   UpdateOffer offer;
   if (update) {
     UpdateInfo info = *update;

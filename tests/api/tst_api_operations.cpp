@@ -32,11 +32,11 @@ struct OpCase {
 };
 
 QCoro::Task<Json> asJson(QCoro::Task<> task) {
-  co_await std::move(task);
+  co_await task;
   co_return Json("done");
 }
 QCoro::Task<Json> asJson(QCoro::Task<QByteArray> task) {
-  const QByteArray bytes = co_await std::move(task);
+  const QByteArray bytes = co_await task;
   co_return Json(bytes.toHex().toStdString());
 }
 

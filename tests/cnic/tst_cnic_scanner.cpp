@@ -39,7 +39,8 @@ struct Outcome {
 QCoro::Task<Outcome> scanOutcome() {
   Outcome out;
   try {
-    out.result = co_await CnicScannerService::scanCnic();
+    auto scanning = CnicScannerService::scanCnic();
+    out.result = co_await scanning;
   } catch (const std::exception& e) {
     out.failure = errorText(e);
   }
@@ -51,7 +52,8 @@ Outcome runScan() { return QCoro::waitFor(scanOutcome()); }
 // The text of the failure of a recogniser's read, empty when it succeeded.
 QCoro::Task<QString> readFailure(TextRecognizer& recognizer, QString path) {
   try {
-    co_await recognizer.processImage(path);
+    auto reading = recognizer.processImage(path);
+    co_await reading;
   } catch (const std::exception& e) {
     co_return errorText(e);
   }

@@ -51,7 +51,7 @@ std::optional<T> settle(QCoro::Task<T>& task, int timeoutMs = 5000) {
 // Runs a task that may throw to its end; the failure's text, or empty.
 QCoro::Task<> capture(QCoro::Task<> task, QString* failure, bool* done) {
   try {
-    co_await std::move(task);
+    co_await task;
   } catch (const std::exception& e) {
     *failure = errorText(e);
   }

@@ -40,8 +40,14 @@ struct ShortWait {
 // A keyring that keeps what it is given but cannot remove it.
 class KeyringThatCannotForget final : public CredentialStore {
 public:
-  QCoro::Task<std::optional<QString>> read(const QString& key) override { co_return co_await inner_->read(key); }
-  QCoro::Task<> write(const QString& key, const QString& value) override { co_await inner_->write(key, value); }
+  QCoro::Task<std::optional<QString>> read(const QString& key) override {
+    auto reading = inner_->read(key);
+    co_return co_await reading;
+  }
+  QCoro::Task<> write(const QString& key, const QString& value) override {
+    auto writing = inner_->write(key, value);
+    co_await writing;
+  }
   QCoro::Task<> remove(const QString&) override {
     throw AppError(QStringLiteral("The keyring is locked"));
     co_return;

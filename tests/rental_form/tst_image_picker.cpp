@@ -34,7 +34,8 @@ struct Pick {
 
 QCoro::Task<> pick(ImagePicker& picker, PhotoRequest request, std::shared_ptr<Pick> out) {
   try {
-    out->path = co_await picker.pickPhoto(request);
+    auto picking = picker.pickPhoto(request);
+    out->path = co_await picking;
   } catch (const AppError& e) {
     out->failure = e.text();
   }

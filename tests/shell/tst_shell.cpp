@@ -69,7 +69,8 @@ T* child(QWidget& root, const char* name) {
 QCoro::Task<> startInto(StartupSteps steps, std::unique_ptr<MyApp>& root, QString& error,
                         bool& done) {
   try {
-    root = co_await startApp(std::move(steps));
+    auto starting = startApp(std::move(steps));
+    root = co_await starting;
   } catch (const AppError& e) {
     error = e.message();
   }
@@ -405,7 +406,8 @@ private Q_SLOTS:
     int depthWhenOffered = -1;
     appActions().checkForUpdate = [&]() -> QCoro::Task<UpdateOffer> {
       progressSeen += nav.top()->kind() == ui::Route::Kind::Progress;
-      co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+      auto pause = QCoro::sleepFor(std::chrono::milliseconds(50));
+      co_await pause;
       if (outcome == "fail") throw AppError(QStringLiteral("No Internet Connection"));
       if (outcome == "noversion") co_return UpdateOffer();
       co_return [&]() -> QCoro::Task<> {

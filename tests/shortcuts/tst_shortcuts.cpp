@@ -84,7 +84,8 @@ QCoro::Task<bool> fakeSyncNow(FakeSync* sync) {
   if (sync->running) co_return false;
   sync->running = true;
   const std::chrono::milliseconds delay(sync->delayMs);
-  co_await QCoro::sleepFor(delay);
+  auto pause = QCoro::sleepFor(delay);
+  co_await pause;
   sync->running = false;
   if (sync->throws) throw AppError(QStringLiteral("sync blew up"));
   co_return sync->answer;

@@ -58,7 +58,9 @@ QCoro::Task<> FakeBrowser::run(QUrl url, QList<Step> steps) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
-    co_await qCoro(timer).waitForTimeout();
+    auto watched = qCoro(timer);
+    auto timeout = watched.waitForTimeout();
+    co_await timeout;
   }
   const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
   for (const Step& step : steps) {
@@ -71,11 +73,13 @@ QCoro::Task<> FakeBrowser::run(QUrl url, QList<Step> steps) {
     }
     if (step.kind == Step::Kind::Raw) {
       QCoro::Task<Visit> sending = sendRaw(target);
-      visits_.append(co_await sending);
+      Visit visit = co_await sending;
+      visits_.append(std::move(visit));
     } else {
       const QByteArray method = step.kind == Step::Kind::FollowAuthorization ? QByteArray("GET") : step.method;
       QCoro::Task<Visit> sending = send(method, target);
-      visits_.append(co_await sending);
+      Visit visit = co_await sending;
+      visits_.append(std::move(visit));
     }
   }
   --running_;
@@ -86,7 +90,9 @@ QCoro::Task<> FakeBrowser::run(QUrl url, QList<Step> steps) {
 QCoro::Task<QByteArray> FakeBrowser::authorizationRedirect(QUrl url) {
   QNetworkAccessManager manager;
   QNetworkReply* reply = manager.get(plainRequest(url));
-  co_await qCoro(reply).waitForFinished();
+  auto watched = qCoro(reply);
+  auto finishing = watched.waitForFinished();
+  co_await finishing;
   const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
   reply->deleteLater();
   if (!location.isValid() || location.host() != QStringLiteral("127.0.0.1")) co_return QByteArray();
@@ -101,7 +107,9 @@ QCoro::Task<FakeBrowser::Visit> FakeBrowser::send(QByteArray method, QByteArray 
   QNetworkAccessManager manager;
   const QUrl url = QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(port_) + target);
   QNetworkReply* reply = manager.sendCustomRequest(plainRequest(url), method);
-  co_await qCoro(reply).waitForFinished();
+  auto watched = qCoro(reply);
+  auto finishing = watched.waitForFinished();
+  co_await finishing;
   visit.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   visit.contentType = reply->rawHeader("Content-Type");
   visit.body = reply->readAll();
@@ -112,12 +120,14 @@ QCoro::Task<FakeBrowser::Visit> FakeBrowser::send(QByteArray method, QByteArray 
 QCoro::Task<FakeBrowser::Visit> FakeBrowser::sendRaw(QByteArray bytes) {
   Visit visit{{}, bytes, 0, {}, {}};
   QTcpSocket socket;
-  auto connecting = qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), port_);
-  if (!co_await connecting) co_return visit;
+  auto watched = qCoro(socket);  // the wrapper outlives the waits
+  auto connecting = watched.connectToHost(QHostAddress(QHostAddress::LocalHost), port_);
+  const bool connected = co_await connecting;
+  if (!connected) co_return visit;
   socket.write(bytes);
   // The listener closes the connection after its reply.
   if (socket.state() == QAbstractSocket::ConnectedState) {
-    auto closing = qCoro(socket).waitForDisconnected(std::chrono::milliseconds(5000));
+    auto closing = watched.waitForDisconnected(std::chrono::milliseconds(5000));
     co_await closing;
   }
   const QByteArray answer = socket.readAll();

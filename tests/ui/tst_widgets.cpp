@@ -336,7 +336,8 @@ void UiTest::pullToRefresh() {
   int runs = 0;
   auto* ptr = new ui::PullToRefresh(&list, [&runs]() -> QCoro::Task<> {
     ++runs;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(100));
+    co_await pause;
   });
   auto wheel = [&list](int dy) {
     const QPointF pos(50, 50);

@@ -56,7 +56,7 @@ struct Outcome {
 template <typename T>
 QCoro::Task<> captureInto(QCoro::Task<T> task, Outcome<T>* out) {
   try {
-    out->value = co_await std::move(task);
+    out->value = co_await task;
   } catch (const std::exception& e) {
     out->failure = errorText(e);
   }
@@ -65,7 +65,7 @@ QCoro::Task<> captureInto(QCoro::Task<T> task, Outcome<T>* out) {
 
 inline QCoro::Task<> captureVoid(QCoro::Task<> task, QString* failure, bool* done) {
   try {
-    co_await std::move(task);
+    co_await task;
   } catch (const std::exception& e) {
     *failure = errorText(e);
   }

@@ -94,7 +94,7 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
   inner->addSpacing(80);
   scroll->setWidget(content);
   body_->addWidget(scroll);
-  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { co_await load(); });
+  new ui::PullToRefresh(scroll, [this] { return load(); });
   column->addWidget(body_, 1);
 
   newButton_ = ui::makeButton(QStringLiteral("New Transaction"), ui::ButtonVariant::Raised, this);
@@ -123,9 +123,11 @@ QCoro::Task<> CapitalTransactionsScreen::load() {
   error_.reset();
   redraw();
   try {
-    Json partners = co_await ApiService::fetchPartners();
+    auto fetchingPartners = ApiService::fetchPartners();
+    Json partners = co_await fetchingPartners;
     if (!self) co_return;
-    Json rows = co_await ApiService::fetchCapitalTransactions(partnerId_);
+    auto loading = ApiService::fetchCapitalTransactions(partnerId_);
+    Json rows = co_await loading;
     if (!self) co_return;
     partners_ = partners.is_array() ? std::move(partners) : Json::array();
     transactions_ = partners::sortedByDateText(rows);
@@ -217,9 +219,13 @@ QCoro::Task<> CapitalTransactionsScreen::openAddForm() {
   }
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;
-  const QVariant result = co_await nav->pushPage(new CapitalTransactionFormScreen(partners_, partnerId_));
+  auto showing = nav->pushPage(new CapitalTransactionFormScreen(partners_, partnerId_));
+  const QVariant result = co_await showing;
   if (!self) co_return;
-  if (ui::isConfirmed(result)) co_await load();
+  if (ui::isConfirmed(result)) {
+    auto reloading = load();
+    co_await reloading;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,9 +402,11 @@ QCoro::Task<> CapitalTransactionFormScreen::save() {
   setSaving(true);
   try {
     const long long partnerId = partner_->currentData().toLongLong();
-    const QString note = note_->toPlainText().trimmed();
-    co_await ApiService::storeCapitalTransaction(partnerId, type_, *amount, formats::isoDate(date_),
-                                                 note.isEmpty() ? std::nullopt : std::optional<QString>(note));
+    std::optional<QString> note;
+    if (const QString text = note_->toPlainText().trimmed(); !text.isEmpty()) note = text;
+    auto saving = ApiService::storeCapitalTransaction(partnerId, type_, *amount, formats::isoDate(date_),
+                                                      std::move(note));
+    co_await saving;
     if (!self) co_return;
     purchasing_ui::snackGreen(QStringLiteral("Transaction saved"));
     ui::Navigator::closeRouteOf(this, true);

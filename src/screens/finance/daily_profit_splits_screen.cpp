@@ -246,7 +246,8 @@ QCoro::Task<> DailyProfitSplitsScreen::load() {
   QPointer<DailyProfitSplitsScreen> self(this);
   state_.beginLoading();
   try {
-    Json splits = co_await ApiService::fetchDailyProfitSplits();
+    auto loading = ApiService::fetchDailyProfitSplits();
+    Json splits = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(splits));
   } catch (const std::exception& e) {
@@ -260,9 +261,11 @@ QCoro::Task<> DailyProfitSplitsScreen::openForm() {
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;
   QPointer<DailyProfitSplitsScreen> self(this);
-  const QVariant result = co_await nav->pushPage(new DailyProfitSplitFormScreen());
+  auto showing = nav->pushPage(new DailyProfitSplitFormScreen());
+  const QVariant result = co_await showing;
   if (!self || !ui::isConfirmed(result)) co_return;
-  co_await load();
+  auto loading = load();
+  co_await loading;
 }
 
 void DailyProfitSplitsScreen::showEvent(QShowEvent* event) {
@@ -419,7 +422,8 @@ QCoro::Task<> DailyProfitSplitFormScreen::pickDate() {
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;
   QPointer<DailyProfitSplitFormScreen> self(this);
-  const auto day = co_await ui::showDatePicker(*nav, {.initial = date_, .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1)});
+  auto showing = ui::showDatePicker(*nav, {.initial = date_, .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1)});
+  const auto day = co_await showing;
   if (!self || !day) co_return;
   date_ = *day;
   dateBox_->setText(QStringLiteral("%1/%2/%3").arg(date_.day()).arg(date_.month()).arg(date_.year()));
@@ -446,7 +450,8 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
   save_->setEnabled(false);
   save_->setText(QStringLiteral("Saving..."));
   try {
-    co_await ApiService::storeDailyProfitSplit(v.date, v.income, v.expense, v.savingsPercent, v.partner1, v.partner2);
+    auto saving = ApiService::storeDailyProfitSplit(v.date, v.income, v.expense, v.savingsPercent, v.partner1, v.partner2);
+    co_await saving;
     if (!self) co_return;
     showAppSnackBar(QStringLiteral("Saved"), 4000, colours::emerald500);
     Q_EMIT saveFinished();

@@ -324,7 +324,8 @@ QCoro::Task<> LoaderIncomeFormScreen::pickDate() {
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;
   QPointer<LoaderIncomeFormScreen> self(this);
-  const auto day = co_await ui::showDatePicker(*nav, {.initial = date_, .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1)});
+  auto showing = ui::showDatePicker(*nav, {.initial = date_, .first = QDate(2000, 1, 1), .last = QDate(2100, 1, 1)});
+  const auto day = co_await showing;
   if (!self || !day) co_return;
   date_ = *day;
   updateDateText();
@@ -362,15 +363,17 @@ QCoro::Task<> LoaderIncomeFormScreen::save() {
     if (isEdit()) {
       const auto id = json_read::readId(*existing_, "id");
       if (!id) throw AppError(QStringLiteral("Failed to update loader income"));
-      co_await ApiService::updateLoaderIncome(*id, v.incomeDate, v.totalIncome, v.vehicleNumber, v.vehicleType,
-                                              v.driverName, v.driverPhone, v.challanNumber, v.routeFrom, v.routeTo,
-                                              v.tripsCount, v.fuelExpense, v.driverExpense, v.challanExpense,
-                                              v.vehicleRepairExpense, v.hasPartnerSharing, v.notes);
+      auto updating = ApiService::updateLoaderIncome(*id, v.incomeDate, v.totalIncome, v.vehicleNumber, v.vehicleType,
+                                                     v.driverName, v.driverPhone, v.challanNumber, v.routeFrom, v.routeTo,
+                                                     v.tripsCount, v.fuelExpense, v.driverExpense, v.challanExpense,
+                                                     v.vehicleRepairExpense, v.hasPartnerSharing, v.notes);
+      co_await updating;
     } else {
-      co_await ApiService::storeLoaderIncome(v.incomeDate, v.totalIncome, v.vehicleNumber, v.vehicleType, v.driverName,
-                                             v.driverPhone, v.challanNumber, v.routeFrom, v.routeTo, v.tripsCount,
-                                             v.fuelExpense, v.driverExpense, v.challanExpense, v.vehicleRepairExpense,
-                                             v.hasPartnerSharing, v.notes);
+      auto saving = ApiService::storeLoaderIncome(v.incomeDate, v.totalIncome, v.vehicleNumber, v.vehicleType, v.driverName,
+                                                  v.driverPhone, v.challanNumber, v.routeFrom, v.routeTo, v.tripsCount,
+                                                  v.fuelExpense, v.driverExpense, v.challanExpense, v.vehicleRepairExpense,
+                                                  v.hasPartnerSharing, v.notes);
+      co_await saving;
     }
     if (!self) co_return;
     Q_EMIT saveFinished();
@@ -387,6 +390,7 @@ QCoro::Task<bool> showLoaderIncomeForm(QWidget* context, std::optional<Json> exi
   ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
   if (!nav) nav = appNavigatorKey.currentState();
   if (!nav) co_return false;
-  const QVariant result = co_await nav->pushPage(new LoaderIncomeFormScreen(std::move(existing)));
+  auto showing = nav->pushPage(new LoaderIncomeFormScreen(std::move(existing)));
+  const QVariant result = co_await showing;
   co_return ui::isConfirmed(result);
 }

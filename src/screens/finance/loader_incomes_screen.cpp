@@ -299,7 +299,8 @@ QCoro::Task<> LoaderIncomesScreen::load() {
   QPointer<LoaderIncomesScreen> self(this);
   state_.beginLoading();
   try {
-    Json entries = co_await ApiService::fetchLoaderIncomes();
+    auto loading = ApiService::fetchLoaderIncomes();
+    Json entries = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(entries));
   } catch (const std::exception& e) {
@@ -311,24 +312,29 @@ QCoro::Task<> LoaderIncomesScreen::load() {
 
 QCoro::Task<> LoaderIncomesScreen::openForm(std::optional<Json> existing) {
   QPointer<LoaderIncomesScreen> self(this);
-  const bool saved = co_await showLoaderIncomeForm(this, std::move(existing));
+  auto showing = showLoaderIncomeForm(this, std::move(existing));
+  const bool saved = co_await showing;
   if (!self || !saved) co_return;
-  co_await load();
+  auto loading = load();
+  co_await loading;
 }
 
 QCoro::Task<> LoaderIncomesScreen::deleteEntry(Json entry) {
   QPointer<LoaderIncomesScreen> self(this);
   const QString date = loader_income::dateText(json_read::member(entry, "income_date"));
-  const bool yes = co_await finance_look::confirmDeleteDialog(this, QStringLiteral("Delete Loader Income?"),
-                                                    QStringLiteral("Delete entry from ") + date + QStringLiteral("?"));
+  auto asking = finance_look::confirmDeleteDialog(this, QStringLiteral("Delete Loader Income?"),
+                                        QStringLiteral("Delete entry from ") + date + QStringLiteral("?"));
+  const bool yes = co_await asking;
   if (!self || !yes) co_return;
   try {
     const auto id = json_read::readId(entry, "id");
     if (!id) throw AppError(QStringLiteral("Failed to delete loader income"));
-    co_await ApiService::deleteLoaderIncome(*id);
+    auto deleting = ApiService::deleteLoaderIncome(*id);
+    co_await deleting;
     if (!self) co_return;
     showAppSnackBar(QStringLiteral("Deleted"), 4000, colours::emerald500);
-    co_await load();
+    auto loading = load();
+    co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
     finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(e));

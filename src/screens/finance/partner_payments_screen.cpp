@@ -167,7 +167,7 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   inner->addSpacing(100);
   scroll->setWidget(content);
   body_->addWidget(scroll);
-  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { co_await loadPayments(); });
+  new ui::PullToRefresh(scroll, [this] { return loadPayments(); });
   column->addWidget(body_, 1);
 
   newButton_ = ui::makeButton(QStringLiteral("New Payment"), ui::ButtonVariant::Raised, this);
@@ -194,7 +194,8 @@ QCoro::Task<> PartnerPaymentsScreen::loadPayments() {
   QPointer<PartnerPaymentsScreen> self(this);
   state_.beginLoading();
   try {
-    Json rows = co_await ApiService::fetchPartnerPayments();
+    auto loading = ApiService::fetchPartnerPayments();
+    Json rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -309,9 +310,11 @@ QCoro::Task<> PartnerPaymentsScreen::openNewPayment() {
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) nav = appNavigatorKey.currentState();
   if (!nav) co_return;
-  co_await nav->pushPage(new PartnerPaymentFormScreen());
+  auto showing = nav->pushPage(new PartnerPaymentFormScreen());
+  co_await showing;
   if (!self) co_return;
-  co_await loadPayments();
+  auto loading = loadPayments();
+  co_await loading;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,7 +388,8 @@ QCoro::Task<> PartnerPaymentFormScreen::loadPartners() {
   loading_ = true;
   body_->setCurrentIndex(0);
   try {
-    const Json rows = co_await ApiService::fetchPartners();
+    auto loading = ApiService::fetchPartners();
+    const Json rows = co_await loading;
     if (!self) co_return;
     partner_->clear();
     if (rows.is_array()) {
@@ -424,7 +428,8 @@ QCoro::Task<> PartnerPaymentFormScreen::save() {
   QPointer<PartnerPaymentFormScreen> self(this);
   setSaving(true);
   try {
-    co_await ApiService::createPartnerPayment(partner_->currentData().toLongLong(), *amount, notes_->text());
+    auto saving = ApiService::createPartnerPayment(partner_->currentData().toLongLong(), *amount, notes_->text());
+    co_await saving;
     if (!self) co_return;
     paymentSnack(QStringLiteral("Payment recorded"));
     ui::closeCurrentRoute(this);

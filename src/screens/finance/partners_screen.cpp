@@ -148,7 +148,8 @@ QCoro::Task<> PartnersScreen::loadPartners() {
   QPointer<PartnersScreen> self(this);
   state_.beginLoading();
   try {
-    Json rows = co_await ApiService::fetchPartners();
+    auto loading = ApiService::fetchPartners();
+    Json rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -262,9 +263,11 @@ QCoro::Task<> PartnersScreen::openPage(QWidget* page) {
     delete page;
     co_return;
   }
-  co_await nav->pushPage(page);
+  auto showing = nav->pushPage(page);
+  co_await showing;
   if (!self) co_return;
-  co_await loadPartners();
+  auto loading = loadPartners();
+  co_await loading;
 }
 
 QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
@@ -280,10 +283,12 @@ QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
   try {
     const auto id = json_read::readId(partner, "id");
     if (!id) throw AppError(QStringLiteral("This partner has no id"));
-    co_await ApiService::deletePartner(*id);
+    auto deleting = ApiService::deletePartner(*id);
+    co_await deleting;
     if (!self) co_return;
     partnerSnack(QStringLiteral("Partner deleted"));
-    co_await loadPartners();
+    auto loading = loadPartners();
+    co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
     partnerSnack(QStringLiteral("Error: ") + errorText(e));
@@ -445,11 +450,13 @@ QCoro::Task<> PartnerFormScreen::save() {
     if (partner_) {
       const auto id = json_read::readId(*partner_, "id");
       if (!id) throw AppError(QStringLiteral("This partner has no id"));
-      co_await ApiService::updatePartner(*id, name_->text(), phone_->text(), address_->text(), *percent);
+      auto updating = ApiService::updatePartner(*id, name_->text(), phone_->text(), address_->text(), *percent);
+      co_await updating;
       if (!self) co_return;
       partnerSnack(QStringLiteral("Partner updated"));
     } else {
-      co_await ApiService::createPartner(name_->text(), phone_->text(), address_->text(), *percent);
+      auto saving = ApiService::createPartner(name_->text(), phone_->text(), address_->text(), *percent);
+      co_await saving;
       if (!self) co_return;
       partnerSnack(QStringLiteral("Partner created"));
     }

@@ -203,7 +203,8 @@ QCoro::Task<> SavingsAccountScreen::loadEntries() {
   QPointer<SavingsAccountScreen> self(this);
   state_.beginLoading();
   try {
-    Json entries = co_await ApiService::fetchSavingsAccount();
+    auto loading = ApiService::fetchSavingsAccount();
+    Json entries = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(entries));
   } catch (const std::exception& e) {
@@ -217,10 +218,14 @@ QCoro::Task<> SavingsAccountScreen::showAddEntrySheet() {
   if (sheetOpen_) co_return;
   QPointer<SavingsAccountScreen> self(this);
   sheetOpen_ = true;
-  const bool stored = co_await showSavingsEntrySheet(this);
+  auto showing = showSavingsEntrySheet(this);
+  const bool stored = co_await showing;
   if (!self) co_return;
   sheetOpen_ = false;
-  if (stored) co_await loadEntries();
+  if (stored) {
+    auto reloading = loadEntries();
+    co_await reloading;
+  }
 }
 
 void SavingsAccountScreen::showEvent(QShowEvent* event) {
@@ -463,7 +468,8 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
     spawn([](savings::Entry e, QPointer<QWidget> guard, std::shared_ptr<bool> sending, QPushButton* save,
              QPushButton* cancel) -> QCoro::Task<> {
       try {
-        co_await ApiService::storeSavingsAccount(e.date, e.type, e.amount, e.note);
+        auto saving = ApiService::storeSavingsAccount(e.date, e.type, e.amount, e.note);
+        co_await saving;
         if (!guard) co_return;
         ui::Navigator::closeRouteOf(guard, true);
       } catch (const std::exception& failure) {

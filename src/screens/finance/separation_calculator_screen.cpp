@@ -266,7 +266,8 @@ QCoro::Task<> SeparationCalculatorScreen::calculate() {
   const separation::Inputs in = std::get<separation::Inputs>(read);
   setCalculating(true);
   try {
-    Json reply = co_await ApiService::calculateSeparation(in.totalAssetsValue, in.externalLiabilities);
+    auto saving = ApiService::calculateSeparation(in.totalAssetsValue, in.externalLiabilities);
+    Json reply = co_await saving;
     if (!self) co_return;
     result_ = std::move(reply);
     hasResult_ = true;

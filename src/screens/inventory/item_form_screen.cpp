@@ -163,10 +163,16 @@ QCoro::Task<bool> ItemFormScreen::editReachedServer(qint64 serverId) {
   using namespace std::chrono_literals;
   SyncManager& sync = SyncManager::instance();
   // Queueing the edit started a pass of its own; let it end, run one more, and let that end.
-  for (int i = 0; i < 150 && sync.isSyncing(); ++i) co_await QCoro::sleepFor(100ms);
+  for (int i = 0; i < 150 && sync.isSyncing(); ++i) {
+    auto pause = QCoro::sleepFor(100ms);
+    co_await pause;
+  }
   auto syncing = sync.syncNow();
   co_await syncing;
-  for (int i = 0; i < 150 && sync.isSyncing(); ++i) co_await QCoro::sleepFor(100ms);
+  for (int i = 0; i < 150 && sync.isSyncing(); ++i) {
+    auto pause = QCoro::sleepFor(100ms);
+    co_await pause;
+  }
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
   auto queueReading = LocalDatabaseService::instance().getPendingQueue(tenant);

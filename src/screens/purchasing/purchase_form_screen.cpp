@@ -465,10 +465,11 @@ QCoro::Task<> PurchaseFormScreen::save() {
     lines.push_back(purchasing::purchaseLine(b->itemId(), *purchasing::lineQuantity(t.quantity), *purchasing::linePrice(t.unitPrice)));
   }
   try {
-    co_await ApiService::storePurchase(formats::isoDate(date_), *locationId_, supplierId_,
-                                       purchasing::trimmedOrNull(invoice_->text()), purchasing::amountValue(paid_->text()),
-                                       purchasing::amountValue(discount_->text()), purchasing::amountValue(tax_->text()), method_,
-                                       purchasing::trimmedOrNull(notes_->toPlainText()), std::move(lines));
+    auto saving = ApiService::storePurchase(formats::isoDate(date_), *locationId_, supplierId_,
+                                            purchasing::trimmedOrNull(invoice_->text()), purchasing::amountValue(paid_->text()),
+                                            purchasing::amountValue(discount_->text()), purchasing::amountValue(tax_->text()), method_,
+                                            purchasing::trimmedOrNull(notes_->toPlainText()), std::move(lines));
+    co_await saving;
     if (!self) co_return;
     purchasing_ui::snackGreen(QStringLiteral("Saved"));
     ui::Navigator::closeRouteOf(this, true);

@@ -101,7 +101,7 @@ PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
   inner->addSpacing(80);  // the floating button covers no card
   scroll_->setWidget(content);
   body_->addWidget(scroll_);
-  new ui::PullToRefresh(scroll_, [this]() -> QCoro::Task<> { co_await load(); });
+  new ui::PullToRefresh(scroll_, [this] { return load(); });
   column->addWidget(body_, 1);
 
   newButton_ = ui::makeButton(QStringLiteral("New Purchase"), ui::ButtonVariant::Raised, this);
@@ -136,7 +136,8 @@ QCoro::Task<> PurchasesScreen::load() {
   QPointer<PurchasesScreen> self(this);
   state_.beginLoading();
   try {
-    Json rows = co_await ApiService::fetchPurchases();
+    auto loading = ApiService::fetchPurchases();
+    Json rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -262,10 +263,12 @@ QCoro::Task<> PurchasesScreen::deletePurchase(Json purchase) {
   const auto id = json_read::readId(purchase, "id");
   try {
     if (!id) throw AppError(QStringLiteral("This purchase has no id"));
-    co_await ApiService::deletePurchase(*id);
+    auto deleting = ApiService::deletePurchase(*id);
+    co_await deleting;
     if (!self) co_return;
     purchasing_ui::snackGreen(QStringLiteral("Deleted"));
-    co_await load();
+    auto loading = load();
+    co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
     purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
@@ -276,7 +279,11 @@ QCoro::Task<> PurchasesScreen::openForm() {
   QPointer<PurchasesScreen> self(this);
   ui::Navigator* nav = purchasesNavigator(this);
   if (!nav) co_return;
-  const QVariant result = co_await nav->pushPage(new PurchaseFormScreen());
+  auto showing = nav->pushPage(new PurchaseFormScreen());
+  const QVariant result = co_await showing;
   if (!self) co_return;
-  if (ui::isConfirmed(result)) co_await load();
+  if (ui::isConfirmed(result)) {
+    auto reloading = load();
+    co_await reloading;
+  }
 }

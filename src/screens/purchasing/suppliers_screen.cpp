@@ -127,7 +127,8 @@ QCoro::Task<> SuppliersScreen::load() {
   QPointer<SuppliersScreen> self(this);
   state_.beginLoading();
   try {
-    Json rows = co_await ApiService::fetchSuppliers();
+    auto loading = ApiService::fetchSuppliers();
+    Json rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -238,9 +239,13 @@ QCoro::Task<> SuppliersScreen::openForm(std::optional<Json> existing) {
   QPointer<SuppliersScreen> self(this);
   ui::Navigator* nav = suppliersNavigator(this);
   if (!nav) co_return;
-  const QVariant result = co_await nav->pushPage(new SupplierFormScreen(std::move(existing)));
+  auto showing = nav->pushPage(new SupplierFormScreen(std::move(existing)));
+  const QVariant result = co_await showing;
   if (!self) co_return;
-  if (ui::isConfirmed(result)) co_await load();
+  if (ui::isConfirmed(result)) {
+    auto reloading = load();
+    co_await reloading;
+  }
 }
 
 QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {
@@ -255,10 +260,12 @@ QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {
   try {
     const auto id = json_read::readId(supplier, "id");
     if (!id) throw AppError(QStringLiteral("This supplier has no id"));
-    co_await ApiService::deleteSupplier(*id);
+    auto deleting = ApiService::deleteSupplier(*id);
+    co_await deleting;
     if (!self) co_return;
     purchasing_ui::snackGreen(QStringLiteral("Deleted"));
-    co_await load();
+    auto loading = load();
+    co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
     purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
@@ -396,9 +403,11 @@ QCoro::Task<> SupplierFormScreen::save() {
     if (existing_) {
       const auto id = json_read::readId(*existing_, "id");
       if (!id) throw AppError(QStringLiteral("This supplier has no id"));
-      co_await ApiService::updateSupplier(*id, name, phone, email, cnic, address, company, notes);
+      auto updating = ApiService::updateSupplier(*id, name, phone, email, cnic, address, company, notes);
+      co_await updating;
     } else {
-      co_await ApiService::storeSupplier(name, phone, email, cnic, address, company, notes);
+      auto saving = ApiService::storeSupplier(name, phone, email, cnic, address, company, notes);
+      co_await saving;
     }
     if (!self) co_return;
     purchasing_ui::snackGreen(QStringLiteral("Saved"));

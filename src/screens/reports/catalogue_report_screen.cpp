@@ -312,11 +312,14 @@ QCoro::Task<> CatalogueReportScreen::load() {
     // One co_await per statement: GCC mishandles co_await inside a conditional expression.
     Json reply;
     if (kind_ == Kind::Categories) {
-      reply = co_await ApiService::fetchCategoryReport();
+      auto fetching = ApiService::fetchCategoryReport();
+      reply = co_await fetching;
     } else if (kind_ == Kind::Items) {
-      reply = co_await ApiService::fetchItemReport();
+      auto fetching = ApiService::fetchItemReport();
+      reply = co_await fetching;
     } else {
-      reply = co_await ApiService::fetchStockSummary();
+      auto loading = ApiService::fetchStockSummary();
+      reply = co_await loading;
     }
     if (!self) co_return;
     state_.applyLoadedData(std::move(reply));

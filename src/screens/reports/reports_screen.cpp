@@ -614,7 +614,8 @@ QCoro::Task<> ReportsScreen::pickDateRange() {
   options.initial = ui::DateRange{range_.start.date(), range_.end.date()};
   options.first = QDate(2020, 1, 1);
   options.last = QDate(2100, 1, 1);
-  const auto picked = co_await ui::showDateRangePicker(*nav, options);
+  auto showing = ui::showDateRangePicker(*nav, options);
+  const auto picked = co_await showing;
   if (!self || !picked) co_return;
   setRange({picked->start.startOfDay(), picked->end.startOfDay()});
 }
@@ -627,7 +628,8 @@ QCoro::Task<> ReportsScreen::openDetail(int row) {
   QPointer<ReportsScreen> self(this);
   screens::RentalDetailScreenArgs args;
   args.rental = r->json();
-  const QVariant result = co_await nav->pushPage(screens::rentalDetailScreen(args));
+  auto showing = nav->pushPage(screens::rentalDetailScreen(args));
+  const QVariant result = co_await showing;
   if (!self || !ui::isConfirmed(result)) co_return;
   spawn(loadData(), QStringLiteral("report load"));
 }

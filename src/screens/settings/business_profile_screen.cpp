@@ -252,7 +252,8 @@ QCoro::Task<> BusinessProfileScreen::load() {
   stack_->setCurrentWidget(loadingPane_);
   std::optional<QString> failure;
   try {
-    const Json s = co_await ApiService::fetchBusinessSettings();
+    auto loading = ApiService::fetchBusinessSettings();
+    const Json s = co_await loading;
     if (!self) co_return;
     cutoff_->setText(profileShown(s, "cutoff_time", QStringLiteral("18:00")));
     freeDays_->setText(profileShown(s, "free_days_after_pickup", QStringLiteral("0")));
@@ -310,13 +311,15 @@ QCoro::Task<> BusinessProfileScreen::save() {
   };
   std::optional<QString> failure;
   try {
-    co_await ApiService::saveBusinessSettings(std::get<0>(cutoff), std::get<0>(freeDays), std::get<0>(savings),
-                                              businessName_->text().trimmed(), phone_->text().trimmed(),
-                                              email_->text().trimmed(), optional(notificationEmail_->text()),
-                                              optional(recipients_->toPlainText()),
-                                              address_->toPlainText().trimmed());
+    auto saving = ApiService::saveBusinessSettings(std::get<0>(cutoff), std::get<0>(freeDays), std::get<0>(savings),
+                                                   businessName_->text().trimmed(), phone_->text().trimmed(),
+                                                   email_->text().trimmed(), optional(notificationEmail_->text()),
+                                                   optional(recipients_->toPlainText()),
+                                                   address_->toPlainText().trimmed());
+    co_await saving;
     // The return dialog reads the cutoff from the cache: reload it before saying "Saved".
-    co_await SettingsCache::instance().loadAll();
+    auto reloadingCache = SettingsCache::instance().loadAll();
+    co_await reloadingCache;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }

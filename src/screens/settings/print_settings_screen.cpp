@@ -296,7 +296,8 @@ QCoro::Task<> PrintSettingsScreen::load() {
   std::optional<QString> failure;
   Json reply;
   try {
-    reply = co_await ApiService::fetchPrintSettings();
+    auto loading = ApiService::fetchPrintSettings();
+    reply = co_await loading;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }
@@ -439,9 +440,10 @@ QCoro::Task<> PrintSettingsScreen::save() {
   const print_settings::Values v = values_;
   std::optional<QString> failure;
   try {
-    co_await ApiService::savePrintSettings(v.printerType, v.paperSize(), *copies, v.autoPrint, printTextOrNull(header_->text()),
-                                           printTextOrNull(footer_->text()), printTextOrNull(terms_->text()), v.showLogo, v.showQr,
-                                           v.fontSize, v.padding, v.a4Margin);
+    auto saving = ApiService::savePrintSettings(v.printerType, v.paperSize(), *copies, v.autoPrint, printTextOrNull(header_->text()),
+                                                printTextOrNull(footer_->text()), printTextOrNull(terms_->text()), v.showLogo, v.showQr,
+                                                v.fontSize, v.padding, v.a4Margin);
+    co_await saving;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }

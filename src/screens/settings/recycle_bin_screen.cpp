@@ -200,7 +200,7 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
   t.cards->setSpacing(12);
   t.cards->addStretch(1);
   t.list->setWidget(listColumn);
-  new ui::PullToRefresh(t.list, [this, tab]() -> QCoro::Task<> { co_await loadType(tab); });
+  new ui::PullToRefresh(t.list, [this, tab] { return loadType(tab); });
   t.stack->addWidget(t.list);
   return t.stack;
 }
@@ -310,9 +310,11 @@ QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, QWidget* card
   };
   setButtons(false);
   if (purge) {
-    co_await forceDelete(tab, std::move(entry));
+    auto deleting = forceDelete(tab, std::move(entry));
+    co_await deleting;
   } else {
-    co_await restore(tab, std::move(entry));
+    auto restoring = restore(tab, std::move(entry));
+    co_await restoring;
   }
   if (self) setButtons(true);
 }
@@ -362,16 +364,18 @@ QCoro::Task<> RecycleBinScreen::forceDelete(int tab, Json entry) {
   const std::optional<qint64> id = recycle_bin_ui::entryId(entry);
   if (!id) co_return;
   const QString name = recycle_bin_ui::entryName(entry);
-  const bool allowed = co_await PinHelper::requirePin(this, QStringLiteral("delete"),
-                                                     QStringLiteral("Enter your PIN to delete this forever"),
-                                                     QStringLiteral("Delete Forever"));
+  auto checkingPin = PinHelper::requirePin(this, QStringLiteral("delete"),
+                                          QStringLiteral("Enter your PIN to delete this forever"),
+                                          QStringLiteral("Delete Forever"));
+  const bool allowed = co_await checkingPin;
   if (!self) co_return;
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!allowed || !nav) {
     Q_EMIT actionFinished(tab);
     co_return;
   }
-  const QVariant answer = co_await nav->showDialog(binConfirmDialog(name), {.maxWidth = 420});
+  auto showing = nav->showDialog(binConfirmDialog(name), {.maxWidth = 420});
+  const QVariant answer = co_await showing;
   if (!self) co_return;
   if (!ui::isConfirmed(answer)) {
     Q_EMIT actionFinished(tab);

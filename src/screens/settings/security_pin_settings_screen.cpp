@@ -78,7 +78,8 @@ QCoro::Task<> PasswordSettingsScreen::load() {
   std::optional<QString> failure;
   Json reply;
   try {
-    reply = co_await ApiService::fetchPasswordSettings();
+    auto loading = ApiService::fetchPasswordSettings();
+    reply = co_await loading;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }
@@ -197,9 +198,10 @@ QCoro::Task<> PasswordSettingsScreen::save() {
   // With a PIN set, nothing changes without the current PIN.
   bool allowed = true;
   if (pinSet_) {
-    allowed = co_await PinHelper::requirePin(this, QStringLiteral("edit"),
+    auto checkingPin = PinHelper::requirePin(this, QStringLiteral("edit"),
                                              QStringLiteral("Enter your current PIN to change the security settings"),
                                              QStringLiteral("Security & PIN"), true);
+    allowed = co_await checkingPin;
   }
   if (!allowed) {
     if (self) {
@@ -210,7 +212,8 @@ QCoro::Task<> PasswordSettingsScreen::save() {
   }
   std::optional<QString> failure;
   try {
-    co_await ApiService::savePasswordSettings(std::move(body));
+    auto saving = ApiService::savePasswordSettings(std::move(body));
+    co_await saving;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }

@@ -267,7 +267,8 @@ QCoro::Task<bool> SettingsListScreen::loadSettings() {
   QList<settings_list::ModuleGroup> groups;
   settings_list::EditMap edits;
   try {
-    const Json reply = co_await config_.fetch();
+    auto loading = config_.fetch();
+    const Json reply = co_await loading;
     if (!self) co_return false;
     if (config_.shape == settings_list::Shape::Sidebar) {
       settings_list::readSidebar(reply, groups, edits);
@@ -377,11 +378,15 @@ QCoro::Task<> SettingsListScreen::saveSettings() {
   const settings_list::Config config = config_;  // the save and the reload go on after the page has closed
   std::optional<QString> failure;
   try {
-    co_await config.save(std::move(body));
+    auto saving = config.save(std::move(body));
+    co_await saving;
   } catch (const std::exception& e) {
     failure = errorText(e);
   }
-  if (!failure && config.reloadCache) co_await SettingsCache::instance().loadAll();
+  if (!failure && config.reloadCache) {
+    auto reloadingCache = SettingsCache::instance().loadAll();
+    co_await reloadingCache;
+  }
   if (!self) co_return;
   if (failure) showAppSnackBar(config.failurePrefix + *failure, 4000, kListErrorRed);
   else showAppSnackBar(config.savedMessage, 4000, kListSavedGreen);
@@ -417,13 +422,15 @@ QCoro::Task<> SettingsListScreen::resetToDefaults() {
   buttons->addWidget(cancel);
   buttons->addWidget(reset);
   l->addLayout(buttons);
-  const QVariant answer = co_await nav->showDialog(content, {.maxWidth = 460});
+  auto showing = nav->showDialog(content, {.maxWidth = 460});
+  const QVariant answer = co_await showing;
   if (!self) co_return;
   if (!ui::isConfirmed(answer)) {
     Q_EMIT resetFinished();
     co_return;
   }
-  const bool loaded = co_await loadSettings();
+  auto loading = loadSettings();
+  const bool loaded = co_await loading;
   if (!self) co_return;
   if (loaded) {
     showAppSnackBar(config_.resetMessage, 4000, kListResetAmber);

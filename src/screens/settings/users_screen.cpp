@@ -104,7 +104,8 @@ QLabel* usersFieldLabel(const QString& text, QWidget* parent) {
 // The signed-in user's id, when one is stored.
 QCoro::Task<std::optional<qint64>> usersSignedInId() {
   try {
-    const Json user = co_await AuthService::getUser();
+    auto loading = AuthService::getUser();
+    const Json user = co_await loading;
     co_return json_read::readId(user, "id");
   } catch (const std::exception&) {
     co_return std::nullopt;
@@ -118,7 +119,8 @@ QCoro::Task<> usersSignOutAfterOwnRemoval(QWidget* context) {
   ui::Navigator* nav = ctx ? ui::Navigator::of(ctx) : appNavigatorKey.currentState();
   QPointer<ui::Navigator> navigator(nav ? nav : appNavigatorKey.currentState());
   try {
-    co_await AuthService::clearSession();
+    auto deleting = AuthService::clearSession();
+    co_await deleting;
   } catch (const std::exception& e) {
     qWarning().noquote() << "Sign-out could not clear the stored session:" << errorText(e);
   }
@@ -130,11 +132,13 @@ QCoro::Task<> usersSignOutAfterOwnRemoval(QWidget* context) {
 // dashboard frame shows it.
 QCoro::Task<> usersTakeOwnName(QString name, QPointer<ui::Navigator> nav) {
   try {
-    Json user = co_await AuthService::getUser();
+    auto loading = AuthService::getUser();
+    Json user = co_await loading;
     const std::optional<QString>& token = AuthService::token();
     if (user.is_object() && token) {
       user["name"] = name.toStdString();
-      co_await AuthService::saveSession(*token, user);
+      auto saving = AuthService::saveSession(*token, user);
+      co_await saving;
     }
   } catch (const std::exception& e) {
     qWarning().noquote() << "The new name could not be stored:" << errorText(e);
@@ -221,7 +225,7 @@ void UsersScreen::build() {
   cards_->setSpacing(12);
   cards_->addStretch(1);
   list_->setWidget(listColumn);
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { co_await load(); });
+  new ui::PullToRefresh(list_, [this] { return load(); });
   body_->addWidget(list_);
   column->addWidget(body_, 1);
 
@@ -330,7 +334,8 @@ QWidget* UsersScreen::makeCard(const Json& member) {
     QPointer<QAbstractButton> button(removeButton);
     auto run = [](UsersScreen* page, Json member, QPointer<QAbstractButton> b) -> QCoro::Task<> {
       QPointer<UsersScreen> self(page);
-      co_await page->remove(std::move(member));
+      auto deleting = page->remove(std::move(member));
+      co_await deleting;
       if (self && b) b->setEnabled(true);
     };
     spawn(run(this, copy, button), QStringLiteral("member removal"));
@@ -362,7 +367,10 @@ QCoro::Task<> UsersScreen::openForm(std::optional<Json> existing) {
   auto showing = nav->pushPage(new UserFormScreen(std::move(existing)));
   const QVariant result = co_await showing;
   if (!self) co_return;
-  if (ui::isConfirmed(result)) co_await load();
+  if (ui::isConfirmed(result)) {
+    auto reloading = load();
+    co_await reloading;
+  }
 }
 
 QCoro::Task<> UsersScreen::remove(Json member) {
@@ -373,17 +381,19 @@ QCoro::Task<> UsersScreen::remove(Json member) {
   const QString name = users_ui::shownName(member);
   const std::optional<qint64> id = json_read::readId(member, "id");
 
-  const bool allowed = co_await PinHelper::requirePin(this, QStringLiteral("delete"),
-                                                     QStringLiteral("Enter your PIN to remove this member"),
-                                                     QStringLiteral("Remove Member"));
+  auto checkingPin = PinHelper::requirePin(this, QStringLiteral("delete"),
+                                          QStringLiteral("Enter your PIN to remove this member"),
+                                          QStringLiteral("Remove Member"));
+  const bool allowed = co_await checkingPin;
   if (!self || !allowed || !navigator) {
     if (self) Q_EMIT removeFinished();
     co_return;
   }
-  const QVariant answer = co_await navigator->showDialog(
+  auto asking = navigator->showDialog(
       usersConfirmDialog(QStringLiteral("deleteUserDialog"), QStringLiteral("Delete User?"),
                          QStringLiteral("Remove \"%1\" from team?").arg(name), QStringLiteral("Delete")),
       {.maxWidth = 420});
+  const QVariant answer = co_await asking;
   if (!self) co_return;
   if (!ui::isConfirmed(answer)) {
     Q_EMIT removeFinished();
@@ -391,17 +401,19 @@ QCoro::Task<> UsersScreen::remove(Json member) {
   }
 
   // The signed-in user's own account: asked once more, since it signs this computer out.
-  const std::optional<qint64> me = co_await usersSignedInId();
+  auto readingOwnId = usersSignedInId();
+  const std::optional<qint64> me = co_await readingOwnId;
   if (!self) co_return;
   const bool own = id && me && *id == *me;
   if (own) {
-    const QVariant again = co_await navigator->showDialog(
+    auto showing = navigator->showDialog(
         usersConfirmDialog(QStringLiteral("deleteOwnAccountDialog"), QStringLiteral("Remove Your Own Account?"),
                            QStringLiteral("You are signed in as \"%1\". Removing this account signs you out of this "
                                           "computer, and you cannot sign in with it again.")
                                .arg(name),
                            QStringLiteral("Remove and Sign Out")),
         {.maxWidth = 440});
+    const QVariant again = co_await showing;
     if (!self) co_return;
     if (!ui::isConfirmed(again)) {
       Q_EMIT removeFinished();
@@ -411,15 +423,18 @@ QCoro::Task<> UsersScreen::remove(Json member) {
 
   try {
     if (!id) throw AppError::type(QStringLiteral("The member's id is not an integer"));
-    co_await ApiService::deleteUser(*id);
+    auto deleting = ApiService::deleteUser(*id);
+    co_await deleting;
     if (!self) co_return;
     showAppSnackBar(QStringLiteral("Deleted"), 4000, kUsersGreen);
     if (own) {
       Q_EMIT removeFinished();
-      co_await usersSignOutAfterOwnRemoval(this);
+      auto signingOut = usersSignOutAfterOwnRemoval(this);
+      co_await signingOut;
       co_return;
     }
-    co_await load();
+    auto loading = load();
+    co_await loading;
     if (!self) co_return;
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -548,9 +563,10 @@ QCoro::Task<> UserFormScreen::save() {
 
   // A new password for an existing member passes the PIN guard.
   if (isEditing() && !password.isEmpty()) {
-    const bool allowed = co_await PinHelper::requirePin(this, QStringLiteral("edit"),
-                                                       QStringLiteral("Enter your PIN to change this password"),
-                                                       QStringLiteral("Change Password"));
+    auto checkingPin = PinHelper::requirePin(this, QStringLiteral("edit"),
+                                            QStringLiteral("Enter your PIN to change this password"),
+                                            QStringLiteral("Change Password"));
+    const bool allowed = co_await checkingPin;
     if (!self) co_return;
     if (!allowed) {
       saving_ = false;
@@ -570,14 +586,17 @@ QCoro::Task<> UserFormScreen::save() {
       auto updating = ApiService::updateUser(*id, name, email, newPassword);
       co_await updating;
       if (!self) co_return;
-      ownId = co_await usersSignedInId();
+      auto readingOwnId = usersSignedInId();
+      ownId = co_await readingOwnId;
       if (!self) co_return;
       if (ownId && *ownId == *id) {
-        co_await usersTakeOwnName(name, QPointer<ui::Navigator>(ui::Navigator::of(this)));
+        auto takingName = usersTakeOwnName(name, QPointer<ui::Navigator>(ui::Navigator::of(this)));
+        co_await takingName;
         if (!self) co_return;
       }
     } else {
-      co_await ApiService::storeUser(name, email, password);
+      auto saving = ApiService::storeUser(name, email, password);
+      co_await saving;
       if (!self) co_return;
     }
     showAppSnackBar(QStringLiteral("Saved"), 4000, kUsersGreen);
