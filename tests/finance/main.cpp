@@ -5,6 +5,7 @@ int runSavingsTests(int argc, char** argv);
 int runSeparationTests(int argc, char** argv);
 int runLoaderTests(int argc, char** argv);
 int runProfitSplitTests(int argc, char** argv);
+int runCapitalTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   failures += runSeparationTests(argc, argv);
   failures += runLoaderTests(argc, argv);
   failures += runProfitSplitTests(argc, argv);
+  failures += runCapitalTests(argc, argv);
   return failures;
 }
