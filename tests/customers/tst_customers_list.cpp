@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/spawn.h"
 #include "customers/customers_fixture.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_form_screen.h"
@@ -256,6 +257,40 @@ private Q_SLOTS:
     const QRect other = list->visualRect(list->model()->index(0, 0));
     QTest::mouseMove(list->viewport(), other.center());
     QTRY_VERIFY(other.contains(child(list->viewport(), "cardDelete")->geometry()));
+  }
+
+  // The row the keyboard is on stays current when the list is read again (a background reload
+  // after a sync pass) or the search still shows it; it is dropped once its customer is filtered
+  // out, and not brought back later.
+  void theCurrentRowSurvivesAReload() {
+    f.newCase();
+    serveList(customersJson());
+    test_support::AppFixture app;
+    CustomersScreen* screen = openList(app);
+    QListView* list = screen->listView();
+    const auto currentName = [&] {
+      return list->currentIndex().isValid() ? screen->shownCustomers()[size_t(list->currentIndex().row())].value("name", "")
+                                            : std::string("(none)");
+    };
+    selectRow(list, 3);
+    QCOMPARE(currentName(), std::string("Walkin"));
+
+    // Read again, with the customers in another order: the same customer stays current.
+    Json reordered = customersJson();
+    std::reverse(reordered.begin(), reordered.end());
+    f.server.setReply("GET", "/api/customers", test_support::Reply::json(200, reordered));
+    QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
+    spawn(screen->loadCustomers(), QStringLiteral("test reload"));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(currentName(), std::string("Walkin"));
+
+    auto* search = child<QLineEdit>(screen, "customerSearch");
+    search->setText(QStringLiteral("walk"));
+    QCOMPARE(currentName(), std::string("Walkin"));
+    search->setText(QStringLiteral("ali raza"));
+    QCOMPARE(currentName(), std::string("(none)"));
+    search->clear();
+    QCOMPARE(currentName(), std::string("(none)"));
   }
 
   // ---- Loading ----------------------------------------------------------------------------------

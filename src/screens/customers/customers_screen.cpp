@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,11 @@ CustomerRow makeRow(const Json& customer, int source) {
   using json_read::textOf;
   CustomerRow r;
   r.source = source;
+  if (const std::optional<long long> id = json_read::readId(customer, "id")) {
+    r.key = QStringLiteral("id:") + QString::number(*id);
+  } else if (const QString uuid = textOf(customer, "client_uuid"); !uuid.isEmpty()) {
+    r.key = QStringLiteral("uuid:") + uuid;
+  }
   r.rawName = textOf(customer, "name");
   const Json& name = json_read::member(customer, "name");
   r.name = name.is_null() ? QStringLiteral("Unknown") : r.rawName;
@@ -444,6 +450,10 @@ void CustomersScreen::build() {
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   model_ = new CustomerListModel(list_);
   list_->setModel(model_);
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    const CustomerRow* r = model_->rowAt(current.row());
+    currentKey_ = r ? r->key : QString();
+  });
   auto* delegate = new CustomerCardDelegate(list_);
   list_->setItemDelegate(delegate);
   list_->installEventFilter(this);
@@ -653,7 +663,22 @@ void CustomersScreen::redraw() {
   }
 }
 
-void CustomersScreen::applyRows() { model_->setRows(&rows_, filterRows(rows_, filterKey_, searchText_)); }
+void CustomersScreen::applyRows() {
+  // A reload or a new filter resets the model; the row the user was on stays current when its
+  // customer is still shown, so a list read again in the background does not lose the keyboard's
+  // place.
+  const QString keep = currentKey_;
+  model_->setRows(&rows_, filterRows(rows_, filterKey_, searchText_));
+  if (keep.isEmpty()) return;
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    const CustomerRow* r = model_->rowAt(i);
+    if (r && r->key == keep) {
+      list_->selectionModel()->setCurrentIndex(model_->index(i), QItemSelectionModel::NoUpdate);
+      return;
+    }
+  }
+  currentKey_.clear();
+}
 
 const Json* CustomersScreen::recordAt(const QModelIndex& index) const {
   if (!index.isValid()) return nullptr;

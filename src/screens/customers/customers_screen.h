@@ -36,6 +36,7 @@ namespace customers_ui {
 // What a card shows of one customer, worked out once when the list is applied.
 struct CustomerRow {
   int source = 0;          // position in the loaded list
+  QString key;             // "id:<id>" or "uuid:<client uuid>": the row the user is on follows it
   QString name;            // "Unknown" when missing
   QString initials;
   QColor avatar;
@@ -125,6 +126,7 @@ private:
   std::vector<customers_ui::CustomerRow> rows_;
   QString searchText_;
   QString filterKey_ = QStringLiteral("all");
+  QString currentKey_;  // the record of the row the user is on, kept across reloads and filters
   bool reloadQueued_ = false;
 
   QAbstractButton* back_ = nullptr;
