@@ -1,8 +1,9 @@
 #include "support/test_env.h"
 
-// This area holds two test objects; run both and fail when either fails.
+// This area holds three test objects; run them all and fail when any fails.
 int runJsonTests(int argc, char** argv);
 int runFormatTests(int argc, char** argv);
+int runTypedNumberTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   test_support::installFakePlatform();
   int failures = runJsonTests(argc, argv);
   failures += runFormatTests(argc, argv);
+  failures += runTypedNumberTests(argc, argv);
   return failures;
 }
