@@ -251,16 +251,32 @@ private Q_SLOTS:
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("rent");
     QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no name") << "" << "100" << "1" << "Please fill all required fields";
-    QTest::newRow("no quantity") << "Drill" << "100" << "" << "Please fill all required fields";
-    QTest::newRow("a rate of blanks") << "Drill" << "  " << "1" << "Error: Exception: Daily Rent is not a number";
-    QTest::newRow("a fraction of a unit") << "Drill" << "100" << "2.5" << "Error: Exception: Quantity is not a whole number";
+    QTest::newRow("no name") << "" << "100" << "1" << "" << "Please fill all required fields";
+    QTest::newRow("no quantity") << "Drill" << "100" << "" << "" << "Please fill all required fields";
+    QTest::newRow("a rate of blanks") << "Drill" << "  " << "1" << "" << "Error: Exception: Daily Rent is not a number";
+    QTest::newRow("a fraction of a unit") << "Drill" << "100" << "2.5" << "" << "Error: Exception: Quantity is not a whole number";
+    QTest::newRow("a rate in exponent form") << "Drill" << "1e3" << "1" << "" << "Error: Exception: Daily Rent is not a number";
+    QTest::newRow("a negative rate") << "Drill" << "-1500" << "1" << "" << "Error: Exception: Daily Rent cannot be negative";
+    QTest::newRow("a negative quantity") << "Drill" << "100" << "-3" << "" << "Error: Exception: Quantity cannot be negative";
+    QTest::newRow("a quantity no count holds") << "Drill" << "100" << "3000000000" << ""
+                                               << "Error: Exception: Quantity can be at most 2,147,483,647";
+    QTest::newRow("a price with a thousands separator") << "Drill" << "100" << "1" << "25,000"
+                                                        << "Error: Exception: Purchase Price must be a plain number, such as 1500";
+    QTest::newRow("a price as a word") << "Drill" << "100" << "1" << "free"
+                                       << "Error: Exception: Purchase Price must be a plain number, such as 1500";
+    QTest::newRow("a negative price") << "Drill" << "100" << "1" << "-5" << "Error: Exception: Purchase Price cannot be negative";
+    QTest::newRow("a twenty-digit price") << "Drill" << "100" << "1" << "12345678901234567890"
+                                          << "Error: Exception: Purchase Price can be at most 999,999,999,999,999";
+    QTest::newRow("a rate of sixteen digits") << "Drill" << "1234567890.123456" << "1" << ""
+                                              << "Error: Exception: Daily Rent can have at most 15 digits";
   }
   void aFormThatCannotBeReadSendsNothing() {
     QFETCH(QString, name);
     QFETCH(QString, rent);
     QFETCH(QString, quantity);
+    QFETCH(QString, price);
     QFETCH(QString, message);
     f.newCase();
     test_support::AppFixture app;
@@ -271,6 +287,7 @@ private Q_SLOTS:
     p.name->setText(name);
     p.rent->setText(rent);
     p.quantity->setText(quantity);
+    p.price->setText(price);
     QSignalSpy done(form, &ItemFormScreen::saveFinished);
     QTest::mouseClick(p.save, Qt::LeftButton);
     QVERIFY(done.count() > 0 || done.wait(5000));
@@ -278,6 +295,42 @@ private Q_SLOTS:
     QVERIFY(f.requestsTo("/items").isEmpty());
     QCOMPARE(app.top()->content(), form);
     QVERIFY(p.save->isEnabled());
+  }
+
+  // What reads is sent as typed: blanks dropped, the writer's shortest digits, an empty price 0.
+  void aReadableFormIsPostedAsTyped_data() {
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QByteArray>("numbers");
+    QTest::newRow("decimals and blanks") << "1500.50" << " 3 " << "" << QByteArray(R"("daily_rate":1500.5,"quantity":3,"purchase_price":0.0)");
+    QTest::newRow("a whole quantity written as 5.0") << " 12.5 " << "5.0" << "25000"
+                                                     << QByteArray(R"("daily_rate":12.5,"quantity":5,"purchase_price":25000.0)");
+    QTest::newRow("zeros, minus zero too") << "0" << "-0" << "-0" << QByteArray(R"("daily_rate":0.0,"quantity":0,"purchase_price":0.0)");
+    QTest::newRow("large values") << "999999999999.99" << "1000000000" << "0.1"
+                                  << QByteArray(R"("daily_rate":999999999999.99,"quantity":1000000000,"purchase_price":0.1)");
+  }
+  void aReadableFormIsPostedAsTyped() {
+    QFETCH(QString, rent);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QByteArray, numbers);
+    f.newCase();
+    test_support::AppFixture app;
+    auto showing = showItemFormSheet(&app.navigator(), std::nullopt);
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("ItemFormScreen"));
+    FormParts p(app.top()->content());
+    p.name->setText(QStringLiteral("Drill"));
+    p.rent->setText(rent);
+    p.quantity->setText(quantity);
+    p.price->setText(price);
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 20000);
+    QList<QByteArray> bodies;
+    for (const auto& r : f.requestsTo("/items")) {
+      if (r.method == "POST") bodies << r.body;
+    }
+    QCOMPARE(bodies, QList<QByteArray>{R"({"name":"Drill",)" + numbers + R"(,"status":"available","description":""})"});
   }
 
   void anEditReachesTheShopThroughTheSyncQueue() {

@@ -198,7 +198,10 @@ private Q_SLOTS:
     QTest::newRow("a fraction") << 1 << 5 << 6 << "1.5" << "Quantity must be > 0";
     QTest::newRow("letters") << 1 << 5 << 6 << "two" << "Quantity must be > 0";
     QTest::newRow("empty") << 1 << 5 << 6 << "" << "Quantity must be > 0";
+    QTest::newRow("exponent form") << 1 << 5 << 6 << "1e3" << "Quantity must be > 0";
+    QTest::newRow("beyond a count") << 1 << 5 << 6 << "3000000000" << "Quantity can be at most 2,147,483,647";
     QTest::newRow("fine") << 1 << 5 << 6 << " 3 " << "";
+    QTest::newRow("a whole number written with a fraction of zeros") << 1 << 5 << 6 << "3.0" << "";
   }
   void transferChecksRunInOrder() {
     QFETCH(int, item);
@@ -288,21 +291,31 @@ private Q_SLOTS:
 
   void costsReadOnlyAsPlainNumbers_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("cost");  // -1 for refused
-    QTest::newRow("whole") << "1500" << 1500.0;
-    QTest::newRow("blanks around") << " 750 " << 750.0;
-    QTest::newRow("a fraction") << "1500.50" << 1500.5;
-    QTest::newRow("negative") << "-20" << -20.0;
-    QTest::newRow("a comma") << "1,500" << -1.0;
-    QTest::newRow("a word") << "fifty" << -1.0;
-    QTest::newRow("empty") << "" << -1.0;
+    QTest::addColumn<double>("cost");
+    QTest::addColumn<QString>("message");  // empty when the cost reads
+    QTest::newRow("whole") << "1500" << 1500.0 << "";
+    QTest::newRow("blanks around") << " 750 " << 750.0 << "";
+    QTest::newRow("a fraction") << "1500.50" << 1500.5 << "";
+    QTest::newRow("zero") << "0" << 0.0 << "";
+    QTest::newRow("negative") << "-20" << 0.0 << "Cost cannot be negative";
+    QTest::newRow("-500") << "-500" << 0.0 << "Cost cannot be negative";
+    QTest::newRow("a comma") << "1,500" << 0.0 << "Enter the cost as a plain number, such as 1500";
+    QTest::newRow("a word") << "fifty" << 0.0 << "Enter the cost as a plain number, such as 1500";
+    QTest::newRow("empty") << "" << 0.0 << "Enter the cost as a plain number, such as 1500";
+    QTest::newRow("exponent") << "1e3" << 0.0 << "Enter the cost as a plain number, such as 1500";
+    QTest::newRow("twenty digits") << "12345678901234567890" << 0.0 << "Cost can be at most 999,999,999,999,999";
   }
   void costsReadOnlyAsPlainNumbers() {
     QFETCH(QString, text);
     QFETCH(double, cost);
-    const auto read = inventory_logic::parseCost(text);
-    if (cost == -1.0) QVERIFY(!read);
-    else QCOMPARE(read.value_or(-999), cost);
+    QFETCH(QString, message);
+    const auto read = inventory_logic::readCost(text);
+    if (!message.isEmpty()) {
+      QCOMPARE(std::get_if<QString>(&read) ? *std::get_if<QString>(&read) : QString(), message);
+    } else {
+      QVERIFY(std::holds_alternative<double>(read));
+      QCOMPARE(std::get<double>(read), cost);
+    }
   }
 
   void theMaintenanceListAddsCostsWithTheirSign() {
@@ -325,6 +338,50 @@ private Q_SLOTS:
     spawn(screen->load());
     QVERIFY(loaded.wait(10000));
     QCOMPARE(labelText(screen, "maintenanceTotal"), QStringLiteral("Rs -300"));
+  }
+
+  // The new-log form: a cost refused with its message sends nothing; one that reads goes out as typed.
+  void aNewLogSendsTheCostAsTyped_data() {
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<QString>("message");  // empty: the log is sent
+    QTest::addColumn<QByteArray>("sent");  // the cost as the body carries it
+    QTest::newRow("a negative cost") << "-500" << "Cost cannot be negative" << QByteArray();
+    QTest::newRow("exponent form") << "1e20" << "Enter the cost as a plain number, such as 1500" << QByteArray();
+    QTest::newRow("twenty digits") << "12345678901234567890" << "Cost can be at most 999,999,999,999,999" << QByteArray();
+    QTest::newRow("two decimals") << "1500.50" << "" << QByteArray("1500.5");
+    QTest::newRow("blanks around") << " 12.5 " << "" << QByteArray("12.5");
+    QTest::newRow("zero") << "0" << "" << QByteArray("0.0");
+    QTest::newRow("minus zero") << "-0" << "" << QByteArray("0.0");
+  }
+  void aNewLogSendsTheCostAsTyped() {
+    QFETCH(QString, cost);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, sent);
+    const auto account = f.newCase();
+    const long long item = f.shop.insert(account.tenantId, "items", parse(R"({"name":"Generator","quantity":1})"));
+    script("POST", "/api/maintenance-logs", test_support::Reply::json(201, parse(R"({"id": 4})")));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto* form = new MaintenanceLogFormScreen();
+    QSignalSpy refs(form, &MaintenanceLogFormScreen::refsLoaded);
+    auto pushing = app.navigator().pushPage(form);
+    QVERIFY(refs.wait(10000));
+    child<inventory_ui::DateBox>(form, "logDateBox")->setDate(QDate(2025, 3, 7));
+    child<QLineEdit>(form, "logCostField")->setText(cost);
+    QSignalSpy done(form, &MaintenanceLogFormScreen::saveFinished);
+    QTest::mouseClick(child<QPushButton>(form, "logSave"), Qt::LeftButton);
+    if (!message.isEmpty()) {
+      QVERIFY(done.count() > 0 || done.wait(5000));
+      QCOMPARE(snacks.all(), QStringList{message});
+      QVERIFY(f.requestsTo("/maintenance-logs").isEmpty());
+      return;
+    }
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    QCOMPARE(bodiesOf(f.requestsTo("/maintenance-logs"), "POST"),
+             QList<QByteArray>{QStringLiteral(R"({"item_id":%1,"maintenance_date":"2025-03-07","cost":%2,"notes":null})")
+                                   .arg(item)
+                                   .arg(QString::fromLatin1(sent))
+                                   .toUtf8()});
   }
 
   void anEditStartsFromTheStoredDayAndRefusesAnUnreadableCost() {

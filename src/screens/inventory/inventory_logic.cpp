@@ -4,6 +4,7 @@
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace inventory_logic {
 
@@ -133,12 +134,44 @@ std::optional<QString> transferProblem(std::optional<long long> itemId, std::opt
                                        std::optional<long long> toId, const QString& quantityText) {
   if (!itemId || !fromId || !toId) return QStringLiteral("Fill all fields");
   if (*fromId == *toId) return QStringLiteral("From/To must be different");
-  const long long quantity = json_read::parseWhole(QStringView(quantityText)).value_or(0);
-  if (quantity <= 0) return QStringLiteral("Quantity must be > 0");
+  const typed_number::CountRule rule;
+  const typed_number::Count quantity = typed_number::readCount(quantityText, rule);
+  if (quantity.fault == typed_number::Fault::TooLarge) return typed_number::faultText(QStringLiteral("Quantity"), quantity.fault, rule);
+  if (!quantity.ok() || quantity.value <= 0) return QStringLiteral("Quantity must be > 0");
   return std::nullopt;
 }
 
-std::optional<double> parseCost(const QString& text) { return json_read::parseDecimal(QStringView(text)); }
+std::variant<ItemNumbers, QString> readItemNumbers(const QString& dailyRent, const QString& quantity,
+                                                   const QString& purchasePrice) {
+  using typed_number::Fault;
+  ItemNumbers n;
+  const typed_number::Amount rate = typed_number::readAmount(dailyRent);
+  if (rate.fault == Fault::Empty || rate.fault == Fault::NotNumber) return QStringLiteral("Daily Rent is not a number");
+  if (!rate.ok()) return typed_number::faultText(QStringLiteral("Daily Rent"), rate.fault);
+  n.dailyRate = rate.value;
+  const typed_number::CountRule countRule;
+  const typed_number::Count count = typed_number::readCount(quantity, countRule);
+  if (count.fault == Fault::Empty || count.fault == Fault::NotNumber || count.fault == Fault::NotWhole) {
+    return QStringLiteral("Quantity is not a whole number");
+  }
+  if (!count.ok()) return typed_number::faultText(QStringLiteral("Quantity"), count.fault, countRule);
+  n.quantity = count.value;
+  if (!purchasePrice.trimmed().isEmpty()) {
+    const typed_number::Amount price = typed_number::readAmount(purchasePrice);
+    if (!price.ok()) return typed_number::faultText(QStringLiteral("Purchase Price"), price.fault);
+    n.purchasePrice = price.value;
+  }
+  return n;
+}
+
+std::variant<double, QString> readCost(const QString& text) {
+  const typed_number::Amount cost = typed_number::readAmount(text);
+  if (cost.ok()) return cost.value;
+  if (cost.fault == typed_number::Fault::Empty || cost.fault == typed_number::Fault::NotNumber) {
+    return QStringLiteral("Enter the cost as a plain number, such as 1500");
+  }
+  return typed_number::faultText(QStringLiteral("Cost"), cost.fault);
+}
 
 std::optional<QDate> recordDay(const Json& value) {
   if (value.is_null()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/json.h"
@@ -76,13 +77,26 @@ bool locationFlag(const Json& location, const char* key);
 // reads as a number too); missing, null or unreadable counts 0.
 long long transferQuantity(const Json& transfer);
 
-// The checks of a new transfer, in order; nothing when it may be sent.
+// The checks of a new transfer, in order; nothing when it may be sent. The quantity is read by
+// the forms' shared rule (typed_number::readCount) and must be above 0.
 std::optional<QString> transferProblem(std::optional<long long> itemId, std::optional<long long> fromId,
                                        std::optional<long long> toId, const QString& quantityText);
 
-// A maintenance cost typed in the form: a plain decimal number, blanks around it allowed.
-// "1,500", a word or an empty field do not read.
-std::optional<double> parseCost(const QString& text);
+// The numbers typed in the item form, as they are sent.
+struct ItemNumbers {
+  double dailyRate = 0;
+  long long quantity = 0;
+  double purchasePrice = 0;  // 0 when the field is empty
+};
+// The three numbers read by the forms' shared rule, none of them below 0, or the message of the
+// first that cannot be sent (Daily Rent, then Quantity, then Purchase Price). A quantity written
+// as a whole number with a fraction of zeros (5.0, as the server may send it) counts.
+std::variant<ItemNumbers, QString> readItemNumbers(const QString& dailyRent, const QString& quantity,
+                                                   const QString& purchasePrice);
+
+// A maintenance cost typed in the form: a plain number of 0 or more, blanks around it allowed; or
+// the message when it cannot be sent ("1,500", "-500", a word, an empty field).
+std::variant<double, QString> readCost(const QString& text);
 
 // The day of a record's date or date-time text (the part before the first "T").
 std::optional<QDate> recordDay(const Json& value);

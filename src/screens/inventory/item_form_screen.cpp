@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <chrono>
-#include <cmath>
 
 #include <qcoro/qcorotimer.h>
 
@@ -48,15 +47,6 @@ QLineEdit* itemLine(const char* name) {
   e->setObjectName(QString::fromLatin1(name));
   e->setMinimumHeight(42);
   return e;
-}
-
-// The quantity typed: a whole number; a whole-valued decimal such as 5.0 counts as that number.
-std::optional<long long> typedQuantity(const QString& text) {
-  if (const auto whole = json_read::parseWhole(QStringView(text))) return whole;
-  if (const auto value = json_read::parseDecimal(QStringView(text))) {
-    if (*value == std::trunc(*value) && std::abs(*value) < 9.0e15) return static_cast<long long>(*value);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -197,17 +187,15 @@ QCoro::Task<> ItemFormScreen::save() {
   updateBusy();
   std::optional<QString> failure;
   try {
-    const auto rate = json_read::parseDecimal(QStringView(rent_->text()));
-    if (!rate) throw AppError(QStringLiteral("Daily Rent is not a number"));
-    const auto quantity = typedQuantity(quantity_->text());
-    if (!quantity) throw AppError(QStringLiteral("Quantity is not a whole number"));
-    const double price = json_read::parseDecimal(QStringView(price_->text())).value_or(0);
+    const auto numbers = inventory_logic::readItemNumbers(rent_->text(), quantity_->text(), price_->text());
+    if (const QString* problem = std::get_if<QString>(&numbers)) throw AppError(*problem);
+    const inventory_logic::ItemNumbers typed = std::get<inventory_logic::ItemNumbers>(numbers);
     const QString name = name_->text();
     const QString description = description_->toPlainText();
     const QString status = status_->currentData().toString().isEmpty() ? QStringLiteral("available")
                                                                        : status_->currentData().toString();
     if (!item_) {
-      auto creating = ItemsRepository::create(name, *rate, *quantity, price, status, description);
+      auto creating = ItemsRepository::create(name, typed.dailyRate, typed.quantity, typed.purchasePrice, status, description);
       co_await creating;
       auto syncing = SyncManager::instance().syncNow();
       const bool synced = co_await syncing;
@@ -217,7 +205,8 @@ QCoro::Task<> ItemFormScreen::save() {
     } else {
       const std::optional<long long> id = json_read::readId(*item_, "id");
       if (!id) throw AppError(QStringLiteral("This item has no server id and cannot be updated"));
-      auto updating = ItemsRepository::updateFromForm(*id, name, *rate, *quantity, price, description, status);
+      auto updating = ItemsRepository::updateFromForm(*id, name, typed.dailyRate, typed.quantity, typed.purchasePrice, description,
+                                                      status);
       co_await updating;
       auto checking = editReachedServer(*id);
       const bool pushed = co_await checking;

@@ -381,13 +381,14 @@ QCoro::Task<> MaintenanceLogFormScreen::save() {
     Q_EMIT saveFinished();
     co_return;
   }
-  // A cost that does not read as a plain number is refused rather than saved as 0.
-  const std::optional<double> cost = inventory_logic::parseCost(cost_->text());
-  if (!cost) {
-    showAppSnackBar(QStringLiteral("Enter the cost as a plain number, such as 1500"), 4000, QColor::fromRgba(0xFFF44336));
+  // A cost that does not read as a plain number of 0 or more is refused rather than saved as 0.
+  const std::variant<double, QString> readCost = inventory_logic::readCost(cost_->text());
+  if (const QString* message = std::get_if<QString>(&readCost)) {
+    showAppSnackBar(*message, 4000, QColor::fromRgba(0xFFF44336));
     Q_EMIT saveFinished();
     co_return;
   }
+  const double cost = std::get<double>(readCost);
   saving_ = true;
   updateBusy();
   const QString date = formats::isoDate(date_->date());
@@ -395,12 +396,12 @@ QCoro::Task<> MaintenanceLogFormScreen::save() {
   const std::optional<QString> optionalNotes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
   try {
     if (!existing_) {
-      auto storing = ApiService::storeMaintenanceLog(*chosenItem_, date, *cost, optionalNotes);
+      auto storing = ApiService::storeMaintenanceLog(*chosenItem_, date, cost, optionalNotes);
       co_await storing;
     } else {
       const auto id = json_read::readId(*existing_, "id");
       if (!id) throw AppError(QStringLiteral("Failed to update maintenance log"));
-      auto updating = ApiService::updateMaintenanceLog(*id, *chosenItem_, date, *cost, optionalNotes);
+      auto updating = ApiService::updateMaintenanceLog(*id, *chosenItem_, date, cost, optionalNotes);
       co_await updating;
     }
     if (!self) co_return;

@@ -17,6 +17,7 @@
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 #include "core/spawn.h"
 #include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/inventory_widgets.h"
@@ -446,7 +447,7 @@ QCoro::Task<> StockTransferFormScreen::save() {
     Q_EMIT saveFinished();
     co_return;
   }
-  const long long quantity = *json_read::parseWhole(QStringView(quantity_->text()));
+  const long long quantity = typed_number::readCount(quantity_->text()).value;
   const QString note = note_->toPlainText().trimmed();
   saving_ = true;
   updateBusy();
