@@ -251,19 +251,38 @@ private Q_SLOTS:
     QTest::addColumn<QString>("qty");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("tax");
+    QTest::addColumn<QString>("paid");
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no lines") << "1" << "10" << "0" << 0 << "Add at least one item";
-    QTest::newRow("qty 2.9") << "2.9" << "10" << "0" << 2 << "Line 2: the quantity must be a whole number above 0";
-    QTest::newRow("qty 0") << "0" << "10" << "0" << 1 << "Line 1: the quantity must be a whole number above 0";
-    QTest::newRow("price -5") << "1" << "-5" << "0" << 1 << "Line 1: the unit price must be a number above 0";
-    QTest::newRow("price letters") << "1" << "abc" << "0" << 1 << "Line 1: the unit price must be a number above 0";
-    QTest::newRow("discount letters") << "1" << "10" << "ten" << 1 << "Discount must be a number";
+    QTest::newRow("no lines") << "1" << "10" << "0" << "0" << "0" << 0 << "Add at least one item";
+    QTest::newRow("qty 2.9") << "2.9" << "10" << "0" << "0" << "0" << 2 << "Line 2: the quantity must be a whole number above 0";
+    QTest::newRow("qty 0") << "0" << "10" << "0" << "0" << "0" << 1 << "Line 1: the quantity must be a whole number above 0";
+    QTest::newRow("qty beyond a count") << "3000000000" << "10" << "0" << "0" << "0" << 1
+                                        << "Line 1: the quantity can be at most 2,147,483,647";
+    QTest::newRow("price -5") << "1" << "-5" << "0" << "0" << "0" << 1 << "Line 1: the unit price must be a number above 0";
+    QTest::newRow("price letters") << "1" << "abc" << "0" << "0" << "0" << 1 << "Line 1: the unit price must be a number above 0";
+    QTest::newRow("price in exponent form") << "1" << "1e20" << "0" << "0" << "0" << 1
+                                            << "Line 1: the unit price must be a number above 0";
+    QTest::newRow("price of twenty digits") << "1" << "12345678901234567890" << "0" << "0" << "0" << 1
+                                            << "Line 1: the unit price can be at most 999,999,999,999,999";
+    QTest::newRow("discount letters") << "1" << "10" << "ten" << "0" << "0" << 1 << "Discount must be a number";
+    QTest::newRow("negative amount paid") << "1" << "10" << "0" << "0" << "-5" << 1 << "Amount Paid cannot be negative";
+    QTest::newRow("negative discount") << "1" << "10" << "-100" << "0" << "0" << 1 << "Discount cannot be negative";
+    QTest::newRow("negative tax") << "1" << "10" << "0" << "-1" << "0" << 1 << "Tax cannot be negative";
+    QTest::newRow("tax of sixteen digits") << "1" << "10" << "0" << "0.1234567890123456" << "0" << 1
+                                           << "Tax can have at most 15 digits";
+    QTest::newRow("discount above the goods") << "2" << "5000" << "22000" << "0" << "0" << 1
+                                              << "Discount (Rs 22000) cannot be more than the subtotal and tax (Rs 10000)";
+    QTest::newRow("discount above goods and tax") << "1" << "10" << "15.5" << "5" << "0" << 1
+                                                  << "Discount (Rs 16) cannot be more than the subtotal and tax (Rs 15)";
   }
   void refusals() {
     QFETCH(QString, qty);
     QFETCH(QString, price);
     QFETCH(QString, discount);
+    QFETCH(QString, tax);
+    QFETCH(QString, paid);
     QFETCH(int, lines);
     QFETCH(QString, message);
     const auto shop = f.newCase();
@@ -277,12 +296,130 @@ private Q_SLOTS:
       form->lines().back()->priceField()->setText(price);
     }
     child<QLineEdit>(form, "discountField")->setText(discount);
+    child<QLineEdit>(form, "taxField")->setText(tax);
+    child<QLineEdit>(form, "amountPaidField")->setText(paid);
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "savePurchaseButton"));
     QTest::qWait(50);
     QCOMPARE(snacks.all(), QStringList{message});
     QCOMPARE(f.requestsTo("/purchases").size(), 0);
     QVERIFY(!form->isSaving());
+  }
+
+  // What reads goes out as typed: blanks dropped, the writer's shortest digits, -0 as 0.
+  void amountsAreSentAsTyped_data() {
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("tax");
+    QTest::addColumn<QByteArray>("amounts");  // amount_paid, discount and tax as sent
+    QTest::addColumn<QByteArray>("line");     // quantity and unit_price as sent
+    QTest::newRow("decimals and blanks") << " 3 " << "1500.50" << " 12.5 " << "0" << "0"
+                                         << QByteArray(R"("amount_paid":12.5,"discount":0.0,"tax":0.0)")
+                                         << QByteArray(R"("quantity":3,"unit_price":1500.5)");
+    QTest::newRow("empty amounts and minus zero") << "2.0" << "0.1" << "" << "-0" << ""
+                                                  << QByteArray(R"("amount_paid":0.0,"discount":0.0,"tax":0.0)")
+                                                  << QByteArray(R"("quantity":2,"unit_price":0.1)");
+    QTest::newRow("a discount equal to goods and tax") << "2" << "5000" << "10500" << "10500" << "500"
+                                                       << QByteArray(R"("amount_paid":10500.0,"discount":10500.0,"tax":500.0)")
+                                                       << QByteArray(R"("quantity":2,"unit_price":5000.0)");
+    QTest::newRow("fifteen digits") << "1" << "99999999999.9999" << "0" << "0" << "0.0001"
+                                    << QByteArray(R"("amount_paid":0.0,"discount":0.0,"tax":0.0001)")
+                                    << QByteArray(R"("quantity":1,"unit_price":99999999999.9999)");
+  }
+  void amountsAreSentAsTyped() {
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, paid);
+    QFETCH(QString, discount);
+    QFETCH(QString, tax);
+    QFETCH(QByteArray, amounts);
+    QFETCH(QByteArray, line);
+    const auto shop = f.newCase();
+    const long long item = seedItem(f, shop.tenantId, "Drill", Json(1500));
+    const long long loc = firstLocation(f, shop.tenantId);
+    test_support::AppFixture app;
+    QCoro::Task<QVariant> result;
+    PurchaseFormScreen* form = openForm(app, &result);
+    form->setPurchaseDate(QDate(2025, 3, 7));
+    press(child<QAbstractButton>(form, "addItemButton"));
+    form->lines()[0]->quantityField()->setText(qty);
+    form->lines()[0]->priceField()->setText(price);
+    child<QLineEdit>(form, "amountPaidField")->setText(paid);
+    child<QLineEdit>(form, "discountField")->setText(discount);
+    child<QLineEdit>(form, "taxField")->setText(tax);
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "savePurchaseButton"));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(result, 20000)));
+    QCOMPARE(f.requestsTo("/purchases").size(), 1);
+    QCOMPARE(f.requestsTo("/purchases").at(0).body,
+             R"({"purchase_date":"2025-03-07","location_id":)" + QByteArray::number(loc) +
+                 R"(,"supplier_id":null,"invoice_number":null,)" + amounts +
+                 R"(,"payment_method":"cash","notes":null,"items":[{"item_id":)" + QByteArray::number(item) + "," + line +
+                 R"(,"discount":0,"tax":0}]})");
+  }
+
+  // A figure made of a value that does not read shows that value's message, never a wrapped or
+  // exponent figure; an empty field still counts 0.
+  void theSummaryShowsWhatDoesNotRead() {
+    const auto shop = f.newCase();
+    seedItem(f, shop.tenantId, "Drill", Json(1500));
+    test_support::AppFixture app;
+    PurchaseFormScreen* form = openForm(app);
+    press(child<QAbstractButton>(form, "addItemButton"));
+    child<QLineEdit>(form, "discountField")->setText(QStringLiteral("1e20"));
+    QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Rs 1500"));
+    QCOMPARE(labelText(form, "summaryDiscount"), QStringLiteral("Discount must be a number"));
+    QCOMPARE(labelText(form, "summaryGrandTotal"), QStringLiteral("Discount must be a number"));
+    QCOMPARE(labelText(form, "summaryBalance"), QStringLiteral("Discount must be a number"));
+    QCOMPARE(labelText(form, "summaryPaid"), QStringLiteral("Rs 0"));
+    child<QLineEdit>(form, "discountField")->setText(QStringLiteral("12000"));
+    QCOMPARE(labelText(form, "summaryGrandTotal"),
+             QStringLiteral("Discount (Rs 12000) cannot be more than the subtotal and tax (Rs 1500)"));
+    child<QLineEdit>(form, "discountField")->clear();
+    form->lines()[0]->priceField()->setText(QStringLiteral("12345678901234567890"));
+    QCOMPARE(labelText(form->lines()[0], "lineTotal"), QStringLiteral("The unit price can be at most 999,999,999,999,999"));
+    QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Line 1: the unit price can be at most 999,999,999,999,999"));
+    QCOMPARE(labelText(form, "summaryDiscount"), QStringLiteral("- Rs 0"));
+    QTest::qWait(300);  // laid out before the picture
+    test_support::saveScreenshot(&app.root(), QStringLiteral("purchase_form_unreadable_price"));
+    form->lines()[0]->priceField()->setText(QStringLiteral("999999999999999"));
+    form->lines()[0]->quantityField()->setText(QStringLiteral("2147483647"));
+    // The largest line there can be: a plain figure, neither wrapped nor in exponent form.
+    const QString grand = labelText(form, "summaryGrandTotal");
+    QVERIFY2(grand.startsWith(QStringLiteral("Rs 2147483646999997")) && !grand.contains(u'e') && grand.size() == 28,
+             qPrintable(grand));
+  }
+
+  // A record without an id is never sent as id 0: each choice of one is refused with a message.
+  void recordsWithoutAnIdAreNotSent() {
+    f.newCase();
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    f.server.setHandler([](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.method != "GET") return test_support::Reply::json(201, QByteArray("{}"));
+      if (r.path() == "/api/suppliers") return test_support::Reply::json(200, QByteArray(R"([{"name":"Unnumbered"}])"));
+      if (r.path() == "/api/locations") {
+        return test_support::Reply::json(200, QByteArray(R"([{"name":"Nowhere"},{"id":3,"name":"Main"}])"));
+      }
+      return test_support::Reply::json(200, QByteArray(R"([{"name":"Loose drill","purchase_price":100},{"id":5,"name":"Drill","purchase_price":100}])"));
+    });
+    PurchaseFormScreen* form = openForm(app);
+    press(child<QAbstractButton>(form, "addItemButton"));
+    const auto saveShows = [&](const QString& message) {
+      press(child<QAbstractButton>(form, "savePurchaseButton"));
+      QTest::qWait(50);
+      QCOMPARE(snacks.all().value(0), message);
+      snacks.clear();
+    };
+    saveShows(QStringLiteral("The chosen location has no id: choose another"));
+    child<QComboBox>(form, "locationPicker")->setCurrentIndex(1);
+    saveShows(QStringLiteral("Line 1: the chosen item has no id: choose another"));
+    form->lines()[0]->itemPicker()->setCurrentIndex(1);
+    child<QComboBox>(form, "supplierPicker")->setCurrentIndex(1);
+    saveShows(QStringLiteral("The chosen supplier has no id: choose another"));
+    QCOMPARE(f.requestsTo("/purchases").size(), 0);
   }
 
   void noLocationIsTestedFirst() {

@@ -116,13 +116,53 @@ private Q_SLOTS:
     QCOMPARE(lineProblem(texts).value_or(QString()), problem);
   }
 
+  void amountFields_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty") << "" << "" << 0.0;
+    QTest::newRow("blanks around") << " 12.5 " << "" << 12.5;
+    QTest::newRow("zero") << "0" << "" << 0.0;
+    QTest::newRow("minus zero") << "-0" << "" << 0.0;
+    QTest::newRow("a word") << "ten" << "Tax must be a number" << 0.0;
+    QTest::newRow("exponent") << "1e3" << "Tax must be a number" << 0.0;
+    QTest::newRow("negative") << "-5" << "Tax cannot be negative" << 0.0;
+    QTest::newRow("twenty digits") << "12345678901234567890" << "Tax can be at most 999,999,999,999,999" << 0.0;
+  }
   void amountFields() {
-    QVERIFY(!amountProblem(QStringLiteral("Discount"), QString()));
-    QVERIFY(!amountProblem(QStringLiteral("Discount"), QStringLiteral(" 12.5 ")));
-    QCOMPARE(amountProblem(QStringLiteral("Tax"), QStringLiteral("ten")).value_or(QString()),
-             QStringLiteral("Tax must be a number"));
-    QCOMPARE(amountValue(QString()), 0.0);
-    QCOMPARE(amountValue(QStringLiteral("12.5")), 12.5);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    QFETCH(double, value);
+    QCOMPARE(amountProblem(QStringLiteral("Tax"), text).value_or(QString()), problem);
+    QCOMPARE(amountValue(text), value);
+  }
+
+  // The discount may take the goods and the tax down to 0, no further; sums of binary fractions
+  // do not refuse a discount typed equal to them.
+  void discountAgainstGoodsAndTax() {
+    QVERIFY(!discountProblem(1000, 1000, 0));
+    QVERIFY(!discountProblem(1000, 1050, 50));
+    QVERIFY(!discountProblem(0.7 + 0.1, 0.8, 0));
+    QCOMPARE(discountProblem(10000, 12000, 0).value_or(QString()),
+             QStringLiteral("Discount (Rs 12000) cannot be more than the subtotal and tax (Rs 10000)"));
+    QCOMPARE(discountProblem(100, 100.4, 0).value_or(QString()),
+             QStringLiteral("Discount (Rs 100.40) cannot be more than the subtotal and tax (Rs 100.00)"));
+  }
+
+  // A summary row never shows a figure made of a value that does not read.
+  void summaryProblems() {
+    const FormTotals t = purchasing::formTotals({{"1", "1500"}, {"x", "10"}}, QStringLiteral("1e20"), QString(), QStringLiteral("-1"));
+    QCOMPARE(t.subtotalProblem, QStringLiteral("Line 2: the quantity must be a whole number above 0"));
+    QCOMPARE(t.discountProblem, QStringLiteral("Discount must be a number"));
+    QCOMPARE(t.taxProblem, QString());
+    QCOMPARE(t.paidProblem, QStringLiteral("Amount Paid cannot be negative"));
+    QCOMPARE(t.grandTotalProblem, t.subtotalProblem);
+    QCOMPARE(t.balanceProblem, t.subtotalProblem);
+    const FormTotals fine = purchasing::formTotals({{"", ""}, {"2", "10"}}, QString(), QString(), QString());
+    QCOMPARE(fine.subtotal, 20.0);
+    QVERIFY(fine.subtotalProblem.isEmpty() && fine.balanceProblem.isEmpty());
+    QCOMPARE(lineTotalText({"2", "abc"}), QStringLiteral("The unit price must be a number above 0"));
+    QCOMPARE(lineTotalText({"", "12.5"}), QStringLiteral("Rs 0"));
   }
 
   void priceFieldTexts() {

@@ -84,6 +84,15 @@ QString slashDate(const QDate& d) {
   return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 
+// A picker entry's record id; a record without one is listed with no data and never sent.
+QVariant idData(const Json& record) {
+  const std::optional<long long> id = json_read::readId(record, "id");
+  return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
+}
+
+// Marks the supplier entries whose record has no id ("No supplier" has no data either).
+constexpr int kNoIdRole = Qt::UserRole + 1;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -99,7 +108,7 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   item_->setObjectName(QStringLiteral("lineItem"));
   item_->setAccessibleName(QStringLiteral("Item"));
   for (const Json& it : items_) {
-    item_->addItem(json_read::textOf(it, "name"), QVariant::fromValue(json_read::readId(it, "id").value_or(0)));
+    item_->addItem(json_read::textOf(it, "name"), idData(it));
   }
   item_->setCurrentIndex(index);
   first->addWidget(item_, 1);
@@ -139,11 +148,15 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   }
 }
 
-long long PurchaseLineBox::itemId() const { return item_->currentData().toLongLong(); }
+std::optional<long long> PurchaseLineBox::itemId() const {
+  const QVariant v = item_->currentData();
+  if (!v.isValid()) return std::nullopt;
+  return v.toLongLong();
+}
 
 purchasing::LineTexts PurchaseLineBox::texts() const { return {quantity_->text(), price_->text()}; }
 
-void PurchaseLineBox::refreshTotal() { total_->setText(QStringLiteral("Rs ") + purchasing::formWhole(purchasing::lineTotal(texts()))); }
+void PurchaseLineBox::refreshTotal() { total_->setText(purchasing::lineTotalText(texts())); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -197,13 +210,16 @@ void PurchaseFormScreen::build() {
   location_ = new QComboBox();
   location_->setObjectName(QStringLiteral("locationPicker"));
   connect(location_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (i >= 0) locationId_ = location_->itemData(i).toLongLong();
+    if (i < 0) return;
+    const QVariant v = location_->itemData(i);
+    locationId_ = v.isValid() ? std::optional<long long>(v.toLongLong()) : std::nullopt;
   });
   supplier_ = new QComboBox();
   supplier_->setObjectName(QStringLiteral("supplierPicker"));
   connect(supplier_, &QComboBox::currentIndexChanged, this, [this](int i) {
     const QVariant v = supplier_->itemData(i);
-    supplierId_ = v.isValid() ? std::optional<long long>(v.toLongLong()) : std::nullopt;
+    supplierId_ = v.isValid() && !supplier_->itemData(i, kNoIdRole).toBool() ? std::optional<long long>(v.toLongLong())
+                                                                             : std::nullopt;
   });
   invoice_ = purchaseLineEdit(QStringLiteral("invoiceField"), QString(), QStringLiteral("Supplier bill number"));
   auto* infoSupplier = purchaseCaptioned(QStringLiteral("Supplier (optional)"), supplier_);
@@ -352,11 +368,15 @@ QCoro::Task<> PurchaseFormScreen::loadRefs() {
 
 void PurchaseFormScreen::fillPickers() {
   location_->clear();
-  for (const Json& l : locations_) location_->addItem(json_read::textOf(l, "name"), QVariant::fromValue(json_read::readId(l, "id").value_or(0)));
+  for (const Json& l : locations_) location_->addItem(json_read::textOf(l, "name"), idData(l));
   if (!locations_.empty()) location_->setCurrentIndex(0);
   supplier_->clear();
   supplier_->addItem(QStringLiteral("No supplier"), QVariant());
-  for (const Json& s : suppliers_) supplier_->addItem(json_read::textOf(s, "name"), QVariant::fromValue(json_read::readId(s, "id").value_or(0)));
+  for (const Json& s : suppliers_) {
+    const QVariant id = idData(s);
+    supplier_->addItem(json_read::textOf(s, "name"), id);
+    if (!id.isValid()) supplier_->setItemData(supplier_->count() - 1, true, kNoIdRole);
+  }
   supplier_->setCurrentIndex(0);
 }
 
@@ -416,14 +436,19 @@ purchasing::FormTotals PurchaseFormScreen::totals() const {
 
 void PurchaseFormScreen::refreshSummary() {
   const purchasing::FormTotals t = totals();
-  subtotalText_->setText(QStringLiteral("Rs ") + purchasing::formWhole(t.subtotal));
-  discountText_->setText(QStringLiteral("- Rs ") + purchasing::formWhole(t.discount));
-  taxText_->setText(QStringLiteral("+ Rs ") + purchasing::formWhole(t.tax));
-  grandText_->setText(QStringLiteral("Rs ") + purchasing::formWhole(t.grandTotal));
-  paidText_->setText(QStringLiteral("Rs ") + purchasing::formWhole(t.paid));
-  balanceText_->setText(QStringLiteral("Rs ") + purchasing::formWhole(t.balance));
+  // A row made of a value that cannot be sent shows that value's message, never a figure.
+  const auto show = [](QLabel* label, const QString& prefix, double amount, const QString& problem) {
+    label->setText(problem.isEmpty() ? prefix + purchasing::formWhole(amount) : problem);
+  };
+  show(subtotalText_, QStringLiteral("Rs "), t.subtotal, t.subtotalProblem);
+  show(discountText_, QStringLiteral("- Rs "), t.discount, t.discountProblem);
+  show(taxText_, QStringLiteral("+ Rs "), t.tax, t.taxProblem);
+  show(grandText_, QStringLiteral("Rs "), t.grandTotal, t.grandTotalProblem);
+  show(paidText_, QStringLiteral("Rs "), t.paid, t.paidProblem);
+  show(balanceText_, QStringLiteral("Rs "), t.balance, t.balanceProblem);
+  const bool owed = t.balanceProblem.isEmpty() && t.balance > 0;
   balanceText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;")
-                                  .arg(t.balance > 0 ? QStringLiteral("#EF4444") : QStringLiteral("#10B981")));
+                                  .arg(owed || !t.balanceProblem.isEmpty() ? QStringLiteral("#EF4444") : QStringLiteral("#10B981")));
 }
 
 void PurchaseFormScreen::setSaving(bool saving) {
@@ -436,7 +461,9 @@ void PurchaseFormScreen::setSaving(bool saving) {
 QCoro::Task<> PurchaseFormScreen::save() {
   if (saving_) co_return;
   if (!locationId_) {
-    purchasing_ui::snackRed(QStringLiteral("Select a location"));
+    // An entry whose record has no id is never sent as location 0.
+    purchasing_ui::snackRed(location_->currentIndex() >= 0 ? QStringLiteral("The chosen location has no id: choose another")
+                                                           : QStringLiteral("Select a location"));
     co_return;
   }
   if (lines_.empty()) {
@@ -449,6 +476,16 @@ QCoro::Task<> PurchaseFormScreen::save() {
     purchasing_ui::snackRed(*problem);
     co_return;
   }
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!lines_[i]->itemId()) {
+      purchasing_ui::snackRed(QStringLiteral("Line %1: the chosen item has no id: choose another").arg(i + 1));
+      co_return;
+    }
+  }
+  if (supplier_->currentData(kNoIdRole).toBool()) {
+    purchasing_ui::snackRed(QStringLiteral("The chosen supplier has no id: choose another"));
+    co_return;
+  }
   for (const auto& [label, field] : {std::pair<QString, QLineEdit*>{QStringLiteral("Amount Paid"), paid_},
                                      {QStringLiteral("Discount"), discount_},
                                      {QStringLiteral("Tax"), tax_}}) {
@@ -457,12 +494,17 @@ QCoro::Task<> PurchaseFormScreen::save() {
       co_return;
     }
   }
+  const purchasing::FormTotals figures = totals();
+  if (const auto problem = purchasing::discountProblem(figures.subtotal, figures.discount, figures.tax)) {
+    purchasing_ui::snackRed(*problem);
+    co_return;
+  }
   QPointer<PurchaseFormScreen> self(this);
   setSaving(true);
   Json lines = Json::array();
   for (const PurchaseLineBox* b : lines_) {
     const purchasing::LineTexts t = b->texts();
-    lines.push_back(purchasing::purchaseLine(b->itemId(), *purchasing::lineQuantity(t.quantity), *purchasing::linePrice(t.unitPrice)));
+    lines.push_back(purchasing::purchaseLine(*b->itemId(), *purchasing::lineQuantity(t.quantity), *purchasing::linePrice(t.unitPrice)));
   }
   try {
     auto saving = ApiService::storePurchase(formats::isoDate(date_), *locationId_, supplierId_,

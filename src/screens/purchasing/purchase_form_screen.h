@@ -44,7 +44,8 @@ public:
   // `items`: the loaded items (the picker's entries); the line starts on the item at `index`.
   PurchaseLineBox(const Json& items, int index, QWidget* parent = nullptr);
 
-  long long itemId() const;
+  // The chosen item's id; nothing when that item has none.
+  std::optional<long long> itemId() const;
   purchasing::LineTexts texts() const;
   QComboBox* itemPicker() const { return item_; }
   QLineEdit* quantityField() const { return quantity_; }

@@ -1,11 +1,13 @@
 #include "screens/purchasing/purchasing_logic.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace purchasing {
 
@@ -61,8 +63,6 @@ PurchaseCardText purchaseCardText(const Json& p) {
   return t;
 }
 
-std::optional<double> readTyped(const QString& text) { return json_read::parseDecimal(QStringView(text)); }
-
 QString formWhole(double amount) {
   if (!std::isfinite(amount)) return QStringLiteral("0");
   const double r = std::round(amount);
@@ -83,9 +83,17 @@ QString priceFieldText(double price) {
   return s;
 }
 
-std::optional<long long> lineQuantity(const QString& text) { return json_read::parseWhole(QStringView(text)); }
+std::optional<long long> lineQuantity(const QString& text) {
+  const typed_number::Count q = typed_number::readCount(text);
+  if (!q.ok()) return std::nullopt;
+  return q.value;
+}
 
-std::optional<double> linePrice(const QString& text) { return readTyped(text); }
+std::optional<double> linePrice(const QString& text) {
+  const typed_number::Amount p = typed_number::readAmount(text);
+  if (!p.ok()) return std::nullopt;
+  return p.value;
+}
 
 double lineTotal(const LineTexts& line) {
   const auto q = lineQuantity(line.quantity);
@@ -94,35 +102,111 @@ double lineTotal(const LineTexts& line) {
   return double(*q) * *p;
 }
 
+namespace {
+
+bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// A size the field cannot hold says so; every other fault keeps the form's own message.
+QString quantityFault(const QString& text) {
+  const typed_number::CountRule rule;
+  const typed_number::Fault fault = typed_number::readCount(text, rule).fault;
+  if (fault == typed_number::Fault::TooLarge || fault == typed_number::Fault::TooManyDigits) {
+    return typed_number::faultText(QStringLiteral("the quantity"), fault, rule);
+  }
+  return QStringLiteral("the quantity must be a whole number above 0");
+}
+
+QString priceFault(const QString& text) {
+  const typed_number::Fault fault = typed_number::readAmount(text).fault;
+  if (fault == typed_number::Fault::TooLarge || fault == typed_number::Fault::TooManyDigits) {
+    return typed_number::faultText(QStringLiteral("the unit price"), fault);
+  }
+  return QStringLiteral("the unit price must be a number above 0");
+}
+
+// The fault of a line's text that does not read; empty texts and readable ones have none.
+std::optional<QString> lineReadFault(const LineTexts& line) {
+  if (!isBlank(line.quantity) && !lineQuantity(line.quantity)) return quantityFault(line.quantity);
+  if (!isBlank(line.unitPrice) && !linePrice(line.unitPrice)) return priceFault(line.unitPrice);
+  return std::nullopt;
+}
+
+QString capitalised(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+}  // namespace
+
+std::optional<QString> lineFault(const LineTexts& line) {
+  const auto q = lineQuantity(line.quantity);
+  if (!q || *q <= 0) return quantityFault(line.quantity);
+  const auto p = linePrice(line.unitPrice);
+  if (!p || *p <= 0) return priceFault(line.unitPrice);
+  return std::nullopt;
+}
+
+QString lineTotalText(const LineTexts& line) {
+  if (const auto fault = lineReadFault(line)) return capitalised(*fault);
+  return QStringLiteral("Rs ") + formWhole(lineTotal(line));
+}
+
 FormTotals formTotals(const std::vector<LineTexts>& lines, const QString& discount, const QString& tax,
                       const QString& paid) {
   FormTotals t;
-  for (const LineTexts& l : lines) t.subtotal += lineTotal(l);
-  t.discount = readTyped(discount).value_or(0);
-  t.tax = readTyped(tax).value_or(0);
-  t.paid = readTyped(paid).value_or(0);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    t.subtotal += lineTotal(lines[i]);
+    if (t.subtotalProblem.isEmpty()) {
+      if (const auto fault = lineReadFault(lines[i])) t.subtotalProblem = QStringLiteral("Line %1: ").arg(i + 1) + *fault;
+    }
+  }
+  t.discount = amountValue(discount);
+  t.tax = amountValue(tax);
+  t.paid = amountValue(paid);
+  t.discountProblem = amountProblem(QStringLiteral("Discount"), discount).value_or(QString());
+  t.taxProblem = amountProblem(QStringLiteral("Tax"), tax).value_or(QString());
+  t.paidProblem = amountProblem(QStringLiteral("Amount Paid"), paid).value_or(QString());
   t.grandTotal = t.subtotal - t.discount + t.tax;
   t.balance = t.grandTotal - t.paid;
+  for (const QString* p : {&t.subtotalProblem, &t.discountProblem, &t.taxProblem}) {
+    if (t.grandTotalProblem.isEmpty()) t.grandTotalProblem = *p;
+  }
+  if (t.grandTotalProblem.isEmpty()) {
+    t.grandTotalProblem = discountProblem(t.subtotal, t.discount, t.tax).value_or(QString());
+  }
+  t.balanceProblem = t.grandTotalProblem.isEmpty() ? t.paidProblem : t.grandTotalProblem;
   return t;
 }
 
 std::optional<QString> lineProblem(const std::vector<LineTexts>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    const QString n = QString::number(i + 1);
-    const auto q = lineQuantity(lines[i].quantity);
-    if (!q || *q <= 0) return QStringLiteral("Line %1: the quantity must be a whole number above 0").arg(n);
-    const auto p = linePrice(lines[i].unitPrice);
-    if (!p || *p <= 0) return QStringLiteral("Line %1: the unit price must be a number above 0").arg(n);
+    if (const auto fault = lineFault(lines[i])) return QStringLiteral("Line %1: ").arg(i + 1) + *fault;
   }
   return std::nullopt;
 }
 
 std::optional<QString> amountProblem(const QString& label, const QString& text) {
-  if (text.trimmed().isEmpty() || readTyped(text)) return std::nullopt;
-  return label + QStringLiteral(" must be a number");
+  if (isBlank(text)) return std::nullopt;
+  const typed_number::Amount a = typed_number::readAmount(text);
+  if (a.ok()) return std::nullopt;
+  if (a.fault == typed_number::Fault::NotNumber) return label + QStringLiteral(" must be a number");
+  return typed_number::faultText(label, a.fault);
 }
 
-double amountValue(const QString& text) { return readTyped(text).value_or(0); }
+double amountValue(const QString& text) { return typed_number::readAmount(text).value; }
+
+std::optional<QString> discountProblem(double subtotal, double discount, double tax) {
+  const double most = subtotal + tax;
+  // A sum of binary fractions may fall a hair short of the same decimal typed whole.
+  if (discount - most <= 1e-9 * std::max(1.0, std::fabs(most))) return std::nullopt;
+  QString shownDiscount = formWhole(discount);
+  QString shownMost = formWhole(most);
+  if (shownDiscount == shownMost) {  // apart by less than a rupee: show the paisas
+    shownDiscount = QString::number(discount, 'f', 2);
+    shownMost = QString::number(most, 'f', 2);
+  }
+  return QStringLiteral("Discount (Rs %1) cannot be more than the subtotal and tax (Rs %2)").arg(shownDiscount, shownMost);
+}
 
 Json purchaseLine(long long itemId, long long quantity, double unitPrice) {
   Json line = Json::object();

@@ -41,10 +41,6 @@ PurchaseCardText purchaseCardText(const Json& purchase);
 
 // --- Purchase form ----------------------------------------------------------------------------
 
-// A typed number: blanks around ignored, an optional sign, digits with an optional fraction and
-// exponent. Nothing for any other text (the empty text included).
-std::optional<double> readTyped(const QString& text);
-
 // A figure of the form: nearest whole number, halves away from zero, no group separators,
 // a leading minus when negative ("12500", "-300", "13" for 12.5).
 QString formWhole(double amount);
@@ -52,17 +48,24 @@ QString formWhole(double amount);
 // fraction (1500 -> "1500.0", 12.75 -> "12.75").
 QString priceFieldText(double price);
 
-// The texts of one line as typed.
+// The texts of one line as typed. Every number of the form is read by the forms' shared rule
+// (core/typed_number.h).
 struct LineTexts {
   QString quantity;
   QString unitPrice;
 };
-// The recorded quantity of a line: a whole number, or nothing when the text is not one.
+// The recorded quantity of a line: a whole number of 0 or more, or nothing when the text is not one.
 std::optional<long long> lineQuantity(const QString& text);
-// The recorded unit price of a line, or nothing when the text is not a number.
+// The recorded unit price of a line: a number of 0 or more, or nothing when the text is not one.
 std::optional<double> linePrice(const QString& text);
 // quantity x unit price, 0 while either does not read.
 double lineTotal(const LineTexts& line);
+// Why a line's figures cannot be sent ("the quantity must be a whole number above 0"), or
+// nothing when it has a whole quantity above 0 and a unit price above 0.
+std::optional<QString> lineFault(const LineTexts& line);
+// What a line shows as its total: "Rs " and the figure; the line's fault (first letter upper-cased)
+// when a field holds text that does not read. Empty fields count 0.
+QString lineTotalText(const LineTexts& line);
 
 // The summary of the form.
 struct FormTotals {
@@ -72,20 +75,26 @@ struct FormTotals {
   double paid = 0;
   double grandTotal = 0;
   double balance = 0;
+  // What a row shows in place of its figure when a value it is made of cannot be sent: the
+  // field's message. Empty when the figure stands.
+  QString subtotalProblem, discountProblem, taxProblem, paidProblem, grandTotalProblem, balanceProblem;
 };
-// Amount texts that do not read count 0 here (the summary follows the keystrokes); saving
-// refuses them.
+// Empty texts count 0 here (the summary follows the keystrokes); a text that does not read makes
+// its row, and the rows worked out from it, show the message that saving would show.
 FormTotals formTotals(const std::vector<LineTexts>& lines, const QString& discount,
                       const QString& tax, const QString& paid);
 
 // Why the lines cannot be sent, naming the first faulty line (1-based), or nothing when every
 // line has a whole quantity above 0 and a unit price above 0.
 std::optional<QString> lineProblem(const std::vector<LineTexts>& lines);
-// Why an amount field cannot be sent ("Discount must be a number"), or nothing: an empty field
-// counts 0, any other text must read as a number.
+// Why an amount field cannot be sent ("Discount must be a number", "Tax cannot be negative"),
+// or nothing: an empty field counts 0, any other text must read as a number of 0 or more.
 std::optional<QString> amountProblem(const QString& label, const QString& text);
 // The amount of an amount field: 0 when empty.
 double amountValue(const QString& text);
+// Why the discount cannot be sent although it reads: more than the subtotal and the tax together
+// ("Discount (Rs 13000) cannot be more than the subtotal and tax (Rs 12500)"); nothing otherwise.
+std::optional<QString> discountProblem(double subtotal, double discount, double tax);
 
 // A `PurchaseLine` object: item_id, quantity, unit_price (always with a fraction), discount 0,
 // tax 0 (integers).
