@@ -92,6 +92,18 @@ private Q_SLOTS:
     QTest::newRow("negative driver") << "100" << "" << "-5" << "1" << "Driver expense cannot be negative" << qint64(0) << 0.0;
     QTest::newRow("trips 2.5") << "100" << "" << "" << "2.5" << "Trips must be a whole number of 0 or more" << qint64(0) << 0.0;
     QTest::newRow("negative trips") << "100" << "" << "" << "-3" << "Trips must be a whole number of 0 or more" << qint64(0) << 0.0;
+    QTest::newRow("income in exponent form") << "1e20" << "" << "" << "1" << "Enter valid total income" << qint64(0) << 0.0;
+    QTest::newRow("income beyond a double") << "1e309" << "" << "" << "1" << "Enter valid total income" << qint64(0) << 0.0;
+    QTest::newRow("twenty-digit income") << "12345678901234567890" << "" << "" << "1"
+                                         << "Total Income can be at most 999,999,999,999,999" << qint64(0) << 0.0;
+    QTest::newRow("fuel of sixteen digits") << "100" << "0.1234567890123456" << "" << "1"
+                                            << "Fuel expense can have at most 15 digits" << qint64(0) << 0.0;
+    QTest::newRow("fuel in exponent form") << "100" << "1e3" << "" << "1" << "Fuel expense must be a plain number, such as 1500"
+                                           << qint64(0) << 0.0;
+    QTest::newRow("trips beyond a count") << "100" << "" << "" << "3000000000" << "Trips can be at most 2,147,483,647"
+                                          << qint64(0) << 0.0;
+    QTest::newRow("trips written 2.0") << "100" << "" << "" << "2.0" << "" << qint64(2) << 0.0;
+    QTest::newRow("minus zero") << "-0" << "-0" << "" << "-0" << "" << qint64(0) << 0.0;
   }
   void formCheck() {
     QFETCH(QString, income);
@@ -172,6 +184,64 @@ private Q_SLOTS:
     QTRY_VERIFY(view->isVisible());
     QCOMPARE(rowTexts(view), QStringList{QStringLiteral("LES-1234, 1x, No driver ? Lahore ? ?, 7 Mar 2025, Income: Rs 1,500, Net Rs 1,000")});
     test_support::saveScreenshot(app.root().window(), QStringLiteral("loader_incomes"));
+  }
+
+  // What the form sends for what was typed, and what the live summary shows of text that does
+  // not read: the field's message, never a wrapped or exponent figure.
+  void typedAmountsReachTheBody_data() {
+    QTest::addColumn<QString>("income");
+    QTest::addColumn<QString>("fuel");
+    QTest::addColumn<QString>("trips");
+    QTest::addColumn<QString>("summaryNet");
+    QTest::addColumn<QByteArray>("sent");  // total_income .. fuel_expense as the body carries them; empty: refused
+    QTest::newRow("two decimals and blanks") << "1500.50" << " 12.5 " << " 3 " << "Rs 1488"
+                                             << QByteArray(R"("total_income":1500.5,)" R"("trips_count":3,"fuel_expense":12.5)");
+    QTest::newRow("zero and minus zero") << "0" << "-0" << "" << "Rs 0"
+                                         << QByteArray(R"("total_income":0.0,)" R"("trips_count":1,"fuel_expense":0.0)");
+    QTest::newRow("fifteen digits") << "99999999999999.9" << "0.1" << "2.0" << "Rs 100000000000000"
+                                    << QByteArray(R"("total_income":99999999999999.9,)" R"("trips_count":2,"fuel_expense":0.1)");
+    QTest::newRow("income in exponent form") << "1e20" << "" << "1" << "Enter valid total income" << QByteArray();
+    QTest::newRow("twenty-digit income") << "12345678901234567890" << "" << "1"
+                                         << "Total Income can be at most 999,999,999,999,999" << QByteArray();
+    QTest::newRow("negative fuel") << "100" << "-5" << "1" << "Fuel expense cannot be negative" << QByteArray();
+  }
+  void typedAmountsReachTheBody() {
+    QFETCH(QString, income);
+    QFETCH(QString, fuel);
+    QFETCH(QString, trips);
+    QFETCH(QString, summaryNet);
+    QFETCH(QByteArray, sent);
+    f.newCase();
+    test_support::AppFixture app;
+    static_cast<ManualClock&>(Clock::instance()).set(QDateTime(QDate(2025, 3, 7), QTime(9, 30)));
+    SnackLog snacks(app.messenger());
+    auto showing = app.navigator().pushPage(new LoaderIncomeFormScreen());
+    auto* form = qobject_cast<LoaderIncomeFormScreen*>(app.top()->content());
+    child<QLineEdit>(form, "loaderTotalIncome")->setText(income);
+    child<QLineEdit>(form, "loaderFuel")->setText(fuel);
+    child<QLineEdit>(form, "loaderTrips")->setText(trips);
+    QCOMPARE(labelText(form, "summaryNet"), summaryNet);
+    if (QByteArray(QTest::currentDataTag()) == "twenty-digit income") {
+      QTest::qWait(200);  // laid out before the picture
+      test_support::saveScreenshot(app.root().window(), QStringLiteral("loader_income_refused_income"));
+    }
+    QSignalSpy done(form, &LoaderIncomeFormScreen::saveFinished);
+    QTest::mouseClick(child<QPushButton>(form, "loaderFormSave"), Qt::LeftButton);
+    QVERIFY(done.count() > 0 || done.wait(20000));
+    const auto posts = f.requestsTo("POST", "/loader-incomes");
+    if (sent.isEmpty()) {
+      QCOMPARE(snacks.all(), QStringList{summaryNet});
+      QVERIFY(posts.isEmpty());
+      return;
+    }
+    QCOMPARE(posts.size(), 1);
+    const QList<QByteArray> parts = sent.split(',');
+    QCOMPARE(posts[0].body,
+             QByteArray(R"({"income_date":"2025-03-07",)") + parts[0] +
+                 R"(,"vehicle_number":null,"vehicle_type":null,"driver_name":null,"driver_phone":null,)"
+                 R"("challan_number":null,"route_from":null,"route_to":null,)" +
+                 parts[1] + "," + parts[2] +
+                 R"(,"driver_expense":0.0,"challan_expense":0.0,"vehicle_repair_expense":0.0,"has_partner_sharing":false,"notes":null})");
   }
 
   // A refused field names itself and sends nothing; a refused save keeps what was typed.

@@ -265,6 +265,7 @@ QWidget* LoaderIncomeFormScreen::buildSummary() {
     auto* row = new QHBoxLayout();
     row->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 14px;"), card));
     value = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colour), card);
+    value->setWordWrap(true);
     value->setObjectName(name);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value, 1);
@@ -285,6 +286,7 @@ QWidget* LoaderIncomeFormScreen::buildSummary() {
   netColumn->setSpacing(2);
   netColumn->addWidget(ui::plainLabel(QStringLiteral("NET PROFIT"), QStringLiteral("color: white; font-size: 11px; font-weight: 700; letter-spacing: 1px;"), netBox_));
   summaryNet_ = ui::plainLabel(QString(), QStringLiteral("color: white; font-size: 24px; font-weight: 800;"), netBox_);
+  summaryNet_->setWordWrap(true);  // a field's message may stand here in place of the figure
   summaryNet_->setObjectName(QStringLiteral("summaryNet"));
   netColumn->addWidget(summaryNet_);
   netRow->addLayout(netColumn, 1);
@@ -300,10 +302,13 @@ void LoaderIncomeFormScreen::updateSummary() {
   d.challanExpense = challanExpense_->text();
   d.repairExpense = repairExpense_->text();
   const auto s = loader_income::summary(d);
-  summaryIncome_->setText(loader_income::summaryText(s.income));
-  summaryExpenses_->setText(QStringLiteral("- ") + loader_income::summaryText(s.expenses));
-  summaryNet_->setText(loader_income::summaryText(s.net));
-  const bool loss = s.net < 0;
+  // A figure made of a field that cannot be sent shows that field's message instead.
+  summaryIncome_->setText(s.incomeProblem.isEmpty() ? loader_income::summaryText(s.income) : s.incomeProblem);
+  summaryExpenses_->setText(s.expensesProblem.isEmpty() ? QStringLiteral("- ") + loader_income::summaryText(s.expenses)
+                                                        : s.expensesProblem);
+  summaryNet_->setText(s.netProblem.isEmpty() ? loader_income::summaryText(s.net) : s.netProblem);
+  summaryNet_->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: 800;").arg(s.netProblem.isEmpty() ? 24 : 15));
+  const bool loss = s.net < 0 || !s.netProblem.isEmpty();
   const QColor colour = loss ? colours::red500 : colours::emerald500;
   netBox_->setStyleSheet(QStringLiteral("#summaryNetBox { background: %1; border-radius: 12px; }").arg(colour.name()));
   netBox_->setProperty("loss", loss);

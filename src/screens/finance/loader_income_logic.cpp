@@ -4,6 +4,7 @@
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace loader_income {
 
@@ -80,15 +81,50 @@ Draft prefill(const std::optional<Json>& existing, const QDate& today) {
 }
 
 namespace {
-double readOrZero(const QString& text) { return json_read::parseDecimal(QStringView(text)).value_or(0.0); }
+
+using typed_number::Fault;
+
+// The total income: a number of 0 or more. An empty field is refused here; the summary counts it 0.
+std::optional<QString> incomeFault(const QString& text) {
+  const typed_number::Amount income = typed_number::readAmount(text);
+  if (income.ok()) return std::nullopt;
+  if (income.fault == Fault::TooLarge || income.fault == Fault::TooManyDigits) {
+    return typed_number::faultText(QStringLiteral("Total Income"), income.fault);
+  }
+  return QStringLiteral("Enter valid total income");
+}
+
+// An expense: empty counts 0; otherwise a plain number of 0 or more.
+std::optional<QString> expenseFault(const QString& text, const QString& label) {
+  const typed_number::Amount expense = typed_number::readAmount(text);
+  if (expense.ok() || expense.fault == Fault::Empty) return std::nullopt;
+  if (expense.fault == Fault::NotNumber) return label + QStringLiteral(" must be a plain number, such as 1500");
+  return typed_number::faultText(label, expense.fault);
+}
+
+struct ExpenseField {
+  const QString Draft::*text;
+  const char* label;
+};
+const ExpenseField kExpenses[] = {{&Draft::fuel, "Fuel expense"},
+                                  {&Draft::driverExpense, "Driver expense"},
+                                  {&Draft::challanExpense, "Challan expense"},
+                                  {&Draft::repairExpense, "Repair expense"}};
+
 }  // namespace
 
 Summary summary(const Draft& d) {
   Summary s;
-  s.income = readOrZero(d.totalIncome);
-  s.expenses = readOrZero(d.fuel) + readOrZero(d.driverExpense) + readOrZero(d.challanExpense) +
-               readOrZero(d.repairExpense);
+  s.income = typed_number::readAmount(d.totalIncome).value;
+  if (!d.totalIncome.trimmed().isEmpty()) s.incomeProblem = incomeFault(d.totalIncome).value_or(QString());
+  for (const ExpenseField& e : kExpenses) {
+    s.expenses += typed_number::readAmount(d.*e.text).value;
+    if (s.expensesProblem.isEmpty()) {
+      s.expensesProblem = expenseFault(d.*e.text, QString::fromLatin1(e.label)).value_or(QString());
+    }
+  }
   s.net = s.income - s.expenses;
+  s.netProblem = s.incomeProblem.isEmpty() ? s.expensesProblem : s.incomeProblem;
   return s;
 }
 
@@ -104,49 +140,31 @@ std::optional<QString> trimmedOrNull(const QString& text) {
   if (t.isEmpty()) return std::nullopt;
   return t;
 }
-
-// An expense: empty counts 0; otherwise a plain number of 0 or more.
-std::optional<double> readExpense(const QString& text, const QString& label, QString& message) {
-  if (text.trimmed().isEmpty()) return 0.0;
-  const auto v = json_read::parseDecimal(QStringView(text));
-  if (!v) {
-    message = label + QStringLiteral(" must be a plain number, such as 1500");
-    return std::nullopt;
-  }
-  if (*v < 0) {
-    message = label + QStringLiteral(" cannot be negative");
-    return std::nullopt;
-  }
-  return *v;
-}
 }  // namespace
 
 std::variant<Values, QString> check(const Draft& d) {
   Values v;
-  const auto income = json_read::parseDecimal(QStringView(d.totalIncome));
-  if (!income || *income < 0) return QStringLiteral("Enter valid total income");
-  v.totalIncome = *income;
+  if (const auto fault = incomeFault(d.totalIncome)) return *fault;
+  v.totalIncome = typed_number::readAmount(d.totalIncome).value;
 
-  QString message;
-  const auto fuel = readExpense(d.fuel, QStringLiteral("Fuel expense"), message);
-  if (!fuel) return message;
-  const auto driver = readExpense(d.driverExpense, QStringLiteral("Driver expense"), message);
-  if (!driver) return message;
-  const auto challan = readExpense(d.challanExpense, QStringLiteral("Challan expense"), message);
-  if (!challan) return message;
-  const auto repair = readExpense(d.repairExpense, QStringLiteral("Repair expense"), message);
-  if (!repair) return message;
-  v.fuelExpense = *fuel;
-  v.driverExpense = *driver;
-  v.challanExpense = *challan;
-  v.vehicleRepairExpense = *repair;
+  for (const ExpenseField& e : kExpenses) {
+    if (const auto fault = expenseFault(d.*e.text, QString::fromLatin1(e.label))) return *fault;
+  }
+  v.fuelExpense = typed_number::readAmount(d.fuel).value;
+  v.driverExpense = typed_number::readAmount(d.driverExpense).value;
+  v.challanExpense = typed_number::readAmount(d.challanExpense).value;
+  v.vehicleRepairExpense = typed_number::readAmount(d.repairExpense).value;
 
-  if (d.trips.trimmed().isEmpty()) {
+  const typed_number::CountRule tripsRule;
+  const typed_number::Count trips = typed_number::readCount(d.trips, tripsRule);
+  if (trips.fault == Fault::Empty) {
     v.tripsCount = 1;
+  } else if (trips.fault == Fault::TooLarge) {
+    return typed_number::faultText(QStringLiteral("Trips"), trips.fault, tripsRule);
+  } else if (!trips.ok()) {
+    return QStringLiteral("Trips must be a whole number of 0 or more");
   } else {
-    const auto trips = json_read::parseWhole(QStringView(d.trips));
-    if (!trips || *trips < 0) return QStringLiteral("Trips must be a whole number of 0 or more");
-    v.tripsCount = *trips;
+    v.tripsCount = trips.value;
   }
 
   if (!d.date.isValid()) return QStringLiteral("Choose the income date");

@@ -55,11 +55,16 @@ struct Draft {
 // reads as one, else `today`; every text from its value's text form).
 Draft prefill(const std::optional<Json>& existing, const QDate& today);
 
-// The live summary: what the fields read as, unreadable counted as 0.
+// The live summary: what the fields read as (the forms' shared rule, core/typed_number.h), an
+// empty field counted as 0. A field whose text cannot be sent makes the rows worked out from it
+// show its message in place of a figure.
 struct Summary {
   double income = 0;
   double expenses = 0;
   double net = 0;
+  QString incomeProblem;    // "Enter valid total income", ...; empty when the figure stands
+  QString expensesProblem;  // the first expense's message
+  QString netProblem;       // the income's message, else the expenses'
 };
 Summary summary(const Draft& draft);
 // "Rs " and the whole number without comma groups (Rs 1234567, Rs -350).
@@ -77,7 +82,7 @@ struct Values {
 };
 // The values, or the message that tells what is wrong: the total income must read as a number
 // of 0 or more; every expense that is not empty a plain number of 0 or more; Trips a whole number
-// of 0 or more (empty: 1).
+// of 0 or more (empty: 1). Every number is read by the forms' shared rule.
 std::variant<Values, QString> check(const Draft& draft);
 
 }  // namespace loader_income
