@@ -47,21 +47,39 @@ private Q_SLOTS:
     QTest::addColumn<QString>("expense");
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("partner1");
+    QTest::addColumn<QString>("partner2");
     QTest::addColumn<QString>("message");
-    QTest::newRow("starting state") << "0" << "0" << "20" << "0" << "Enter income or expense";
-    QTest::newRow("expense only") << "0" << "500" << "20" << "0" << "";
-    QTest::newRow("emptied percent counts 0") << "100" << "" << "" << "" << "";
-    QTest::newRow("income with commas") << "10,000" << "0" << "20" << "0" << "Total Income must be a plain number, such as 1500";
-    QTest::newRow("expense as a word") << "10" << "some" << "20" << "0" << "Total Expense must be a plain number, such as 1500";
-    QTest::newRow("percent above 100") << "10" << "0" << "120" << "0" << "Savings % must be from 0 to 100";
-    QTest::newRow("negative percent") << "10" << "0" << "-1" << "0" << "Savings % must be from 0 to 100";
-    QTest::newRow("share as a word") << "10" << "0" << "20" << "half" << "Partner 1 must be a plain number, such as 1500";
+    QTest::newRow("starting state") << "0" << "0" << "20" << "0" << "0" << "Enter income or expense";
+    QTest::newRow("expense only") << "0" << "500" << "20" << "0" << "0" << "";
+    QTest::newRow("emptied percent counts 0") << "100" << "" << "" << "" << "" << "";
+    QTest::newRow("income with commas") << "10,000" << "0" << "20" << "0" << "0" << "Total Income must be a plain number, such as 1500";
+    QTest::newRow("expense as a word") << "10" << "some" << "20" << "0" << "0" << "Total Expense must be a plain number, such as 1500";
+    QTest::newRow("percent above 100") << "10" << "0" << "120" << "0" << "0" << "Savings % must be from 0 to 100";
+    QTest::newRow("negative percent") << "10" << "0" << "-1" << "0" << "0" << "Savings % must be from 0 to 100";
+    QTest::newRow("share as a word") << "10" << "0" << "20" << "half" << "0" << "Partner 1 must be a plain number, such as 1500";
+    QTest::newRow("negative income") << "-100" << "0" << "20" << "0" << "0" << "Total Income cannot be negative";
+    QTest::newRow("negative expense") << "100" << "-5" << "20" << "0" << "0" << "Total Expense cannot be negative";
+    QTest::newRow("shares of 5000 and -3000") << "10000" << "4000" << "20" << "5000" << "-3000" << "Partner 2 cannot be negative";
+    QTest::newRow("income in exponent form") << "1e20" << "0" << "20" << "0" << "0"
+                                             << "Total Income must be a plain number, such as 1500";
+    QTest::newRow("twenty-digit income") << "12345678901234567890" << "0" << "20" << "0" << "0"
+                                         << "Total Income can be at most 999,999,999,999,999";
+    QTest::newRow("shares above the distributable") << "10000" << "4000" << "20" << "5000" << "3000"
+                                                    << "Partner shares (Rs 8,000) are more than the distributable amount (Rs 4,800)";
+    QTest::newRow("shares equal to the distributable") << "10000" << "4000" << "20" << "2400" << "2400" << "";
+    QTest::newRow("shares matching the rounded tile") << "1000" << "0" << "33.33" << "333.5" << "333.5" << "";
+    QTest::newRow("shares a rupee beyond") << "10000" << "4000" << "20" << "2400" << "2401"
+                                           << "Partner shares (Rs 4,801) are more than the distributable amount (Rs 4,800)";
+    QTest::newRow("a day with a loss and no shares") << "3000" << "5000" << "20" << "0" << "0" << "";
+    QTest::newRow("a day with a loss and a share") << "3000" << "5000" << "20" << "100" << "0"
+                                                   << "Partner shares (Rs 100) are more than the distributable amount (Rs -2,000)";
   }
   void formCheck() {
     QFETCH(QString, income);
     QFETCH(QString, expense);
     QFETCH(QString, percent);
     QFETCH(QString, partner1);
+    QFETCH(QString, partner2);
     QFETCH(QString, message);
     profit_split::Draft d;
     d.date = QDate(2025, 3, 7);
@@ -69,6 +87,7 @@ private Q_SLOTS:
     d.expense = expense;
     d.savingsPercent = percent;
     d.partner1 = partner1;
+    d.partner2 = partner2;
     const auto checked = profit_split::check(d);
     if (message.isEmpty()) {
       QVERIFY(std::holds_alternative<profit_split::Values>(checked));
@@ -77,6 +96,56 @@ private Q_SLOTS:
       QVERIFY(std::holds_alternative<QString>(checked));
       QCOMPARE(std::get<QString>(checked), message);
     }
+  }
+
+  // The form against the shop: what reads goes out as typed; a refused field sends nothing, and
+  // the tiles made of it show its message, never a wrapped or exponent figure.
+  void typedAmountsReachTheBody_data() {
+    QTest::addColumn<QString>("income");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("partner1");
+    QTest::addColumn<QString>("distributable");  // the tile
+    QTest::addColumn<QByteArray>("sent");        // total_income .. partner1_share; empty: refused with the tile's text
+    QTest::newRow("two decimals and blanks") << "1500.50" << " 12.5 " << "1000" << "Rs 1,313"
+                                             << QByteArray(R"("total_income":1500.5,"total_expense":0.0,"savings_percent":12.5,)"
+                                                           R"("savings_amount":null,"partner1_share":1000.0)");
+    QTest::newRow("minus zero") << "100" << "-0" << "-0" << "Rs 100"
+                                << QByteArray(R"("total_income":100.0,"total_expense":0.0,"savings_percent":0.0,)"
+                                              R"("savings_amount":null,"partner1_share":0.0)");
+    QTest::newRow("income in exponent form") << "1e20" << "20" << "0" << "Total Income must be a plain number, such as 1500"
+                                             << QByteArray();
+    QTest::newRow("twenty-digit income") << "12345678901234567890" << "20" << "0"
+                                         << "Total Income can be at most 999,999,999,999,999" << QByteArray();
+    QTest::newRow("percent of sixteen digits") << "100" << "0.1234567890123456" << "0" << "Savings % can have at most 15 digits"
+                                               << QByteArray();
+  }
+  void typedAmountsReachTheBody() {
+    QFETCH(QString, income);
+    QFETCH(QString, percent);
+    QFETCH(QString, partner1);
+    QFETCH(QString, distributable);
+    QFETCH(QByteArray, sent);
+    f.newCase();
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    static_cast<ManualClock&>(Clock::instance()).set(QDateTime(QDate(2025, 3, 7), QTime(18, 0)));
+    auto showing = app.navigator().pushPage(new DailyProfitSplitFormScreen());
+    auto* form = qobject_cast<DailyProfitSplitFormScreen*>(app.top()->content());
+    child<QLineEdit>(form, "splitIncome")->setText(income);
+    child<QLineEdit>(form, "splitPercent")->setText(percent);
+    child<QLineEdit>(form, "splitPartner1")->setText(partner1);
+    QCOMPARE(labelText(form, "splitDistributable"), distributable);
+    QTest::mouseClick(child<QPushButton>(form, "splitSave"), Qt::LeftButton);
+    if (sent.isEmpty()) {
+      QTRY_COMPARE(snacks.all(), QStringList{distributable});
+      QCOMPARE(labelText(form, "splitNet"), income == QStringLiteral("100") ? QStringLiteral("Rs 100") : distributable);
+      QVERIFY(f.requestsTo("POST", "/daily-profit-splits").isEmpty());
+      return;
+    }
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(showing, 20000)));
+    const auto posts = f.requestsTo("POST", "/daily-profit-splits");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, R"({"date":"2025-03-07",)" + sent + R"(,"partner2_share":0.0})");
   }
 
   void cards_data() {

@@ -412,10 +412,14 @@ QWidget* DailyProfitSplitFormScreen::readonlyTile(QLabel*& value, const QString&
 
 void DailyProfitSplitFormScreen::updateFigures() {
   if (!income_ || !expense_ || !percent_ || !net_ || !savings_ || !distributable_) return;
-  const auto f = profit_split::figuresFromTexts(income_->text(), expense_->text(), percent_->text());
-  net_->setText(profit_split::moneyText(f.net));
-  savings_->setText(profit_split::moneyText(f.savings));
-  distributable_->setText(profit_split::moneyText(f.distributable));
+  const auto live = profit_split::figuresFromTexts(income_->text(), expense_->text(), percent_->text());
+  // A tile made of a field that cannot be sent shows that field's message instead of a figure.
+  const auto show = [](QLabel* tile, double amount, const QString& problem) {
+    tile->setText(problem.isEmpty() ? profit_split::moneyText(amount) : problem);
+  };
+  show(net_, live.figures.net, live.netProblem);
+  show(savings_, live.figures.savings, live.savingsProblem);
+  show(distributable_, live.figures.distributable, live.distributableProblem);
 }
 
 QCoro::Task<> DailyProfitSplitFormScreen::pickDate() {

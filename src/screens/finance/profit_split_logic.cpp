@@ -1,9 +1,11 @@
 #include "screens/finance/profit_split_logic.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace profit_split {
 
@@ -17,46 +19,67 @@ Figures figures(double income, double expense, double savingsPercent) {
 }
 
 namespace {
-double splitNumberOrZero(const QString& text) { return json_read::parseDecimal(QStringView(text)).value_or(0.0); }
+
+using typed_number::Fault;
+
+const typed_number::AmountRule kPercentRule{false, 100};
+
+// A money field: empty counts 0; otherwise a plain number of 0 or more.
+std::optional<QString> moneyFault(const QString& text, const QString& label) {
+  const typed_number::Amount a = typed_number::readAmount(text);
+  if (a.ok() || a.fault == Fault::Empty) return std::nullopt;
+  if (a.fault == Fault::NotNumber) return label + QStringLiteral(" must be a plain number, such as 1500");
+  return typed_number::faultText(label, a.fault);
+}
+
+// The Savings % field: empty counts 0; otherwise a plain number from 0 to 100.
+std::optional<QString> percentFault(const QString& text) {
+  const typed_number::Amount a = typed_number::readAmount(text, kPercentRule);
+  if (a.ok() || a.fault == Fault::Empty) return std::nullopt;
+  if (a.fault == Fault::NotNumber) return QStringLiteral("Savings % must be a plain number, such as 1500");
+  if (a.fault == Fault::TooManyDigits) return typed_number::faultText(QStringLiteral("Savings %"), a.fault, kPercentRule);
+  return QStringLiteral("Savings % must be from 0 to 100");
+}
+
+double moneyValue(const QString& text) { return typed_number::readAmount(text).value; }
+double percentValue(const QString& text) { return typed_number::readAmount(text, kPercentRule).value; }
+
 }  // namespace
 
-Figures figuresFromTexts(const QString& income, const QString& expense, const QString& savingsPercent) {
-  return figures(splitNumberOrZero(income), splitNumberOrZero(expense), splitNumberOrZero(savingsPercent));
+LiveFigures figuresFromTexts(const QString& income, const QString& expense, const QString& savingsPercent) {
+  LiveFigures live;
+  live.figures = figures(moneyValue(income), moneyValue(expense), percentValue(savingsPercent));
+  live.netProblem = moneyFault(income, QStringLiteral("Total Income"))
+                        .value_or(moneyFault(expense, QStringLiteral("Total Expense")).value_or(QString()));
+  live.savingsProblem = live.netProblem.isEmpty() ? percentFault(savingsPercent).value_or(QString()) : live.netProblem;
+  live.distributableProblem = live.savingsProblem;
+  return live;
 }
 
 QString moneyText(double amount) { return QStringLiteral("Rs ") + formats::fmt(amount); }
 
-namespace {
-std::optional<double> readSplitField(const QString& text, const QString& label, QString& message) {
-  if (text.trimmed().isEmpty()) return 0.0;
-  const auto v = json_read::parseDecimal(QStringView(text));
-  if (!v) message = label + QStringLiteral(" must be a plain number, such as 1500");
-  return v;
-}
-}  // namespace
-
 std::variant<Values, QString> check(const Draft& d) {
   Values v;
-  QString message;
-  const auto income = readSplitField(d.income, QStringLiteral("Total Income"), message);
-  if (!income) return message;
-  const auto expense = readSplitField(d.expense, QStringLiteral("Total Expense"), message);
-  if (!expense) return message;
-  const auto percent = readSplitField(d.savingsPercent, QStringLiteral("Savings %"), message);
-  if (!percent) return message;
-  if (*percent < 0 || *percent > 100) return QStringLiteral("Savings % must be from 0 to 100");
-  const auto p1 = readSplitField(d.partner1, QStringLiteral("Partner 1"), message);
-  if (!p1) return message;
-  const auto p2 = readSplitField(d.partner2, QStringLiteral("Partner 2"), message);
-  if (!p2) return message;
-  if (!(*income > 0) && !(*expense > 0)) return QStringLiteral("Enter income or expense");
+  if (const auto fault = moneyFault(d.income, QStringLiteral("Total Income"))) return *fault;
+  if (const auto fault = moneyFault(d.expense, QStringLiteral("Total Expense"))) return *fault;
+  if (const auto fault = percentFault(d.savingsPercent)) return *fault;
+  if (const auto fault = moneyFault(d.partner1, QStringLiteral("Partner 1"))) return *fault;
+  if (const auto fault = moneyFault(d.partner2, QStringLiteral("Partner 2"))) return *fault;
+  v.income = moneyValue(d.income);
+  v.expense = moneyValue(d.expense);
+  v.savingsPercent = percentValue(d.savingsPercent);
+  v.partner1 = moneyValue(d.partner1);
+  v.partner2 = moneyValue(d.partner2);
+  if (!(v.income > 0) && !(v.expense > 0)) return QStringLiteral("Enter income or expense");
+  // The tiles show whole rupees, so shares typed to match the rounded figure still pass.
+  const double distributable = figures(v.income, v.expense, v.savingsPercent).distributable;
+  const double shares = v.partner1 + v.partner2;
+  if (shares > std::max(distributable, 0.0) + 0.5) {
+    return QStringLiteral("Partner shares (%1) are more than the distributable amount (%2)")
+        .arg(moneyText(shares), moneyText(distributable));
+  }
   if (!d.date.isValid()) return QStringLiteral("Choose the day");
   v.date = d.date.toString(QStringLiteral("yyyy-MM-dd"));
-  v.income = *income;
-  v.expense = *expense;
-  v.savingsPercent = *percent;
-  v.partner1 = *p1;
-  v.partner2 = *p2;
   return v;
 }
 

@@ -17,8 +17,16 @@ struct Figures {
   double distributable = 0;
 };
 Figures figures(double income, double expense, double savingsPercent);
-// The same from the form's texts, each counted 0 when it does not read (the live tiles).
-Figures figuresFromTexts(const QString& income, const QString& expense, const QString& savingsPercent);
+// The live tiles: the figures from the form's texts, each read by the forms' shared rule
+// (core/typed_number.h) with an empty field counted 0. A tile made of a field whose text cannot
+// be sent shows that field's message in place of its figure.
+struct LiveFigures {
+  Figures figures;
+  QString netProblem;            // income's message, else expense's; empty when the figure stands
+  QString savingsProblem;        // the net's, else the percent's
+  QString distributableProblem;  // as the savings
+};
+LiveFigures figuresFromTexts(const QString& income, const QString& expense, const QString& savingsPercent);
 
 // "Rs " and the money text, sign kept (Rs -2,000).
 QString moneyText(double amount);
@@ -37,8 +45,10 @@ struct Values {
   QString date;  // year-month-day
   double income = 0, expense = 0, savingsPercent = 0, partner1 = 0, partner2 = 0;
 };
-// The values, or the message: each field that is not empty must read as a plain number (empty
-// counts 0), the percent from 0 to 100, and income or expense above 0.
+// The values, or the message: each field that is not empty must read as a plain number of 0 or
+// more (empty counts 0), the percent from 0 to 100, income or expense above 0, and the partner
+// shares together no more than the distributable amount (nor above 0 on a day with a loss),
+// give or take the half rupee the tiles round away.
 std::variant<Values, QString> check(const Draft& draft);
 
 // The texts of one split's card.
