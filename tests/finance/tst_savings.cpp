@@ -94,6 +94,12 @@ private Q_SLOTS:
                                   << "The amount must be a plain number, such as 1500 or 12.5" << 0.0 << "" << "";
     QTest::newRow("word") << "ten" << "2025-03-07" << ""
                           << "The amount must be a plain number, such as 1500 or 12.5" << 0.0 << "" << "";
+    QTest::newRow("exponent form") << "1e20" << "2025-03-07" << ""
+                                   << "The amount must be a plain number, such as 1500 or 12.5" << 0.0 << "" << "";
+    QTest::newRow("twenty digits") << "12345678901234567890" << "2025-03-07" << ""
+                                   << "The amount can be at most 999,999,999,999,999" << 0.0 << "" << "";
+    QTest::newRow("minus zero") << "-0" << "2025-03-07" << "" << "The amount must be more than 0" << 0.0 << "" << "";
+    QTest::newRow("two decimals") << "1500.50" << "2025-03-07" << "" << "" << 1500.5 << "2025-03-07" << "<null>";
     const QString badDate = QStringLiteral("Enter the date as year-month-day, such as 2025-03-07");
     QTest::newRow("empty date") << "5" << "" << "" << badDate << 0.0 << "" << "";
     QTest::newRow("one-digit month") << "5" << "2025-3-07" << "" << badDate << 0.0 << "" << "";
@@ -167,6 +173,45 @@ private Q_SLOTS:
     QVERIFY2(rows.join('\n').contains(QStringLiteral("Rs 200.25, 2025-03-07  |  Balance: Rs 1299.75, WITHDRAWAL")),
              qPrintable(rows.join('\n')));
     test_support::saveScreenshot(app.root().window(), QStringLiteral("savings_account"));
+  }
+
+  // The sheet against the shop: an amount that reads goes out as typed, one that does not shows
+  // the sheet's message and sends nothing.
+  void typedAmountsReachTheBody_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("result");  // the amount as sent, or the sheet's message
+    QTest::newRow("two decimals") << "1500.50" << "1500.5";
+    QTest::newRow("blanks around") << " 12.5 " << "12.5";
+    QTest::newRow("fifteen digits") << "0.123456789012345" << "0.123456789012345";
+    QTest::newRow("sixteen digits") << "0.1234567890123456" << "The amount can have at most 15 digits";
+    QTest::newRow("exponent form") << "1e3" << "The amount must be a plain number, such as 1500 or 12.5";
+  }
+  void typedAmountsReachTheBody() {
+    QFETCH(QString, amount);
+    QFETCH(QString, result);
+    f.newCase();
+    test_support::AppFixture app;
+    static_cast<ManualClock&>(Clock::instance()).set(QDateTime(QDate(2025, 3, 7), QTime(10, 0)));
+    SavingsAccountScreen* page = openPage(app);
+    QVERIFY(page);
+    QWidget* sheet = openSheet(app, page);
+    QVERIFY(sheet);
+    Sheet s(sheet);
+    s.amount->setText(amount);
+    QSignalSpy reloaded(page, &SavingsAccountScreen::loadFinished);
+    QTest::mouseClick(s.save, Qt::LeftButton);
+    if (!result.front().isDigit()) {
+      QCOMPARE(labelText(sheet, "savingsSheetError"), result);
+      QTest::qWait(50);
+      QVERIFY(f.requestsTo("POST", "/savings-account").isEmpty());
+      return;
+    }
+    QVERIFY(reloaded.wait(20000));
+    const auto posts = f.requestsTo("POST", "/savings-account");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, QStringLiteral(R"({"date":"2025-03-07","type":"deposit","amount":%1,"note":null,"purchase_id":null})")
+                                .arg(result)
+                                .toUtf8());
   }
 
   // A refused entry leaves the sheet open with what was typed; a wrong amount is never sent.

@@ -30,6 +30,14 @@ private Q_SLOTS:
     QTest::newRow("a word for the loans") << "5" << "none"
                                           << "External Liabilities / Loans must be a plain number, such as 150000 or 2500.50"
                                           << 0.0 << 0.0;
+    QTest::newRow("negative assets") << "-500" << "" << "Total Assets Current Value cannot be negative" << 0.0 << 0.0;
+    QTest::newRow("assets in exponent form") << "1e20" << ""
+                                             << "Total Assets Current Value must be a plain number, such as 150000 or 2500.50"
+                                             << 0.0 << 0.0;
+    QTest::newRow("twenty-digit loans") << "5" << "-12345678901234567890"
+                                        << "External Liabilities / Loans must be from -999,999,999,999,999 to 999,999,999,999,999"
+                                        << 0.0 << 0.0;
+    QTest::newRow("minus zero assets") << "-0" << "-0" << "" << 0.0 << 0.0;
   }
   void inputs() {
     QFETCH(QString, assets);
@@ -82,6 +90,41 @@ private Q_SLOTS:
     QCOMPARE(separation::partnerCountText(Json::parse(R"({})")), QStringLiteral("0 partners"));
     QCOMPARE(separation::partnerCountText(Json::parse(R"({"partners":null})")), QStringLiteral("0 partners"));
     QCOMPARE(separation::partnerCountText(Json::parse(R"({"partners":[{"name":"a"}]})")), QStringLiteral("1 partners"));
+  }
+
+  // What the page sends for what was typed, and what it refuses with the field's message.
+  void typedInputsReachTheBody_data() {
+    QTest::addColumn<QString>("assets");
+    QTest::addColumn<QString>("liabilities");
+    QTest::addColumn<QString>("result");  // the body sent, or the message shown
+    QTest::newRow("decimals and blanks") << "250000.50" << " 12.5 " << R"({"total_assets_value":250000.5,"external_liabilities":12.5})";
+    QTest::newRow("minus zero and empty") << "-0" << "" << R"({"total_assets_value":0.0,"external_liabilities":0.0})";
+    QTest::newRow("negative loans") << "0" << "-250" << R"({"total_assets_value":0.0,"external_liabilities":-250.0})";
+    QTest::newRow("negative assets") << "-500" << "" << "Total Assets Current Value cannot be negative";
+    QTest::newRow("assets of sixteen digits") << "1234567890.123456" << "" << "Total Assets Current Value can have at most 15 digits";
+  }
+  void typedInputsReachTheBody() {
+    QFETCH(QString, assets);
+    QFETCH(QString, liabilities);
+    QFETCH(QString, result);
+    f.newCase();
+    test_support::AppFixture app;
+    auto* page = new SeparationCalculatorScreen();
+    app.navigator().pushPage(page);
+    child<QLineEdit>(page, "separationAssets")->setText(assets);
+    child<QLineEdit>(page, "separationLiabilities")->setText(liabilities);
+    f.server.enqueue(test_support::Reply::json(200, QByteArray(R"({"net_assets":0,"partners":[]})")));
+    QSignalSpy done(page, &SeparationCalculatorScreen::calculationFinished);
+    QTest::mouseClick(child<QPushButton>(page, "separationCalculate"), Qt::LeftButton);
+    if (!result.startsWith(u'{')) {
+      QCOMPARE(labelText(page, "separationErrorText"), result);
+      QTest::qWait(50);
+      QVERIFY(f.server.requests().isEmpty());
+      f.server.clearReplies();
+      return;
+    }
+    QVERIFY(done.wait(20000));
+    QCOMPARE(f.server.lastRequest().body, result.toUtf8());
   }
 
   // The page against the shop: empty inputs go out as 0.0, the answer fills the cards and the

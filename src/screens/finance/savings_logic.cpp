@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace savings {
 
@@ -27,13 +28,21 @@ EntryRow entryRow(const Json& entry) {
 
 std::variant<Entry, QString> checkDraft(const Draft& draft) {
   Entry entry;
-  const std::optional<double> amount = json_read::parseDecimal(QStringView(draft.amount));
-  if (!amount) {
-    return draft.amount.trimmed().isEmpty() ? QStringLiteral("Enter the amount")
-                                            : QStringLiteral("The amount must be a plain number, such as 1500 or 12.5");
+  const typed_number::Amount amount = typed_number::readAmount(draft.amount);
+  switch (amount.fault) {
+    case typed_number::Fault::None:
+      break;
+    case typed_number::Fault::Empty:
+      return QStringLiteral("Enter the amount");
+    case typed_number::Fault::NotNumber:
+      return QStringLiteral("The amount must be a plain number, such as 1500 or 12.5");
+    case typed_number::Fault::Negative:
+      return QStringLiteral("The amount must be more than 0");
+    default:
+      return typed_number::faultText(QStringLiteral("The amount"), amount.fault);
   }
-  if (!(*amount > 0)) return QStringLiteral("The amount must be more than 0");
-  entry.amount = *amount;
+  if (!(amount.value > 0)) return QStringLiteral("The amount must be more than 0");
+  entry.amount = amount.value;
 
   // Year-month-day with two-digit month and day, and a day that exists.
   static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));

@@ -45,7 +45,8 @@ struct Entry {
 };
 
 // The draft as an entry, or the message that tells what is wrong with it: the amount must read
-// as a plain number above 0, the date as a real year-month-day.
+// as a plain number above 0 (the forms' shared rule, core/typed_number.h), the date as a real
+// year-month-day.
 std::variant<Entry, QString> checkDraft(const Draft& draft);
 
 // Today's date as the sheet presets it (2025-03-07).

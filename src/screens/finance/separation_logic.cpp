@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace separation {
 
@@ -33,20 +34,24 @@ PartnerRow partnerRow(const Json& partner) {
 }
 
 namespace {
-std::optional<double> readSeparationField(const QString& text, const QString& label, QString& message) {
-  if (text.trimmed().isEmpty()) return 0.0;
-  const auto value = json_read::parseDecimal(QStringView(text));
-  if (!value) message = label + QStringLiteral(" must be a plain number, such as 150000 or 2500.50");
-  return value;
+std::optional<double> readSeparationField(const QString& text, const QString& label, typed_number::AmountRule rule,
+                                          QString& message) {
+  const typed_number::Amount a = typed_number::readAmount(text, rule);
+  if (a.ok() || a.fault == typed_number::Fault::Empty) return a.value;
+  message = a.fault == typed_number::Fault::NotNumber
+                ? label + QStringLiteral(" must be a plain number, such as 150000 or 2500.50")
+                : typed_number::faultText(label, a.fault, rule);
+  return std::nullopt;
 }
 }  // namespace
 
 std::variant<Inputs, QString> readInputs(const QString& assets, const QString& liabilities) {
   Inputs in;
   QString message;
-  const auto a = readSeparationField(assets, QStringLiteral("Total Assets Current Value"), message);
+  const auto a = readSeparationField(assets, QStringLiteral("Total Assets Current Value"), {}, message);
   if (!a) return message;
-  const auto l = readSeparationField(liabilities, QStringLiteral("External Liabilities / Loans"), message);
+  const auto l = readSeparationField(liabilities, QStringLiteral("External Liabilities / Loans"),
+                                     {true, typed_number::kLargestAmount}, message);
   if (!l) return message;
   in.totalAssetsValue = *a;
   in.externalLiabilities = *l;

@@ -26,8 +26,9 @@ struct PartnerRow {
 };
 PartnerRow partnerRow(const Json& partner);
 
-// The two inputs read as numbers. An empty field counts 0; text that does not read as a plain
-// number (1,000, a word) answers the message that names the field.
+// The two inputs read by the forms' shared rule (core/typed_number.h). An empty field counts 0;
+// text that does not read as a plain number (1,000, a word), assets below 0 or a number too large
+// to keep answer the message that names the field. Liabilities may be negative.
 struct Inputs {
   double totalAssetsValue = 0;
   double externalLiabilities = 0;
