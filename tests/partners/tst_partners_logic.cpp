@@ -13,25 +13,65 @@ class PartnersLogicTest : public QObject {
 private Q_SLOTS:
   void profitPercent_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");  // empty: accepted
     QTest::addColumn<double>("value");
-    QTest::newRow("empty") << "" << false << 0.0;
-    QTest::newRow("blanks") << "  " << false << 0.0;
-    QTest::newRow("letters") << "abc" << false << 0.0;
-    QTest::newRow("above 100") << "150" << false << 0.0;
-    QTest::newRow("below 0") << "-1" << false << 0.0;
-    QTest::newRow("decimal comma") << "33,5" << false << 0.0;
-    QTest::newRow("fraction") << "33.5" << true << 33.5;
-    QTest::newRow("blanks around") << " 100 " << true << 100.0;
-    QTest::newRow("zero") << "0" << true << 0.0;
+    const QString range = profitPercentMessage();
+    QTest::newRow("empty") << "" << range << 0.0;
+    QTest::newRow("blanks") << "  " << range << 0.0;
+    QTest::newRow("letters") << "abc" << range << 0.0;
+    QTest::newRow("above 100") << "150" << range << 0.0;
+    QTest::newRow("just above 100") << "100.01" << range << 0.0;
+    QTest::newRow("below 0") << "-1" << range << 0.0;
+    QTest::newRow("decimal comma") << "33,5" << range << 0.0;
+    QTest::newRow("exponent") << "1e1" << range << 0.0;
+    QTest::newRow("sixteen digits") << "33.33333333333333" << "Profit % can have at most 15 digits" << 0.0;
+    QTest::newRow("fraction") << "33.5" << "" << 33.5;
+    QTest::newRow("blanks around") << " 100 " << "" << 100.0;
+    QTest::newRow("zero") << "0" << "" << 0.0;
+    QTest::newRow("minus zero") << "-0" << "" << 0.0;
   }
   void profitPercent() {
     QFETCH(QString, typed);
-    QFETCH(bool, accepted);
+    QFETCH(QString, message);
     QFETCH(double, value);
     const auto got = readProfitPercent(typed);
-    QCOMPARE(got.has_value(), accepted);
-    if (accepted) QCOMPARE(*got, value);
+    if (!message.isEmpty()) {
+      QCOMPARE(std::get_if<QString>(&got) ? *std::get_if<QString>(&got) : QString(), message);
+    } else {
+      QVERIFY(std::holds_alternative<double>(got));
+      QCOMPARE(std::get<double>(got), value);
+    }
+  }
+
+  // The partners' shares together stay within 100; the one being edited does not count twice.
+  void profitTotals_data() {
+    QTest::addColumn<QString>("partners");
+    QTest::addColumn<qlonglong>("edited");  // 0: a new partner
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("message");
+    const QString shares = QStringLiteral(R"([{"id":1,"profit_percent":60},{"id":2,"profit_percent":"40"}])");
+    QTest::newRow("a third at 100") << shares << 0LL << 100.0
+                                    << "The other partners already hold 100% of the profit: Profit % can be at most 0";
+    QTest::newRow("a third at 0") << shares << 0LL << 0.0 << "";
+    QTest::newRow("editing one within the total") << shares << 1LL << 60.0 << "";
+    QTest::newRow("editing one above the total") << shares << 2LL << 45.0
+                                                 << "The other partners already hold 60% of the profit: Profit % can be at most 40";
+    QTest::newRow("thirds in tenths") << QStringLiteral(R"([{"id":1,"profit_percent":33.3},{"id":2,"profit_percent":33.3}])") << 0LL
+                                      << 33.4 << "";
+    QTest::newRow("unreadable shares count 0") << QStringLiteral(R"([{"id":1,"profit_percent":"half"},{"id":2}])") << 0LL << 100.0
+                                               << "";
+    QTest::newRow("others above 100 already") << QStringLiteral(R"([{"id":1,"profit_percent":70},{"id":2,"profit_percent":50}])")
+                                              << 0LL << 1.0
+                                              << "The other partners already hold 120% of the profit: Profit % can be at most 0";
+  }
+  void profitTotals() {
+    QFETCH(QString, partners);
+    QFETCH(qlonglong, edited);
+    QFETCH(double, percent);
+    QFETCH(QString, message);
+    const double others = othersProfitPercent(Json::parse(partners.toStdString()),
+                                              edited ? std::optional<long long>(edited) : std::nullopt);
+    QCOMPARE(profitTotalProblem(others, percent).value_or(QString()), message);
   }
 
   void cardTexts() {
@@ -68,19 +108,31 @@ private Q_SLOTS:
 
   void paymentAmount_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("positive") << " 500.5 " << true;
-    QTest::newRow("zero") << "0" << false;
-    QTest::newRow("negative") << "-50" << false;
-    QTest::newRow("letters") << "abc" << false;
-    QTest::newRow("decimal comma") << "12,5" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::addColumn<double>("value");     // -1: refused
+    QTest::addColumn<QString>("message");  // the shared rule's own message; empty: each form's own
+    QTest::newRow("positive") << " 500.5 " << 500.5 << "";
+    QTest::newRow("zero") << "0" << -1.0 << "";
+    QTest::newRow("negative") << "-50" << -1.0 << "";
+    QTest::newRow("letters") << "abc" << -1.0 << "";
+    QTest::newRow("decimal comma") << "12,5" << -1.0 << "";
+    QTest::newRow("exponent") << "1e3" << -1.0 << "";
+    QTest::newRow("empty") << "" << -1.0 << "";
+    QTest::newRow("twenty digits") << "12345678901234567890" << -1.0 << "Amount can be at most 999,999,999,999,999";
+    QTest::newRow("sixteen digits") << "0.1234567890123456" << -1.0 << "Amount can have at most 15 digits";
   }
   void paymentAmount() {
     QFETCH(QString, typed);
-    QFETCH(bool, accepted);
-    QCOMPARE(readPaymentAmount(typed).has_value(), accepted);
-    QCOMPARE(readCapitalAmount(typed).has_value(), accepted);
+    QFETCH(double, value);
+    QFETCH(QString, message);
+    const auto text = [](const std::variant<double, QString>& v) {
+      return std::holds_alternative<double>(v) ? QString::number(std::get<double>(v)) : std::get<QString>(v);
+    };
+    const auto expected = [&](const char* own) {
+      if (value >= 0) return QString::number(value);
+      return message.isEmpty() ? QString::fromLatin1(own) : message;
+    };
+    QCOMPARE(text(readPaymentAmount(typed)), expected("Enter an amount above 0"));
+    QCOMPARE(text(readCapitalAmount(typed)), expected("Enter a valid amount"));
   }
 
   // The ledger's type table: which total each type feeds, labels, signs and colours.

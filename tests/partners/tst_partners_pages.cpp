@@ -219,16 +219,22 @@ private Q_SLOTS:
     QTest::addColumn<bool>("choose");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("snack");
-    QTest::newRow("no partner") << false << "500" << "Please select partner and enter amount";
-    QTest::newRow("no amount") << true << "" << "Please select partner and enter amount";
-    QTest::newRow("negative") << true << "-50" << "Enter an amount above 0";
-    QTest::newRow("letters") << true << "abc" << "Enter an amount above 0";
-    QTest::newRow("fine") << true << "500" << "Payment recorded";
+    QTest::addColumn<QByteArray>("sent");  // the amount as the body carries it
+    QTest::newRow("no partner") << false << "500" << "Please select partner and enter amount" << QByteArray();
+    QTest::newRow("no amount") << true << "" << "Please select partner and enter amount" << QByteArray();
+    QTest::newRow("negative") << true << "-50" << "Enter an amount above 0" << QByteArray();
+    QTest::newRow("letters") << true << "abc" << "Enter an amount above 0" << QByteArray();
+    QTest::newRow("exponent form") << true << "1e3" << "Enter an amount above 0" << QByteArray();
+    QTest::newRow("minus zero") << true << "-0" << "Enter an amount above 0" << QByteArray();
+    QTest::newRow("twenty digits") << true << "12345678901234567890" << "Amount can be at most 999,999,999,999,999" << QByteArray();
+    QTest::newRow("fine") << true << "500" << "Payment recorded" << QByteArray("500.0");
+    QTest::newRow("two decimals and blanks") << true << " 1500.50 " << "Payment recorded" << QByteArray("1500.5");
   }
   void newPayment() {
     QFETCH(bool, choose);
     QFETCH(QString, amount);
     QFETCH(QString, snack);
+    QFETCH(QByteArray, sent);
     const auto shop = f.newCase();
     const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
     test_support::AppFixture app(new PartnerPaymentsScreen());
@@ -254,7 +260,7 @@ private Q_SLOTS:
     QVERIFY(waitLoaded(screen));
     QCOMPARE(f.requestsTo("/partner-payments").at(0).method, QByteArray("POST"));
     QCOMPARE(f.requestsTo("/partner-payments").at(0).body,
-             QByteArray("{\"partner_id\":") + QByteArray::number(p) + ",\"amount\":500.0,\"notes\":\"" + kUrduBytes + "\"}");
+             QByteArray("{\"partner_id\":") + QByteArray::number(p) + ",\"amount\":" + sent + ",\"notes\":\"" + kUrduBytes + "\"}");
     QVERIFY(snacks.all().contains(snack));
     QCOMPARE(labelText(screen, "paymentsEntries"), QStringLiteral("1"));
   }
@@ -359,6 +365,159 @@ private Q_SLOTS:
     QVERIFY(snacks.all().contains(QStringLiteral("Transaction saved")));
     QCOMPARE(labelText(ledger, "sumWithdrawals"), QStringLiteral("Rs 13"));
     QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs -13"));
+  }
+
+  // The capital form against the shop: an amount that reads goes out as typed; one the shared
+  // rule refuses sends nothing.
+  void capitalAmounts_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("result");  // the amount as sent, or the message
+    QTest::newRow("two decimals") << "1500.50" << "1500.5";
+    QTest::newRow("fourteen digits") << "999999999999.99" << "999999999999.99";
+    QTest::newRow("exponent form") << "1e20" << "Enter a valid amount";
+    QTest::newRow("minus zero") << "-0" << "Enter a valid amount";
+    QTest::newRow("twenty digits") << "12345678901234567890" << "Amount can be at most 999,999,999,999,999";
+  }
+  void capitalAmounts() {
+    QFETCH(QString, amount);
+    QFETCH(QString, result);
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto route = app.navigator().pushPage(new CapitalTransactionFormScreen(f.shop.records(shop.tenantId, "partners"), p));
+    auto* form = qobject_cast<CapitalTransactionFormScreen*>(app.top()->content());
+    form->setDate(QDate(2024, 3, 5));
+    child<QLineEdit>(form, "capitalAmountField")->setText(amount);
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "saveTransactionButton"));
+    const QByteArray path = QByteArray("/partners/") + QByteArray::number(p) + "/capital-transactions";
+    if (!result.front().isDigit()) {
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{result});
+      QCOMPARE(f.server.requests().size(), 0);
+      return;
+    }
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route, 20000)));
+    QCOMPARE(f.requestsTo(path).at(0).body,
+             QStringLiteral(R"({"type":"initial_investment","amount":%1,"date":"2024-03-05","note":null,"item_id":null})")
+                 .arg(result)
+                 .toUtf8());
+  }
+
+  // A ledger whose partner is not in the list it loaded preselects nobody: Save asks for a
+  // partner rather than book the money for the first one.
+  void capitalFormWithoutTheLedgersPartner() {
+    const auto shop = f.newCase();
+    const long long other = addPartner(f, shop.tenantId, R"({"name":"First"})");
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    auto route = app.navigator().pushPage(new CapitalTransactionFormScreen(f.shop.records(shop.tenantId, "partners"), other + 100));
+    auto* form = qobject_cast<CapitalTransactionFormScreen*>(app.top()->content());
+    auto* picker = child<QComboBox>(form, "capitalPartnerPicker");
+    QCOMPARE(picker->currentIndex(), -1);
+    child<QLineEdit>(form, "capitalAmountField")->setText(QStringLiteral("500"));
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "saveTransactionButton"));
+    QTest::qWait(50);
+    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Choose a partner")});
+    QCOMPARE(f.server.requests().size(), 0);
+    picker->setCurrentIndex(0);
+    press(child<QAbstractButton>(form, "saveTransactionButton"));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route, 20000)));
+    QCOMPARE(f.requestsTo(QByteArray("/partners/") + QByteArray::number(other) + "/capital-transactions").size(), 1);
+  }
+
+  // A partner record without an id is never sent as partner 0: each page refuses it with a message.
+  void partnersWithoutAnIdAreRefused() {
+    f.newCase();
+    f.server.setHandler([](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.method == "GET" && r.path() == "/api/partners") {
+        return test_support::Reply::json(200, QByteArray(R"([{"name":"Loose","profit_percent":10}])"));
+      }
+      return test_support::Reply::json(500, QByteArray("{}"));
+    });
+    {
+      test_support::AppFixture app(new PartnersScreen());
+      SnackLog snacks(app.messenger());
+      auto* screen = shown<PartnersScreen>(app);
+      press(child<QAbstractButton>(screen, "partnerCapital"));
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id")});
+      QCOMPARE(app.top()->content(), screen);
+    }
+    {
+      test_support::AppFixture app;
+      SnackLog snacks(app.messenger());
+      app.navigator().pushPage(new PartnerPaymentFormScreen());
+      auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
+      if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+      child<QComboBox>(form, "paymentPartnerPicker")->setCurrentIndex(0);
+      child<QLineEdit>(form, "paymentAmountField")->setText(QStringLiteral("500"));
+      press(child<QAbstractButton>(form, "savePaymentButton"));
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id: choose another")});
+    }
+    {
+      test_support::AppFixture app;
+      SnackLog snacks(app.messenger());
+      app.navigator().pushPage(new CapitalTransactionFormScreen(Json::parse(R"([{"name":"Loose"}])"), 0));
+      auto* form = app.top()->content();
+      auto* picker = child<QComboBox>(form, "capitalPartnerPicker");
+      QCOMPARE(picker->currentIndex(), -1);  // no entry stands for partner 0
+      picker->setCurrentIndex(0);
+      child<QLineEdit>(form, "capitalAmountField")->setText(QStringLiteral("500"));
+      press(child<QAbstractButton>(form, "saveTransactionButton"));
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id: choose another")});
+    }
+    for (const auto& r : f.server.requests()) QCOMPARE(r.method, QByteArray("GET"));
+  }
+
+  // A partner's Profit % may not bring the partners' total above 100; what the others hold is named.
+  void profitSharesStayWithin100_data() {
+    QTest::addColumn<int>("edit");  // the card to edit; -1: a new partner
+    QTest::addColumn<QString>("profit");
+    QTest::addColumn<QString>("result");  // the profit_percent sent, or the message
+    QTest::newRow("a third partner at 100") << -1 << "100"
+                                            << "The other partners already hold 100% of the profit: Profit % can be at most 0";
+    QTest::newRow("a third partner at 0") << -1 << "0" << "0.0";
+    QTest::newRow("the first raised within the total") << 0 << " 60 " << "60.0";
+    QTest::newRow("the second raised past the total") << 1 << "40.5"
+                                                      << "The other partners already hold 60% of the profit: Profit % can be at most 40";
+  }
+  void profitSharesStayWithin100() {
+    QFETCH(int, edit);
+    QFETCH(QString, profit);
+    QFETCH(QString, result);
+    const auto shop = f.newCase();
+    addPartner(f, shop.tenantId, R"({"name":"Sana","phone":"","address":"","profit_percent":60})");
+    addPartner(f, shop.tenantId, R"({"name":"Imran","phone":"","address":"","profit_percent":"40"})");
+    test_support::AppFixture app(new PartnersScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = shown<PartnersScreen>(app);
+    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("partnerCard"));
+    QCOMPARE(cards.size(), 2);
+    press(edit < 0 ? child<QAbstractButton>(screen, "newPartnerButton") : child<QAbstractButton>(cards[edit], "partnerEdit"));
+    QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
+    auto* form = app.top()->content();
+    if (edit < 0) child<QLineEdit>(form, "partnerNameField")->setText(QStringLiteral("Third"));
+    child<QLineEdit>(form, "partnerProfitField")->setText(profit);
+    f.server.clearRequests();
+    press(child<QAbstractButton>(form, "partnerSave"));
+    if (!result.front().isDigit()) {
+      QTest::qWait(50);
+      QCOMPARE(snacks.all(), QStringList{result});
+      QCOMPARE(f.requestsTo("/partners").size(), 0);
+      return;
+    }
+    QVERIFY(waitLoaded(screen));
+    QList<QByteArray> saves;
+    for (const auto& r : f.server.requests()) {
+      if (r.method == (edit < 0 ? QByteArray("POST") : QByteArray("PUT")) && r.path().startsWith("/api/partners")) saves << r.body;
+    }
+    QCOMPARE(saves.size(), 1);
+    QVERIFY2(saves[0].contains(QStringLiteral(R"("profit_percent":%1,)").arg(result).toUtf8()), saves[0].constData());
   }
 
   void factoryMakesThePages() {

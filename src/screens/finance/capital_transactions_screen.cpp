@@ -264,16 +264,17 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   form->setContentsMargins(0, 0, 0, 0);
   form->setSpacing(12);
 
-  // Partner: the ledger's partner chosen at first.
+  // Partner: the ledger's partner chosen at first; when the list lacks it, none is, and Save
+  // asks for one rather than book the money for another partner.
   partner_ = new QComboBox();
   partner_->setObjectName(QStringLiteral("capitalPartnerPicker"));
   partner_->setAccessibleName(QStringLiteral("Partner"));
+  partner_->setPlaceholderText(QStringLiteral("Choose a partner"));
   for (const Json& p : partners_) {
     partner_->addItem(ui::icon(QStringLiteral("person"), QColor(0x6B, 0x72, 0x80), 16), partners::partnerShownName(p),
-                      QVariant::fromValue(json_read::readId(p, "id").value_or(0)));
+                      partners::partnerIdData(p));
   }
-  const int chosen = partner_->findData(QVariant::fromValue(partnerId));
-  partner_->setCurrentIndex(chosen >= 0 ? chosen : 0);
+  partner_->setCurrentIndex(partner_->findData(QVariant::fromValue<qlonglong>(partnerId)));
   form->addWidget(capitalSection(QStringLiteral("Partner"), partner_));
 
   // Type chips.
@@ -389,13 +390,23 @@ void CapitalTransactionFormScreen::setSaving(bool saving) {
 
 QCoro::Task<> CapitalTransactionFormScreen::save() {
   if (saving_) co_return;
-  const auto amount = partners::readCapitalAmount(amount_->text());
-  if (!amount) {
-    purchasing_ui::snackRed(QStringLiteral("Enter a valid amount"));
+  const auto readAmount = partners::readCapitalAmount(amount_->text());
+  if (const QString* message = std::get_if<QString>(&readAmount)) {
+    purchasing_ui::snackRed(*message);
+    co_return;
+  }
+  const double amount = std::get<double>(readAmount);
+  if (partner_->count() == 0) {
+    purchasing_ui::snackRed(QStringLiteral("No partners available"));
     co_return;
   }
   if (partner_->currentIndex() < 0) {
-    purchasing_ui::snackRed(QStringLiteral("No partners available"));
+    purchasing_ui::snackRed(QStringLiteral("Choose a partner"));
+    co_return;
+  }
+  // A partner listed without an id is never booked as partner 0.
+  if (!partner_->currentData().isValid()) {
+    purchasing_ui::snackRed(QStringLiteral("This partner has no id: choose another"));
     co_return;
   }
   QPointer<CapitalTransactionFormScreen> self(this);
@@ -404,7 +415,7 @@ QCoro::Task<> CapitalTransactionFormScreen::save() {
     const long long partnerId = partner_->currentData().toLongLong();
     std::optional<QString> note;
     if (const QString text = note_->toPlainText().trimmed(); !text.isEmpty()) note = text;
-    auto saving = ApiService::storeCapitalTransaction(partnerId, type_, *amount, formats::isoDate(date_),
+    auto saving = ApiService::storeCapitalTransaction(partnerId, type_, amount, formats::isoDate(date_),
                                                       std::move(note));
     co_await saving;
     if (!self) co_return;

@@ -394,7 +394,7 @@ QCoro::Task<> PartnerPaymentFormScreen::loadPartners() {
     partner_->clear();
     if (rows.is_array()) {
       for (const Json& p : rows) {
-        partner_->addItem(json_read::textOf(p, "name"), QVariant::fromValue(json_read::readId(p, "id").value_or(0)));
+        partner_->addItem(json_read::textOf(p, "name"), partners::partnerIdData(p));
       }
     }
     partner_->setCurrentIndex(-1);
@@ -420,15 +420,22 @@ QCoro::Task<> PartnerPaymentFormScreen::save() {
     paymentSnack(QStringLiteral("Please select partner and enter amount"));
     co_return;
   }
-  const auto amount = partners::readPaymentAmount(amount_->text());
-  if (!amount) {
-    paymentSnack(QStringLiteral("Enter an amount above 0"));
+  const auto readAmount = partners::readPaymentAmount(amount_->text());
+  if (const QString* message = std::get_if<QString>(&readAmount)) {
+    paymentSnack(*message);
+    co_return;
+  }
+  const double amount = std::get<double>(readAmount);
+  // A partner listed without an id is never paid as partner 0.
+  const QVariant partnerId = partner_->currentData();
+  if (!partnerId.isValid()) {
+    paymentSnack(QStringLiteral("This partner has no id: choose another"));
     co_return;
   }
   QPointer<PartnerPaymentFormScreen> self(this);
   setSaving(true);
   try {
-    auto saving = ApiService::createPartnerPayment(partner_->currentData().toLongLong(), *amount, notes_->text());
+    auto saving = ApiService::createPartnerPayment(partnerId.toLongLong(), amount, notes_->text());
     co_await saving;
     if (!self) co_return;
     paymentSnack(QStringLiteral("Payment recorded"));

@@ -6,6 +6,7 @@
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace partners {
 
@@ -14,13 +15,34 @@ using json_read::readAmount;
 using json_read::readId;
 using json_read::textOf;
 
-std::optional<double> readProfitPercent(const QString& text) {
-  const auto v = json_read::parseDecimal(QStringView(text));
-  if (!v || *v < 0 || *v > 100) return std::nullopt;
-  return *v;
+std::variant<double, QString> readProfitPercent(const QString& text) {
+  const typed_number::AmountRule rule{false, 100};
+  const typed_number::Amount a = typed_number::readAmount(text, rule);
+  if (a.ok()) return a.value;
+  if (a.fault == typed_number::Fault::TooManyDigits) return typed_number::faultText(QStringLiteral("Profit %"), a.fault, rule);
+  return profitPercentMessage();
 }
 
 QString profitPercentMessage() { return QStringLiteral("Profit % must be a number from 0 to 100"); }
+
+double othersProfitPercent(const Json& partners, std::optional<long long> editedId) {
+  double sum = 0;
+  if (!partners.is_array()) return sum;
+  for (const Json& p : partners) {
+    if (editedId && readId(p, "id") == editedId) continue;
+    sum += readAmount(p, "profit_percent");
+  }
+  return sum;
+}
+
+std::optional<QString> profitTotalProblem(double others, double percent) {
+  const double room = std::max(0.0, 100.0 - others);
+  // Shares such as 33.3 + 33.3 + 33.4 add up to a hair over 100 in binary.
+  if (percent <= room + 1e-9) return std::nullopt;
+  const auto shown = [](double v) { return QString::number(v, 'g', 15); };
+  return QStringLiteral("The other partners already hold %1% of the profit: Profit % can be at most %2")
+      .arg(shown(others), shown(room));
+}
 
 QString partnerShownName(const Json& partner) { return textOf(partner, "name", QStringLiteral("No name")); }
 
@@ -62,10 +84,21 @@ QString paymentPartnerName(const Json& payment) {
   return textOf(member(payment, "partner"), "name", QStringLiteral("Unknown Partner"));
 }
 
-std::optional<double> readPaymentAmount(const QString& text) {
-  const auto v = json_read::parseDecimal(QStringView(text));
-  if (!v || !(*v > 0)) return std::nullopt;
-  return *v;
+namespace {
+// An amount above 0: `message` for what does not read or is not above 0, the shared rule's own
+// text for a number too large to keep.
+std::variant<double, QString> readAmountAbove0(const QString& text, const QString& message) {
+  const typed_number::Amount a = typed_number::readAmount(text);
+  if (a.fault == typed_number::Fault::TooLarge || a.fault == typed_number::Fault::TooManyDigits) {
+    return typed_number::faultText(QStringLiteral("Amount"), a.fault);
+  }
+  if (!a.ok() || !(a.value > 0)) return message;
+  return a.value;
+}
+}  // namespace
+
+std::variant<double, QString> readPaymentAmount(const QString& text) {
+  return readAmountAbove0(text, QStringLiteral("Enter an amount above 0"));
 }
 
 const std::vector<CapitalType>& capitalTypes() {
@@ -117,6 +150,13 @@ QString ledgerDate(const Json& value) {
   return text;
 }
 
-std::optional<double> readCapitalAmount(const QString& text) { return readPaymentAmount(text); }
+std::variant<double, QString> readCapitalAmount(const QString& text) {
+  return readAmountAbove0(text, QStringLiteral("Enter a valid amount"));
+}
+
+QVariant partnerIdData(const Json& partner) {
+  const std::optional<long long> id = readId(partner, "id");
+  return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
+}
 
 }  // namespace partners

@@ -3,7 +3,9 @@
 // of the partner payments, and the capital ledger's transaction types, totals and order.
 #include <QColor>
 #include <QString>
+#include <QVariant>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/json.h"
@@ -12,10 +14,18 @@ namespace partners {
 
 // --- Partners ---------------------------------------------------------------------------------
 
-// The Profit % field read as a number from 0 to 100 (blanks around allowed), or nothing.
-std::optional<double> readProfitPercent(const QString& text);
-// The message shown when the Profit % field cannot be sent.
+// Every number typed in these forms is read by the forms' shared rule (core/typed_number.h).
+
+// The Profit % field read as a number from 0 to 100 (blanks around allowed), or the message.
+std::variant<double, QString> readProfitPercent(const QString& text);
+// The message shown when the Profit % field does not read as a number from 0 to 100.
 QString profitPercentMessage();
+// The sum of `profit_percent` over the partners other than the one with `editedId` (all of them
+// for a new partner); unreadable shares count 0.
+double othersProfitPercent(const Json& partners, std::optional<long long> editedId);
+// Why `percent` cannot be given: it would bring the partners' total above 100 (a share of 0
+// always can). The message names what the others already hold.
+std::optional<QString> profitTotalProblem(double others, double percent);
 // The name a card shows: the text form of `name`, "No name" when absent.
 QString partnerShownName(const Json& partner);
 // The first character of a shown name, upper-cased; "?" for the empty text.
@@ -32,8 +42,8 @@ double totalPaid(const Json& payments);
 int partnerCount(const Json& payments);
 // The name on a payment card: the partner's name, "Unknown Partner" when absent.
 QString paymentPartnerName(const Json& payment);
-// The Amount field of the payment form read as a number above 0, or nothing.
-std::optional<double> readPaymentAmount(const QString& text);
+// The Amount field of the payment form read as a number above 0, or the message.
+std::variant<double, QString> readPaymentAmount(const QString& text);
 
 // --- Capital transactions -------------------------------------------------------------------
 
@@ -67,7 +77,11 @@ Json sortedByDateText(const Json& transactions);
 // The date of a card: "5 Mar 2024" from 2024-03-05 or 2024-03-05T10:00:00; a text that is not a
 // date unchanged; absent: empty.
 QString ledgerDate(const Json& value);
-// The Amount field of the capital form read as a number above 0, or nothing.
-std::optional<double> readCapitalAmount(const QString& text);
+// The Amount field of the capital form read as a number above 0, or the message.
+std::variant<double, QString> readCapitalAmount(const QString& text);
+
+// A partner as a picker entry holds it: its id, or no data when the record has none (such an
+// entry is refused when chosen, never sent as partner 0).
+QVariant partnerIdData(const Json& partner);
 
 }  // namespace partners

@@ -98,7 +98,8 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   auto* add = ui::makeButton(QStringLiteral("New Partner"), ui::ButtonVariant::Raised, toolbar);
   add->setObjectName(QStringLiteral("newPartnerButton"));
   add->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 18));
-  connect(add, &QPushButton::clicked, this, [this] { spawn(openPage(new PartnerFormScreen()), QStringLiteral("[PARTNERS] form")); });
+  connect(add, &QPushButton::clicked, this,
+          [this] { spawn(openPage(new PartnerFormScreen(std::nullopt, state_.data)), QStringLiteral("[PARTNERS] form")); });
   tools->addWidget(add);
   pageColumn->addWidget(toolbar);
 
@@ -239,14 +240,20 @@ QWidget* PartnersScreen::partnerCard(const Json& partner) {
   actions->setSpacing(6);
   auto* capital = cardAction(QStringLiteral("partnerCapital"), QStringLiteral("Capital"), QStringLiteral("wallet"),
                              QColor::fromRgba(0xFF10B981), card);
-  const long long id = json_read::readId(partner, "id").value_or(0);
-  connect(capital, &QPushButton::clicked, this,
-          [this, id, name] { spawn(openPage(new CapitalTransactionsScreen(id, name)), QStringLiteral("[PARTNERS] capital")); });
+  const std::optional<long long> id = json_read::readId(partner, "id");
+  connect(capital, &QPushButton::clicked, this, [this, id, name] {
+    // A partner without an id has no ledger to open; never partner 0's.
+    if (!id) {
+      partnerSnack(QStringLiteral("This partner has no id"));
+      return;
+    }
+    spawn(openPage(new CapitalTransactionsScreen(*id, name)), QStringLiteral("[PARTNERS] capital"));
+  });
   actions->addWidget(capital, 1);
   auto* edit = cardAction(QStringLiteral("partnerEdit"), QStringLiteral("Edit"), QStringLiteral("edit"),
                           QColor::fromRgba(0xFF3B82F6), card);
   connect(edit, &QPushButton::clicked, this,
-          [this, partner] { spawn(openPage(new PartnerFormScreen(partner)), QStringLiteral("[PARTNERS] form")); });
+          [this, partner] { spawn(openPage(new PartnerFormScreen(partner, state_.data)), QStringLiteral("[PARTNERS] form")); });
   actions->addWidget(edit, 1);
   auto* del = ui::deleteIconButton([this, partner] { spawn(deletePartner(partner), QStringLiteral("[PARTNERS] delete")); });
   del->setObjectName(QStringLiteral("partnerDelete"));
@@ -329,8 +336,8 @@ QWidget* partnerField(const QString& label, bool required, const QString& icon, 
 
 }  // namespace
 
-PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, QWidget* parent)
-    : QWidget(parent), partner_(std::move(partner)) {
+PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Json partners, QWidget* parent)
+    : QWidget(parent), partner_(std::move(partner)), partners_(std::move(partners)) {
   setObjectName(QStringLiteral("PartnerFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("PartnerFormScreen { background-color: #F4F6FA; }"));
@@ -439,9 +446,15 @@ QCoro::Task<> PartnerFormScreen::save() {
     partnerSnack(QStringLiteral("Name is required"));
     co_return;
   }
-  const auto percent = partners::readProfitPercent(profit_->text());
-  if (!percent) {
-    partnerSnack(partners::profitPercentMessage());
+  const auto readPercent = partners::readProfitPercent(profit_->text());
+  if (const QString* message = std::get_if<QString>(&readPercent)) {
+    partnerSnack(*message);
+    co_return;
+  }
+  const double share = std::get<double>(readPercent);
+  const std::optional<long long> editedId = partner_ ? json_read::readId(*partner_, "id") : std::nullopt;
+  if (const auto problem = partners::profitTotalProblem(partners::othersProfitPercent(partners_, editedId), share)) {
+    partnerSnack(*problem);
     co_return;
   }
   QPointer<PartnerFormScreen> self(this);
@@ -450,12 +463,12 @@ QCoro::Task<> PartnerFormScreen::save() {
     if (partner_) {
       const auto id = json_read::readId(*partner_, "id");
       if (!id) throw AppError(QStringLiteral("This partner has no id"));
-      auto updating = ApiService::updatePartner(*id, name_->text(), phone_->text(), address_->text(), *percent);
+      auto updating = ApiService::updatePartner(*id, name_->text(), phone_->text(), address_->text(), share);
       co_await updating;
       if (!self) co_return;
       partnerSnack(QStringLiteral("Partner updated"));
     } else {
-      auto saving = ApiService::createPartner(name_->text(), phone_->text(), address_->text(), *percent);
+      auto saving = ApiService::createPartner(name_->text(), phone_->text(), address_->text(), share);
       co_await saving;
       if (!self) co_return;
       partnerSnack(QStringLiteral("Partner created"));

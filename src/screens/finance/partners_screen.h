@@ -63,13 +63,16 @@ private:
 class PartnerFormScreen : public QWidget {
   Q_OBJECT
 public:
-  explicit PartnerFormScreen(std::optional<Json> partner = std::nullopt, QWidget* parent = nullptr);
+  // `partners`: the shop's partners as the list holds them; their profit shares bound this one's.
+  explicit PartnerFormScreen(std::optional<Json> partner = std::nullopt, Json partners = Json::array(),
+                             QWidget* parent = nullptr);
   bool isSaving() const { return saving_; }
   QCoro::Task<> save();
 
 private:
   void setSaving(bool saving);
   std::optional<Json> partner_;
+  Json partners_;
   bool saving_ = false;
   QLineEdit* name_ = nullptr;
   QLineEdit* phone_ = nullptr;
