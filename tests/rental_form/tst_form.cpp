@@ -512,6 +512,42 @@ private Q_SLOTS:
     QCOMPARE(server_->count("POST", "/api/rentals"), 0);
   }
 
+  // Advance and discount as the body carries them, or the message that refuses them.
+  void typedAmountsReachTheBody_data() {
+    QTest::addColumn<QString>("advance");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("result");  // "advance|discount" as sent, or the message
+    QTest::newRow("decimals and blanks") << "1500.50" << " 12.5 " << "1500.5|12.5";
+    QTest::newRow("minus zero and empty") << "-0" << "" << "0.0|0.0";
+    QTest::newRow("advance in exponent form") << "1e3" << "" << "Advance (Rs) must be a number";
+    QTest::newRow("twenty-digit discount") << "" << "12345678901234567890"
+                                           << "Discount (Rs) must be from -999,999,999,999,999 to 999,999,999,999,999";
+  }
+  void typedAmountsReachTheBody() {
+    QFETCH(QString, advance);
+    QFETCH(QString, discount);
+    QFETCH(QString, result);
+    FormUnderTest form(std::nullopt, posDrill(1));
+    form.field("cnicField")->setFocus();
+    QTest::keyClicks(form.field("cnicField"), kDigits);
+    QTRY_VERIFY(!form.page->isLookingUp());
+    form.type("advanceField", advance);
+    form.type("discountField", discount);
+    form.submit();
+    if (!result.contains(u'|')) {
+      QVERIFY(form.snacks.waitFor(result));
+      QCOMPARE(server_->count("POST", "/api/rentals"), 0);
+      return;
+    }
+    QCOMPARE(test_support::AppFixture::waitFor(form.result), QVariant(true));
+    const auto posts = server_->requests("POST", "/api/rentals");
+    QCOMPARE(posts.size(), 1);
+    const QString body = QString::fromUtf8(posts.first().body);
+    QVERIFY2(body.contains(QStringLiteral(R"("advance_amount":%1,"discount_amount":%2,)")
+                               .arg(result.section(u'|', 0, 0), result.section(u'|', 1, 1))),
+             qPrintable(body));
+  }
+
   // ---- Save: bodies -----------------------------------------------------------------------
 
   void aNewRentalSendsTheCreationBody() {

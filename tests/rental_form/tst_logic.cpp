@@ -7,6 +7,7 @@
 
 #include "core/app_error.h"
 #include "core/json_write.h"
+#include "core/typed_number.h"
 #include "rental_form/form_fixture.h"
 #include "screens/rentals/add_rental_screen_logic.h"
 
@@ -240,7 +241,8 @@ private Q_SLOTS:
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(exactAmountText(amount), text);
-    QCOMPARE(fieldAmount(text), std::isfinite(amount) ? amount + 0.0 : 0.0);
+    // What the field reads back: a number a field holds; one beyond it (1e21) is refused as 0.
+    QCOMPARE(fieldAmount(text), std::isfinite(amount) && std::fabs(amount) <= typed_number::kLargestAmount ? amount + 0.0 : 0.0);
   }
 
   void textsOfTheItemsCardAndPanel() {
@@ -256,6 +258,12 @@ private Q_SLOTS:
     QCOMPARE(fieldAmount(QStringLiteral("abc")), 0.0);
     QVERIFY(isAmountText(QString()) && isAmountText(QStringLiteral(" 12.5")));
     QVERIFY(!isAmountText(QStringLiteral("1,500")) && !isAmountText(QStringLiteral("abc")));
+    QVERIFY(isAmountText(QStringLiteral("-250")) && !isAmountText(QStringLiteral("1e3")));
+    QCOMPARE(amountFieldProblem(QStringLiteral("Advance (Rs)"), QStringLiteral("1e3")).value_or(QString()),
+             QStringLiteral("Advance (Rs) must be a number"));
+    QCOMPARE(amountFieldProblem(QStringLiteral("Advance (Rs)"), QStringLiteral("12345678901234567890")).value_or(QString()),
+             QStringLiteral("Advance (Rs) must be from -999,999,999,999,999 to 999,999,999,999,999"));
+    QCOMPARE(fieldAmount(QStringLiteral("-0")), 0.0);
     QCOMPARE(startDatetime(QStringLiteral("2024-03-05"), QTime(9, 5, 3)),
              std::optional<QString>(QStringLiteral("2024-03-05 09:05:03")));
     QCOMPARE(startDatetime(QString(), QTime(9, 5, 3)), std::nullopt);
@@ -278,6 +286,10 @@ private Q_SLOTS:
     QTest::newRow("letters in the quantity") << "500" << "1" << "two" << "refused" << 500.0;
     QTest::newRow("days with a fraction") << "500" << "2.5" << "1" << "refused" << 500.0;
     QTest::newRow("rate in letters") << "abc" << "1" << "1" << "refused" << 0.0;
+    QTest::newRow("rate in exponent form") << "1e3" << "1" << "1" << "refused" << 0.0;
+    QTest::newRow("rate of twenty digits") << "12345678901234567890" << "1" << "1" << "refused" << 0.0;
+    QTest::newRow("days beyond a count") << "500" << "3000000000" << "1" << "refused" << 500.0;
+    QTest::newRow("a whole quantity written 2.0") << "500" << " 1 " << "2.0" << "500 1 2" << 1000.0;
   }
   void sheetChecks() {
     QFETCH(QString, rate);

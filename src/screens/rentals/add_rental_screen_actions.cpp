@@ -263,12 +263,12 @@ QCoro::Task<> AddRentalScreen::submit() {
     co_return;
   }
   // An amount that is not a number is refused rather than sent as 0.
-  if (!rental_form::isAmountText(discount_->text())) {
-    snack(QStringLiteral("Discount (Rs) must be a number"), colours::materialRed600);
+  if (const auto problem = rental_form::amountFieldProblem(QStringLiteral("Discount (Rs)"), discount_->text())) {
+    snack(*problem, colours::materialRed600);
     co_return;
   }
-  if (!rental_form::isAmountText(advance_->text())) {
-    snack(QStringLiteral("Advance (Rs) must be a number"), colours::materialRed600);
+  if (const auto problem = rental_form::amountFieldProblem(QStringLiteral("Advance (Rs)"), advance_->text())) {
+    snack(*problem, colours::materialRed600);
     co_return;
   }
   if (isEdit()) {

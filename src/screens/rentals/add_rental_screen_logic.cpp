@@ -8,6 +8,7 @@
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace rental_form {
 
@@ -192,10 +193,20 @@ QString itemName(const Json& item, const QString& fallback) {
 
 QString money(double amount) { return QStringLiteral("Rs ") + formats::fmt(std::abs(amount)); }
 
-double fieldAmount(const QString& text) { return json_read::parseDecimal(text).value_or(0.0); }
+namespace {
+const typed_number::AmountRule kSignedAmount{true, typed_number::kLargestAmount};
+const typed_number::CountRule kSignedCount{true, typed_number::kLargestCount};
+}  // namespace
 
-bool isAmountText(const QString& text) {
-  return text.trimmed().isEmpty() || json_read::parseDecimal(text).has_value();
+double fieldAmount(const QString& text) { return typed_number::readAmount(text, kSignedAmount).value; }
+
+bool isAmountText(const QString& text) { return !amountFieldProblem(QString(), text); }
+
+std::optional<QString> amountFieldProblem(const QString& label, const QString& text) {
+  const typed_number::Amount a = typed_number::readAmount(text, kSignedAmount);
+  if (a.ok() || a.fault == typed_number::Fault::Empty) return std::nullopt;
+  if (a.fault == typed_number::Fault::NotNumber) return label + QStringLiteral(" must be a number");
+  return typed_number::faultText(label, a.fault, kSignedAmount);
 }
 
 QString dateStr(const QDate& date) { return formats::isoDate(date); }
@@ -335,27 +346,27 @@ std::vector<CustomerChoice::Option> CustomerChoice::options() const {
 // --- The item sheet -----------------------------------------------------------------------------
 
 double sheetTotal(const QString& rate, const QString& days, const QString& qty) {
-  const double r = json_read::parseDecimal(rate).value_or(0.0);
-  const double d = double(json_read::parseWhole(days).value_or(1));
-  const double q = double(json_read::parseWhole(qty).value_or(1));
-  return r * d * q;
+  const double r = typed_number::readAmount(rate, kSignedAmount).value;
+  const typed_number::Count d = typed_number::readCount(days, kSignedCount);
+  const typed_number::Count q = typed_number::readCount(qty, kSignedCount);
+  return r * double(d.ok() ? d.value : 1) * double(q.ok() ? q.value : 1);
 }
 
 std::optional<SheetValues> checkSheet(const QString& rate, const QString& days, const QString& qty) {
   SheetValues v;
   // An empty rate is no rate; empty days and quantity mean one.
-  const std::optional<double> r = json_read::parseDecimal(rate);
-  if (!r) return std::nullopt;
-  v.rate = *r;
+  const typed_number::Amount r = typed_number::readAmount(rate);
+  if (!r.ok()) return std::nullopt;
+  v.rate = r.value;
   if (!days.trimmed().isEmpty()) {
-    const std::optional<long long> d = json_read::parseWhole(days);
-    if (!d) return std::nullopt;
-    v.days = *d;
+    const typed_number::Count d = typed_number::readCount(days);
+    if (!d.ok()) return std::nullopt;
+    v.days = d.value;
   }
   if (!qty.trimmed().isEmpty()) {
-    const std::optional<long long> q = json_read::parseWhole(qty);
-    if (!q) return std::nullopt;
-    v.qty = *q;
+    const typed_number::Count q = typed_number::readCount(qty);
+    if (!q.ok()) return std::nullopt;
+    v.qty = q.value;
   }
   if (v.rate <= 0 || v.days <= 0 || v.qty <= 0) return std::nullopt;
   return v;

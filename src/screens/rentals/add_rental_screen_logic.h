@@ -81,10 +81,13 @@ QString itemName(const Json& item, const QString& fallback);
 
 // The money text of the form: "Rs " and the absolute amount, whole, grouped by commas.
 QString money(double amount);
-// A field's amount: the text read as a decimal number; empty or unreadable counts as 0.
+// A field's amount: the text read by the forms' shared rule (core/typed_number.h), a minus sign
+// allowed; empty or unreadable counts as 0.
 double fieldAmount(const QString& text);
-// Whether a field's text can be sent as an amount: empty, or a decimal number.
+// Whether a field's text can be sent as an amount: empty, or a number by that rule.
 bool isAmountText(const QString& text);
+// Why a field's text cannot be sent as an amount ("Discount (Rs) must be a number"), or nothing.
+std::optional<QString> amountFieldProblem(const QString& label, const QString& text);
 // yyyy-MM-dd.
 QString dateStr(const QDate& date);
 // The start date-time sent on save: the start field's text, a blank and the time of day
@@ -154,7 +157,8 @@ private:
 
 // --- The item sheet -----------------------------------------------------------------------------
 
-// The sheet's total: rate (unreadable 0) x days (unreadable 1) x quantity (unreadable 1).
+// The sheet's total: rate (unreadable 0) x days (unreadable 1) x quantity (unreadable 1), each
+// read by the forms' shared rule.
 double sheetTotal(const QString& rate, const QString& days, const QString& qty);
 // The line the sheet's three fields give, or nothing when one of them is refused: a rate that is
 // empty, unreadable or not above 0; days or a quantity that are unreadable or not above 0 (empty
