@@ -497,6 +497,10 @@ private Q_SLOTS:
                                   << "Payment of Rs 1,500 not recorded: customer payments are taken on a rental";
     QTest::newRow("pay, zero") << 2 << "0" << "Pay to Customer" << "0" << "Enter valid amount";
     QTest::newRow("pay, no number") << 2 << "abc" << "Pay to Customer" << "0" << "Enter valid amount";
+    QTest::newRow("receive, exponent form") << 0 << "1e3" << "Receive Payment" << "1235" << "Enter valid amount";
+    QTest::newRow("receive, twenty digits") << 0 << "12345678901234567890" << "Receive Payment" << "1235" << "Enter valid amount";
+    QTest::newRow("receive, blanks around") << 0 << " 12.5 " << "Receive Payment" << "1235"
+                                            << "Payment of Rs 13 not recorded: customer payments are taken on a rental";
   }
   void thePaymentDialogRecordsNothing() {
     QFETCH(int, row);

@@ -240,6 +240,9 @@ private Q_SLOTS:
     QTest::newRow("group separator") << "1,500" << "Enter the amount as a number, without commas";
     QTest::newRow("words") << "five hundred" << "Enter the amount as a number, without commas";
     QTest::newRow("negative") << "-50" << "The amount cannot be negative";
+    QTest::newRow("exponent form") << "1e3" << "Enter the amount as a number, without commas";
+    QTest::newRow("twenty digits") << "12345678901234567890" << "The amount can be at most 999,999,999,999,999";
+    QTest::newRow("sixteen digits") << "0.1234567890123456" << "The amount can have at most 15 digits";
   }
   void negativeOrUnreadableAmountsAreRefused() {
     QFETCH(QString, typed);
@@ -262,6 +265,40 @@ private Q_SLOTS:
     const std::optional<Json> answer = run(std::move(result));
     QVERIFY(answer);
     QCOMPARE(jsonText(answer->at("payment_received")), QStringLiteral("1500.0"));
+  }
+
+  // What the answer carries for what was typed: blanks dropped, shortest digits, -0 as 0.
+  void typedPaymentsAndDaysInTheAnswer_data() {
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("result");  // "payment_received|manual_billing_days", or the days' message
+    QTest::newRow("two decimals and blanks") << " 1500.50 " << "5" << "1500.5|5";
+    QTest::newRow("minus zero, no days") << "-0" << "" << "0.0|0";
+    QTest::newRow("fifteen digits") << "999999999999.999" << "0" << "999999999999.999|0";
+    QTest::newRow("days beyond a count") << "0" << "3000000000" << "Manual Billing Days can be at most 2,147,483,647";
+  }
+  void typedPaymentsAndDaysInTheAnswer() {
+    QFETCH(QString, payment);
+    QFETCH(QString, days);
+    QFETCH(QString, result);
+    AppFixture app;
+    auto answering = showReturnRentalDialog(app.top()->content(), openRental());
+    ReturnRentalDialog* dialog = openDialog(app);
+    QVERIFY(dialog);
+    type(part<QLineEdit>(dialog, "paymentField"), payment);
+    type(part<QLineEdit>(dialog, "manualDaysField"), days);
+    QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
+    if (!result.contains(u'|')) {
+      QTest::qWait(50);
+      QVERIFY(!answering.isReady());
+      QVERIFY(part<QLabel>(dialog, "manualDaysError")->isVisible());
+      QCOMPARE(textOf(dialog, "manualDaysError"), result);
+      return;
+    }
+    const std::optional<Json> answer = run(std::move(answering));
+    QVERIFY(answer);
+    QCOMPARE(jsonText(answer->at("payment_received")), result.section(u'|', 0, 0));
+    QCOMPARE(jsonText(answer->at("manual_billing_days")), result.section(u'|', 1, 1));
   }
 
   void hiddenInputsKeepTheirFirstValues() {
@@ -343,6 +380,9 @@ private Q_SLOTS:
     QTest::newRow("a group separator is not a number") << 2000.0 << "1,500" << 0.0;
     QTest::newRow("decimals") << 2000.0 << "1500.50" << 1500.5;
     QTest::newRow("negative comes back negative") << 2000.0 << "-5" << -5.0;
+    QTest::newRow("exponent form comes back 0") << 2000.0 << "1e3" << 0.0;
+    QTest::newRow("twenty digits come back 0") << 2000.0 << "12345678901234567890" << 0.0;
+    QTest::newRow("minus zero comes back 0") << 2000.0 << "-0" << 0.0;
   }
   void sheetAmounts() {
     QFETCH(double, due);

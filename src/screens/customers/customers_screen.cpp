@@ -24,6 +24,7 @@
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 #include "core/spawn.h"
 #include "repositories/customers_repository.h"
 #include "screens/screen_factory.h"
@@ -884,7 +885,7 @@ QCoro::Task<> CustomersScreen::handleReceivePayment(Json customer, double balanc
   auto asking = showCustomerPaymentDialog(this, options);
   const CustomerPaymentAnswer answer = co_await asking;
   if (!answer.confirmed || !self) co_return;
-  const double amount = json_read::parseDecimal(QStringView(answer.amountText)).value_or(0);
+  const double amount = typed_number::readAmount(answer.amountText).value;
   if (amount <= 0) {
     showAppSnackBar(QStringLiteral("Enter valid amount"), 4000, QColor::fromRgba(0xFFE53935));
     co_return;

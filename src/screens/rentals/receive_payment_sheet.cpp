@@ -13,6 +13,7 @@
 
 #include "app/app_keys.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
 #include "ui/icons.h"
@@ -155,7 +156,8 @@ private:
 
   void confirm() {
     ReceivedPayment payment;
-    payment.amount = json_read::parseDecimal(amount_->text()).value_or(0);
+    // Read by the forms' shared rule; what does not read comes back as 0, which the caller refuses.
+    payment.amount = typed_number::readAmount(amount_->text(), {true, typed_number::kLargestAmount}).value;
     payment.method = method_->currentData().toString();
     if (payment.method.isEmpty()) payment.method = QStringLiteral("cash");
     payment.notes = notes_->toPlainText().trimmed();

@@ -5,12 +5,13 @@
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 
 namespace return_charge {
 
 namespace {
 
-long long typedDays(const QString& text) { return json_read::parseWhole(text).value_or(0); }
+long long typedDays(const QString& text) { return typed_number::readCount(text).value; }
 
 }  // namespace
 
@@ -78,11 +79,33 @@ Figures recalculate(const Json& rental, const Inputs& inputs, const Figures& pre
   f.totalAmount = total;
   f.totalPaid =
       json_read::tryReadAmount(json_read::member(rental, "total_paid_by_customer")).value_or(advance(rental));
-  const double entered = json_read::parseDecimal(inputs.paymentText).value_or(0);
+  const double entered = typed_number::readAmount(inputs.paymentText).value;
   const double due = total - f.totalPaid;
   // Owed by the customer: the amount is a payment. Owed to the customer: it is a refund paid out.
   f.currentDue = due >= 0 ? due - entered : due + entered;
   return f;
+}
+
+std::variant<double, QString> readPayment(const QString& paymentText) {
+  const typed_number::Amount a = typed_number::readAmount(paymentText);
+  switch (a.fault) {
+    case typed_number::Fault::None:
+    case typed_number::Fault::Empty:
+      return a.value;
+    case typed_number::Fault::NotNumber:
+      return QStringLiteral("Enter the amount as a number, without commas");
+    case typed_number::Fault::Negative:
+      return QStringLiteral("The amount cannot be negative");
+    default:
+      return typed_number::faultText(QStringLiteral("The amount"), a.fault);
+  }
+}
+
+std::optional<QString> manualDaysProblem(const QString& manualDaysText) {
+  const typed_number::CountRule rule;
+  const typed_number::Count days = typed_number::readCount(manualDaysText, rule);
+  if (days.ok() || days.fault == typed_number::Fault::Empty) return std::nullopt;
+  return typed_number::faultText(QStringLiteral("Manual Billing Days"), days.fault, rule);
 }
 
 long long manualBillingDaysToSend(const QString& manualDaysText, bool firstDayFree,

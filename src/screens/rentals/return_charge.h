@@ -7,11 +7,14 @@
 // Pure functions of the rental record and the dialog's inputs: the caller supplies the return
 // time (the clock) and the cutoff time; dates are compared in the process's local time zone.
 //
-// Reading rules: amounts by json_read::readAmount (missing or unreadable counts 0), quantities and
-// typed day counts as whole numbers ("2.0" counts 0), start times by formats::parseIso (no zone:
-// local time; "Z" or an offset: converted to local time).
+// Reading rules: amounts by json_read::readAmount (missing or unreadable counts 0), quantities as
+// whole numbers ("2.0" counts 0), what is typed in the dialog by the forms' shared rule
+// (core/typed_number.h), start times by formats::parseIso (no zone: local time; "Z" or an offset:
+// converted to local time).
 #include <QDateTime>
 #include <QString>
+#include <optional>
+#include <variant>
 
 #include "core/json.h"
 
@@ -67,6 +70,12 @@ Figures recalculate(const Json& rental, const Inputs& inputs, const Figures& pre
 // The rental's `advance_amount` and `discount_amount`.
 double advance(const Json& rental);
 double discount(const Json& rental);
+
+// The payment typed in the dialog (the forms' shared rule, core/typed_number.h): empty counts 0;
+// otherwise a plain number of 0 or more, or the message that refuses it.
+std::variant<double, QString> readPayment(const QString& paymentText);
+// The message that refuses the typed manual days, or nothing when they read (empty counts 0).
+std::optional<QString> manualDaysProblem(const QString& manualDaysText);
 
 // The `manual_billing_days` a confirmed return sends: the typed days (0 when empty or not a whole
 // number), replaced by the shown billing days when the first day is free and the typed days

@@ -240,9 +240,18 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
     manualDays_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), manualDays_));
     manualDays_->setInputMethodHints(Qt::ImhDigitsOnly);
     manualDays_->setText(QStringLiteral("0"));
-    connect(manualDays_, &QLineEdit::textChanged, this, [this] { recalculate(); });
+    connect(manualDays_, &QLineEdit::textChanged, this, [this] {
+      manualDaysError_->hide();
+      recalculate();
+    });
     layout->addWidget(manualDays_);
-    layout->addSpacing(14);
+    manualDaysError_ = ui::plainLabel(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"), body);
+    manualDaysError_->setObjectName(QStringLiteral("manualDaysError"));
+    manualDaysError_->setWordWrap(true);
+    manualDaysError_->hide();
+    layout->addSpacing(4);
+    layout->addWidget(manualDaysError_);
+    layout->addSpacing(10);
   }
 
   // Summary.
@@ -412,23 +421,23 @@ QCoro::Task<> ReturnRentalDialog::pickDateTime() {
 }
 
 void ReturnRentalDialog::confirm() {
-  const QString paymentText = payment_ ? payment_->text().trimmed() : QString();
-  double paymentReceived = 0;
-  if (!paymentText.isEmpty()) {
-    const std::optional<double> amount = json_read::parseDecimal(paymentText);
-    QString refusal;
-    if (!amount) {
-      refusal = QStringLiteral("Enter the amount as a number, without commas");
-    } else if (*amount < 0) {
-      refusal = QStringLiteral("The amount cannot be negative");
-    }
-    if (!refusal.isEmpty()) {
-      paymentError_->setText(refusal);
-      paymentError_->show();
-      payment_->setFocus();
+  const QString paymentText = payment_ ? payment_->text() : QString();
+  const std::variant<double, QString> payment = return_charge::readPayment(paymentText);
+  if (const QString* refusal = std::get_if<QString>(&payment)) {
+    paymentError_->setText(*refusal);
+    paymentError_->show();
+    payment_->setFocus();
+    return;
+  }
+  const double paymentReceived = std::get<double>(payment);
+  if (manualDays_) {
+    // Days beyond what a count holds are refused, never read as "auto" or sent as typed.
+    if (const auto refusal = return_charge::manualDaysProblem(manualDays_->text())) {
+      manualDaysError_->setText(*refusal);
+      manualDaysError_->show();
+      manualDays_->setFocus();
       return;
     }
-    paymentReceived = *amount;
   }
   Json result = Json::object();
   result["return_datetime"] = formats::localIsoString(returnAt_).toStdString();

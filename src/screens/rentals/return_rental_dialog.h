@@ -81,5 +81,6 @@ private:
   QLabel* paymentLabel_ = nullptr;
   MoneyField* payment_ = nullptr;
   QLabel* paymentError_ = nullptr;
+  QLabel* manualDaysError_ = nullptr;
   QComboBox* method_ = nullptr;
 };
