@@ -220,6 +220,11 @@ private Q_SLOTS:
     QTest::newRow("percent 12.5") << "0" << "12.5" << "";
     QTest::newRow("percent 101") << "0" << "101" << "Default Savings % must be a number from 0 to 100";
     QTest::newRow("percent word") << "0" << "abc" << "Default Savings % must be a number from 0 to 100";
+    QTest::newRow("percent in exponent form") << "0" << "1e1" << "Default Savings % must be a number from 0 to 100";
+    QTest::newRow("percent of sixteen digits") << "0" << "12.34567890123456" << "Default Savings % can have at most 15 digits";
+    QTest::newRow("percent minus zero") << "0" << "-0" << "";
+    QTest::newRow("ten-digit days") << "1000000000" << "20" << "Free Days can be at most 999,999,999";
+    QTest::newRow("nine-digit days") << "999999999" << "20" << "";
   }
   void operatingValuesTable() {
     QFETCH(QString, freeDays);

@@ -210,16 +210,22 @@ private Q_SLOTS:
   void copiesMustBeAWholeNumberOfAtLeastOne_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("sent");  // 0: refused
-    QTest::newRow("empty") << "" << 1;
-    QTest::newRow("3") << " 3 " << 3;
-    QTest::newRow("0") << "0" << 0;
-    QTest::newRow("-2") << "-2" << 0;
-    QTest::newRow("2.5") << "2.5" << 0;
-    QTest::newRow("word") << "two" << 0;
+    QTest::addColumn<QString>("message");
+    const QString whole = QStringLiteral("Number of Copies must be a whole number of at least 1");
+    QTest::newRow("empty") << "" << 1 << "";
+    QTest::newRow("3") << " 3 " << 3 << "";
+    QTest::newRow("2.0") << "2.0" << 2 << "";
+    QTest::newRow("0") << "0" << 0 << whole;
+    QTest::newRow("-2") << "-2" << 0 << whole;
+    QTest::newRow("2.5") << "2.5" << 0 << whole;
+    QTest::newRow("word") << "two" << 0 << whole;
+    QTest::newRow("exponent") << "1e3" << 0 << whole;
+    QTest::newRow("a million") << "1000000" << 0 << "Number of Copies can be at most 999,999";
   }
   void copiesMustBeAWholeNumberOfAtLeastOne() {
     QFETCH(QString, text);
     QFETCH(int, sent);
+    QFETCH(QString, message);
     scriptSettings("/settings/print-settings", "{}");
     test_support::AppFixture app;
     auto* page = open<PrintSettingsScreen>(app);
@@ -233,7 +239,7 @@ private Q_SLOTS:
       QCOMPARE(posts.first().json()["print_copies"].dump(), std::to_string(sent));
     } else {
       QCOMPARE(posts.size(), 0);
-      QVERIFY(snacks.all().contains(QStringLiteral("Number of Copies must be a whole number of at least 1")));
+      QVERIFY2(snacks.all().contains(message), qPrintable(snacks.all().join('|')));
     }
   }
 

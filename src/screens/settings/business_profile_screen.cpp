@@ -15,6 +15,7 @@
 #include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 #include "core/spawn.h"
 #include "services/api_service.h"
 #include "services/settings_cache.h"
@@ -38,18 +39,22 @@ std::variant<QString, QString> readCutoff(const QString& text) {
 }
 
 std::variant<long long, QString> readFreeDays(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return 0LL;
-  static const QRegularExpression digits(QStringLiteral(R"(^\+?\d{1,9}$)"));
-  if (digits.match(t).hasMatch()) return t.toLongLong();
+  const typed_number::CountRule rule{false, 999'999'999};
+  const typed_number::Count days = typed_number::readCount(text, rule);
+  if (days.fault == typed_number::Fault::Empty) return 0LL;
+  if (days.ok()) return days.value;
+  if (days.fault == typed_number::Fault::TooLarge) return typed_number::faultText(QStringLiteral("Free Days"), days.fault, rule);
   return QStringLiteral("Free Days must be a whole number of 0 or more");
 }
 
 std::variant<double, QString> readSavingsPercent(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return 20.0;
-  const auto value = json_read::parseDecimal(t);
-  if (value && std::isfinite(*value) && *value >= 0 && *value <= 100) return *value;
+  const typed_number::AmountRule rule{false, 100};
+  const typed_number::Amount percent = typed_number::readAmount(text, rule);
+  if (percent.fault == typed_number::Fault::Empty) return 20.0;
+  if (percent.ok()) return percent.value;
+  if (percent.fault == typed_number::Fault::TooManyDigits) {
+    return typed_number::faultText(QStringLiteral("Default Savings %"), percent.fault, rule);
+  }
   return QStringLiteral("Default Savings % must be a number from 0 to 100");
 }
 

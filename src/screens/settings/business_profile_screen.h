@@ -23,10 +23,11 @@ class Spinner;
 namespace business_profile {
 
 // The checks of the three operating values, each answering the value to send or the message
-// that names the field. Surrounding blanks are ignored; an empty field sends its default.
+// that names the field. Surrounding blanks are ignored; an empty field sends its default. Numbers
+// are read by the forms' shared rule (core/typed_number.h).
 // Cutoff: "H:MM" or "HH:MM", hour below 24, minute below 60; empty: "18:00".
 std::variant<QString, QString> readCutoff(const QString& text);  // index 0: value, 1: message
-// Free days: a whole number of 0 or more; empty: 0.
+// Free days: a whole number from 0 to 999,999,999; empty: 0.
 std::variant<long long, QString> readFreeDays(const QString& text);
 // Savings percentage: a number from 0 to 100; empty: 20.
 std::variant<double, QString> readSavingsPercent(const QString& text);

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
+#include "core/typed_number.h"
 #include "core/spawn.h"
 #include "screens/settings/settings_page_parts.h"
 #include "services/api_service.h"
@@ -57,14 +57,15 @@ Values fromReply(const Json& reply) {
   return v;
 }
 
-std::optional<long long> readCopies(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return 1;
-  static const QRegularExpression digits(QStringLiteral(R"(^\+?\d{1,6}$)"));
-  if (!digits.match(t).hasMatch()) return std::nullopt;
-  const long long n = t.toLongLong();
-  if (n < 1) return std::nullopt;
-  return n;
+std::variant<long long, QString> readCopies(const QString& text) {
+  const typed_number::CountRule rule{false, 999'999};
+  const typed_number::Count copies = typed_number::readCount(text, rule);
+  if (copies.fault == typed_number::Fault::Empty) return 1LL;
+  if (copies.ok() && copies.value >= 1) return copies.value;
+  if (copies.fault == typed_number::Fault::TooLarge) {
+    return typed_number::faultText(QStringLiteral("Number of Copies"), copies.fault, rule);
+  }
+  return QStringLiteral("Number of Copies must be a whole number of at least 1");
 }
 
 // --- Receipt preview ---------------------------------------------------------------------------
@@ -430,17 +431,18 @@ void PrintSettingsScreen::refresh() {
 
 QCoro::Task<> PrintSettingsScreen::save() {
   QPointer<PrintSettingsScreen> self(this);
-  const auto copies = print_settings::readCopies(copies_->text());
-  if (!copies) {
-    showAppSnackBar(QStringLiteral("Number of Copies must be a whole number of at least 1"), 4000, kPrintErrorRed);
+  const auto readCopies = print_settings::readCopies(copies_->text());
+  if (const QString* message = std::get_if<QString>(&readCopies)) {
+    showAppSnackBar(*message, 4000, kPrintErrorRed);
     Q_EMIT saveFinished();
     co_return;
   }
+  const long long copies = std::get<long long>(readCopies);
   bar_->setSaving(true);
   const print_settings::Values v = values_;
   std::optional<QString> failure;
   try {
-    auto saving = ApiService::savePrintSettings(v.printerType, v.paperSize(), *copies, v.autoPrint, printTextOrNull(header_->text()),
+    auto saving = ApiService::savePrintSettings(v.printerType, v.paperSize(), copies, v.autoPrint, printTextOrNull(header_->text()),
                                                 printTextOrNull(footer_->text()), printTextOrNull(terms_->text()), v.showLogo, v.showQr,
                                                 v.fontSize, v.padding, v.a4Margin);
     co_await saving;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <variant>
 
 #include <qcoro/qcorotask.h>
 
@@ -45,8 +46,9 @@ struct Values {
 
 // Reads a PrintSettings reply into values.
 Values fromReply(const Json& reply);
-// The copies to send: a whole number of at least 1 (an empty field: 1); nothing when refused.
-std::optional<long long> readCopies(const QString& text);
+// The copies to send: a whole number from 1 to 999,999 read by the forms' shared rule (an empty
+// field: 1); the message when refused.
+std::variant<long long, QString> readCopies(const QString& text);
 
 // The receipt sketch: thermal (200 or 260 pixels wide by paper size) or A4 (340 wide).
 class ReceiptPreview : public QWidget {
