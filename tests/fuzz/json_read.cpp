@@ -1,10 +1,16 @@
 // The JSON reader: any bytes either decode to a value or fail with the program's format error;
-// a decoded value's text form, amounts, whole numbers and ids read without a fault.
+// a decoded value's text form, amounts, whole numbers and ids read without a fault. The same bytes
+// as typed text: an amount the forms accept is finite, within its field, never -0, and goes out
+// in the writer's digits that read back to the same value.
 #include <QString>
+#include <charconv>
+#include <cmath>
 
 #include "core/app_error.h"
 #include "core/json.h"
 #include "core/json_read.h"
+#include "core/json_write.h"
+#include "core/typed_number.h"
 #include "fuzz_util.h"
 
 namespace {
@@ -49,6 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString typed = QString::fromUtf8(text.data(), qsizetype(text.size()));
     (void)json_read::parseDecimal(QStringView(typed));
     (void)json_read::parseWhole(QStringView(typed));
+    for (const bool negatives : {false, true}) {
+      const typed_number::Amount a = typed_number::readAmount(typed, {negatives, typed_number::kLargestAmount});
+      if (a.ok()) {
+        FUZZ_CHECK(std::isfinite(a.value) && std::fabs(a.value) <= typed_number::kLargestAmount, "an accepted amount beyond its field");
+        FUZZ_CHECK(negatives || a.value >= 0, "a negative amount where none is allowed");
+        FUZZ_CHECK(!(a.value == 0 && std::signbit(a.value)), "an accepted amount of -0");
+        const std::string written = json_write::formatNumber(a.value);
+        double back = 0;
+        std::from_chars(written.data(), written.data() + written.size(), back);
+        FUZZ_CHECK(back == a.value, "an accepted amount that does not read back from its written form");
+      } else {
+        FUZZ_CHECK(a.value == 0, "a refused amount with a value");
+      }
+      const typed_number::Count c = typed_number::readCount(typed, {negatives, typed_number::kLargestCount});
+      if (c.ok()) {
+        FUZZ_CHECK(c.value <= typed_number::kLargestCount && c.value >= -typed_number::kLargestCount, "a count beyond its field");
+        FUZZ_CHECK(negatives || c.value >= 0, "a negative count where none is allowed");
+      }
+    }
   }
   return 0;
 }

@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(after.billingDays >= 1, "fewer than one billable day shown");
   (void)return_charge::advance(rental);
   (void)return_charge::discount(rental);
-  (void)return_charge::manualBillingDaysToSend(inputs.manualDaysText, firstDayFree, after.billingDays);
+  const long long sent = return_charge::manualBillingDaysToSend(inputs.manualDaysText, firstDayFree, after.billingDays);
+  // Days the dialog lets through are never negative; a payment it takes is a plain number of 0 or more.
+  if (!return_charge::manualDaysProblem(inputs.manualDaysText)) FUZZ_CHECK(sent >= 0, "negative billing days sent");
+  const auto payment = return_charge::readPayment(inputs.paymentText);
+  if (const double* amount = std::get_if<double>(&payment)) FUZZ_CHECK(*amount >= 0, "a negative payment taken");
   return 0;
 }
