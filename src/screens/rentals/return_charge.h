@@ -77,8 +77,8 @@ std::variant<double, QString> readPayment(const QString& paymentText);
 // The message that refuses the typed manual days, or nothing when they read (empty counts 0).
 std::optional<QString> manualDaysProblem(const QString& manualDaysText);
 
-// The `manual_billing_days` a confirmed return sends: the typed days (0 when empty or not a whole
-// number), replaced by the shown billing days when the first day is free and the typed days
+// The `manual_billing_days` a confirmed return sends: the typed days (0 when empty or refused by
+// the shared rule), replaced by the shown billing days when the first day is free and the typed days
 // read 0.
 long long manualBillingDaysToSend(const QString& manualDaysText, bool firstDayFree,
                                   long long shownBillingDays);

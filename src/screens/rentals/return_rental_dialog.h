@@ -54,7 +54,8 @@ public:
   // The figures afresh from the inputs.
   void recalculate();
   // "Confirm Return": closes with the return, unless the payment field holds a negative amount
-  // or text that is not a number.
+  // or text that is not a number, or the manual days are more than a count holds; the refusal
+  // shows under its field.
   void confirm();
 
 private:
