@@ -64,13 +64,12 @@ QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failur
 }  // namespace
 
 bool PinHelper::hasPin(const Json& settings) {
-  return json_read::isTrueOrOne(json_read::member(settings, "has_pin_set")) ||
-         json_read::isTrueOrOne(json_read::member(settings, "has_pin"));
+  return json_read::isFlagOn(settings, "has_pin_set") || json_read::isFlagOn(settings, "has_pin");
 }
 
 bool PinHelper::flagOn(const Json& settings, const QString& action) {
   const std::string key = flagKey(action).toStdString();
-  return json_read::isTrueOrOne(json_read::member(settings, key.c_str()));
+  return json_read::isFlagOn(settings, key.c_str());
 }
 
 bool PinHelper::pinRequired(const Json& settings, const QString& action) {

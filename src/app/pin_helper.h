@@ -1,9 +1,10 @@
 #pragma once
 // The PIN guard of sensitive actions on rentals, customers and items (delete, edit, reopen,
 // return, payment). Every call reads the shop's PIN settings from the server; the PIN is asked
-// (PinDialog) only when a PIN is set and the action's own flag is on. Flags are on for true or
-// 1, the same reading as the security-PIN settings page, and a PIN is set when `has_pin_set` or
-// `has_pin` is on, so the guard asks whenever that page shows the protection on.
+// (PinDialog) only when a PIN is set and the action's own flag is on. Flags are on for true, 1
+// or "true", the one reading of settings flags that the security-PIN settings page shares, and
+// a PIN is set when `has_pin_set` or `has_pin` is on, so the guard asks whenever that page
+// shows the protection on.
 //
 //   if (!co_await PinHelper::requirePin(this, QStringLiteral("delete"),
 //                                       QStringLiteral("Enter your PIN to delete this item"),
@@ -39,9 +40,9 @@ public:
 
   // Whether the settings demand the PIN for the action.
   static bool pinRequired(const Json& settings, const QString& action);
-  // Whether a PIN is set (`has_pin_set` or `has_pin` true or 1).
+  // Whether a PIN is set (`has_pin_set` or `has_pin` on).
   static bool hasPin(const Json& settings);
-  // Whether the action's `require_password_for_<action>` flag is on (true or 1).
+  // Whether the action's `require_password_for_<action>` flag is on (true, 1 or "true").
   static bool flagOn(const Json& settings, const QString& action);
   // The text of the notice shown when no PIN is needed:
   // "PIN skip [delete] hasPin=true, require_password_for_delete=false".

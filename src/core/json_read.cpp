@@ -165,6 +165,13 @@ bool isTrueOrOne(const Json& value) {
   return false;
 }
 
+bool isFlagOn(const Json& value) {
+  if (isTrueOrOne(value)) return true;
+  return value.is_string() && value.get_ref<const std::string&>() == "true";
+}
+
+bool isFlagOn(const Json& object, const char* key) { return isFlagOn(member(object, key)); }
+
 namespace {
 // Lists and objects nested deeper than a reply may be are shown as "[...]" and "{...}".
 void appendTextForm(QString& out, const Json& value, int depth = 0) {

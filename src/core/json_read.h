@@ -4,7 +4,9 @@
 //   anything missing, unreadable or not finite counts as 0;
 // - whole numbers refuse a fraction ("2.0" and 2.0 are not whole);
 // - record ids are JSON integers only;
-// - flags count only when they are JSON true (isTrueOrOne also takes 1).
+// - record flags count only when they are JSON true (isTrueOrOne also takes 1); the shop's
+//   settings flags (shown, required, the PIN rules, print switches) are read by isFlagOn, the
+//   one reading every page and cache shares.
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -40,6 +42,9 @@ bool isTrue(const Json& value);
 bool isTrue(const Json& object, const char* key);
 // JSON true, or the number 1.
 bool isTrueOrOne(const Json& value);
+// A settings flag: JSON true, the number 1 or the text "true" are on; anything else is off.
+bool isFlagOn(const Json& value);
+bool isFlagOn(const Json& object, const char* key);
 
 // The text form of a value: a string as it stands, a number as the server's digits would read
 // back (2, 2.0, 1e+21), true/false/null, lists as "[a, b]" and objects as "{k: v}".

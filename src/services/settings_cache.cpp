@@ -54,7 +54,7 @@ QMap<QString, SettingsCache::Module> readModules(const Json& reply) {
       const QString moduleKey = qstr(key);
       const Json& label = json_read::member(entry, "label");
       modules.insert(moduleKey, SettingsCache::Module{label.is_null() ? moduleKey : json_read::textForm(label),
-                                                      json_read::isTrue(entry, "show")});
+                                                      json_read::isFlagOn(entry, "show")});
     }
   }
   return modules;
@@ -74,7 +74,7 @@ const Json* entryFor(const Json& list, const QString& key) {
 bool visibleIn(const Json& list, const QString& key) {
   if (list.empty()) return true;
   const Json* entry = entryFor(list, key);
-  return !entry || json_read::isTrue(*entry, "show");
+  return !entry || json_read::isFlagOn(*entry, "show");
 }
 
 }  // namespace
@@ -189,7 +189,7 @@ bool SettingsCache::isPaymentFieldVisible(const QString& key) const { return vis
 
 bool SettingsCache::isRentalFormFieldRequired(const QString& key) const {
   const Json* entry = entryFor(rentalFormFields_, key);
-  return entry && json_read::isTrue(*entry, "required");
+  return entry && json_read::isFlagOn(*entry, "required");
 }
 
 QString SettingsCache::getRentalFormFieldLabel(const QString& key, const QString& fallback) const {

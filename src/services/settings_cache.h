@@ -49,13 +49,14 @@ public:
   // True when the module settings are empty or have no entry for `key`; otherwise its `show`.
   bool isModuleVisible(const QString& key) const;
   // True when the card list is empty; otherwise the `show` of the first entry whose `key` is
-  // `key` (JSON true only), an entry that is missing counting as shown.
+  // `key` (on for true, 1 or "true"), an entry that is missing counting as shown.
   bool isCardVisible(const QString& key) const;
   // The rule of isCardVisible on the rental-form, return-form and payment-form field lists.
   bool isRentalFormFieldVisible(const QString& key) const;
   bool isReturnFieldVisible(const QString& key) const;
   bool isPaymentFieldVisible(const QString& key) const;
-  // Whether the first rental-form entry for `key` has `required` JSON true (false without one).
+  // Whether the first rental-form entry for `key` has `required` on (true, 1 or "true"; false
+  // without one).
   bool isRentalFormFieldRequired(const QString& key) const;
   // The text form of the first rental-form entry's `label` for `key`; `fallback` when there is
   // no entry or its label is absent or null.

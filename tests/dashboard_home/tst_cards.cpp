@@ -157,8 +157,8 @@ void HomeTest::cardSettings_data() {
   QTest::newRow("empty list: all seven") << Json::array() << kAllCards;
   QTest::newRow("some keys: only those shown false go")
       << Json::array({Json{{"key", "open_rentals"}, {"show", false}}, Json{{"key", "today_profit"}, {"show", true}},
-                      Json{{"key", "today_loader_income"}, {"show", "true"}}})
-      << QStringList{"stock_value", "returns_today", "total_receivable", "today_advance", "today_profit"};
+                      Json{{"key", "today_loader_income"}, {"show", "true"}}, Json{{"key", "today_advance"}, {"show", "1"}}})
+      << QStringList{"stock_value", "returns_today", "total_receivable", "today_profit", "today_loader_income"};
   Json none = Json::array();
   for (const QString& k : kAllCards) none.push_back(Json{{"key", k.toStdString()}, {"show", false}});
   QTest::newRow("all hidden") << none << QStringList{};

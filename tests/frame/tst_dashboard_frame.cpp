@@ -237,10 +237,10 @@ void FrameTest::sidebarVisibility_data() {
   QTest::newRow("reports hidden") << modulesReply({{"reports", {{"label", "Reports"}, {"show", false}}},
                                                    {"rentals", {{"label", "Rentals"}, {"show", true}}}})
                                   << without(kAllLabels, {"Reports"});
-  QTest::newRow("only JSON true shows")
+  QTest::newRow("true, 1 and \"true\" show")
       << modulesReply({{"reports", {{"show", "true"}}}, {"partners", {{"show", 1}}}, {"tillora", Json::object()},
-                       {"loader_income", {{"show", true}}}})
-      << without(kAllLabels, {"Reports", "Partners", "Tillora"});
+                       {"loader_income", {{"show", true}}}, {"items", {{"show", "1"}}}})
+      << without(kAllLabels, {"Tillora", "Assets"});
   QTest::newRow("the menu keeps its own labels")
       << modulesReply({{"customers", {{"label", "Clients"}, {"show", true}}}}) << kAllLabels;
   QTest::newRow("later group wins")

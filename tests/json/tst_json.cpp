@@ -223,6 +223,10 @@ private Q_SLOTS:
     QVERIFY(isTrueOrOne(member(r, "on")));
     QVERIFY(!isTrueOrOne(member(r, "zero")));
     QVERIFY(!isTrueOrOne(member(r, "text_true")));
+    // Settings flags also take the text "true", and nothing else.
+    QVERIFY(isFlagOn(r, "on") && isFlagOn(r, "one") && isFlagOn(r, "one_f") && isFlagOn(r, "text_true"));
+    QVERIFY(!isFlagOn(r, "zero") && !isFlagOn(r, "id") && !isFlagOn(r, "text_id") && !isFlagOn(r, "missing"));
+    QVERIFY(!isFlagOn(Json("True")) && !isFlagOn(Json("1")) && !isFlagOn(Json::array({true})));
     QVERIFY(!isTrue(Json("x"), "on"));  // not an object
   }
 

@@ -114,12 +114,14 @@ private Q_SLOTS:
         << "PIN skip [edit] hasPin=true, require_password_for_edit=2";
     QTest::newRow("has_pin true without has_pin_set")
         << QByteArray(R"({"has_pin":true,"require_password_for_delete":true})") << "delete" << "";
+    // The text "true" too, as every settings page and the settings cache read it; not "1".
     QTest::newRow("PIN set, flag the text true")
-        << QByteArray(R"({"has_pin_set":true,"require_password_for_reopen":"true"})") << "reopen"
-        << "PIN skip [reopen] hasPin=true, require_password_for_reopen=true";
+        << QByteArray(R"({"has_pin_set":true,"require_password_for_reopen":"true"})") << "reopen" << "";
     QTest::newRow("has_pin_set the text true")
-        << QByteArray(R"({"has_pin_set":"true","require_password_for_delete":true})") << "delete"
-        << "PIN skip [delete] hasPin=false, require_password_for_delete=true";
+        << QByteArray(R"({"has_pin_set":"true","require_password_for_delete":true})") << "delete" << "";
+    QTest::newRow("PIN set, flag the text 1")
+        << QByteArray(R"({"has_pin_set":true,"require_password_for_reopen":"1"})") << "reopen"
+        << "PIN skip [reopen] hasPin=true, require_password_for_reopen=1";
     QTest::newRow("has_pin_set 1")
         << QByteArray(R"({"has_pin_set":1,"require_password_for_delete":true})") << "delete" << "";
     QTest::newRow("has_pin_set absent, every flag on")

@@ -411,7 +411,9 @@ private Q_SLOTS:
     QTest::newRow("each hidden") << QByteArray(R"([{"key":"amount","show":false},{"key":"payment_method","show":false},
                                                   {"key":"notes","show":false}])")
                                  << false << false << false;
-    QTest::newRow("show must be JSON true") << QByteArray(R"([{"key":"amount","show":1},{"key":"notes","show":true}])") << false << true << true;
+    QTest::newRow("show 1 and \"true\" are on, \"1\" is off")
+        << QByteArray(R"([{"key":"amount","show":1},{"key":"payment_method","show":"1"},{"key":"notes","show":"true"}])")
+        << true << false << true;
   }
   void sheetFieldsFollowThePaymentFormSettings() {
     QFETCH(QByteArray, fields);

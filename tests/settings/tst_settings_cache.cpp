@@ -9,6 +9,8 @@
 #include "support/log_capture.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
+#include "app/pin_helper.h"
+#include "screens/settings/settings_list_logic.h"
 #include "support/fake_shop_server.h"
 
 using namespace test_support;
@@ -255,12 +257,16 @@ private Q_SLOTS:
     QTest::newRow("no entry for the key") << Json::array({shown}) << "b" << true << false << "Fallback";
     QTest::newRow("show false") << Json::array({{{"key", "a"}, {"show", false}}}) << "a" << false << false
                                 << "Fallback";
-    QTest::newRow("show is the text true") << Json::array({{{"key", "a"}, {"show", "true"}}}) << "a" << false
+    QTest::newRow("show is the text true") << Json::array({{{"key", "a"}, {"show", "true"}}}) << "a" << true
                                            << false << "Fallback";
-    QTest::newRow("show is 1") << Json::array({{{"key", "a"}, {"show", 1}}}) << "a" << false << false << "Fallback";
+    QTest::newRow("show is 1") << Json::array({{{"key", "a"}, {"show", 1}}}) << "a" << true << false << "Fallback";
+    QTest::newRow("show is the text 1") << Json::array({{{"key", "a"}, {"show", "1"}}}) << "a" << false << false
+                                        << "Fallback";
     QTest::newRow("show absent") << Json::array({{{"key", "a"}, {"label", "A"}}}) << "a" << false << false << "A";
     QTest::newRow("required is the text true")
-        << Json::array({{{"key", "a"}, {"show", true}, {"required", "true"}}}) << "a" << true << false << "Fallback";
+        << Json::array({{{"key", "a"}, {"show", true}, {"required", "true"}}}) << "a" << true << true << "Fallback";
+    QTest::newRow("required is 2")
+        << Json::array({{{"key", "a"}, {"show", true}, {"required", 2}}}) << "a" << true << false << "Fallback";
     QTest::newRow("label a number") << Json::array({{{"key", "a"}, {"show", true}, {"label", 5}}}) << "a" << true
                                     << false << "5";
     QTest::newRow("label empty") << Json::array({{{"key", "a"}, {"show", true}, {"label", ""}}}) << "a" << true
@@ -320,7 +326,7 @@ private Q_SLOTS:
     QVERIFY(c.isModuleVisible(QStringLiteral("rentals")));
     QVERIFY(c.isModuleVisible(QStringLiteral("items")));  // the later entry replaced the hidden one
     QCOMPARE(c.modules().value(QStringLiteral("items")).label, QStringLiteral("Assets"));
-    QVERIFY(!c.isModuleVisible(QStringLiteral("reports")));  // "true" as text is not true
+    QVERIFY(c.isModuleVisible(QStringLiteral("reports")));  // "true" as text is on
     QCOMPARE(c.modules().value(QStringLiteral("reports")).label, QStringLiteral("reports"));
     QVERIFY(!c.isModuleVisible(QStringLiteral("partners")));  // no show: hidden
     QCOMPARE(c.modules().value(QStringLiteral("partners")).label, QStringLiteral("12"));
@@ -332,6 +338,58 @@ private Q_SLOTS:
     load();
     QVERIFY(c.modules().isEmpty());
     QVERIFY(c.isModuleVisible(QStringLiteral("reports")));
+  }
+
+  // One reading of the shop's settings flags: what the settings pages show for a value is what
+  // the cache answers to the sidebar, the dashboard and the forms, and what the PIN guard reads.
+  void cacheAndPagesAgreeOnFlags_data() {
+    QTest::addColumn<Json>("flag");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("true") << Json(true) << true;
+    QTest::newRow("1") << Json(1) << true;
+    QTest::newRow("1.0") << Json(1.0) << true;
+    QTest::newRow("\"true\"") << Json("true") << true;
+    QTest::newRow("false") << Json(false) << false;
+    QTest::newRow("0") << Json(0) << false;
+    QTest::newRow("2") << Json(2) << false;
+    QTest::newRow("\"1\"") << Json("1") << false;
+    QTest::newRow("\"TRUE\"") << Json("TRUE") << false;
+    QTest::newRow("\"yes\"") << Json("yes") << false;
+    QTest::newRow("null") << Json() << false;
+    QTest::newRow("a list") << Json::array({true}) << false;
+  }
+  void cacheAndPagesAgreeOnFlags() {
+    QFETCH(Json, flag);
+    QFETCH(bool, on);
+    const Json list = Json::array({{{"key", "a"}, {"label", "A"}, {"show", flag}, {"required", flag}}});
+    const Json modules = {{"groups", Json::array({{{"items", {{"a", {{"show", flag}}}}}}})}};
+    auto replies = repliesTagged("x", "18:00");
+    replies["/settings/sidebar-modules"] = modules;
+    replies["/settings/dashboard-cards"] = {{"cards", list}};
+    replies["/settings/rental-form-fields"] = {{"fields", list}};
+    script(replies);
+    load();
+    const SettingsCache& c = SettingsCache::instance();
+    QCOMPARE(c.isModuleVisible(QStringLiteral("a")), on);
+    QCOMPARE(c.isCardVisible(QStringLiteral("a")), on);
+    QCOMPARE(c.isRentalFormFieldVisible(QStringLiteral("a")), on);
+    QCOMPARE(c.isRentalFormFieldRequired(QStringLiteral("a")), on);
+
+    // The list pages' edit maps, and what they send back.
+    const settings_list::EditMap edits = settings_list::editMapFrom(list, true, false);
+    QCOMPARE(edits.value(QStringLiteral("a")).show, on);
+    QCOMPARE(edits.value(QStringLiteral("a")).required, on);
+    QList<settings_list::ModuleGroup> groups;
+    settings_list::EditMap moduleEdits;
+    settings_list::readSidebar(modules, groups, moduleEdits);
+    QCOMPARE(moduleEdits.value(QStringLiteral("a")).show, on);
+    QCOMPARE(settings_list::bodyFrom(list, edits, true)[0]["show"], Json(on));
+
+    // The security page and the PIN guard.
+    const Json pin = {{"has_pin", flag}, {"require_password_for_delete", true}};
+    QCOMPARE(PinHelper::hasPin(pin), on);
+    QCOMPARE(PinHelper::flagOn({{"require_password_for_edit", flag}}, QStringLiteral("edit")), on);
+    QCOMPARE(PinHelper::pinRequired(pin, QStringLiteral("delete")), on);
   }
 
   void returnFieldsEmptyShowsEveryField() {

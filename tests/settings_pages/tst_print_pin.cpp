@@ -94,7 +94,7 @@ private Q_SLOTS:
         << QByteArray(R"({"printer_type":"a4","paper_size":"A4","a4_margin":"wide","print_copies":"3",)"
                       R"("show_logo_on_receipt":1,"auto_print_receipt":"true","receipt_header":"  Tent House  "})")
         << ""
-        << QByteArray(R"({"printer_type":"a4","paper_size":"A4","print_copies":3,"auto_print_receipt":false,)"
+        << QByteArray(R"({"printer_type":"a4","paper_size":"A4","print_copies":3,"auto_print_receipt":true,)"
                       R"("receipt_header":"Tent House","receipt_footer":null,"receipt_terms":null,"show_logo_on_receipt":true,)"
                       R"("show_qr_on_receipt":false,"thermal_font_size":"medium","print_padding":"normal","a4_margin":"wide"})");
     QTest::newRow("thermal switched to a4, margin edited")
@@ -370,7 +370,8 @@ private Q_SLOTS:
     QTest::newRow("1 and 1") << QByteArray(R"({"has_pin":1,"require_password_for_edit":1})") << true << true;
     QTest::newRow("true and true") << QByteArray(R"({"has_pin":true,"require_password_for_edit":true})") << true << true;
     QTest::newRow("has_pin_set only") << QByteArray(R"({"has_pin_set":true,"require_password_for_edit":true})") << true << true;
-    QTest::newRow("texts") << QByteArray(R"({"has_pin":"true","require_password_for_edit":"1"})") << false << false;
+    QTest::newRow("the texts true and 1") << QByteArray(R"({"has_pin":"true","require_password_for_edit":"1"})") << true << false;
+    QTest::newRow("the text true") << QByteArray(R"({"has_pin":false,"require_password_for_edit":"true"})") << false << true;
     QTest::newRow("nothing") << QByteArray("{}") << false << false;
   }
   void guardAndPageAgreeOnOneAndTrue() {

@@ -34,7 +34,7 @@ const QColor kPrintBar(0xD1, 0xD5, 0xDB);
 QString printTextOr(const Json& reply, const char* key, const QString& fallback) {
   return json_read::textOf(reply, key, fallback);
 }
-bool printFlagOf(const Json& reply, const char* key) { return json_read::isTrueOrOne(json_read::member(reply, key)); }
+bool printFlagOf(const Json& reply, const char* key) { return json_read::isFlagOn(reply, key); }
 }  // namespace
 
 Values fromReply(const Json& reply) {

@@ -10,10 +10,7 @@ void EditMap::put(const QString& key, const Entry& entry) {
   entries.insert(key, entry);
 }
 
-bool readFlag(const Json& value) {
-  if (json_read::isTrueOrOne(value)) return true;
-  return value.is_string() && value.get<std::string>() == "true";
-}
+bool readFlag(const Json& value) { return json_read::isFlagOn(value); }
 
 Json readList(const Json& reply, const char* member) {
   const Json& list = json_read::member(reply, member);

@@ -34,7 +34,8 @@ struct EditMap {
 // The key of an entry, as text.
 QString keyOf(const Json& entry);
 
-// A flag of an entry: on for JSON true, the number 1 or the text "true"; off otherwise.
+// A flag of an entry: on for JSON true, the number 1 or the text "true"; off otherwise (the
+// reading the settings cache and every other settings page share).
 bool readFlag(const Json& value);
 
 // The list member of a reply: missing or null is an empty list; a member that is not a list, or
