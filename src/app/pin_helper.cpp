@@ -86,6 +86,13 @@ QString PinHelper::skipNotice(const Json& settings, const QString& action) {
 
 QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, QString message,
                                         QString title, bool askWheneverPinSet) {
+  auto checking = check(contextWidget, std::move(action), std::move(message), std::move(title), askWheneverPinSet);
+  const Check answer = co_await checking;
+  co_return answer.allowed;
+}
+
+QCoro::Task<PinHelper::Check> PinHelper::check(QWidget* contextWidget, QString action, QString message,
+                                               QString title, bool askWheneverPinSet) {
   QPointer<QWidget> context(contextWidget);
   qDebug().noquote() << QStringLiteral("[PIN] requirePin START for action=") + action;
 
@@ -106,7 +113,7 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
         co_await telling;
       }
     }
-    co_return false;
+    co_return Check{};
   }
 
   const QString key = flagKey(action);
@@ -125,9 +132,9 @@ QCoro::Task<bool> PinHelper::requirePin(QWidget* contextWidget, QString action, 
     auto asking = PinDialog::show(context, message, title);
     const bool ok = co_await asking;
     qDebug().noquote() << QStringLiteral("[PIN] PinDialog returned: ") + boolText(ok);
-    co_return ok;
+    co_return Check{ok, std::move(settings)};
   }
   // For whoever reads the log; staff see the action's own confirmation.
   qCDebug(lcPinGuard).noquote() << skipNotice(settings, action);
-  co_return true;
+  co_return Check{true, std::move(settings)};
 }

@@ -12,6 +12,7 @@
 //   if (!self) co_return;   // the page closed meanwhile
 #include <QLoggingCategory>
 #include <QString>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,6 +38,14 @@ public:
   // settings page confirms the current PIN this way before it changes anything).
   static QCoro::Task<bool> requirePin(QWidget* context, QString action, QString message,
                                       QString title, bool askWheneverPinSet = false);
+
+  // What requirePin answers, with the PIN settings it read (none when they could not be read).
+  struct Check {
+    bool allowed = false;
+    std::optional<Json> settings;
+  };
+  static QCoro::Task<Check> check(QWidget* context, QString action, QString message, QString title,
+                                  bool askWheneverPinSet = false);
 
   // Whether the settings demand the PIN for the action.
   static bool pinRequired(const Json& settings, const QString& action);

@@ -196,28 +196,36 @@ private Q_SLOTS:
     QVERIFY(snacks.shown().contains(snack));
   }
 
-  // The PIN guard: `delete` before removing a member, `edit` before a new password.
+  // The PIN guard: `delete` before removing a member. Another member's new password asks for the
+  // PIN whenever one is set, with the edit rule on or off; one's own follows the edit rule.
   void pinGuard_data() {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("pin");  // empty: the dialog is dismissed
+    QTest::addColumn<bool>("editRule");
+    QTest::addColumn<QString>("pin");  // empty: the dialog is dismissed; "none": no dialog
     QTest::addColumn<bool>("sent");
     for (const char* action : {"remove", "password"}) {
-      QTest::addRow("%s, right PIN", action) << action << "4321" << true;
-      QTest::addRow("%s, wrong PIN", action) << action << "9999" << false;
-      QTest::addRow("%s, dismissed", action) << action << "" << false;
+      QTest::addRow("%s, right PIN", action) << action << true << "4321" << true;
+      QTest::addRow("%s, wrong PIN", action) << action << true << "9999" << false;
+      QTest::addRow("%s, dismissed", action) << action << true << "" << false;
     }
+    QTest::newRow("password, edit rule off, right PIN") << "password" << false << "4321" << true;
+    QTest::newRow("password, edit rule off, dismissed") << "password" << false << "" << false;
+    QTest::newRow("own password, edit rule off") << "own password" << false << "none" << true;
+    QTest::newRow("own password, edit rule on, dismissed") << "own password" << true << "" << false;
   }
   void pinGuard() {
     QFETCH(QString, action);
+    QFETCH(bool, editRule);
     QFETCH(QString, pin);
     QFETCH(bool, sent);
     const auto owner = f.newCase();
     static int round = 0;
     const auto staff = f.shop.addUser(owner.tenantId, QStringLiteral("Staff"),
                                       QStringLiteral("staff3-%1@admin.test").arg(++round), QStringLiteral("staff123"));
+    if (action == u"own password") f.signIn(staff);
     Json flags = Json::object();
     flags["require_password_for_delete"] = true;
-    flags["require_password_for_edit"] = true;
+    flags["require_password_for_edit"] = editRule;
     f.shop.setPin(owner.tenantId, QStringLiteral("4321"), flags);
     AppFixture app;
     UsersScreen* screen = openUsers(app);
@@ -232,7 +240,7 @@ private Q_SLOTS:
       QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), QStringLiteral("newpass1"));
       QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
     }
-    QVERIFY(answerPin(app, pin));
+    if (pin != u"none") QVERIFY(answerPin(app, pin));
     if (pin == u"9999") {
       // The server refuses the PIN: the dialog says so and stays; the user gives up.
       QWidget* dialog = topContent(app, "pinDialog");
@@ -248,6 +256,7 @@ private Q_SLOTS:
       QTest::qWait(100);
       QCOMPARE(f.requestsTo(path).size(), 1);
       QCOMPARE(f.requestsTo(path)[0].method, QByteArray(action == u"remove" ? "DELETE" : "PUT"));
+      QCOMPARE(f.requestsTo("/settings/verify-pin").size(), pin == u"none" ? 0 : 1);
     } else {
       QTest::qWait(200);
       QVERIFY(f.requestsTo(path).isEmpty());

@@ -192,21 +192,47 @@ private Q_SLOTS:
 
   void cutoffTable_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("18:00") << "18:00" << true;
-    QTest::newRow("07:30 with blanks") << " 07:30 " << true;
-    QTest::newRow("7:5") << "7:5" << false;
-    QTest::newRow("24:00") << "24:00" << false;
-    QTest::newRow("18:60") << "18:60" << false;
-    QTest::newRow("6pm") << "6pm" << false;
+    QTest::addColumn<QString>("sent");  // empty: refused
+    QTest::newRow("18:00") << "18:00" << "18:00";
+    QTest::newRow("07:30 with blanks") << " 07:30 " << "07:30";
+    QTest::newRow("7:30") << "7:30" << "07:30";
+    QTest::newRow("18:00:00") << "18:00:00" << "18:00";
+    QTest::newRow("0:05:00") << "0:05:00" << "00:05";
+    QTest::newRow("18:00:30") << "18:00:30" << "";
+    QTest::newRow("18:00:") << "18:00:" << "";
+    QTest::newRow("7:5") << "7:5" << "";
+    QTest::newRow("24:00") << "24:00" << "";
+    QTest::newRow("18:60") << "18:60" << "";
+    QTest::newRow("6pm") << "6pm" << "";
   }
   void cutoffTable() {
     QFETCH(QString, text);
-    QFETCH(bool, accepted);
+    QFETCH(QString, sent);
     const auto read = business_profile::readCutoff(text);
-    QCOMPARE(read.index() == 0, accepted);
-    if (accepted) QCOMPARE(std::get<0>(read), text.trimmed());
-    else QVERIFY(std::get<1>(read).startsWith(QStringLiteral("Cutoff Time")));
+    QCOMPARE(read.index() == 0, !sent.isEmpty());
+    if (!sent.isEmpty()) QCOMPARE(std::get<0>(read), sent);
+    else QCOMPARE(std::get<1>(read), QStringLiteral("Cutoff Time must be a time of day as HH:MM (00:00 to 23:59)"));
+  }
+
+  // A server that keeps the cutoff with seconds: the page shows what it holds and saves it.
+  void cutoffWithSecondsLoadsAndSaves() {
+    f.newCase();
+    Json changes = Json::object();
+    changes["cutoff_time"] = "18:00:00";
+    f.shop.setBusinessSettings(f.account.tenantId, changes);
+    test_support::AppFixture app;
+    auto* page = openProfile(app);
+    QVERIFY(page);
+    Profile p(page);
+    QCOMPARE(p.cutoff->text(), QStringLiteral("18:00:00"));
+    QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
+    SnackLog snacks(app.messenger());
+    QTest::mouseClick(p.save, Qt::LeftButton);
+    QVERIFY(saved.wait(20000));
+    QCOMPARE(snacks.all(), QStringList{"Saved"});
+    const auto posts = f.requestsTo("POST", "/business-settings");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().json()["cutoff_time"], Json("18:00"));
   }
 
   void operatingValuesTable_data() {

@@ -264,36 +264,42 @@ private Q_SLOTS:
 
   void pinTable_data() {
     QTest::addColumn<QString>("serverPin");  // empty: no PIN set
+    QTest::addColumn<bool>("setLater");      // the PIN is set on the server after the page opened
     QTest::addColumn<QString>("newPin");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("answer");    // what is typed in the PIN dialog; "dismiss"; empty: no dialog
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("no PIN set, flags only") << "" << "" << "" << "" << "Security settings saved" << true;
-    QTest::newRow("no PIN set, 4 digits") << "" << "1234" << " 1234 " << "" << "Security settings saved" << true;
-    QTest::newRow("10 digits") << "" << "1234567890" << "1234567890" << "" << "Security settings saved" << true;
-    QTest::newRow("3 digits") << "" << "123" << "123" << "" << "PIN must be at least 4 digits" << false;
-    QTest::newRow("11 digits") << "" << "12345678901" << "12345678901" << "" << "PIN must be at most 10 digits" << false;
-    QTest::newRow("letters") << "" << "abcd" << "abcd" << "" << "PIN must contain digits only" << false;
-    QTest::newRow("no match") << "" << "1234" << "1243" << "" << "PINs do not match" << false;
-    QTest::newRow("PIN set and right") << "4321" << "5678" << "5678" << "4321" << "Security settings saved" << true;
-    QTest::newRow("PIN set, flags only, right") << "4321" << "" << "" << "4321" << "Security settings saved" << true;
-    QTest::newRow("PIN set and wrong") << "4321" << "" << "" << "9999" << "" << false;
-    QTest::newRow("PIN set, dismissed") << "4321" << "5678" << "5678" << "dismiss" << "" << false;
+    QTest::newRow("no PIN set, flags only") << "" << false << "" << "" << "" << "Security settings saved" << true;
+    QTest::newRow("no PIN set, 4 digits") << "" << false << "1234" << " 1234 " << "" << "Security settings saved" << true;
+    QTest::newRow("10 digits") << "" << false << "1234567890" << "1234567890" << "" << "Security settings saved" << true;
+    QTest::newRow("3 digits") << "" << false << "123" << "123" << "" << "PIN must be at least 4 digits" << false;
+    QTest::newRow("11 digits") << "" << false << "12345678901" << "12345678901" << "" << "PIN must be at most 10 digits" << false;
+    QTest::newRow("letters") << "" << false << "abcd" << "abcd" << "" << "PIN must contain digits only" << false;
+    QTest::newRow("no match") << "" << false << "1234" << "1243" << "" << "PINs do not match" << false;
+    QTest::newRow("PIN set and right") << "4321" << false << "5678" << "5678" << "4321" << "Security settings saved" << true;
+    QTest::newRow("PIN set, flags only, right") << "4321" << false << "" << "" << "4321" << "Security settings saved" << true;
+    QTest::newRow("PIN set and wrong") << "4321" << false << "" << "" << "9999" << "Not saved" << false;
+    QTest::newRow("PIN set, dismissed") << "4321" << false << "5678" << "5678" << "dismiss" << "Not saved" << false;
+    QTest::newRow("PIN set after opening, right") << "4321" << true << "5678" << "5678" << "4321" << "Security settings saved" << true;
+    QTest::newRow("PIN set after opening, flags only, dismissed") << "4321" << true << "" << "" << "dismiss" << "Not saved" << false;
   }
   void pinTable() {
     QFETCH(QString, serverPin);
+    QFETCH(bool, setLater);
     QFETCH(QString, newPin);
     QFETCH(QString, confirm);
     QFETCH(QString, answer);
     QFETCH(QString, message);
     QFETCH(bool, sent);
     f.newCase();
-    if (!serverPin.isEmpty()) f.shop.setPin(f.account.tenantId, serverPin);
+    if (!serverPin.isEmpty() && !setLater) f.shop.setPin(f.account.tenantId, serverPin);
     test_support::AppFixture app;
     auto* page = open<PasswordSettingsScreen>(app);
     QVERIFY(page);
-    QCOMPARE(page->pinSet(), !serverPin.isEmpty());
+    QCOMPARE(page->pinSet(), !serverPin.isEmpty() && !setLater);
+    // Another computer sets a PIN while this page is open.
+    if (setLater) f.shop.setPin(f.account.tenantId, serverPin);
     child<QLineEdit>(page, "newPinField")->setText(newPin);
     child<QLineEdit>(page, "confirmPinField")->setText(confirm);
     // Switch "Edit Rental" on.
@@ -332,8 +338,15 @@ private Q_SLOTS:
       QCOMPARE(page->pinSet(), !serverPin.isEmpty() || !newPin.isEmpty());
     } else {
       QCOMPARE(child<QLineEdit>(page, "newPinField")->text(), newPin);
+      // Refused before asking anything: the switch stays as the user left it. Refused by the PIN:
+      // the switches show what the server holds, and whether it has a PIN.
+      QCOMPARE(toggleRow(page, QStringLiteral("Edit Rental"))->value(), answer.isEmpty());
+      if (!answer.isEmpty()) {
+        QVERIFY(page->pinSet());
+        QCOMPARE(child<SettingsCard>(page, "pinCard")->title(), QStringLiteral("Change PIN"));
+      }
     }
-    if (!message.isEmpty()) QVERIFY2(snacks.all().contains(message), qPrintable(snacks.all().join('|')));
+    QVERIFY2(snacks.all().contains(message), qPrintable(snacks.all().join('|')));
     QVERIFY(page->findChild<SettingsActionBar*>()->saveButton()->isEnabled());
   }
 

@@ -255,6 +255,53 @@ private Q_SLOTS:
     QCOMPARE(field->text(), QStringLiteral("kexep me"));
   }
 
+  // The settings hub pushed by Ctrl+, has a way back: its back control and Escape return to
+  // the first page. Shown inside another page (the dashboard frame), it has neither.
+  void settingsHubPageLeavesOnEscape() {
+    AppFixture app(pageWithField(QStringLiteral("dashboard")));
+    AppShortcuts::attach(&app.root());
+    ui::Navigator& nav = app.navigator();
+    QTest::keyClick(&app.root(), Qt::Key_Comma, Qt::ControlModifier);
+    QTRY_COMPARE(nav.depth(), 2);
+    QWidget* hub = nav.top()->content();
+    QCOMPARE(hub->objectName(), expectedPage(Intent::GoSettings));
+    auto* back = hub->findChild<QAbstractButton*>(QStringLiteral("hubBackButton"));
+    QVERIFY(back);
+    QTRY_VERIFY(back->isVisible());
+    QCOMPARE(back->accessibleName(), QStringLiteral("Back"));
+    // Escape with a card focused, and with nothing focused.
+    auto* card = hub->findChild<QAbstractButton*>(QStringLiteral("hubCard"));
+    card->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), card);
+    QTest::keyClick(card, Qt::Key_Escape);
+    QTRY_COMPARE(nav.depth(), 1);
+    QCOMPARE(nav.top()->content()->objectName(), QStringLiteral("dashboard"));
+    QTest::keyClick(&app.root(), Qt::Key_Comma, Qt::ControlModifier);
+    QTRY_COMPARE(nav.depth(), 2);
+    if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+    QTest::keyClick(&app.root(), Qt::Key_Escape);
+    QTRY_COMPARE(nav.depth(), 1);
+    QTest::keyClick(&app.root(), Qt::Key_Comma, Qt::ControlModifier);
+    QTRY_COMPARE(nav.depth(), 2);
+    QTest::mouseClick(nav.top()->content()->findChild<QAbstractButton*>(QStringLiteral("hubBackButton")), Qt::LeftButton);
+    QTRY_COMPARE(nav.depth(), 1);
+
+    // Inside a frame page: no back control, and Escape leaves the frame where it is.
+    auto* frame = new QWidget();
+    frame->setObjectName(QStringLiteral("frame"));
+    auto* embedded = screens::settingsHubScreen();
+    (new QVBoxLayout(frame))->addWidget(embedded);
+    nav.pushPage(frame);
+    QTRY_COMPARE(nav.depth(), 2);
+    QTRY_VERIFY(embedded->isVisible());
+    QVERIFY(!embedded->findChild<QAbstractButton*>(QStringLiteral("hubBackButton"))->isVisible());
+    embedded->findChild<QAbstractButton*>(QStringLiteral("hubCard"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::qWait(50);
+    QCOMPARE(nav.depth(), 2);
+    QCOMPARE(nav.top()->content(), frame);
+  }
+
   void goToClosesDialogsSheetsAndMenus() {
     AppFixture app(pageWithField(QStringLiteral("dashboard")));
     AppShortcuts::attach(&app.root());

@@ -29,10 +29,17 @@ namespace business_profile {
 std::variant<QString, QString> readCutoff(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return std::variant<QString, QString>(std::in_place_index<0>, QStringLiteral("18:00"));
-  static const QRegularExpression form(QStringLiteral(R"(^(\d{1,2}):(\d{2})$)"));
+  // H:MM, HH:MM, or HH:MM:SS as servers write a time column; sent as HH:MM, so seconds pass
+  // only when they are 00.
+  static const QRegularExpression form(QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?$)"));
   const auto m = form.match(t);
-  if (m.hasMatch() && m.captured(1).toInt() < 24 && m.captured(2).toInt() < 60) {
-    return std::variant<QString, QString>(std::in_place_index<0>, t);
+  const int hour = m.captured(1).toInt();
+  const int minute = m.captured(2).toInt();
+  const bool wholeMinute = !m.hasCaptured(3) || m.captured(3) == QLatin1String("00");
+  if (m.hasMatch() && hour < 24 && minute < 60 && wholeMinute) {
+    return std::variant<QString, QString>(std::in_place_index<0>, QStringLiteral("%1:%2")
+                                                                      .arg(hour, 2, 10, QLatin1Char('0'))
+                                                                      .arg(minute, 2, 10, QLatin1Char('0')));
   }
   return std::variant<QString, QString>(std::in_place_index<1>,
                                         QStringLiteral("Cutoff Time must be a time of day as HH:MM (00:00 to 23:59)"));

@@ -25,7 +25,8 @@ namespace business_profile {
 // The checks of the three operating values, each answering the value to send or the message
 // that names the field. Surrounding blanks are ignored; an empty field sends its default. Numbers
 // are read by the forms' shared rule (core/typed_number.h).
-// Cutoff: "H:MM" or "HH:MM", hour below 24, minute below 60; empty: "18:00".
+// Cutoff: "H:MM", "HH:MM" or "HH:MM:SS" (seconds 00 only), hour below 24, minute below 60, sent
+// as "HH:MM"; empty: "18:00".
 std::variant<QString, QString> readCutoff(const QString& text);  // index 0: value, 1: message
 // Free days: a whole number from 0 to 999,999,999; empty: 0.
 std::variant<long long, QString> readFreeDays(const QString& text);

@@ -87,14 +87,18 @@ QCoro::Task<> PasswordSettingsScreen::load() {
   if (failure) {
     shell_->showError(*failure);
   } else {
-    // Read as the PIN guard reads them: on for true or 1; a PIN is set by has_pin_set or has_pin.
-    for (size_t i = 0; i < pin_settings::kActions.size(); ++i) {
-      flags_[i] = PinHelper::flagOn(reply, QString::fromLatin1(pin_settings::kActions[i]));
-    }
-    pinSet_ = PinHelper::hasPin(reply);
+    takeServerSettings(reply);
     shell_->showForm(buildForm());
   }
   Q_EMIT loadFinished();
+}
+
+void PasswordSettingsScreen::takeServerSettings(const Json& settings) {
+  // Read as the PIN guard reads them (true, 1 or "true"); a PIN is set by has_pin_set or has_pin.
+  for (size_t i = 0; i < pin_settings::kActions.size(); ++i) {
+    flags_[i] = PinHelper::flagOn(settings, QString::fromLatin1(pin_settings::kActions[i]));
+  }
+  pinSet_ = PinHelper::hasPin(settings);
 }
 
 QWidget* PasswordSettingsScreen::buildForm() {
@@ -111,6 +115,7 @@ QWidget* PasswordSettingsScreen::buildForm() {
     auto* row = new SettingsToggleRow(QString::fromUtf8(kPinRows[i].title), QString::fromUtf8(kPinRows[i].subtitle),
                                       QString::fromUtf8(kPinRows[i].icon), flags_[i], {});
     row->setObjectName(QStringLiteral("protect_") + QString::fromLatin1(pin_settings::kActions[i]));
+    rows_[i] = row;
     QPointer<SettingsToggleRow> r(row);
     connect(row->toggle(), &QAbstractButton::clicked, this, [this, i, r] {
       flags_[i] = !flags_[i];
@@ -162,6 +167,13 @@ QWidget* PasswordSettingsScreen::buildForm() {
   return form;
 }
 
+void PasswordSettingsScreen::showFlags() {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i]) rows_[i]->setValue(flags_[i]);
+  }
+  refreshTexts();
+}
+
 void PasswordSettingsScreen::setHidden(bool hidden) {
   hidden_ = hidden;
   const auto mode = hidden ? QLineEdit::Password : QLineEdit::Normal;
@@ -195,21 +207,25 @@ QCoro::Task<> PasswordSettingsScreen::save() {
   }
   if (!pin.isEmpty()) body["new_pin"] = pin.toStdString();
 
-  // With a PIN set, nothing changes without the current PIN.
-  bool allowed = true;
-  if (pinSet_) {
-    auto checkingPin = PinHelper::requirePin(this, QStringLiteral("edit"),
-                                             QStringLiteral("Enter your current PIN to change the security settings"),
-                                             QStringLiteral("Security & PIN"), true);
-    allowed = co_await checkingPin;
-  }
-  if (!allowed) {
-    if (self) {
-      bar_->setSaving(false);
-      Q_EMIT saveFinished();
+  // With a PIN set, nothing changes without the current PIN. Whether one is set is asked of the
+  // server now: a PIN set since the page opened (on another computer) counts too.
+  auto checking = PinHelper::check(this, QStringLiteral("edit"),
+                                   QStringLiteral("Enter your current PIN to change the security settings"),
+                                   QStringLiteral("Security & PIN"), true);
+  const PinHelper::Check checked = co_await checking;
+  if (!self) co_return;
+  if (!checked.allowed) {
+    // Nothing was sent: the switches go back to what the server holds (when it could be read).
+    if (checked.settings) {
+      takeServerSettings(*checked.settings);
+      showFlags();
     }
+    showAppSnackBar(QStringLiteral("Not saved"), 4000, kPinErrorRed);
+    bar_->setSaving(false);
+    Q_EMIT saveFinished();
     co_return;
   }
+  const bool serverHasPin = checked.settings && PinHelper::hasPin(*checked.settings);
   std::optional<QString> failure;
   try {
     auto saving = ApiService::savePasswordSettings(std::move(body));
@@ -224,7 +240,7 @@ QCoro::Task<> PasswordSettingsScreen::save() {
     showAppSnackBar(QStringLiteral("Security settings saved"), 4000, kPinSavedGreen);
     newPin_->clear();
     confirmPin_->clear();
-    if (!pin.isEmpty()) pinSet_ = true;
+    if (!pin.isEmpty() || serverHasPin) pinSet_ = true;
     refreshTexts();
   }
   bar_->setSaving(false);

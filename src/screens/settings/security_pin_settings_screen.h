@@ -1,7 +1,10 @@
 #pragma once
 // The security PIN settings (/settings/password-settings): which sensitive actions need the PIN,
 // and setting or changing the PIN (4 to 10 digits, typed twice, one eye button for both fields).
-// When a PIN is set, saving first asks for the current PIN through the PIN guard.
+// Saving first asks the server whether a PIN is set and, when one is, asks for the current PIN
+// through the PIN guard; a cancelled or refused PIN sends nothing, says "Not saved" and puts the
+// switches back to what the server holds.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -48,6 +51,10 @@ private:
   QCoro::Task<> save();
   QWidget* buildForm();
   void refreshTexts();
+  // The five flags and whether a PIN is set, as the server's settings say.
+  void takeServerSettings(const Json& settings);
+  // The switches and texts from the held flags.
+  void showFlags();
   void setHidden(bool hidden);
 
   settings_parts::PageShell* shell_;
@@ -56,6 +63,7 @@ private:
   bool hidden_ = true;
   SettingsInfoBox* info_ = nullptr;
   SettingsCard* pinCard_ = nullptr;
+  std::array<QPointer<SettingsToggleRow>, 5> rows_{};
   QLineEdit* newPin_ = nullptr;
   QLineEdit* confirmPin_ = nullptr;
   QAction* eye_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "screens/screen_factory.h"
+#include "screens/settings/settings_page_parts.h"
 #include "screens/settings/settings_screens.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
@@ -189,6 +190,10 @@ SettingsHubScreen::SettingsHubScreen(QWidget* parent) : QWidget(parent) {
 
   auto* head = new QHBoxLayout();
   head->setSpacing(14);
+  back_ = settings_parts::backButton(this);
+  back_->setObjectName(QStringLiteral("hubBackButton"));
+  back_->hide();  // shown once the hub is known to be a page of its own
+  head->addWidget(back_, 0, Qt::AlignVCenter);
   auto* tile = new QWidget(body);
   tile->setFixedSize(48, 48);
   tile->setObjectName(QStringLiteral("hubHeaderTile"));
@@ -232,6 +237,22 @@ SettingsHubScreen::SettingsHubScreen(QWidget* parent) : QWidget(parent) {
   }
   layout->addSpacing(40);
   layout->addStretch();
+}
+
+bool SettingsHubScreen::isOwnPage() const {
+  ui::Navigator* nav = ui::Navigator::of(this);
+  ui::Route* route = nav ? nav->routeOf(this) : nullptr;
+  // The first page has nowhere to go back to.
+  return route && route->content() == this && nav->routes().first() != route;
+}
+
+void SettingsHubScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  back_->setVisible(isOwnPage());
+}
+
+void SettingsHubScreen::cancelForm() {
+  if (isOwnPage()) ui::closeCurrentRoute(this);
 }
 
 void SettingsHubScreen::open(const settings_hub::Card& card) {

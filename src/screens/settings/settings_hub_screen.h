@@ -1,6 +1,9 @@
 #pragma once
 // The entry page of the shop's settings: eight titled groups of cards, each card opening one
 // settings page or report as a page of its own. Holds no data and asks the server nothing.
+//
+// The dashboard frame shows it in place of its home content; Ctrl+, pushes it as a page of its
+// own, and only then it shows a back control ("hubBackButton") and leaves on Escape.
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -49,6 +52,16 @@ class SettingsHubScreen : public QWidget {
 public:
   explicit SettingsHubScreen(QWidget* parent = nullptr);
 
+  // Escape: closes the hub when it is a page of its own; inside the dashboard frame, nothing.
+  Q_INVOKABLE void cancelForm();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void open(const settings_hub::Card& card);
+  // Whether the hub is the whole content of a route above the first (pushed as a page).
+  bool isOwnPage() const;
+
+  QAbstractButton* back_ = nullptr;
 };

@@ -561,12 +561,18 @@ QCoro::Task<> UserFormScreen::save() {
   saving_ = true;
   updateSaving();
 
-  // A new password for an existing member passes the PIN guard.
+  // A new password for an existing member passes the PIN guard. Another member's password is an
+  // access right: the PIN is asked whenever one is set, whatever the shop's rule for edits says;
+  // the signed-in user's own password follows that rule.
   if (isEditing() && !password.isEmpty()) {
-    auto checkingPin = PinHelper::requirePin(this, QStringLiteral("edit"),
-                                            QStringLiteral("Enter your PIN to change this password"),
-                                            QStringLiteral("Change Password"));
-    const bool allowed = co_await checkingPin;
+    auto asking = usersSignedInId();
+    const std::optional<qint64> me = co_await asking;
+    if (!self) co_return;
+    const std::optional<qint64> id = json_read::readId(*existing_, "id");
+    const bool own = id && me && *id == *me;
+    auto guarding = PinHelper::requirePin(this, QStringLiteral("edit"), QStringLiteral("Enter your PIN to change this password"),
+                                          QStringLiteral("Change Password"), !own);
+    const bool allowed = co_await guarding;
     if (!self) co_return;
     if (!allowed) {
       saving_ = false;

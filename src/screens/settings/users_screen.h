@@ -4,8 +4,8 @@
 //
 // Removing a member passes the PIN guard with `delete` and asks for confirmation; removing the
 // signed-in user's own account asks a second time and then signs out of this computer. Changing
-// a member's password passes the PIN guard with `edit`. Editing one's own name changes the name
-// the program shows.
+// another member's password asks for the PIN whenever one is set; changing one's own passes the
+// PIN guard with `edit`. Editing one's own name changes the name the program shows.
 //
 // Parts, by objectName: UsersScreen: "usersLoading", "usersError", "usersEmpty", "usersList"
 // (a QScrollArea of "memberCard" widgets, each with "memberInitial", "memberName", "memberEmail",
