@@ -36,7 +36,12 @@ QString stringOr(const Json& object, const char* record, const char* key, const 
   const Json* v = presentMember(object, key);
   if (!v) return fallback;
   if (!v->is_string()) wrongType(record, key, "a string");
-  return QString::fromStdString(v->get<std::string>());
+  const std::string& text = v->get_ref<const std::string&>();
+  // The few values every message repeats share one text instead of a copy per message.
+  if (text == "admin") return QStringLiteral("admin");
+  if (text == "tenant") return QStringLiteral("tenant");
+  if (text == "text") return QStringLiteral("text");
+  return QString::fromStdString(text);
 }
 
 std::optional<QString> optionalString(const Json& object, const char* record, const char* key) {

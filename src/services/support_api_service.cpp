@@ -5,8 +5,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/app_error.h"
@@ -94,6 +97,23 @@ const Json* presentValue(const Json& object, const char* key) {
   return &*it;
 }
 
+struct ReadMessages {
+  QList<SupportMessage> messages;
+  std::exception_ptr failure;
+};
+
+// The `messages` of a reply, each read strictly; none when the member is missing or null.
+QList<SupportMessage> readMessages(const QByteArray& body) {
+  QList<SupportMessage> out;
+  const Json v = supportObject(body);
+  const Json* list = presentValue(v, "messages");
+  if (!list) return out;
+  if (!list->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
+  out.reserve(qsizetype(list->size()));
+  for (const Json& m : *list) out.append(SupportMessage::fromJson(m));
+  return out;
+}
+
 }  // namespace
 
 QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
@@ -126,16 +146,22 @@ QCoro::Task<QList<SupportMessage>> SupportApiService::fetchMessages(std::optiona
   QString path = QStringLiteral("/settings/support/messages");
   if (sinceId) path += QStringLiteral("?since_id=") + QString::number(*sinceId);
   auto sending = supportSend(QByteArrayLiteral("GET"), path, std::nullopt);
-  const SupportReply reply = co_await sending;
+  SupportReply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load messages"));
-  const Json v = supportObject(reply.body);
-  QList<SupportMessage> out;
-  const Json* list = presentValue(v, "messages");
-  if (!list) co_return out;
-  if (!list->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
-  out.reserve(qsizetype(list->size()));
-  for (const Json& m : *list) out.append(SupportMessage::fromJson(m));
-  co_return out;
+  // A long conversation is megabytes of text: it is read on a worker thread, so the window goes
+  // on drawing meanwhile.
+  auto reading = QtConcurrent::run([body = std::move(reply.body)] {
+    ReadMessages out;
+    try {
+      out.messages = readMessages(body);
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  });
+  ReadMessages read = co_await reading;
+  if (read.failure) std::rethrow_exception(read.failure);
+  co_return std::move(read.messages);
 }
 
 QCoro::Task<SupportMessage> SupportApiService::sendMessage(QString text) {

@@ -1,6 +1,9 @@
 // The support chat: the strict reading of its records, the five calls, the time labels, the
 // sheet's load, polls and sends, the button's badge and place in the frame, and the whole road
 // against the fake shop.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,11 +26,20 @@ using test_support::Reply;
 
 namespace {
 
-QStringList bubbleTexts(QWidget* sheet) {
+// The texts of the bubbles, in the order the list shows them.
+QStringList bubbleTexts(SupportChatSheet* sheet) {
   QStringList out;
-  for (QLabel* l : sheet->findChildren<QLabel*>(QStringLiteral("supportBubbleText"))) {
-    if (l->window() == sheet->window()) out << l->text();
+  const QAbstractItemModel* model = sheet->list()->model();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    out << model->index(r, 0).data(support_chat::MessagesModel::TextRole).toString();
   }
+  return out;
+}
+
+QList<qint64> shownIds(SupportChatSheet* sheet) {
+  QList<qint64> out;
+  const QAbstractItemModel* model = sheet->list()->model();
+  for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, 0).data(support_chat::MessagesModel::IdRole).toLongLong();
   return out;
 }
 
@@ -37,11 +49,12 @@ QList<qint64> idsOf(const QList<SupportMessage>& messages) {
   return out;
 }
 
+// Messages with these ids (odd: the support staff's); an id of 0 leaves the id out.
 QByteArray messagesJson(std::initializer_list<int> ids) {
   Json list = Json::array();
   for (int id : ids) {
     Json m = Json::object();
-    m["id"] = id;
+    if (id != 0) m["id"] = id;
     m["sender_type"] = id % 2 ? "admin" : "tenant";
     m["message"] = QStringLiteral("message %1").arg(id).toStdString();
     m["created_at"] = "2025-03-05T10:00:00Z";
@@ -266,12 +279,15 @@ private Q_SLOTS:
   // ---- The sheet ----------------------------------------------------------------------------
 
   // Polls never overlap nor start before the first load ended; a message already shown, whether
-  // it comes back in a poll or after a send, shows once.
+  // it comes back in a poll or after a send, shows once. The shop's own message does not move the
+  // since mark: the poll after a send asks after the newest message received, so a reply written
+  // before the send (3) is fetched, and shows above the shop's later message (4).
   void pollsAndSendsShowEachMessageOnce() {
     f.newCase();
     ScriptedChat chat;
     chat.conversationReply.delayMs = 300;
-    chat.messageReplies = {Reply::json(200, messagesJson({1, 2})), Reply::json(200, messagesJson({2, 3, 4}))};
+    chat.sendReply = Reply::json(200, QByteArray(R"({"message": {"id": 4, "sender_type": "tenant", "message": "hi"}})"));
+    chat.messageReplies = {Reply::json(200, messagesJson({1, 2})), Reply::json(200, messagesJson({3, 4}))};
     chat.messageReplies[1].delayMs = 300;
     chat.install(f);
     AppFixture app;
@@ -284,25 +300,52 @@ private Q_SLOTS:
     QVERIFY(loaded.wait(10000));
     QCOMPARE(messageGets().size(), 1);
     QCOMPARE(idsOf(sheet->messages()), (QList<qint64>{1, 2}));
+    QCOMPARE(sheet->sinceId(), std::optional<qint64>(2));
 
-    // The send's message (3) is shown at once.
+    // The send's message (4) is shown at once; the mark stays at 2.
     QTest::keyClicks(sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput")), QStringLiteral("  hi  "));
     run(sheet->send());
     QCOMPARE(f.requestsTo("/settings/support/messages", "POST").last().body, QByteArray(R"({"message":"hi"})"));
     QVERIFY(sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"))->toPlainText().isEmpty());
+    QCOMPARE(shownIds(sheet), (QList<qint64>{1, 2, 4}));
+    QCOMPARE(sheet->sinceId(), std::optional<qint64>(2));
 
-    // Two polls at once: one request. Its reply holds 2 and 3 again, and 4.
+    // Two polls at once: one request, after 2. Its reply holds the support's reply (3) and the
+    // shop's message again (4).
     QSignalSpy polled(sheet, &SupportChatSheet::pollFinished);
     auto first = sheet->pollNew();
     auto second = sheet->pollNew();
     QVERIFY(polled.wait(10000));
     QTest::qWait(50);
     QCOMPARE(messageGets().size(), 2);
-    QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages?since_id=3"));
-    QCOMPARE(idsOf(sheet->messages()), (QList<qint64>{1, 2, 3, 4}));
-    QCOMPARE(bubbleTexts(sheet), (QStringList{"message 1", "message 2", "hi", "message 4"}));
+    QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages?since_id=2"));
+    QCOMPARE(shownIds(sheet), (QList<qint64>{1, 2, 3, 4}));
+    QCOMPARE(bubbleTexts(sheet), (QStringList{"message 1", "message 2", "message 3", "hi"}));
+    QCOMPARE(sheet->sinceId(), std::optional<qint64>(4));
     // Marked read after the load and after the poll that brought something new.
     QCOMPARE(f.requestsTo("/settings/support/mark-read").size(), 2);
+    run(sheet->pollNew());
+    QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages?since_id=4"));
+    QCOMPARE(shownIds(sheet), (QList<qint64>{1, 2, 3, 4}));
+  }
+
+  // Messages without an id cannot be told apart: each is shown, and they move no mark.
+  void messagesWithoutIdsAreAllShown() {
+    f.newCase();
+    ScriptedChat chat;
+    chat.messageReplies = {Reply::json(200, messagesJson({0, 0, 0})), Reply::json(200, messagesJson({0, 5}))};
+    chat.install(f);
+    AppFixture app;
+    auto* sheet = new SupportChatSheet();
+    QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
+    app.navigator().pushPage(sheet);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(sheet->model()->rowCount(), 3);
+    QVERIFY(!sheet->sinceId());
+    run(sheet->pollNew());
+    QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages"));
+    QCOMPARE(shownIds(sheet), (QList<qint64>{0, 0, 0, 0, 5}));
+    QCOMPARE(sheet->sinceId(), std::optional<qint64>(5));
   }
 
   void sheetStates() {
@@ -344,6 +387,125 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/settings/support/messages", "POST").isEmpty() && !sheet->isSending(); }, 10000));
     QCOMPARE(input->toPlainText(), QStringLiteral("Where is my <b>order</b>?"));
     QCOMPARE(snacks.all(), QStringList{"Failed: Exception: Failed to send message"});
+  }
+
+  // ---- The list of bubbles ------------------------------------------------------------------
+
+  // The worker measures the rows as the window's thread would: the same wrapping, so a bubble's
+  // row fits its text once the worker's heights are taken.
+  void workerMeasuresAsTheWindowDoes() {
+    const QStringList texts = {
+        QString(), QStringLiteral("ok"), QStringLiteral("Line one\nLine two\r\nLine three"),
+        QStringLiteral("Where is my order? ").repeated(12),
+        QStringLiteral("x").repeated(300),  // one word wider than a bubble
+        QStringLiteral("آپ کا آرڈر کل پہنچ جائے گا، شکریہ۔ ").repeated(5), QStringLiteral("👍 Thanks!")};
+    QList<SupportMessage> messages;
+    for (const QString& t : texts) {
+      SupportMessage m;
+      if (!t.isEmpty()) m.message = t;
+      messages.append(m);
+    }
+    support_chat::MessagesModel model;
+    model.setTextWidth(300);
+    model.setMessages(messages);
+    model.measure(0);  // nothing at once: every row goes to the worker
+    QVERIFY(model.isMeasuring());
+    QSignalSpy changed(&model, &support_chat::MessagesModel::sizesChanged);
+    QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, 20000));
+    QCOMPARE(changed.size(), 1);
+    const QFont font = support_chat::bubble::textFont();
+    const int line = QFontMetrics(font).height();
+    for (int r = 0; r < texts.size(); ++r) {
+      QVERIFY(model.isMeasured(r));
+      const QSize here = support_chat::measureText(texts[r], font, 300);
+      QCOMPARE(model.textSize(r), here);
+      QVERIFY2(here.width() <= 300, qPrintable(texts[r].left(20)));
+    }
+    QCOMPARE(model.textSize(0), QSize(0, 0));
+    QVERIFY(model.textSize(1).height() < 2 * line);
+    QVERIFY(model.textSize(2).height() >= 3 * line);  // each line break starts a line
+    QVERIFY(model.textSize(3).height() >= 3 * line);
+    QVERIFY(model.textSize(4).height() >= 3 * line);  // the long word is broken, not cut
+  }
+
+  // A long conversation: the end is measured at once and shown, the rest by the worker; the list
+  // stays at the end while heights change, and a reader scrolled up keeps the message they read
+  // when the list is laid out again (here for a narrower window).
+  void longConversationKeepsItsPlace() {
+    QList<SupportMessage> messages;
+    for (int i = 1; i <= 3000; ++i) {
+      SupportMessage m;
+      m.id = i;
+      m.senderType = i % 3 ? QStringLiteral("tenant") : QStringLiteral("admin");
+      m.message = QStringLiteral("Message %1: ").arg(i) + QStringLiteral("the tent poles ").repeated(i % 17);
+      messages.append(m);
+    }
+    QWidget frame;
+    frame.resize(640, 700);
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new support_chat::ChatListView(&frame);
+    layout->addWidget(list);
+    support_chat::MessagesModel model;
+    list->setMessagesModel(&model);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    model.setMessages(messages);
+    list->scrollToEnd();
+    QVERIFY(model.isMeasured(2999) && model.isMeasured(2990));
+    QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, 60000));
+    QTest::qWait(400);  // the slide to the end
+    QVERIFY(list->isAtEnd());
+    QCOMPARE(list->indexAt(QPoint(100, list->viewport()->height() - 5)).row(), 2999);
+    for (int r : {0, 1500, 2999}) {
+      QVERIFY(model.isMeasured(r));
+      QCOMPARE(list->visualRect(model.index(r)).height(),
+               support_chat::bubble::rowHeightFor(support_chat::measureText(*messages[r].message,
+                                                                               support_chat::bubble::textFont(),
+                                                                               model.textWidth()).height()));
+    }
+
+    // Scrolled up to message 1001, then the window gets narrower.
+    list->scrollTo(model.index(1000), QAbstractItemView::PositionAtTop);
+    QTest::qWait(50);
+    QVERIFY(!list->isAtEnd());
+    QCOMPARE(list->indexAt(QPoint(100, 2)).row(), 1000);
+    const int before = model.textWidth();
+    frame.resize(440, 700);
+    QVERIFY(QTest::qWaitFor([&] { return model.textWidth() != before && !model.isMeasuring(); }, 60000));
+    QTest::qWait(50);
+    QCOMPARE(list->indexAt(QPoint(100, 2)).row(), 1000);
+    QVERIFY(!list->isAtEnd());
+  }
+
+  // Each message is read by assistive technology: who wrote it, the text and its time.
+  void messagesAreReadable() {
+    f.newCase();
+    ScriptedChat chat;
+    chat.messageReplies = {Reply::json(200, messagesJson({1, 2}))};
+    chat.install(f);
+    AppFixture app;
+    auto* sheet = new SupportChatSheet();
+    QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
+    app.navigator().pushPage(sheet);
+    QVERIFY(loaded.wait(10000));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sheet->list());
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Messages"));
+    QStringList read;
+    for (int i = 0; i < list->childCount(); ++i) {
+      const QString name = list->child(i)->text(QAccessible::Name);
+      if (!name.isEmpty()) read << name;
+    }
+    QCOMPARE(read.size(), 2);
+    QVERIFY2(read[0].startsWith(QStringLiteral("Support: message 1, ")), qPrintable(read[0]));
+    QVERIFY2(read[1].startsWith(QStringLiteral("You: message 2, ")), qPrintable(read[1]));
+    // The keyboard moves through the messages, and Ctrl+C copies the current one.
+    sheet->list()->setFocus();
+    QTest::keyClick(sheet->list(), Qt::Key_End);
+    QCOMPARE(sheet->list()->currentIndex().row(), 1);
+    QTest::keyClick(sheet->list(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("message 2"));
   }
 
   // ---- The button ---------------------------------------------------------------------------
@@ -426,18 +588,25 @@ private Q_SLOTS:
     // Opening leaves the badge as it was.
     QCOMPARE(button->unreadCount(), 1);
 
+    // Two quick messages: the shop answers the first one at once, so its reply is stored between
+    // them; the next poll still brings it.
     auto* input = sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"));
     QTest::keyClicks(input, QStringLiteral("My <i>drill</i> stopped"));
     QTest::keyClick(input, Qt::Key_Return);
     QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 2 && !sheet->isSending(); }, 10000));
-    // The shop answered the first message; the next poll brings its reply.
+    QTest::keyClicks(input, QStringLiteral("It beeps twice"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 3 && !sheet->isSending(); }, 10000));
     QSignalSpy polled(sheet, &SupportChatSheet::pollFinished);
     sheet->pollTimer().setInterval(10);
     QVERIFY(polled.wait(10000));
     sheet->pollTimer().setInterval(std::chrono::hours(1));
-    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 3; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 4; }, 10000));
     QTest::qWait(300);
-    QCOMPARE(bubbleTexts(sheet).mid(0, 2), (QStringList{"Hello from support! How can we help?", "My <i>drill</i> stopped"}));
+    QCOMPARE(bubbleTexts(sheet), (QStringList{"Hello from support! How can we help?", "My <i>drill</i> stopped",
+                                              "Thanks for reaching out. Our support team will reply here shortly.",
+                                              "It beeps twice"}));
+    QVERIFY(sheet->list()->isAtEnd());
     test_support::saveScreenshot(&app.root(), QStringLiteral("support_chat_open"));
 
     int sent = 0;
@@ -445,7 +614,7 @@ private Q_SLOTS:
       if (m["sender_type"] == "tenant" && m["message"] == "My <i>drill</i> stopped") ++sent;
     }
     QCOMPARE(sent, 1);
-    QCOMPARE(f.requestsTo("/settings/support/messages", "POST").size(), 1);
+    QCOMPARE(f.requestsTo("/settings/support/messages", "POST").size(), 2);
 
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("supportChatClose")), Qt::LeftButton);
     QVERIFY(closed.wait(5000));

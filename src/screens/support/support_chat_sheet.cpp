@@ -1,7 +1,6 @@
 #include "screens/support/support_chat_sheet.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <climits>
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,18 +10,13 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
-#include "core/formats.h"
 #include "core/spawn.h"
-#include "platform/clock.h"
 #include "services/support_api_service.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -31,69 +25,9 @@
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
-namespace support_chat {
-
-QString formatTime(const std::optional<QDateTime>& time, const QDateTime& now) {
-  if (!time || !time->isValid()) return {};
-  const qint64 seconds = time->secsTo(now);
-  const qint64 minutes = seconds / 60;
-  const qint64 hours = minutes / 60;
-  const qint64 days = hours / 24;
-  if (minutes < 1) return QStringLiteral("Just now");
-  if (hours < 1) return QString::number(minutes) + QStringLiteral("m ago");
-  const QDateTime local = time->toLocalTime();
-  if (days >= 1) return QString::number(local.date().day()) + u' ' + formats::monthAbbrev(local.date().month());
-  return QStringLiteral("%1:%2").arg(local.time().hour(), 2, 10, QLatin1Char('0')).arg(local.time().minute(), 2, 10,
-                                                                                      QLatin1Char('0'));
-}
-
-}  // namespace support_chat
-
 namespace {
 
-constexpr QRgb kShopBubble = 0xFF4F46E5;
 constexpr int kSheetRadius = 24;
-
-QDateTime supportNow() { return Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime(); }
-
-// A chat bubble: rounded on every corner but the lower one on the writer's side.
-class SupportBubble : public QWidget {
-public:
-  SupportBubble(bool fromAdmin, QWidget* parent) : QWidget(parent), fromAdmin_(fromAdmin) {
-    setObjectName(QStringLiteral("supportBubble"));
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal big = 14, small = 4;
-    const qreal bl = fromAdmin_ ? small : big;
-    const qreal br = fromAdmin_ ? big : small;
-    QPainterPath path;
-    path.moveTo(r.left() + big, r.top());
-    path.lineTo(r.right() - big, r.top());
-    path.arcTo(QRectF(r.right() - 2 * big, r.top(), 2 * big, 2 * big), 90, -90);
-    path.lineTo(r.right(), r.bottom() - br);
-    path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    path.lineTo(r.left() + bl, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    path.lineTo(r.left(), r.top() + big);
-    path.arcTo(QRectF(r.left(), r.top(), 2 * big, 2 * big), 180, -90);
-    path.closeSubpath();
-    if (fromAdmin_) {
-      p.fillPath(path, Qt::white);
-      p.setPen(QPen(colours::grey200, 1));
-      p.drawPath(path);
-    } else {
-      p.fillPath(path, QColor::fromRgba(kShopBubble));
-    }
-  }
-
-private:
-  bool fromAdmin_;
-};
 
 // The small round support-agent avatar.
 QLabel* agentAvatar(int size, QWidget* parent) {
@@ -197,32 +131,15 @@ void SupportChatSheet::build() {
   }
   area_->addWidget(emptyView_);
 
-  list_ = new QScrollArea(area_);
+  model_ = new support_chat::MessagesModel(this);
+  list_ = new support_chat::ChatListView(area_);
   list_->setObjectName(QStringLiteral("supportChatList"));
-  list_->setWidgetResizable(true);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  listColumn_ = new QWidget();
-  listColumn_->setObjectName(QStringLiteral("supportChatColumn"));
-  listColumn_->setStyleSheet(QStringLiteral("#supportChatColumn { background: transparent; }"));
-  bubbles_ = new QVBoxLayout(listColumn_);
-  bubbles_->setContentsMargins(16, 16, 16, 16);
-  bubbles_->setSpacing(10);
-  bubbles_->addStretch(1);
-  list_->setWidget(listColumn_);
-  list_->viewport()->setAutoFillBackground(false);
-  listColumn_->setAutoFillBackground(false);
+  list_->setAccessibleName(QStringLiteral("Messages"));
+  list_->setMessagesModel(model_);
   area_->addWidget(list_);
   column->addWidget(area_, 1);
 
   column->addWidget(buildInputBar());
-
-  scroll_ = new QVariantAnimation(this);
-  scroll_->setDuration(250);
-  scroll_->setEasingCurve(QEasingCurve::OutCubic);
-  connect(scroll_, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& v) { list_->verticalScrollBar()->setValue(v.toInt()); });
 }
 
 QWidget* SupportChatSheet::buildHeader() {
@@ -333,116 +250,33 @@ void SupportChatSheet::redraw() {
   } else if (error_) {
     errorView_->setText(*error_);
     area_->setCurrentWidget(errorView_);
-  } else if (messages_.isEmpty()) {
+  } else if (model_->rowCount() == 0) {
     area_->setCurrentWidget(emptyView_);
   } else {
     area_->setCurrentWidget(list_);
   }
-  if (shownCount_ != messages_.size()) rebuildBubbles();
   sendSpinner_->setVisible(sending_);
   static_cast<QPushButton*>(sendButton_)->setIcon(sending_ ? QIcon() : ui::icon(QStringLiteral("send"), Qt::white, 20));
 }
 
-void SupportChatSheet::rebuildBubbles() {
-  // Bubbles are only ever added at the end, or all replaced by a load.
-  if (shownCount_ > messages_.size()) {
-    while (bubbles_->count() > 1) {
-      QLayoutItem* item = bubbles_->takeAt(0);
-      if (QWidget* gone = item->widget()) {
-      gone->hide();
-      gone->setParent(nullptr);
-      gone->deleteLater();
-    }
-      delete item;
-    }
-    shownCount_ = 0;
-  }
-  for (int i = shownCount_; i < messages_.size(); ++i) {
-    bubbles_->insertWidget(bubbles_->count() - 1, makeBubble(messages_[i]));
-  }
-  shownCount_ = int(messages_.size());
-  refreshTimeLabels();
-}
-
-void SupportChatSheet::refreshTimeLabels() {
-  const QDateTime now = supportNow();
-  const auto rows = listColumn_->findChildren<QLabel*>(QStringLiteral("supportBubbleTime"));
-  for (QLabel* label : rows) {
-    const QVariant at = label->property("createdAt");
-    label->setText(support_chat::formatTime(at.isValid() ? std::optional<QDateTime>(at.toDateTime()) : std::nullopt, now));
-  }
-}
-
-QWidget* SupportChatSheet::makeBubble(const SupportMessage& message) {
-  const bool admin = message.isFromAdmin();
-  auto* row = new QWidget(listColumn_);
-  row->setObjectName(QStringLiteral("supportMessageRow"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  if (!admin) h->addStretch(1);
-  if (admin) h->addWidget(agentAvatar(28, row), 0, Qt::AlignBottom);
-
-  auto* bubble = new SupportBubble(admin, row);
-  bubble->setMaximumWidth(440);
-  auto* v = new QVBoxLayout(bubble);
-  v->setContentsMargins(14, 10, 14, 8);
-  v->setSpacing(4);
-  auto* text = ui::plainLabel(message.message.value_or(QString()),
-                              admin ? QStringLiteral("font-size: 14px; color: #1F2937;")
-                                    : QStringLiteral("font-size: 14px; color: white;"),
-                              bubble);
-  text->setObjectName(QStringLiteral("supportBubbleText"));
-  text->setWordWrap(true);
-  // As wide as the longest line needs, up to the bubble's width, then wrapped.
-  text->ensurePolished();
-  int widest = 0;
-  for (const QString& line : text->text().split(u'\n')) widest = qMax(widest, text->fontMetrics().horizontalAdvance(line));
-  text->setMinimumWidth(qMin(widest + 4, 412));
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  v->addWidget(text);
-  auto* time = ui::plainLabel(QString(),
-                              admin ? QStringLiteral("font-size: 10px; color: #9CA3AF;")
-                                    : QStringLiteral("font-size: 10px; color: rgba(255, 255, 255, 180);"),
-                              bubble);
-  time->setObjectName(QStringLiteral("supportBubbleTime"));
-  if (const auto at = message.parsedDate()) time->setProperty("createdAt", *at);
-  time->setAlignment(admin ? Qt::AlignLeft : Qt::AlignRight);
-  v->addWidget(time);
-  bubble->setAccessibleName((admin ? QStringLiteral("Support: ") : QStringLiteral("You: ")) +
-                            message.message.value_or(QString()));
-  h->addWidget(bubble);
-  if (admin) h->addStretch(1);
-  return row;
-}
-
-std::optional<qint64> SupportChatSheet::lastId() const {
-  if (messages_.isEmpty()) return std::nullopt;
-  return messages_.last().id;
-}
-
-int SupportChatSheet::appendNew(const QList<SupportMessage>& incoming) {
+int SupportChatSheet::addNew(const QList<SupportMessage>& incoming) {
   int added = 0;
   for (const SupportMessage& m : incoming) {
-    if (heldIds_.contains(m.id)) continue;
-    heldIds_.insert(m.id);
-    messages_.append(m);
+    // A message without an id cannot be told from another: it is always shown.
+    if (m.id != 0) {
+      if (heldIds_.contains(m.id)) continue;
+      heldIds_.insert(m.id);
+    }
+    model_->addMessage(m);
     ++added;
   }
   return added;
 }
 
-void SupportChatSheet::scrollToBottom() {
-  // After the next frame, when the new bubbles have their size.
-  QPointer<SupportChatSheet> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (!self || !self->list_->isVisible()) return;
-    QScrollBar* bar = self->list_->verticalScrollBar();
-    self->scroll_->stop();
-    self->scroll_->setStartValue(bar->value());
-    self->scroll_->setEndValue(bar->maximum());
-    self->scroll_->start();
-  });
+void SupportChatSheet::noteReceived(const QList<SupportMessage>& received) {
+  for (const SupportMessage& m : received) {
+    if (m.id != 0 && (!sinceId_ || m.id > *sinceId_)) sinceId_ = m.id;
+  }
 }
 
 QCoro::Task<> SupportChatSheet::loadAll() {
@@ -461,13 +295,22 @@ QCoro::Task<> SupportChatSheet::loadAll() {
     co_await marking;
     if (!self) co_return;
     // The fetched list replaces the held one (a message id held twice in the reply shows once).
-    messages_.clear();
     heldIds_.clear();
-    appendNew(fetched);
-    shownCount_ = INT_MAX;  // every bubble is drawn afresh
+    sinceId_.reset();
+    noteReceived(fetched);
+    QList<SupportMessage> shown;
+    shown.reserve(fetched.size());
+    for (SupportMessage& m : fetched) {
+      if (m.id != 0) {
+        if (heldIds_.contains(m.id)) continue;
+        heldIds_.insert(m.id);
+      }
+      shown.append(std::move(m));
+    }
     loading_ = false;
+    model_->setMessages(std::move(shown));
     redraw();
-    scrollToBottom();
+    list_->scrollToEnd();
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
@@ -483,17 +326,18 @@ QCoro::Task<> SupportChatSheet::pollNew() {
   QPointer<SupportChatSheet> self(this);
   polling_ = true;
   try {
-    auto fetching = SupportApiService::fetchMessages(lastId());
+    auto fetching = SupportApiService::fetchMessages(sinceId_);
     const QList<SupportMessage> fetched = co_await fetching;
     if (!self) co_return;
-    if (appendNew(fetched) > 0) {
+    noteReceived(fetched);
+    if (addNew(fetched) > 0) {
       redraw();
       auto marking = SupportApiService::markRead();
       co_await marking;
       if (!self) co_return;
-      scrollToBottom();
+      list_->scrollToEnd();
     } else {
-      refreshTimeLabels();
+      list_->viewport()->update();  // the time labels move on
     }
   } catch (const std::exception&) {
     // A poll that fails changes nothing; the next one asks again from the same message.
@@ -514,9 +358,11 @@ QCoro::Task<> SupportChatSheet::send() {
     const SupportMessage sent = co_await sending;
     if (!self) co_return;
     input_->clear();
-    appendNew({sent});
+    // The shop's own message is shown at once; it does not move the since mark, so a reply
+    // written meanwhile still comes with the next poll.
+    addNew({sent});
     redraw();
-    scrollToBottom();
+    list_->scrollToEnd();
   } catch (const std::exception& e) {
     if (!self) co_return;
     showAppSnackBar(QStringLiteral("Failed: ") + errorText(e), 4000, colours::red500);

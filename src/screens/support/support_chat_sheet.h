@@ -3,14 +3,19 @@
 // support staff, polls for new messages while it is open and sends the staff's messages.
 //
 // Opening loads the conversation, then the whole list of messages, then marks them read. Every
-// `pollInterval` the messages after the last one held are asked for and appended. A message
-// already held (same id) is never added again, whether it comes back from a poll or after a send;
-// only one poll runs at a time, and none starts before the first load has ended.
+// `pollInterval` the messages after the newest one received from the server (by that load or a
+// poll) are asked for and added; the shop's own sent messages do not move that mark, so a reply
+// written while a message was being sent is still fetched. Messages are told apart by id: one
+// already held (from a poll, or after a send) is never added again; a message without an id is
+// always shown. Only one poll runs at a time, and none starts before the first load has ended.
+//
+// The messages are a model painted by a delegate (support_messages_model.h): no widget per
+// message, so a long conversation opens, scrolls and closes without stalling the window.
 //
 // Parts, by objectName: "supportChatSheet", "supportChatClose", "supportChatLoading",
 // "supportChatError" (with "supportChatErrorText" and "supportChatRetry"), "supportChatEmpty",
-// "supportChatList" (a QScrollArea whose bubbles are "supportBubble" with the labels
-// "supportBubbleText" and "supportBubbleTime"), "supportChatInput", "supportChatSend".
+// "supportChatList" (a support_chat::ChatListView over a support_chat::MessagesModel),
+// "supportChatInput", "supportChatSend".
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -24,27 +29,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/support_records.h"
+#include "screens/support/support_messages_model.h"
 
-class QLabel;
 class QPlainTextEdit;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
-class QVariantAnimation;
 
 namespace ui {
 class ErrorView;
 class Spinner;
 }
-
-namespace support_chat {
-
-// The time label of a message written at `time`, seen at `now`: nothing without a time; under a
-// minute (or in the future) "Just now"; under an hour "<m>m ago"; a day or more "<day> <Mon>";
-// otherwise "HH:mm". Day, month, hour and minute are those of the local time.
-QString formatTime(const std::optional<QDateTime>& time, const QDateTime& now);
-
-}  // namespace support_chat
 
 class SupportChatSheet : public QWidget {
   Q_OBJECT
@@ -56,15 +49,19 @@ public:
   ~SupportChatSheet() override;
 
   // What the sheet holds (tests).
-  const QList<SupportMessage>& messages() const { return messages_; }
+  QList<SupportMessage> messages() const { return model_->messages(); }
+  support_chat::MessagesModel* model() const { return model_; }
+  support_chat::ChatListView* list() const { return list_; }
   bool isLoading() const { return loading_; }
   bool isSending() const { return sending_; }
   const std::optional<QString>& error() const { return error_; }
+  // The id the next poll asks after: the newest received from the server by a load or a poll.
+  std::optional<qint64> sinceId() const { return sinceId_; }
   QTimer& pollTimer() { return pollTimer_; }
 
   // The first load and "Retry": the conversation, the whole list, marked read.
   QCoro::Task<> loadAll();
-  // One poll: the messages after the last one held.
+  // One poll: the messages after the newest one received.
   QCoro::Task<> pollNew();
   // Sends the field's text (trimmed); nothing when it is blank or a send runs.
   QCoro::Task<> send();
@@ -85,16 +82,14 @@ private:
   QWidget* buildHeader();
   QWidget* buildInputBar();
   void redraw();
-  void rebuildBubbles();
-  void refreshTimeLabels();
-  QWidget* makeBubble(const SupportMessage& message);
-  // Appends the messages not held yet; answers how many were added.
-  int appendNew(const QList<SupportMessage>& incoming);
-  void scrollToBottom();
-  std::optional<qint64> lastId() const;
+  // Adds the messages not held yet (by id; those without one always); answers how many.
+  int addNew(const QList<SupportMessage>& incoming);
+  // Moves the since mark to the newest id of messages received from the server.
+  void noteReceived(const QList<SupportMessage>& received);
 
-  QList<SupportMessage> messages_;
+  support_chat::MessagesModel* model_ = nullptr;
   QSet<qint64> heldIds_;
+  std::optional<qint64> sinceId_;
   bool loading_ = true;
   bool sending_ = false;
   bool firstLoadEnded_ = false;
@@ -106,14 +101,10 @@ private:
   QWidget* loadingView_ = nullptr;
   ui::ErrorView* errorView_ = nullptr;
   QWidget* emptyView_ = nullptr;
-  QScrollArea* list_ = nullptr;
-  QWidget* listColumn_ = nullptr;
-  QVBoxLayout* bubbles_ = nullptr;
+  support_chat::ChatListView* list_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
   QWidget* sendButton_ = nullptr;
   ui::Spinner* sendSpinner_ = nullptr;
-  QVariantAnimation* scroll_ = nullptr;
-  int shownCount_ = 0;
 };
 
 // Opens the support chat as a sheet over the navigator that holds `context`; completes, without a
