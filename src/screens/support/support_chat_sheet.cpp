@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
@@ -39,6 +41,33 @@ QLabel* agentAvatar(int size, QWidget* parent) {
                                        "stop:1 #7C3AED); border-radius: %1px;")
                             .arg(size / 2));
   return avatar;
+}
+
+// A loaded conversation: the messages to show (each id once), their ids, and the newest id.
+struct Loaded {
+  QList<SupportMessage> shown;
+  QSet<qint64> ids;
+  std::optional<qint64> newest;
+};
+
+Loaded sortLoaded(QList<SupportMessage> fetched) {
+  // In place: a second list of a long conversation would stay behind as a hole in the heap.
+  Loaded out;
+  out.ids.reserve(fetched.size());
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < fetched.size(); ++i) {
+    SupportMessage& m = fetched[i];
+    if (m.id != 0) {
+      if (!out.newest || m.id > *out.newest) out.newest = m.id;
+      if (out.ids.contains(m.id)) continue;
+      out.ids.insert(m.id);
+    }
+    if (kept != i) fetched[kept] = std::move(m);
+    ++kept;
+  }
+  fetched.resize(kept);
+  out.shown = std::move(fetched);
+  return out;
 }
 
 }  // namespace
@@ -295,20 +324,14 @@ QCoro::Task<> SupportChatSheet::loadAll() {
     co_await marking;
     if (!self) co_return;
     // The fetched list replaces the held one (a message id held twice in the reply shows once).
-    heldIds_.clear();
-    sinceId_.reset();
-    noteReceived(fetched);
-    QList<SupportMessage> shown;
-    shown.reserve(fetched.size());
-    for (SupportMessage& m : fetched) {
-      if (m.id != 0) {
-        if (heldIds_.contains(m.id)) continue;
-        heldIds_.insert(m.id);
-      }
-      shown.append(std::move(m));
-    }
+    // A long conversation is sorted out on a worker thread.
+    auto sorting = QtConcurrent::run([fetched = std::move(fetched)]() mutable { return sortLoaded(std::move(fetched)); });
+    Loaded loaded = co_await sorting;
+    if (!self) co_return;
+    heldIds_ = std::move(loaded.ids);
+    sinceId_ = loaded.newest;
     loading_ = false;
-    model_->setMessages(std::move(shown));
+    model_->setMessages(std::move(loaded.shown));
     redraw();
     list_->scrollToEnd();
   } catch (const std::exception& e) {

@@ -49,7 +49,7 @@ public:
   ~SupportChatSheet() override;
 
   // What the sheet holds (tests).
-  QList<SupportMessage> messages() const { return model_->messages(); }
+  const QList<SupportMessage>& messages() const { return model_->messages(); }
   support_chat::MessagesModel* model() const { return model_; }
   support_chat::ChatListView* list() const { return list_; }
   bool isLoading() const { return loading_; }

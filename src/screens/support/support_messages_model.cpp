@@ -103,23 +103,26 @@ void drawText(QPainter& painter, const QString& text, const QFont& font, const Q
 
 // --- MessagesModel ---------------------------------------------------------------------------
 
-// One worker's measuring: the rows not measured when it started, by serial, in row order.
+// One worker's measuring of the rows not measured when it started.
 struct MessagesModel::Job {
   std::atomic_bool cancelled{false};
-  QFutureWatcher<std::vector<QSize>>* watcher = nullptr;
-  std::vector<quint32> serials;
+  QFutureWatcher<std::vector<std::pair<quint32, QSize>>>* watcher = nullptr;
   int width = 0;
 };
 
-MessagesModel::MessagesModel(QObject* parent) : QAbstractListModel(parent), textFont_(bubble::textFont()) {}
+MessagesModel::MessagesModel(QObject* parent) : QAbstractListModel(parent), textFont_(bubble::textFont()) {
+  const QFontMetrics fm(textFont_);
+  averageCharWidth_ = std::max(1, fm.averageCharWidth());
+  lineHeight_ = fm.height();
+}
 
 MessagesModel::~MessagesModel() { cancelWorker(); }
 
-int MessagesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int MessagesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(messages_.size()); }
 
 QVariant MessagesModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_.size()) return {};
-  const SupportMessage& m = rows_[index.row()].message;
+  if (!index.isValid() || index.row() >= messages_.size()) return {};
+  const SupportMessage& m = messages_[index.row()];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
@@ -136,53 +139,48 @@ QVariant MessagesModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QList<SupportMessage> MessagesModel::messages() const {
-  QList<SupportMessage> out;
-  out.reserve(rows_.size());
-  for (const Row& r : rows_) out.append(r.message);
-  return out;
+QSize MessagesModel::estimate(const SupportMessage& message) const {
+  const qsizetype length = message.message ? message.message->size() : 0;
+  if (length == 0) return QSize(0, 0);
+  const qsizetype perLine = std::max(1, textWidth_ / averageCharWidth_);
+  const qsizetype lines = std::min<qsizetype>(1 + length / perLine, 100000);
+  const int width = length >= perLine ? textWidth_ : int(length) * averageCharWidth_;
+  return QSize(width, int(lines) * lineHeight_);
 }
 
-QSize MessagesModel::estimate(const QString& text) const {
-  // The lines the text would take at the average character width; a worker measures it exactly.
-  if (text.isEmpty()) return QSize(0, 0);
-  static const QFontMetrics fm(bubble::textFont());
-  const int perLine = std::max(1, textWidth_ / std::max(1, fm.averageCharWidth()));
-  const qsizetype breaks = text.count(u'\n');
-  const qsizetype lines = breaks + 1 + (text.size() - breaks) / perLine;
-  const int width = text.size() >= perLine ? textWidth_ : int(text.size()) * fm.averageCharWidth();
-  return QSize(width, int(std::min<qsizetype>(lines, 100000)) * fm.height());
-}
-
-void MessagesModel::measureRow(Row& row) const {
-  row.text = measureText(row.message.message.value_or(QString()), textFont_, textWidth_);
-  row.measured = true;
+void MessagesModel::measureRow(size_t row) {
+  sizes_[row] = measureText(messages_[qsizetype(row)].message.value_or(QString()), textFont_, textWidth_);
+  measured_[row] = 1;
 }
 
 void MessagesModel::setMessages(QList<SupportMessage> messages) {
   cancelWorker();
   beginResetModel();
-  rows_.clear();
-  rows_.reserve(messages.size());
-  for (SupportMessage& m : messages) {
-    Row row{std::move(m), QSize(), false, nextSerial_++};
-    row.text = estimate(row.message.message.value_or(QString()));
-    rows_.append(std::move(row));
+  messages_ = std::move(messages);
+  const size_t n = size_t(messages_.size());
+  sizes_.resize(n);
+  measured_.assign(n, 0);
+  serials_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    sizes_[i] = estimate(messages_[qsizetype(i)]);
+    serials_[i] = nextSerial_++;
   }
   endResetModel();
 }
 
 int MessagesModel::addMessage(SupportMessage message) {
-  int at = int(rows_.size());
+  int at = int(messages_.size());
   if (message.id != 0) {
     // Before the messages at the end that have a higher id; a message without an id stops the
     // search (it stands where it came).
-    while (at > 0 && rows_[at - 1].message.id > message.id) --at;
+    while (at > 0 && messages_[at - 1].id > message.id) --at;
   }
-  Row row{std::move(message), QSize(), false, nextSerial_++};
-  measureRow(row);
   beginInsertRows(QModelIndex(), at, at);
-  rows_.insert(at, std::move(row));
+  messages_.insert(at, std::move(message));
+  sizes_.insert(sizes_.begin() + at, QSize());
+  measured_.insert(measured_.begin() + at, 0);
+  serials_.insert(serials_.begin() + at, nextSerial_++);
+  measureRow(size_t(at));
   endInsertRows();
   return at;
 }
@@ -191,76 +189,71 @@ void MessagesModel::setTextWidth(int width) {
   if (width == textWidth_) return;
   cancelWorker();
   textWidth_ = width;
-  for (Row& r : rows_) {
-    r.measured = false;
-    r.text = estimate(r.message.message.value_or(QString()));
+  for (size_t i = 0; i < sizes_.size(); ++i) {
+    measured_[i] = 0;
+    sizes_[i] = estimate(messages_[qsizetype(i)]);
   }
-  if (!rows_.isEmpty()) Q_EMIT sizesChanged();
+  if (!messages_.isEmpty()) Q_EMIT sizesChanged();
 }
 
 void MessagesModel::measure(int pixels) {
   int covered = 0;
   bool changed = false;
-  for (qsizetype r = rows_.size() - 1; r >= 0 && covered < pixels; --r) {
-    Row& row = rows_[r];
-    if (!row.measured) {
-      const QSize before = row.text;
+  for (size_t r = sizes_.size(); r > 0 && covered < pixels; --r) {
+    const size_t row = r - 1;
+    if (!measured_[row]) {
+      const int before = sizes_[row].height();
       measureRow(row);
-      changed = changed || row.text.height() != before.height();
+      changed = changed || sizes_[row].height() != before;
     }
-    covered += bubble::rowHeightFor(row.text.height());
+    covered += bubble::rowHeightFor(sizes_[row].height());
   }
   if (changed) Q_EMIT sizesChanged();
-  if (!job_ && std::any_of(rows_.cbegin(), rows_.cend(), [](const Row& r) { return !r.measured; })) startWorker();
+  if (!job_ && std::find(measured_.cbegin(), measured_.cend(), 0) != measured_.cend()) startWorker();
 }
 
 void MessagesModel::startWorker() {
+  using Results = std::vector<std::pair<quint32, QSize>>;
   auto job = std::make_shared<Job>();
   job->width = textWidth_;
-  QStringList texts;
-  for (const Row& r : rows_) {
-    if (r.measured) continue;
-    job->serials.push_back(r.serial);
-    texts.append(r.message.message.value_or(QString()));
-  }
   job_ = job;
-  job->watcher = new QFutureWatcher<std::vector<QSize>>(this);
-  connect(job->watcher, &QFutureWatcher<std::vector<QSize>>::finished, this, [this, job] {
+  job->watcher = new QFutureWatcher<Results>(this);
+  connect(job->watcher, &QFutureWatcher<Results>::finished, this, [this, job] {
     job->watcher->deleteLater();
     if (job_ != job || job->cancelled) return;
     job_.reset();
-    const std::vector<QSize> sizes = job->watcher->result();
-    if (sizes.size() != job->serials.size() || job->width != textWidth_) return;
+    const Results results = job->watcher->result();
+    if (job->width != textWidth_) return;
     // Rows keep their order (new ones are only inserted), so one walk matches the serials.
-    qsizetype r = 0;
+    size_t r = 0;
     bool changed = false;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-      while (r < rows_.size() && rows_[r].serial != job->serials[i]) ++r;
-      if (r == rows_.size()) break;
-      Row& row = rows_[r];
-      if (!row.measured) {
-        changed = changed || row.text.height() != sizes[i].height();
-        row.text = sizes[i];
-        row.measured = true;
+    for (const auto& [serial, size] : results) {
+      while (r < serials_.size() && serials_[r] != serial) ++r;
+      if (r == serials_.size()) break;
+      if (!measured_[r]) {
+        changed = changed || sizes_[r].height() != size.height();
+        sizes_[r] = size;
+        measured_[r] = 1;
       }
     }
     if (changed) Q_EMIT sizesChanged();
   });
-  // The worker builds its own font from the description: a QFont shared with this thread would
-  // have its caches written from two threads.
-  const QString fontDescription = textFont_.toString();
-  const std::shared_ptr<Job> running = job;
-  job->watcher->setFuture(QtConcurrent::run([texts = std::move(texts), fontDescription, width = job->width, running] {
-    QFont font;
-    font.fromString(fontDescription);
-    std::vector<QSize> sizes;
-    sizes.reserve(size_t(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-      if ((i & 63) == 0 && running->cancelled) return std::vector<QSize>();
-      sizes.push_back(measureText(texts[i], font, width));
-    }
-    return sizes;
-  }));
+  // The worker reads a shared copy of the messages (a message added meanwhile copies the list
+  // here, not there) and builds its own font from the description: a QFont shared with this
+  // thread would have its caches written from two threads.
+  job->watcher->setFuture(QtConcurrent::run(
+      [messages = messages_, measured = measured_, serials = serials_, font = textFont_.toString(),
+       width = job->width, running = job]() {
+        QFont own{QString()};  // a font of its own, not the application's shared one
+        own.fromString(font);
+        Results out;
+        for (size_t i = 0; i < measured.size(); ++i) {
+          if (measured[i]) continue;
+          if ((out.size() & 63) == 0 && running->cancelled) return Results();
+          out.emplace_back(serials[i], measureText(messages[qsizetype(i)].message.value_or(QString()), own, width));
+        }
+        return out;
+      }));
 }
 
 void MessagesModel::cancelWorker() {

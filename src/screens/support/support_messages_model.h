@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "models/support_records.h"
 
@@ -76,9 +77,9 @@ public:
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  // The whole conversation, in order (a copy; tests and callers that need the records).
-  QList<SupportMessage> messages() const;
-  const SupportMessage& message(int row) const { return rows_[row].message; }
+  // The whole conversation, in order.
+  const QList<SupportMessage>& messages() const { return messages_; }
+  const SupportMessage& message(int row) const { return messages_[row]; }
 
   // Replaces the conversation (a reset).
   void setMessages(QList<SupportMessage> messages);
@@ -92,8 +93,8 @@ public:
   void setTextWidth(int width);
   int textWidth() const { return textWidth_; }
   // The size of a row's text: measured, or estimated while it waits for the worker.
-  QSize textSize(int row) const { return rows_[row].text; }
-  bool isMeasured(int row) const { return rows_[row].measured; }
+  QSize textSize(int row) const { return sizes_[size_t(row)]; }
+  bool isMeasured(int row) const { return measured_[size_t(row)] != 0; }
   // Measures the rows at the end until `pixels` of rows are measured, then every other row not
   // measured yet on a worker thread; sizesChanged() once the worker's heights are taken.
   void measure(int pixels);
@@ -105,23 +106,26 @@ Q_SIGNALS:
   void sizesChanged();
 
 private:
-  struct Row {
-    SupportMessage message;
-    QSize text;
-    bool measured = false;
-    quint32 serial = 0;  // stays with the message; a worker's result is matched by it
-  };
   struct Job;
 
-  QSize estimate(const QString& text) const;
-  void measureRow(Row& row) const;
+  // The size a text is given until it is measured: its length at the average character width
+  // (a guess, but without laying the text out).
+  QSize estimate(const SupportMessage& message) const;
+  void measureRow(size_t row);
   void startWorker();
   void cancelWorker();
 
-  QList<Row> rows_;
+  // One entry per row in each: the message, its text's size, whether that size was measured,
+  // and a serial that stays with the message (a worker's result is matched by it).
+  QList<SupportMessage> messages_;
+  std::vector<QSize> sizes_;
+  std::vector<quint8> measured_;
+  std::vector<quint32> serials_;
   quint32 nextSerial_ = 1;
   int textWidth_ = 412;
   QFont textFont_;
+  int averageCharWidth_ = 7;
+  int lineHeight_ = 17;
   std::shared_ptr<Job> job_;
 };
 
