@@ -269,6 +269,7 @@ private Q_SLOTS:
     QVERIFY(back);
     QTRY_VERIFY(back->isVisible());
     QCOMPARE(back->accessibleName(), QStringLiteral("Back"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("settings_hub_page"));
     // Escape with a card focused, and with nothing focused.
     auto* card = hub->findChild<QAbstractButton*>(QStringLiteral("hubCard"));
     card->setFocus(Qt::TabFocusReason);
