@@ -1,6 +1,6 @@
 // The recycle bin: the deletion date and id readings, the two tabs' own states and counts, and
 // Restore and Delete Forever against the fake shop (PIN guard, confirmation, one request per
-// double click, nothing for an entry without an id).
+// double click, nothing for an entry whose id names no record).
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -75,23 +75,38 @@ private Q_SLOTS:
     QCOMPARE(recycle_bin_ui::formatDeletedAt(deletedAt), shown);
   }
 
+  // An id names a record only when it is a whole number that fits: a fraction or a number too
+  // large is never turned into another record's id.
   void entryReading_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("name");
     QTest::addColumn<qlonglong>("id");  // -1: none
-    QTest::newRow("integer id") << R"({"id": 7, "name": "Drill"})" << "Drill" << 7LL;
-    QTest::newRow("a fraction is dropped") << R"({"id": 7.9, "name": "Drill"})" << "Drill" << 7LL;
-    QTest::newRow("text id is no id") << R"({"id": "7", "name": null})" << "Unknown" << -1LL;
-    QTest::newRow("no id, no name") << R"({})" << "Unknown" << -1LL;
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("integer id") << R"({"id": 7, "name": "Drill"})" << "Drill" << 7LL << "";
+    QTest::newRow("a number without fraction") << R"({"id": 7.0})" << "Unknown" << 7LL << "";
+    QTest::newRow("a fraction names no record")
+        << R"({"id": 1.9, "name": "Drill"})" << "Drill" << -1LL
+        << "Cannot be restored or deleted: its id 1.9 is not a whole number";
+    QTest::newRow("2^64-1 names no record")
+        << R"({"id": 18446744073709551615})" << "Unknown" << -1LL
+        << "Cannot be restored or deleted: its id 18446744073709551615 is too large";
+    QTest::newRow("beyond 2^53 as a double") << R"({"id": 1e300})" << "Unknown" << -1LL
+                                              << "Cannot be restored or deleted: its id 1e+300 is too large";
+    QTest::newRow("text id is no id") << R"({"id": "7", "name": null})" << "Unknown" << -1LL
+                                      << "Cannot be restored or deleted: its id 7 is not a number";
+    QTest::newRow("no id, no name") << R"({})" << "Unknown" << -1LL
+                                    << "Cannot be restored or deleted: this entry has no id";
   }
   void entryReading() {
     QFETCH(QString, entry);
     QFETCH(QString, name);
     QFETCH(qlonglong, id);
+    QFETCH(QString, refusal);
     const Json e = decodeJson(entry);
     QCOMPARE(recycle_bin_ui::entryName(e), name);
     const auto read = recycle_bin_ui::entryId(e);
     QCOMPARE(read ? qlonglong(*read) : -1LL, id);
+    QCOMPARE(recycle_bin_ui::entryRefusal(e).value_or(QString()), refusal);
   }
 
   // Each tab loads, fails and retries on its own; its title counts what it holds.
@@ -227,22 +242,42 @@ private Q_SLOTS:
   }
 
   // An entry without an id offers no action, so nothing can be sent for it.
+  // Entries whose id names no record: their cards say why, their buttons stay off, and nothing
+  // is sent for them.
   void entryWithoutIdSendsNothing() {
     f.newCase();
     f.server.setHandler({});
-    f.server.setReply("GET", "/api/recycle-bin/items", Reply::json(200, QByteArray(R"([{"name": "Ghost"}])")));
+    f.server.setReply("GET", "/api/recycle-bin/items",
+                      Reply::json(200, QByteArray(R"([{"name": "Ghost"}, {"id": 1.9, "name": "Fraction"},)"
+                                                  R"( {"id": 18446744073709551615, "name": "Huge"}, {"id": 1, "name": "Real"}])")));
     f.server.setReply("GET", "/api/recycle-bin/rentals", Reply::json(200, QByteArray("[]")));
+    f.server.setReply("POST", "/api/recycle-bin/items/1/restore", Reply::json(200, QByteArray("{}")));
     AppFixture app;
     RecycleBinScreen* screen = openBin(app);
-    QWidget* card = binCard(screen, 0, "Ghost");
-    QVERIFY(card);
-    auto* restore = child<QPushButton>(card, "binRestore");
-    auto* purge = child<QPushButton>(card, "binDeleteForever");
-    QVERIFY(!restore->isEnabled());
-    QVERIFY(!purge->isEnabled());
+    const std::pair<const char*, const char*> refused[] = {
+        {"Ghost", "Cannot be restored or deleted: this entry has no id"},
+        {"Fraction", "Cannot be restored or deleted: its id 1.9 is not a whole number"},
+        {"Huge", "Cannot be restored or deleted: its id 18446744073709551615 is too large"},
+    };
+    for (const auto& [name, why] : refused) {
+      QWidget* card = binCard(screen, 0, QLatin1String(name));
+      QVERIFY2(card, name);
+      QVERIFY(!child<QPushButton>(card, "binRestore")->isEnabled());
+      QVERIFY(!child<QPushButton>(card, "binDeleteForever")->isEnabled());
+      QCOMPARE(child<QLabel>(card, "binRefusal")->text(), QLatin1String(why));
+      QCOMPARE(child<QLabel>(card, "binRefusal")->textFormat(), Qt::PlainText);
+      QVERIFY(card->accessibleName().endsWith(QLatin1String(why)));
+    }
+    QWidget* real = binCard(screen, 0, QStringLiteral("Real"));
+    QVERIFY(!real->findChild<QLabel*>(QStringLiteral("binRefusal")));
+    QVERIFY(child<QPushButton>(real, "binRestore")->isEnabled());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_refused_ids"));
+
     f.server.clearRequests();
-    run(screen->restore(0, Json::parse(R"({"name": "Ghost"})")));
-    run(screen->forceDelete(0, Json::parse(R"({"name": "Ghost"})")));
+    for (const char* entry : {R"({"name": "Ghost"})", R"({"id": 1.9})", R"({"id": 18446744073709551615})"}) {
+      run(screen->restore(0, Json::parse(entry)));
+      run(screen->forceDelete(0, Json::parse(entry)));
+    }
     QTest::qWait(50);
     QVERIFY(f.server.requests().isEmpty());
     screen->tabWidget()->setCurrentIndex(1);

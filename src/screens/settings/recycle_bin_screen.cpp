@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "app/app_keys.h"
 #include "app/pin_helper.h"
@@ -41,19 +42,46 @@ QString entryName(const Json& entry) {
   return name.is_null() ? QStringLiteral("Unknown") : json_read::textForm(name);
 }
 
-std::optional<qint64> entryId(const Json& entry) {
+namespace {
+
+// The entry's id, or why it cannot name a record.
+struct IdReading {
+  std::optional<qint64> id;
+  QString refusal;
+};
+
+IdReading readEntryId(const Json& entry) {
   const Json& id = json_read::member(entry, "id");
-  if (id.is_number_integer()) return id.get<qint64>();
+  const auto refused = [&id](const char* why) {
+    QString shown = json_read::textForm(id);
+    if (shown.size() > 40) shown = shown.left(40) + QStringLiteral("...");
+    return IdReading{std::nullopt, QStringLiteral("Cannot be restored or deleted: its id %1 %2").arg(shown, QLatin1String(why))};
+  };
+  if (id.is_null()) return {std::nullopt, QStringLiteral("Cannot be restored or deleted: this entry has no id")};
   if (id.is_number_unsigned()) {
-    const auto v = id.get<quint64>();
-    if (v <= quint64(std::numeric_limits<qint64>::max())) return qint64(v);
-    return std::nullopt;
+    const auto v = id.get<std::uint64_t>();
+    if (v > std::uint64_t(std::numeric_limits<qint64>::max())) return refused("is too large");
+    return {qint64(v), {}};
   }
+  if (id.is_number_integer()) return {id.get<qint64>(), {}};
   if (id.is_number_float()) {
-    const double v = std::trunc(id.get<double>());
-    if (std::isfinite(v) && std::abs(v) < 9.0e18) return qint64(v);
+    const double v = id.get<double>();
+    if (v != std::trunc(v)) return refused("is not a whole number");
+    // Beyond 2^53 a double no longer tells neighbouring ids apart.
+    if (std::abs(v) > 9007199254740992.0) return refused("is too large");
+    return {qint64(v), {}};
   }
-  return std::nullopt;
+  return refused("is not a number");
+}
+
+}  // namespace
+
+std::optional<qint64> entryId(const Json& entry) { return readEntryId(entry).id; }
+
+std::optional<QString> entryRefusal(const Json& entry) {
+  IdReading reading = readEntryId(entry);
+  if (reading.id) return std::nullopt;
+  return std::move(reading.refusal);
 }
 
 }  // namespace recycle_bin_ui
@@ -272,6 +300,16 @@ QWidget* RecycleBinScreen::makeCard(int tab, const Json& entry) {
   top->addLayout(texts, 1);
   v->addLayout(top);
 
+  // An entry whose id names no record offers nothing to do, and says why.
+  const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(entry);
+  if (refusal) {
+    auto* why = ui::plainLabel(*refusal, QStringLiteral("font-size: 12px; color: #E53935;"), card);
+    why->setObjectName(QStringLiteral("binRefusal"));
+    why->setWordWrap(true);
+    v->addWidget(why);
+    card->setAccessibleName(card->accessibleName() + QStringLiteral(", ") + *refusal);
+  }
+
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(10);
   auto* restore = binOutlinedButton(QStringLiteral("Restore"), QStringLiteral("restore"), kBinGreen, card);
@@ -282,12 +320,11 @@ QWidget* RecycleBinScreen::makeCard(int tab, const Json& entry) {
   buttons->addWidget(purge, 1);
   v->addLayout(buttons);
 
-  // An entry without a usable id offers nothing to do: there is nothing to send.
-  if (!recycle_bin_ui::entryId(entry)) {
+  if (refusal) {
     restore->setEnabled(false);
     purge->setEnabled(false);
-    restore->setToolTip(QStringLiteral("This entry has no id"));
-    purge->setToolTip(QStringLiteral("This entry has no id"));
+    restore->setToolTip(*refusal);
+    purge->setToolTip(*refusal);
   }
   const Json copy = entry;
   QPointer<QWidget> cardRef(card);
@@ -304,9 +341,10 @@ QWidget* RecycleBinScreen::makeCard(int tab, const Json& entry) {
 QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, QWidget* cardWidget, bool purge) {
   QPointer<QWidget> card(cardWidget);
   QPointer<RecycleBinScreen> self(this);
-  const auto setButtons = [&card](bool on) {
+  const bool usable = recycle_bin_ui::entryId(entry).has_value();
+  const auto setButtons = [&card, usable](bool on) {
     if (!card) return;
-    for (auto* b : card->findChildren<QPushButton*>()) b->setEnabled(on);
+    for (auto* b : card->findChildren<QPushButton*>()) b->setEnabled(on && usable);
   };
   setButtons(false);
   if (purge) {

@@ -2,13 +2,14 @@
 // The recycle bin: the deleted items and rentals the server still holds, one tab each, with
 // "Restore" and "Delete Forever" on every card. Each tab loads, fails and reloads on its own; its
 // title counts the entries it holds. "Delete Forever" passes the PIN guard with `delete` and asks
-// for confirmation; a card's buttons are off while its request runs; an entry without an id
-// offers no action.
+// for confirmation; a card's buttons are off while its request runs; an entry whose id names no
+// record offers no action and its card says why ("binRefusal").
 //
 // Parts, by objectName: "recycleTabs" (a QTabWidget), and per type ("items", "rentals"):
 // "<type>Loading", "<type>Error" (with "<type>ErrorText", "<type>Retry"), "<type>Empty",
-// "<type>List" (a QScrollArea of "binCard" widgets with "binName", "binDeleted", "binRestore",
-// "binDeleteForever"); the dialog "forceDeleteDialog" with "dialogCancel" and "dialogConfirm".
+// "<type>List" (a QScrollArea of "binCard" widgets with "binName", "binDeleted", "binRefusal"
+// when the entry offers no action, "binRestore", "binDeleteForever"); the dialog
+// "forceDeleteDialog" with "dialogCancel" and "dialogConfirm".
 #include <QDate>
 #include <QWidget>
 #include <array>
@@ -30,8 +31,12 @@ namespace recycle_bin_ui {
 QString formatDeletedAt(const QString& deletedAt);
 // The card's name: `name`, "Unknown" when missing or null.
 QString entryName(const Json& entry);
-// The entry's id: any JSON number, without its fraction; nothing otherwise.
+// The entry's id: a JSON integer that fits, or a JSON number without a fraction (3.0 is 3) up
+// to 2^53; nothing otherwise (1.9 is no record, nor is 2^64-1, "3" or a missing id).
 std::optional<qint64> entryId(const Json& entry);
+// Why the card of an entry without an id offers no action, shown on the card ("Cannot be
+// restored or deleted: its id 1.9 is not a whole number"); nothing when entryId has one.
+std::optional<QString> entryRefusal(const Json& entry);
 }  // namespace recycle_bin_ui
 
 class RecycleBinScreen : public QWidget {
