@@ -231,6 +231,12 @@ std::optional<qint64> pulledServerId(const Json& record) {
   return json_read::readId(id);
 }
 
+// A pulled record's client uuid: a text that is not empty.
+bool hasPulledUuid(const Json& record) {
+  const Json& uuid = json_read::member(record, "client_uuid");
+  return uuid.is_string() && !uuid.get_ref<const std::string&>().empty();
+}
+
 std::atomic<int> connectionCounter{0};
 
 std::unique_ptr<LocalDatabaseService>& instanceSlot() {
@@ -448,6 +454,19 @@ QCoro::Task<> LocalDatabaseService::init() {
 // -------------------------------------------------------------------------------------------
 // Pulled records
 
+std::optional<QString> LocalDatabaseService::pulledRecordRefusal(const Json& record) {
+  const Json& id = json_read::member(record, "id");
+  if (id.is_null()) {
+    if (hasPulledUuid(record)) return std::nullopt;
+    return QStringLiteral("no id and no client_uuid");
+  }
+  if (pulledServerId(record)) return std::nullopt;
+  QString shown = json_read::textForm(id);
+  if (id.is_string()) shown = u'"' + qstr(id.get<std::string>()) + u'"';
+  if (shown.size() > 40) shown = shown.left(40) + QStringLiteral("...");
+  return QStringLiteral("id %1 is not a whole number").arg(shown);
+}
+
 QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint64 tenantId) {
   checkedTable(table);
   if (!records.is_array()) throw AppError::type(QStringLiteral("Local store: the records are not a list"));
@@ -511,6 +530,8 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
     for (const Json& record : *shared) {
       if (!record.is_object()) throw AppError::type(QStringLiteral("Local store: a pulled record is not an object"));
       const std::optional<qint64> serverId = pulledServerId(record);
+      // Refused records (the pull reports them) have no row to be.
+      if (!serverId && (!json_read::member(record, "id").is_null() || !hasPulledUuid(record))) continue;
       const Json& uuidValue = json_read::member(record, "client_uuid");
       std::optional<QString> uuid;
       QVariant uuidBytes = nullUuid;

@@ -67,8 +67,13 @@ public:
   // the server's `id` and usually `client_uuid`) updates the row of the same client uuid, else the
   // row of the same server id of that shop, else becomes a new row, marked `synced`. A row whose
   // client uuid still has queued operations keeps its local data (it only learns its server id).
-  // A record with a non-null `deleted_at` is kept with `is_deleted` 1.
+  // A record with a non-null `deleted_at` is kept with `is_deleted` 1. A record that
+  // pulledRecordRefusal() refuses is skipped.
   QCoro::Task<> replaceAll(QString table, Json records, qint64 tenantId);
+  // Why a pulled record cannot be stored, or nothing when it can: its `id` must be a whole number
+  // (a JSON integer, or a text of one: "1" is the record 1), and a record without an id needs a
+  // client uuid. Without either it would be a new row on every pull.
+  static std::optional<QString> pulledRecordRefusal(const Json& record);
 
   // --- Metadata ------------------------------------------------------------------------------
   QCoro::Task<std::optional<QString>> getMeta(QString key);

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <qcoro/qcorosignal.h>
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 #include "core/app_error.h"
@@ -396,14 +397,29 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
   }
   const std::optional<QString> serverTime = optionalString(reply, "server_time");
 
-  // The whole reply is checked before anything is stored.
+  // The whole reply is checked before anything is stored. A record without a usable id is
+  // refused (reported here, not stored); the others are stored.
   for (const QString& entity : pulledEntities()) {
     const Json& list = json_read::member(data, entity.toUtf8().constData());
     if (list.is_null()) continue;
     if (!list.is_array()) throw AppError::type(QStringLiteral("The sync reply's %1 is not a list").arg(entity));
+    QStringList reasons;
     for (const Json& record : list) {
       if (!record.is_object()) throw AppError::type(QStringLiteral("A pulled %1 record is not an object").arg(entity));
+      if (const std::optional<QString> refusal = LocalDatabaseService::pulledRecordRefusal(record)) reasons << *refusal;
     }
+    if (reasons.isEmpty()) continue;
+    Json& records = data[entity.toStdString()];
+    Json kept = Json::array();
+    for (Json& record : records) {
+      if (!LocalDatabaseService::pulledRecordRefusal(record)) kept.push_back(std::move(record));
+    }
+    records = std::move(kept);
+    const qsizetype shown = std::min<qsizetype>(reasons.size(), 5);
+    QString line = QStringLiteral("[SYNC] REFUSED %1 pulled %2 record(s), not stored: ").arg(reasons.size()).arg(entity) +
+                   reasons.mid(0, shown).join(QStringLiteral("; "));
+    if (reasons.size() > shown) line += QStringLiteral("; and %1 more").arg(reasons.size() - shown);
+    syncLog(line);
   }
   for (const QString& entity : pulledEntities()) {
     const std::string name = entity.toStdString();

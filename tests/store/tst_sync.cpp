@@ -368,6 +368,57 @@ private Q_SLOTS:
     QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ?", {other}).toInt(), 1);
   }
 
+  // A pulled record whose id is not a whole number, or that has neither id nor client uuid, has
+  // no row to match: it is refused and reported in the pass (without the customer's details),
+  // never stored, however often it comes; the other records of the pull are stored.
+  void pulledRecordsWithoutAUsableIdAreRefused_data() {
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("refusal");  // empty: stored
+    QTest::newRow("id 1.0") << QByteArray(R"({"id":1.0,"name":"Ali Secret"})") << "id 1.0 is not a whole number";
+    QTest::newRow("id \"1.0\"") << QByteArray(R"({"id":"1.0","name":"Ali Secret"})")
+                                << "id \"1.0\" is not a whole number";
+    QTest::newRow("20 digits") << QByteArray(R"({"id":99999999999999999999,"name":"Ali Secret"})")
+                               << "id 100000000000000000000.0 is not a whole number";
+    QTest::newRow("2^64-1") << QByteArray(R"({"id":18446744073709551615,"name":"Ali Secret"})")
+                            << "id 18446744073709551615 is not a whole number";
+    QTest::newRow("no id, no client uuid") << QByteArray(R"({"name":"Ali Secret"})") << "no id and no client_uuid";
+    QTest::newRow("null id, empty client uuid") << QByteArray(R"({"id":null,"client_uuid":"","name":"Ali Secret"})")
+                                                << "no id and no client_uuid";
+    QTest::newRow("numeric text id") << QByteArray(R"({"id":"1","name":"Ali Secret"})") << "";
+    QTest::newRow("client uuid alone") << QByteArray(R"({"client_uuid":"u-1","name":"Ali Secret"})") << "";
+  }
+  void pulledRecordsWithoutAUsableIdAreRefused() {
+    QFETCH(QByteArray, record);
+    QFETCH(QString, refusal);
+    const auto account = f.newCase();
+    const QByteArray customers = "[" + record + R"(,{"id":50,"client_uuid":"good","name":"Good"}])";
+    for (int pass = 0; pass < 2; ++pass) {
+      Json reply = Json::object();
+      reply["data"] = Json{{"customers", Json::parse(customers.constData())}};
+      reply["server_time"] = "2030-01-01T00:00:00Z";
+      f.server.enqueue(Reply::json(200, reply));
+      QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    }
+    // Straight into the store, too, nothing of it is kept.
+    run(f.store().replaceAll(kCustomers, Json::parse(("[" + record + "]").constData()), account.tenantId));
+
+    FileView v(f.store().filePath());
+    const int expected = refusal.isEmpty() ? 2 : 1;
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ?", {account.tenantId}).toInt(), expected);
+    COMPARE_JSON(run(f.store().getByServerId(kCustomers, 50, account.tenantId))["name"], Json("Good"));
+    QStringList refused;
+    for (const QString& line : syncLog()) {
+      if (line.startsWith(QStringLiteral("[SYNC] REFUSED"))) refused << line;
+    }
+    if (refusal.isEmpty()) {
+      QVERIFY(refused.isEmpty());
+    } else {
+      QCOMPARE(refused.size(), 2);  // once per pass
+      QCOMPARE(refused.first(), QStringLiteral("[SYNC] REFUSED 1 pulled customers record(s), not stored: ") + refusal);
+    }
+    QVERIFY(!syncLog().join(u'\n').contains(QStringLiteral("Ali Secret")));
+  }
+
   // What one shop queued is never pushed under another shop's session, and each shop pulls from
   // its own last-pull time.
   void shopsAreKeptApart() {
