@@ -33,11 +33,7 @@ public:
     connect(&server_, &QTcpServer::newConnection, this, &TcpSession::onNewConnection);
     limit_.setSingleShot(true);
     limit_.setInterval(limit);
-    connect(&limit_, &QTimer::timeout, this, [this] {
-      error_ = std::make_unique<LoopbackError>(QString::fromLatin1(LoopbackError::kCanceled),
-                                               QStringLiteral("User canceled login"));
-      finish();
-    });
+    connect(&limit_, &QTimer::timeout, this, [this] { stop(); });
   }
 
   void start(quint16 port) {
@@ -51,6 +47,13 @@ public:
   }
 
   quint16 port() const override { return server_.serverPort(); }
+
+  void stop() override {
+    if (settled_) return;
+    error_ = std::make_unique<LoopbackError>(QString::fromLatin1(LoopbackError::kCanceled),
+                                             QStringLiteral("User canceled login"));
+    finish();
+  }
 
   QCoro::Task<LoopbackRequest> accepted() override {
     Settled settled{this};

@@ -55,8 +55,12 @@ public:
   virtual quint16 port() const = 0;
   // Completes with the first request the judge accepts (its reply already sent, the port
   // closed). Fails with LoopbackError kCanceled, text "User canceled login", when the time limit
-  // (counted from the start of listening) runs out first. Awaited once.
+  // (counted from the start of listening) runs out first, or when stop() ends the wait. Awaited
+  // once.
   virtual QCoro::Task<LoopbackRequest> accepted() = 0;
+  // Ends the wait at once (the user gave up): the port closes and accepted() fails as when the
+  // time limit ran out. Nothing happens once a request was accepted.
+  virtual void stop() = 0;
 };
 
 class LoopbackListener : public Facility<LoopbackListener> {

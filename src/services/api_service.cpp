@@ -292,14 +292,17 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
     reply = manager->sendCustomRequest(request, verb);
   }
 
-  // The request ends with the scope that it belongs to (a sync pass stopped at sign-out).
+  // The request ends with the scope that it belongs to (a sync pass stopped at sign-out), and
+  // with the session: a sign-out leaves no request of it running.
   if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
   if (scoped && scope.isNull()) reply->abort();
+  const QPointer<QObject> session(AuthService::requestOwner());
+  reply_silence::endWith(reply, session);
 
   auto waiting = reply_silence::waitForReply(reply);
   const bool answered = co_await waiting;
+  if ((scoped && scope.isNull()) || session.isNull()) throw AppError(kRequestStopped);
   if (!answered) throw AppError(reply_silence::text());
-  if (scoped && scope.isNull()) throw AppError(kRequestStopped);
 
   const QNetworkReply::NetworkError error = reply->error();
   if (isSocketLevel(error)) {

@@ -1,6 +1,8 @@
 #include "services/auth_service.h"
 
+#include <QObject>
 #include <cmath>
+#include <utility>
 
 #include "core/app_error.h"
 #include "core/json_read.h"
@@ -52,6 +54,18 @@ quint64& AuthService::serial_() {
 }
 
 quint64 AuthService::sessionSerial() { return serial_(); }
+
+QObject*& AuthService::requestOwner_() {
+  // Lives until the next sign-out; the last one is left to the end of the process.
+  static QObject* owner = nullptr;
+  return owner;
+}
+
+QObject* AuthService::requestOwner() {
+  QObject*& owner = requestOwner_();
+  if (!owner) owner = new QObject();
+  return owner;
+}
 
 qint64 AuthService::storedTenantId() { return Preferences::instance().getInt(kTenantId).value_or(0); }
 
@@ -167,6 +181,8 @@ QCoro::Task<> AuthService::clearSession() {
   prefs.remove(kUserEmail);
   prefs.remove(kTenantId);
   prefs.remove(kBusinessName);
+  // Every request of the ending session ends now, its connection with it.
+  delete std::exchange(requestOwner_(), nullptr);
   auto removing = CredentialStore::instance().remove(kTokenKey);
   co_await removing;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class QObject;
+
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -37,9 +39,14 @@ public:
   // The stored user as {id, name, email, tenant_id, business_name}, or null when no user id is
   // stored.
   static QCoro::Task<Json> getUser();
-  // Forgets the in-memory token and removes the five user values, then removes the stored token.
-  // A credential store that cannot remove it fails the task, with the session ended all the same.
+  // Forgets the in-memory token and removes the five user values, ends every request still
+  // running (requestOwner() goes) and drops the customers' rentals of the dashboard snapshot, then
+  // removes the stored token. A credential store that cannot remove it fails the task, with the
+  // session ended all the same.
   static QCoro::Task<> clearSession();
+  // What the requests sent until the next sign-out belong to: clearSession deletes it (and makes
+  // a new one), so that no request of an ended session keeps its connection open.
+  static QObject* requestOwner();
 
   // The bearer token of the current session; empty at start and after clearSession.
   static const std::optional<QString>& token();
@@ -54,4 +61,5 @@ public:
 private:
   static std::optional<QString>& token_();
   static quint64& serial_();
+  static QObject*& requestOwner_();
 };

@@ -4,13 +4,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
 #include <array>
 #include <cstring>
 #include <memory>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "core/app_error.h"
 #include "core/build_config.h"
@@ -19,6 +19,7 @@
 #include "platform/loopback_listener.h"
 #include "platform/window_controller.h"
 #include "services/api_service.h"
+#include "services/reply_silence.h"
 
 namespace {
 
@@ -94,14 +95,20 @@ LoopbackListener::Judge redirectJudge(const QByteArray& redirectPath, const QStr
 }
 
 // Listens on the redirect port, opens the browser, waits for the redirect, closes the listener
-// and raises the window. Answers the redirect's full address, query included.
-QCoro::Task<QUrl> runBrowserFlow(QString authUrl, QString state) {
+// and raises the window. Answers the redirect's full address, query included. The wait ends early
+// when `owner` goes (the page's Cancel).
+QCoro::Task<QUrl> runBrowserFlow(QString authUrl, QString state, QPointer<QObject> owner) {
   const QUrl redirect(QString::fromLatin1(kRedirectUri));
   QByteArray redirectPath = redirect.path(QUrl::FullyEncoded).toLatin1();
   if (redirectPath.isEmpty()) redirectPath = "/";
 
   std::unique_ptr<LoopbackSession> session = LoopbackListener::instance().listen(
       quint16(redirect.port()), redirectJudge(redirectPath, state));
+  // Declared after the session, so it goes first: the connection never outlives the session.
+  QObject stopper;
+  if (owner) {
+    QObject::connect(owner, &QObject::destroyed, &stopper, [s = session.get()] { s->stop(); });
+  }
   BrowserLauncher::instance().open(QUrl::fromEncoded(authUrl.toLatin1(), QUrl::StrictMode));
   QCoro::Task<LoopbackRequest> waiting = session->accepted();
   const LoopbackRequest request = co_await waiting;
@@ -136,9 +143,11 @@ struct ExchangeReply {
   QByteArray contentType;
 };
 
-// POSTs the exchange body. No bearer token, no time-out, no redirect followed; a failure to reach
-// the server is the HTTP client's own failure.
-QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body) {
+// POSTs the exchange body. No bearer token, no redirect followed; a failure to reach the server
+// is the HTTP client's own failure. Ends with "The server did not answer" after the silence
+// limit, and with the stopped text when `owner` goes.
+QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body, QPointer<QObject> owner) {
+  const bool owned = !owner.isNull();
   std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
       new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
   QNetworkRequest request{QUrl(url)};
@@ -151,9 +160,11 @@ QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body) {
   request.setTransferTimeout(0);
 
   QNetworkReply* reply = manager->post(request, body);
-  auto watched = qCoro(reply);  // the wrapper outlives the wait
-  auto finishing = watched.waitForFinished();
-  co_await finishing;
+  reply_silence::endWith(reply, owner);
+  auto waiting = reply_silence::waitForReply(reply);
+  const bool answered = co_await waiting;
+  if (owned && owner.isNull()) throw AppError(DesktopAuthService::stoppedText());
+  if (!answered) throw AppError(reply_silence::text());
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());
   ExchangeReply out;
@@ -210,7 +221,8 @@ QString DesktopAuthService::authorizationUrl(const QString& codeChallenge, const
   return authorizationOrigin() + QLatin1String(kAuthorizationPath) + u'?' + QString::fromLatin1(query);
 }
 
-QCoro::Task<Json> DesktopAuthService::signIn() {
+QCoro::Task<Json> DesktopAuthService::signIn(QPointer<QObject> owner) {
+  const bool owned = !owner.isNull();
   const QString verifier = generateCodeVerifier();
   const QString challenge = generateCodeChallenge(verifier);
   const QString state = generateState();
@@ -219,7 +231,7 @@ QCoro::Task<Json> DesktopAuthService::signIn() {
   QString flowFailure;
   bool failed = false;
   try {
-    QCoro::Task<QUrl> flow = runBrowserFlow(authorizationUrl(challenge, state), state);
+    QCoro::Task<QUrl> flow = runBrowserFlow(authorizationUrl(challenge, state), state, owner);
     redirected = co_await flow;
   } catch (const AppError& e) {
     failed = true;
@@ -228,6 +240,7 @@ QCoro::Task<Json> DesktopAuthService::signIn() {
     failed = true;
     flowFailure = errorText(e);
   }
+  if (owned && owner.isNull()) throw AppError(stoppedText());
   if (failed) throw AppError(QStringLiteral("OAuth cancelled or failed: ") + flowFailure);
 
   const QString code = QUrlQuery(redirected).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
@@ -239,7 +252,7 @@ QCoro::Task<Json> DesktopAuthService::signIn() {
   body["redirect_uri"] = jsonString(redirectUri());
   QByteArray bytes = json_write::writeBytes(body);
   QCoro::Task<ExchangeReply> exchange =
-      postExchange(ApiService::baseUrl() + QStringLiteral("/auth/google/desktop"), std::move(bytes));
+      postExchange(ApiService::baseUrl() + QStringLiteral("/auth/google/desktop"), std::move(bytes), owner);
   const ExchangeReply reply = co_await exchange;
 
   if (reply.status != 200) {

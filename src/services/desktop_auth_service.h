@@ -9,6 +9,8 @@
 // The verifier and the code live only in memory for one sign-in and are never written anywhere,
 // logs included. Each sign-in also sends a random `state`; the listener takes only a GET on the
 // redirect path that carries it back, answers anything else with 404 and keeps waiting.
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -27,8 +29,12 @@ public:
   //   refused: Google sends `error` instead);
   // - "Server auth failed: " and the status, a blank and the reply's text on any status but 200;
   // - the HTTP client's own text (kind Network) when the shop server cannot be reached;
+  // - "The server did not answer" when the exchange hears no byte for reply_silence::limit();
+  // - stoppedText() when `owner` (the page's Cancel) goes while the browser or the exchange is
+  //   waited for: the listener closes and the exchange is aborted;
   // - kind Format or Type when the 200 reply is not JSON or not a JSON object.
-  static QCoro::Task<Json> signIn();
+  static QCoro::Task<Json> signIn(QPointer<QObject> owner = {});
+  static QString stoppedText() { return QStringLiteral("The sign-in was cancelled"); }
 
   // A new code verifier: 32 bytes from the system's secure random source, base64url without
   // "=" (43 characters).

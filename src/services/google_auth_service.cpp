@@ -13,9 +13,9 @@ void GoogleAuthService::init() { initialized() = true; }
 
 bool GoogleAuthService::isInitialized() { return initialized(); }
 
-QCoro::Task<Json> GoogleAuthService::signIn() {
+QCoro::Task<Json> GoogleAuthService::signIn(QPointer<QObject> owner) {
   init();
-  QCoro::Task<Json> flow = DesktopAuthService::signIn();
+  QCoro::Task<Json> flow = DesktopAuthService::signIn(owner);
   Json reply = co_await flow;
   co_return reply;
 }

@@ -38,4 +38,11 @@ QCoro::Task<bool> waitForReply(QNetworkReply* reply) {
   co_return !silent;
 }
 
+void endWith(QNetworkReply* reply, QObject* owner) {
+  if (!owner) return;
+  QObject::connect(owner, &QObject::destroyed, reply, [reply] {
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+  });
+}
+
 }  // namespace reply_silence

@@ -21,4 +21,9 @@ inline QString text() { return QStringLiteral("The server did not answer"); }
 // limit passes without one, the reply is aborted. Answers false when the silence ended it.
 QCoro::Task<bool> waitForReply(QNetworkReply* reply);
 
+// Ends `reply` (aborts it and closes its connection) when `owner` goes away: a page's Cancel, a
+// sign-out. The abort runs from the event loop, so whatever waits on the reply never resumes
+// inside the code that ended `owner`.
+void endWith(QNetworkReply* reply, QObject* owner);
+
 }  // namespace reply_silence

@@ -4,19 +4,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "core/app_error.h"
 #include "core/json.h"
 #include "core/json_write.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/reply_silence.h"
 
 namespace {
 
@@ -76,9 +77,13 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   } else {
     reply = manager->sendCustomRequest(request, verb);
   }
-  auto watched = qCoro(reply);  // the wrapper outlives the wait
-  auto finishing = watched.waitForFinished();
-  co_await finishing;
+  // Ended by silence and by a sign-out, like every request of the REST client.
+  const QPointer<QObject> session(AuthService::requestOwner());
+  reply_silence::endWith(reply, session);
+  auto waiting = reply_silence::waitForReply(reply);
+  const bool answered = co_await waiting;
+  if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  if (!answered) throw AppError(reply_silence::text());
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());

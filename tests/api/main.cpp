@@ -4,6 +4,7 @@
 int runApiCoreTests(int argc, char** argv);
 int runApiOperationTests(int argc, char** argv);
 int runPdfShareTests(int argc, char** argv);
+int runSilentServerTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   int failures = runApiCoreTests(argc, argv);
   failures += runApiOperationTests(argc, argv);
   failures += runPdfShareTests(argc, argv);
+  failures += runSilentServerTests(argc, argv);
   return failures;
 }

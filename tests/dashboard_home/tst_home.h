@@ -113,6 +113,7 @@ private Q_SLOTS:
   void refreshSkips_data();
   void refreshSkips();
   void timerAndForegroundRunTheRefresh();
+  void theRefreshNeverRunsBesideALoad();
   void connectionComesBack();
   void manualRefresh_data();
   void manualRefresh();

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/app_config.h"
 #include "platform/connectivity.h"
@@ -16,6 +18,7 @@
 #include "screens/dashboard/dashboard_lists.h"
 #include "services/api_service.h"
 #include "services/dashboard_cache.h"
+#include "services/reply_silence.h"
 #include "support/app_fixture.h"
 #include "tst_home.h"
 #include "ui/messenger.h"
@@ -358,6 +361,37 @@ void HomeTest::timerAndForegroundRunTheRefresh() {
   Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   QCOMPARE(dash->loadsStarted(), before + 1);
   QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+}
+
+// Against a server that is slow to answer, the automatic refresh waits for the load on its way:
+// a turn of the timer (or a return to the foreground) beside it starts nothing.
+void HomeTest::theRefreshNeverRunsBesideALoad() {
+  test_support::FakeShop shop;
+  openShop(shop, *server_);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+
+  Reply slow = Reply::json(200, Json{{"open_rentals", 1}});
+  slow.delayMs = 20000;
+  routeThrough(*server_, shop, {{"/api/dashboard-summary", slow}});
+  const auto limit = reply_silence::limit();
+  reply_silence::setLimit(std::chrono::milliseconds(300));
+  const int before = dash->loadsStarted();
+  int mostAtOnce = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, dash, [&] { mostAtOnce = std::max(mostAtOnce, dash->loadsStarted() - dash->loadsFinished()); });
+  watch.start(5);
+  dash->refreshTimer().setInterval(20);
+  QTest::qWait(1200);
+  dash->refreshTimer().setInterval(std::chrono::hours(1));
+  Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 5000));
+  reply_silence::setLimit(limit);
+  // Each load waits the 300 ms limit for the summary: a handful in 1.2 s, one at a time.
+  QVERIFY2(dash->loadsStarted() - before >= 2 && dash->loadsStarted() - before <= 6,
+           qPrintable(QString::number(dash->loadsStarted() - before)));
+  QCOMPARE(mostAtOnce, 1);
 }
 
 void HomeTest::connectionComesBack() {

@@ -99,6 +99,8 @@ private Q_SLOTS:
   void passwordEyeFlips();
   void googleSignIn_data();
   void googleSignIn();
+  void googleSignInWaitsWithCancel_data();
+  void googleSignInWaitsWithCancel();
   void leavingSignUpKeepsTheSignInPage_data();
   void leavingSignUpKeepsTheSignInPage();
   void signInScreenshot();
@@ -152,4 +154,5 @@ private Q_SLOTS:
   void signOutNotConfirmed();
   void signOutWithTheShop();
   void signOutWhenTheKeyringCannotForget();
+  void signOutEndsEveryRequestOfTheSession();
 };

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QToolButton>
 
 #include "app/my_app.h"
@@ -302,6 +303,68 @@ void FrameTest::googleSignIn() {
   QVERIFY(!AuthService::token());
   QCOMPARE(topContent(app), login.page.data());
   QVERIFY(browser.waitUntilDone());
+}
+
+// The Google sign-in waits for the browser and then for the server's exchange; while it waits
+// "Cancel" stops it at once (the listener closes, the exchange's connection closes) and nothing is
+// reported, and an exchange that hears nothing ends after the silence limit.
+void FrameTest::googleSignInWaitsWithCancel_data() {
+  QTest::addColumn<bool>("browserAnswers");
+  QTest::addColumn<bool>("cancel");
+  QTest::addColumn<QString>("error");  // empty: none shown
+  QTest::newRow("cancelled while the browser is open") << false << true << QString();
+  QTest::newRow("cancelled during the exchange") << true << true << QString();
+  QTest::newRow("the exchange hears nothing") << true << false << QStringLiteral("The server did not answer");
+}
+
+void FrameTest::googleSignInWaitsWithCancel() {
+  QFETCH(bool, browserAnswers);
+  QFETCH(bool, cancel);
+  QFETCH(QString, error);
+  Reply silent = Reply::json(200, authReply("tok-g"));
+  silent.delayMs = 20000;
+  server_->setReply("POST", "/api/auth/google/desktop", silent);
+  const auto limit = reply_silence::limit();
+  if (!cancel) reply_silence::setLimit(std::chrono::milliseconds(300));
+  FakeBrowser browser(std::chrono::seconds(60));
+  if (browserAnswers) browser.setScript({Step::get("/?code=4%2Fabc&state={state}")});
+  AppFixture app(new LoginScreen());
+  LoginPage login(app);
+  auto* googleCancel = find<QPushButton>(login.page, QStringLiteral("googleCancelButton"));
+  QVERIFY(!googleCancel->isVisible());
+
+  QTest::mouseClick(login.google, Qt::LeftButton);
+  QVERIFY(!login.google->isEnabled());
+  QVERIFY(googleCancel->isVisible());
+  QCOMPARE(googleCancel->accessibleName(), QStringLiteral("Cancel Google sign-in"));
+  // Reached by the keyboard: Tab from "Sign In" passes the busy Google button and lands on it.
+  app.root().activateWindow();
+  login.signIn->setFocus();
+  for (int i = 0; i < 4 && !googleCancel->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QVERIFY(googleCancel->hasFocus());
+  if (browserAnswers) {
+    QVERIFY(server_->waitForRequests(1));
+  } else {
+    QVERIFY(QTest::qWaitFor([&] { return browser.listenerPort() != 0; }, 5000));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("sign_in_google_waiting"));
+  }
+  QElapsedTimer clock;
+  clock.start();
+  if (cancel) QTest::mouseClick(googleCancel, Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, 5000));
+  reply_silence::setLimit(limit);
+  QVERIFY(clock.elapsed() < 5000);
+  QCOMPARE(login.error(), error);
+  QVERIFY(!googleCancel->isVisible());
+  QCOMPARE(login.google->text(), QStringLiteral("Continue with Google"));
+  QVERIFY(!AuthService::token());
+  QCOMPARE(topContent(app), login.page.data());
+  QCOMPARE(server_->requests().size(), browserAnswers ? 1 : 0);
+  // Nothing is left listening or connected.
+  QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress(QHostAddress::LocalHost), browser.listenerPort());
+  QVERIFY(!probe.waitForConnected(1000));
 }
 
 void FrameTest::leavingSignUpKeepsTheSignInPage_data() {

@@ -244,3 +244,35 @@ void FrameTest::signOutWithTheShop() {
   QVERIFY(QTest::qWaitFor([&] { return next->state().userName == demo.name; }));
   waitForSettingsLoad(*server_, 2);
 }
+
+// A server that takes every request of the dashboard and answers none of them for long: a
+// sign-out still ends them all at once, and no connection of the session stays open.
+void FrameTest::signOutEndsEveryRequestOfTheSession() {
+  const ShortWait wait(500ms);
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-xyz"), user()));
+  server_->setHandler([](const test_support::RecordedRequest& r) -> std::optional<Reply> {
+    if (r.path() == "/api/logout") return Reply::json(200, Json{{"message", "Logged out successfully."}});
+    Reply late = Reply::json(200, Json::object());
+    late.delayMs = 20000;
+    return late;
+  });
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  // The list, the shop's settings and the unread count of support messages are on their way.
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        return server_->openConnections() >= 3 && !requestsTo(*server_, "/api/settings/support/unread-count").isEmpty() &&
+               !requestsTo(*server_, "/api/rentals").isEmpty();
+      },
+      5000));
+
+  QWidget* dialog = askToSignOut(app, dash);
+  QVERIFY(dialog);
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+  QVERIFY(clock.elapsed() < 10000);
+  QVERIFY(!AuthService::token());
+}

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <sys/socket.h>
 
 #include "core/json_write.h"
@@ -106,6 +107,7 @@ bool FakeShopServer::waitForRequests(int count, int timeoutMs) {
 void FakeShopServer::onNewConnection() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     buffers_[socket] = {};
+    peak_ = std::max(peak_, openConnections());
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
       buffers_.erase(socket);

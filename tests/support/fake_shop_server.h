@@ -90,6 +90,12 @@ public:
   // Waits (processing events) until at least `count` requests arrived.
   bool waitForRequests(int count, int timeoutMs = 5000);
 
+  // Connections the program holds open now, and the most it held at once since the last
+  // clearPeak() (a request the program gave up closes its connection).
+  int openConnections() const { return int(buffers_.size()); }
+  int peakOpenConnections() const { return peak_; }
+  void clearPeak() { peak_ = openConnections(); }
+
 Q_SIGNALS:
   void requestReceived(const test_support::RecordedRequest& request);
 
@@ -108,6 +114,7 @@ private:
   QList<RecordedRequest> requests_;
   bool recording_ = true;
   std::map<QTcpSocket*, QByteArray> buffers_;
+  int peak_ = 0;
 };
 
 }  // namespace test_support

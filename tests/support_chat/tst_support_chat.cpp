@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "screens/support/support_chat_button.h"
 #include "screens/support/support_chat_sheet.h"
+#include "services/reply_silence.h"
 #include "services/support_api_service.h"
 
 using namespace admin_test;
@@ -555,6 +556,48 @@ private Q_SLOTS:
     content->setCurrentWidget(plain);
     QTest::qWait(50);
     QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
+  }
+
+  // Against a server that never answers, the unread count is asked for one request at a time:
+  // a turn of the timer while a count is on its way is skipped, each request ends after the
+  // silence limit, and a count asked for meanwhile (after the chat closed) follows once.
+  void theUnreadCountIsAskedOnceAtATime() {
+    f.newCase();
+    f.server.setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
+      if (r.path() != "/api/settings/support/unread-count") return std::nullopt;
+      Reply silent = Reply::json(200, QByteArray(R"({"unread": 4})"));
+      silent.delayMs = 20000;
+      return silent;
+    });
+    const auto limit = reply_silence::limit();
+    reply_silence::setLimit(std::chrono::milliseconds(300));
+    f.server.clearPeak();
+    auto* frame = new QWidget();
+    AppFixture app(frame);
+    auto* button = new SupportChatButton(frame);
+    QVERIFY(f.server.waitForRequests(1));
+    const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
+
+    // Asked again while the first is on its way: one more, after it.
+    run(button->refreshUnread());
+    QTest::qWait(100);
+    QCOMPARE(counts(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return counts() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
+    QTest::qWait(400);
+    QCOMPARE(counts(), 2);
+
+    // The timer turns every 20 ms; each request lasts the 300 ms limit.
+    button->refreshTimer().setInterval(20);
+    QTest::qWait(1300);
+    button->refreshTimer().setInterval(std::chrono::hours(1));
+    reply_silence::setLimit(limit);
+    QVERIFY2(counts() >= 3 && counts() <= 7, qPrintable(QString::number(counts())));
+    QCOMPARE(f.server.peakOpenConnections(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
+    QCOMPARE(button->unreadCount(), 0);
+    f.shop.install(f.server);
   }
 
   // The whole road on the fake shop: an unread reply shows on the badge, the chat opens, a

@@ -21,6 +21,7 @@
 #include "platform/credential_store.h"
 #include "services/auth_service.h"
 #include "services/reply_silence.h"
+#include "services/desktop_auth_service.h"
 #include "services/google_auth_service.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -230,6 +231,16 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   connect(google_, &QPushButton::clicked, this,
           [this] { spawn(signInWithGoogle(), QStringLiteral("Google sign-in")); });
   col->addWidget(google_);
+  // "Cancel", while the Google sign-in waits for the browser or the server.
+  googleCancel_ = auth_form::linkButton(QStringLiteral("Cancel"), column);
+  googleCancel_->setObjectName(QStringLiteral("googleCancelButton"));
+  googleCancel_->setAccessibleName(QStringLiteral("Cancel Google sign-in"));
+  googleCancel_->hide();
+  connect(googleCancel_, &QPushButton::clicked, this, [this] {
+    delete googleScope_;
+    googleScope_ = nullptr;
+  });
+  col->addWidget(googleCancel_, 0, Qt::AlignHCenter);
   col->addSpacing(28);
 
   // 9. "Don't have an account?  Sign Up".
@@ -240,6 +251,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   setTabOrder(password_, signIn_);
   setTabOrder(signIn_, cancel_);
   setTabOrder(cancel_, google_);
+  setTabOrder(google_, googleCancel_);
 
   if (const std::optional<QString> problem = AuthService::keyringProblem()) {
     setError(*problem);
@@ -329,6 +341,7 @@ void LoginScreen::setGoogleBusy(bool busy) {
   googleSpinner_->move((google_->width() - googleSpinner_->width()) / 2,
                        (google_->height() - googleSpinner_->height()) / 2);
   googleSpinner_->setVisible(busy);
+  googleCancel_->setVisible(busy);
 }
 
 void LoginScreen::openDashboard() {
@@ -410,11 +423,16 @@ QCoro::Task<> LoginScreen::signInWithGoogle() {
   setError(std::nullopt);
 
   QPointer<LoginScreen> self(this);
+  delete googleScope_;
+  googleScope_ = new QObject(this);
+  QPointer<QObject> scope(googleScope_);
   try {
-    auto flow = GoogleAuthService::signIn();
+    auto flow = GoogleAuthService::signIn(scope);
     const Json reply = co_await flow;
     // A page that is gone (another sign-in got there first) stores nothing.
     if (!self) co_return;
+    delete scope.data();
+    googleScope_ = nullptr;
     const Json& token = json_read::member(reply, "token");
     const Json& user = json_read::member(reply, "user");
     if (token.is_null() || user.is_null()) {
@@ -435,7 +453,13 @@ QCoro::Task<> LoginScreen::signInWithGoogle() {
     openDashboard();  // the Google button stays busy: the page is gone
   } catch (const std::exception& e) {
     if (!self) co_return;
-    setError(withoutLeadingExceptionPrefix(errorText(e)));
+    const auto* failure = dynamic_cast<const AppError*>(&e);
+    const bool cancelled = !scope && failure && failure->kind() == AppError::Kind::Exception &&
+                           failure->message() == DesktopAuthService::stoppedText();
+    // Cancelled by the user: nothing to report.
+    setError(cancelled ? std::nullopt : std::optional<QString>(withoutLeadingExceptionPrefix(errorText(e))));
+    if (scope) delete scope.data();
+    googleScope_ = nullptr;
     setGoogleBusy(false);
   }
 }

@@ -5,6 +5,7 @@
 //
 // Widgets for tests: "loginEmail", "loginPassword" (eye action "loginPasswordEye"),
 // "signInButton", "loginCancelButton" (shown while a sign-in waits for the server), "googleButton",
+// "googleCancelButton" (shown while the Google sign-in waits for the browser or the server),
 // "signUpLink"; the error box is an auth_form::ErrorBox.
 //
 // When the system keyring could not be read at start, the page opens with that message. A
@@ -64,8 +65,11 @@ private:
   auth_form::BusyButton* signIn_ = nullptr;
   QPushButton* google_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  QPushButton* googleCancel_ = nullptr;
   // Exists while an e-mail sign-in waits; deleting it stops the request.
   QObject* signInScope_ = nullptr;
+  // Exists while the Google sign-in waits; deleting it closes the listener or stops the exchange.
+  QObject* googleScope_ = nullptr;
   ui::Spinner* googleSpinner_ = nullptr;
   bool isLoading_ = false;
   bool isGoogleLoading_ = false;

@@ -622,7 +622,8 @@ bool DashboardScreen::anythingAbove() const {
 }
 
 QCoro::Task<> DashboardScreen::smartRefresh() {
-  if (state_.isRefreshing || anythingAbove()) co_return;
+  // Never beside a load still on its way: against a slow server the turns would pile up.
+  if (state_.isRefreshing || loadsStarted_ != loadsFinished_ || anythingAbove()) co_return;
   auto loading = loadAllData();
   co_await loading;
 }

@@ -182,8 +182,8 @@ public:
   int loadsStarted() const { return loadsStarted_; }
   int loadsFinished() const { return loadsFinished_; }
   // The automatic refresh (every 30 seconds and when the application comes to the foreground):
-  // skipped while a manual refresh runs or while any route lies above the dashboard; a module
-  // page inside the frame does not stop it.
+  // skipped while a manual refresh or any other load runs or while any route lies above the
+  // dashboard; a module page inside the frame does not stop it.
   QCoro::Task<> smartRefresh();
   // The manual refresh (the top bar's refresh button): one at a time; afterwards a snack bar says
   // whether the figures were refreshed.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+#include <utility>
 
 #include "core/spawn.h"
 #include "screens/support/support_chat_sheet.h"
@@ -55,7 +56,10 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
 
   spawn(refreshUnread(), QStringLiteral("support unread count"));
   refreshTimer_.setInterval(refreshInterval);
-  connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(refreshUnread(), QStringLiteral("support unread count")); });
+  // A turn of the timer while the last count is still on its way is skipped.
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+    if (!refreshing_) spawn(refreshUnread(), QStringLiteral("support unread count"));
+  });
   refreshTimer_.start();
 }
 
@@ -84,11 +88,20 @@ void SupportChatButton::setUnread(qint64 count) {
 }
 
 QCoro::Task<> SupportChatButton::refreshUnread() {
+  // One request at a time: a count asked for while one is on its way is asked for once that one
+  // has ended (the answer may be older than the reason to ask).
+  if (refreshing_) {
+    refreshAgain_ = true;
+    co_return;
+  }
   QPointer<SupportChatButton> self(this);
+  refreshing_ = true;
   auto reading = SupportApiService::fetchUnreadCount();
   const qint64 count = co_await reading;
   if (!self) co_return;
+  refreshing_ = false;
   self->setUnread(count);
+  if (std::exchange(refreshAgain_, false)) spawn(refreshUnread(), QStringLiteral("support unread count"));
 }
 
 QCoro::Task<> SupportChatButton::open() {

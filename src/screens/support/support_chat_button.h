@@ -2,7 +2,8 @@
 // The floating support button of the dashboard frame: a round indigo-to-violet button with a chat
 // glyph that opens the support chat. While support messages are unread it shows their number in a
 // red badge ("99+" from 100) and a faint halo breathes behind it. The count is read when the
-// button is made, every `refreshInterval` for as long as it lives, and after the chat closes.
+// button is made, every `refreshInterval` for as long as it lives, and after the chat closes;
+// never twice at once (a turn of the timer while a count is on its way is skipped).
 //
 // placeInCorner() keeps it in the frame's bottom-right corner; when the page shown in the frame's
 // content area has a floating button of its own in that corner (a button child of the page that
@@ -43,8 +44,10 @@ public:
   bool haloRunning() const;
   QTimer& refreshTimer() { return refreshTimer_; }
 
-  // Asks the server for the unread count and shows it.
+  // Asks the server for the unread count and shows it; while a count is on its way, asks again
+  // once it has arrived.
   QCoro::Task<> refreshUnread();
+  bool isRefreshing() const { return refreshing_; }
   // Opens the chat and, once it has closed, reads the count again.
   QCoro::Task<> open();
 
@@ -77,6 +80,8 @@ private:
   double haloScale_ = 1.0;
   double pressScale_ = 1.0;
   bool opening_ = false;
+  bool refreshing_ = false;
+  bool refreshAgain_ = false;
   QPointer<QWidget> frame_;
   QPointer<QStackedWidget> content_;
   QPointer<QWidget> watchedPage_;

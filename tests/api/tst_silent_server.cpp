@@ -1,0 +1,175 @@
+// Every request the program sends to the shop server, against a server that takes the request and
+// never answers: each ends after the silence limit with "The server did not answer" (the unread
+// count with its 0) and leaves no connection open; and a sign-out ends every request of the
+// session at once.
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "api_test_util.h"
+#include "core/app_config.h"
+#include "screens/account/session_requests.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/desktop_auth_service.h"
+#include "services/reply_silence.h"
+#include "services/support_api_service.h"
+#include "support/fake_browser.h"
+#include "support/fake_shop_server.h"
+
+using namespace test_support;
+
+namespace {
+
+constexpr int kServerSilenceMs = 20000;
+
+// What a caller saw: the failure's text, or the value for the two values looked at here.
+QString shown(const QString& text) { return text; }
+QString shown(qint64 count) { return QString::number(count); }
+template <typename T>
+QString shown(const T&) {
+  return QStringLiteral("a reply");
+}
+
+template <typename T>
+QString outcomeOf(QCoro::Task<T> task) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      api_test::run(std::move(task));
+      return QStringLiteral("a reply");
+    } else {
+      return shown(api_test::run(std::move(task)));
+    }
+  } catch (const AppError& e) {
+    return e.text();
+  }
+}
+
+using Request = std::function<QString()>;
+
+// The ways the program reaches the server: the REST client's four wrappers and its other senders,
+// the e-mail sign-in, the Google code exchange and the support client.
+const std::vector<std::pair<const char*, Request>>& requests() {
+  static const std::vector<std::pair<const char*, Request>> table = {
+      {"REST GET", [] { return outcomeOf(ApiService::fetchItems()); }},
+      {"REST POST", [] { return outcomeOf(ApiService::storeItemCategory(QStringLiteral("Tools"), std::nullopt)); }},
+      {"REST POST without a body", [] { return outcomeOf(ApiService::reopenRental(4)); }},
+      {"REST PUT", [] { return outcomeOf(ApiService::updateItemCategory(3, QStringLiteral("Tools"), std::nullopt)); }},
+      {"REST DELETE", [] { return outcomeOf(ApiService::deleteItemCategory(3)); }},
+      {"REST sign-up", [] {
+         return outcomeOf(ApiService::register_(QStringLiteral("Shop"), QStringLiteral("Owner"), QStringLiteral("o@x.test"),
+                                                QStringLiteral("secret"), QStringLiteral("secret"), std::nullopt));
+       }},
+      {"rentals list as it came", [] { return outcomeOf(ApiService::fetchRentalsRaw()); }},
+      {"invoice PDF", [] { return outcomeOf(ApiService::downloadRentalPdfA4(4)); }},
+      {"sync push", [] { return outcomeOf(ApiService::syncPush(Json::array(), QStringLiteral("tok-1"), {})); }},
+      {"sync pull", [] { return outcomeOf(ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"))); }},
+      {"e-mail sign-in", [] {
+         return outcomeOf(session_requests::postLogin(QStringLiteral("o@x.test"), QStringLiteral("secret")));
+       }},
+      {"Google code exchange", [] {
+         FakeBrowser browser;
+         browser.setScript({FakeBrowser::Step::get("/?code=4%2Fabc&state={state}")});
+         return outcomeOf(DesktopAuthService::signIn());
+       }},
+      {"support unread count", [] { return outcomeOf(SupportApiService::fetchUnreadCount()); }},
+      {"support conversation", [] { return outcomeOf(SupportApiService::fetchConversation()); }},
+      {"support messages", [] { return outcomeOf(SupportApiService::fetchMessages(42)); }},
+      {"support send", [] { return outcomeOf(SupportApiService::sendMessage(QStringLiteral("hello"))); }},
+      {"support mark read", [] { return outcomeOf(SupportApiService::markRead()); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+class SilentServerTest : public QObject {
+  Q_OBJECT
+
+  FakeShopServer* server_ = nullptr;
+
+  // Takes every request and answers it only long after any limit (the unread count would be 7).
+  void silence() {
+    server_->setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
+      Reply late = Reply::json(200, r.path().endsWith("/unread-count") ? QByteArray(R"({"unread":7})")
+                                                                       : QByteArray("{}"));
+      late.delayMs = kServerSilenceMs;
+      return late;
+    });
+  }
+
+private Q_SLOTS:
+  void init() {
+    api_test::run(AuthService::saveSession(QStringLiteral("tok-1"), Json{{"id", 1}, {"tenant_id", 2}}));
+    server_ = new FakeShopServer(this);
+    QVERIFY(server_->listen());
+    app_config::setApiBaseUrl(server_->baseUrl());
+    silence();
+  }
+  void cleanup() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void everyRequestEndsAfterTheSilenceLimit_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("seen");
+    const QString silent = QStringLiteral("Exception: ") + reply_silence::text();
+    for (int i = 0; i < int(requests().size()); ++i) {
+      const char* name = requests()[size_t(i)].first;
+      QTest::newRow(name) << i << (QByteArray(name) == "support unread count" ? QStringLiteral("0") : silent);
+    }
+  }
+  void everyRequestEndsAfterTheSilenceLimit() {
+    QFETCH(int, index);
+    QFETCH(QString, seen);
+    const auto limit = reply_silence::limit();
+    reply_silence::setLimit(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
+    const QString outcome = requests()[size_t(index)].second();
+    reply_silence::setLimit(limit);
+    QCOMPARE(outcome, seen);
+    QVERIFY(clock.elapsed() < kServerSilenceMs / 2);
+    QCOMPARE(server_->requests().size(), 1);
+    // Given up means closed: nothing is left waiting at the server.
+    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+  }
+
+  // A sign-out ends the requests of the session at once, well before any limit, and closes their
+  // connections; a request made afterwards is not touched by it.
+  void aSignOutEndsEveryRequestOfTheSession() {
+    auto items = ApiService::fetchItems();
+    auto rentals = ApiService::fetchRentalsRaw();
+    auto pull = ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"));
+    auto messages = SupportApiService::fetchMessages(42);
+    auto unread = SupportApiService::fetchUnreadCount();
+    QVERIFY(QTest::qWaitFor([&] { return server_->openConnections() == 5; }, 5000));
+
+    QElapsedTimer clock;
+    clock.start();
+    api_test::run(AuthService::clearSession());
+    const QString stopped = QStringLiteral("Exception: The request was stopped");
+    QCOMPARE(outcomeOf(std::move(items)), stopped);
+    QCOMPARE(outcomeOf(std::move(rentals)), stopped);
+    QCOMPARE(outcomeOf(std::move(pull)), stopped);
+    QCOMPARE(outcomeOf(std::move(messages)), stopped);
+    QCOMPARE(outcomeOf(std::move(unread)), QStringLiteral("0"));
+    QVERIFY(clock.elapsed() < kServerSilenceMs / 4);
+    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+
+    // The requests that follow are not touched by the sign-out that came before them.
+    server_->clearReplies();
+    server_->setDefaultReply(Reply::json(200, QByteArray("[]")));
+    QCOMPARE(outcomeOf(ApiService::fetchItems()), QStringLiteral("a reply"));
+  }
+};
+
+int runSilentServerTests(int argc, char** argv) {
+  SilentServerTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_silent_server.moc"
