@@ -8,6 +8,7 @@
 #include "core/json_read.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
+#include "services/dashboard_cache.h"
 #include "services/rental_list.h"
 
 namespace {
@@ -181,6 +182,8 @@ QCoro::Task<> AuthService::clearSession() {
   prefs.remove(kUserEmail);
   prefs.remove(kTenantId);
   prefs.remove(kBusinessName);
+  // Nothing of the shop's customers stays in the preferences.
+  DashboardCache::forgetCustomers();
   // Every request of the ending session ends now, its connection with it.
   delete std::exchange(requestOwner_(), nullptr);
   auto removing = CredentialStore::instance().remove(kTokenKey);

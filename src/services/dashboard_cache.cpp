@@ -100,3 +100,38 @@ QCoro::Task<Json> DashboardCache::loadRentals() {
   if (!value.is_array()) value = Json();
   co_return value;
 }
+
+Json DashboardCache::figuresOnly(const Json& summary) {
+  if (!summary.is_object()) return Json();
+  Json out = Json::object();
+  for (auto it = summary.begin(); it != summary.end(); ++it) {
+    const Json& v = it.value();
+    const bool figure = v.is_number() || v.is_boolean() || v.is_null() ||
+                        (v.is_string() && json_read::tryReadAmount(v).has_value());
+    if (figure) out[it.key()] = v;
+  }
+  return out;
+}
+
+void DashboardCache::forgetCustomers() {
+  try {
+    Preferences& prefs = Preferences::instance();
+    prefs.remove(kRentals);
+    prefs.remove(kRentalsShop);
+    // The summary stays for its shop, with its figures alone.
+    const std::optional<QString> text = prefs.getString(kSummary);
+    if (!text || text->isEmpty()) return;
+    Json summary;
+    try {
+      summary = decodeJson(*text);
+    } catch (...) {
+    }
+    if (!summary.is_object()) {
+      prefs.remove(kSummary);  // not readable as a summary, so nothing worth keeping
+      return;
+    }
+    const Json kept = figuresOnly(summary);
+    if (kept != summary) prefs.setString(kSummary, QString::fromStdString(json_write::write(kept)));
+  } catch (...) {
+  }
+}

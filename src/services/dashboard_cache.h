@@ -11,6 +11,11 @@
 // Without a signed-in shop (no user, or a tenant id that is not a positive number) nothing is
 // saved and the loads answer null.
 //
+// A sign-out leaves nothing of the shop's customers behind: the rentals (with their customers'
+// names, phones and CNIC numbers) are removed, while the summary stays for the shop that saved it
+// with its figures alone (a member that is a list, an object or a text that does not read as a
+// number goes).
+//
 // None of the operations ever fails: a failed save leaves what was stored before, a stored text
 // that is not JSON or of the wrong shape loads as null.
 #include <qcoro/qcorotask.h>
@@ -29,4 +34,10 @@ public:
   static QCoro::Task<Json> loadSummary();
   // The stored list, or null.
   static QCoro::Task<Json> loadRentals();
+
+  // Removes the stored rentals, and from a stored summary anything but its figures (sign-out).
+  static void forgetCustomers();
+  // The members of a summary that are figures: numbers, texts that read as numbers, true, false
+  // and null, in their order; null for anything but an object.
+  static Json figuresOnly(const Json& summary);
 };

@@ -155,4 +155,5 @@ private Q_SLOTS:
   void signOutWithTheShop();
   void signOutWhenTheKeyringCannotForget();
   void signOutEndsEveryRequestOfTheSession();
+  void signOutLeavesNoCustomerInTheSettingsFile();
 };

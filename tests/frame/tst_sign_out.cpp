@@ -1,8 +1,10 @@
 // Sign-out: the confirmation, the /logout request whatever the server does with it, the session
 // and the settings cache cleared, and the sign-in page as the only page.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 
 #include "app/app_shortcuts.h"
 #include "core/app_config.h"
@@ -11,6 +13,7 @@
 #include "platform/preferences.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
+#include "services/dashboard_cache.h"
 #include "services/settings_cache.h"
 #include "support/fake_shop.h"
 #include "ui/messenger.h"
@@ -55,6 +58,23 @@ public:
 
 private:
   std::unique_ptr<CredentialStore> inner_ = createMemoryCredentialStore();
+};
+
+// The settings file (the real preferences) while it lives, the in-memory ones afterwards.
+struct SettingsFile {
+  SettingsFile() { Preferences::install(createSystemPreferences()); }
+  ~SettingsFile() {
+    QFile::remove(path());
+    Preferences::install(createMemoryPreferences());
+  }
+  static QString path() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrelle"), QStringLiteral("Kestrelle"))
+        .fileName();
+  }
+  static QByteArray text() {
+    QFile file(path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
 };
 
 // Puts a working in-memory credential store back when the test ends, however it ends.
@@ -275,4 +295,54 @@ void FrameTest::signOutEndsEveryRequestOfTheSession() {
   QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
   QVERIFY(clock.elapsed() < 10000);
   QVERIFY(!AuthService::token());
+}
+
+// A sign-out leaves nothing of the shop's customers in the settings file: the dashboard's recent
+// rentals (names, phones, CNIC numbers) go; the summary's figures stay for the shop, without any
+// text that is not a figure.
+void FrameTest::signOutLeavesNoCustomerInTheSettingsFile() {
+  const ShortWait wait(500ms);
+  const SettingsFile file;
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-xyz"), user()));
+  server_->setReply("POST", "/api/logout", Reply::json(200, Json{{"message", "Logged out successfully."}}));
+  const Json customer{{"name", "Zarmina Qureshi"}, {"phone", "0300-7654321"}, {"cnic", "35202-7654321-9"}};
+  server_->setReply("GET", "/api/rentals",
+                    Reply::json(200, Json::array({Json{{"id", 1},
+                                                       {"status", "open"},
+                                                       {"billing_name", "Zarmina Qureshi"},
+                                                       {"customer_phone", "0300-7654321"},
+                                                       {"cnic_number", "3520276543219"},
+                                                       {"reference_name", "Haroon Baig"},
+                                                       {"customer", customer},
+                                                       {"current_due", 500}}})));
+  server_->setReply("GET", "/api/dashboard-summary",
+                    Reply::json(200, Json{{"open_rentals", 1},
+                                          {"total_receivable", "500.00"},
+                                          {"top_customer", "Zarmina Qureshi"},
+                                          {"recent_customers", Json::array({customer})}}));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  // The snapshot is written after the load (a sanity check that the file is the one read).
+  QVERIFY(QTest::qWaitFor([] { return SettingsFile::text().contains("3520276543219"); }, 10000));
+  QVERIFY(SettingsFile::text().contains("Zarmina Qureshi"));
+
+  QWidget* dialog = askToSignOut(app, dash);
+  QVERIFY(dialog);
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  QTest::qWait(100);
+
+  const QByteArray after = SettingsFile::text();
+  for (const char* trace : {"Zarmina", "Qureshi", "Haroon", "0300-7654321", "7654321", "35202-7654321-9", "3520276543219"}) {
+    QVERIFY2(!after.contains(trace), trace);
+  }
+  QVERIFY(!after.contains("dash_rentals_v1"));
+  // The figures stay, for that shop alone.
+  QVERIFY(after.contains("dash_summary_v1"));
+  QVERIFY(after.contains("open_rentals"));
+  QVERIFY(after.contains("total_receivable"));
+  api_test::run(AuthService::saveSession(QStringLiteral("tok-xyz"), user()));
+  const Json summary = api_test::run(DashboardCache::loadSummary());
+  QCOMPARE(QByteArray::fromStdString(summary.dump()), QByteArray(R"({"open_rentals":1,"total_receivable":"500.00"})"));
+  QVERIFY(api_test::run(DashboardCache::loadRentals()).is_null());
 }

@@ -1,5 +1,5 @@
 // The dashboard snapshot: what is stored under which key, the 30-rental limit, stored texts of the
-// wrong shape, and the snapshot shown only to the shop that saved it.
+// wrong shape, the snapshot shown only to the shop that saved it, and what a sign-out leaves.
 #include <QTest>
 
 #include "api/api_test_util.h"
@@ -118,12 +118,41 @@ private Q_SLOTS:
     QVERIFY(loadSummary().is_null());  // replaced by shop 8's
     QVERIFY(loadRentals() == Json::array({{{"id", 70}}}));
 
-    // Signed out: nothing shows, nothing is written.
+    // Signed out: nothing shows, nothing is written, and the rentals (with their customers) are
+    // gone for good.
     api_test::run(AuthService::clearSession());
     QVERIFY(loadRentals().is_null());
     api_test::run(DashboardCache::saveRentals(Json::array({{{"id", 99}}})));
+    QVERIFY(!Preferences::instance().contains(QStringLiteral("dash_rentals_v1")));
     signInToShop(7);
-    QVERIFY(loadRentals() == Json::array({{{"id", 70}}}));
+    QVERIFY(loadRentals().is_null());
+  }
+
+  // A sign-out keeps the summary's figures for their shop and drops everything else of it.
+  void signOutKeepsOnlyTheFigures_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("kept");  // empty: nothing stored any more
+    QTest::newRow("figures stay as they are")
+        << R"({"open_rentals":3,"total_receivable":1500.0,"month_revenue":"2500.50","new_customers":null})"
+        << R"({"open_rentals":3,"total_receivable":1500.0,"month_revenue":"2500.50","new_customers":null})";
+    QTest::newRow("texts, lists and objects go")
+        << R"({"open_rentals":3,"top_customer":"Ali Raza","due":[{"name":"Ali"}],"best":{"cnic":"3520212345671"},"flag":true})"
+        << R"({"open_rentals":3,"flag":true})";
+    QTest::newRow("not a summary") << "[1,2]" << "";
+    QTest::newRow("not JSON") << "Ali Raza 0300" << "";
+  }
+  void signOutKeepsOnlyTheFigures() {
+    QFETCH(QString, stored);
+    QFETCH(QString, kept);
+    Preferences& prefs = Preferences::instance();
+    prefs.setString(QStringLiteral("dash_summary_v1"), stored);
+    prefs.setInt(QStringLiteral("dash_summary_tenant_v1"), 7);
+    api_test::run(DashboardCache::saveRentals(Json::array({{{"id", 70}, {"billing_name", "Ali Raza"}}})));
+    api_test::run(AuthService::clearSession());
+    QCOMPARE(prefs.getString(QStringLiteral("dash_summary_v1")).value_or(QString()), kept);
+    QVERIFY(!prefs.contains(QStringLiteral("dash_rentals_v1")));
+    signInToShop(7);
+    QCOMPARE(loadSummary().is_null(), kept.isEmpty());
   }
 
   void unstampedSnapshotIsNotShown() {
