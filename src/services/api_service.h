@@ -10,7 +10,9 @@
 // - kind Network with the HTTP client's own text for TLS, protocol and address failures;
 // - kind Format when a reply is not valid in its charset or not JSON, kind Type when the JSON is
 //   of the wrong shape.
-// Each request runs on a connection of its own, with no time-out. A request that carries a body
+// Each request runs on a connection of its own. It has no time limit of its own, but fails with
+// "The server did not answer" once no byte has moved for reply_silence::limit(), and a sign-out
+// (AuthService::clearSession) ends it with "The request was stopped". A request that carries a body
 // (and every POST) is never re-sent by the HTTP stack, so a lost reply cannot create a record twice.
 //
 // Arguments are taken by value: the operations are coroutines that start at once and may outlive
