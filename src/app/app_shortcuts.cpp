@@ -18,6 +18,7 @@
 #include "screens/screen_factory.h"
 #include "services/customer_changes.h"
 #include "services/rental_list.h"
+#include "ui/form_keys.h"
 #include "ui/navigator.h"
 #include "widgets/shortcuts_dialog.h"
 
@@ -236,6 +237,8 @@ bool AppShortcuts::runPageKey(QObject* watched, const QKeyEvent* event) {
   const QByteArray name(method);
   if (name == "cancelForm" && top->kind() != ui::Route::Kind::Page) return false;
   if ((name == "returnSelected" || name == "paySelected") && isTextInput(focus)) return false;
+  if (name == "submitForm" && ui::submitForm(top->content(), focus)) return true;
+  if (name == "cancelForm" && ui::cancelForm(top->content(), focus)) return true;
   QObject* handler = pageHandler(top->content(), focus, method);
   if (!handler && name == "focusSearch") {
     // The page's own search before the frame's top bar search.

@@ -12,13 +12,14 @@
 //   F5                sync pass: "Refreshing data...", then "Data refreshed" / "Refresh failed"
 //   Ctrl+Shift+S      sync pass: "Syncing...", then "Sync complete" / "Sync failed"
 //
-// Keys of the page on top, for the pages that offer them: the page (or a widget holding the
-// focus inside it) declares a Q_INVOKABLE method of the key's name, found from the focused
-// widget upwards, else among the top route's shown widgets.
+// Keys of the page on top, for the pages that offer them. Ctrl+Enter and Esc act on the form
+// the keyboard is in (ui::setFormKeys: its save and cancel buttons); the other keys find a
+// Q_INVOKABLE method of the key's name on the page (or a widget holding the focus inside it),
+// from the focused widget upwards, else among the top route's shown widgets.
 //
-//   Ctrl+Enter        submitForm()      saves the open form
-//   Esc               cancelForm()      leaves the open form page (pages only; dialogs close
-//                                       by their own Esc)
+//   Ctrl+Enter        the form's save button   saves the open form (page, sheet or dialog)
+//   Esc               the form's cancel button leaves the open form page (pages only; dialogs
+//                                              and sheets close by their own Esc)
 //   Ctrl+F            focusSearch()     else the first shown field named "...search..."
 //   R / P             returnSelected() / paySelected(), not while typing in a field
 //   F2                checkout()        the point of sale's checkout

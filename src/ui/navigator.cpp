@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 
 #include "theme/theme_service.h"
+#include "ui/accessible_widgets.h"
 #include "ui/icons.h"
 #include "ui/overlay.h"
 #include "ui/painting.h"
@@ -71,6 +72,7 @@ public:
   ModalHost(ModalRoute* route, QWidget* parent) : QWidget(parent), route_(route) {
     setFocusPolicy(Qt::ClickFocus);
   }
+  const ModalRoute* route() const { return route_; }
 
 protected:
   bool event(QEvent* e) override {
@@ -147,10 +149,11 @@ QString overlayTitle(const QWidget* host) {
   return QStringLiteral("Dialog");
 }
 
-// A dialog, sheet or menu is read as a dialog with its title.
+// A dialog or sheet is read as a dialog with its title, a menu as a menu.
 class ModalHostAccessible : public QAccessibleWidget {
 public:
-  explicit ModalHostAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Dialog) {}
+  explicit ModalHostAccessible(ModalHost* w)
+      : QAccessibleWidget(w, w->route()->kind() == Route::Kind::Menu ? QAccessible::PopupMenu : QAccessible::Dialog) {}
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return overlayTitle(widget());
     return QAccessibleWidget::text(t);
@@ -190,15 +193,26 @@ private:
   }
 };
 
-QAccessibleInterface* navigatorAccessibleFactory(const QString& key, QObject* object) {
-  if (key == QLatin1String("ui::Navigator")) {
-    if (auto* n = qobject_cast<Navigator*>(object)) return new NavigatorAccessible(n);
+// An entry of a menu: a menu item under its label, which Press chooses.
+class MenuItemAccessible : public QAccessibleWidget {
+public:
+  explicit MenuItemAccessible(QAbstractButton* b) : QAccessibleWidget(b, QAccessible::MenuItem) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<QAbstractButton*>(widget())->text();
+    return QAccessibleWidget::text(t);
   }
-  if (key == QLatin1String("QWidget")) {
-    if (auto* h = dynamic_cast<ModalHost*>(object)) return new ModalHostAccessible(h);
+  QStringList actionNames() const override { return QStringList{pressAction()} << QAccessibleWidget::actionNames(); }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      if (widget()->isEnabled()) static_cast<QAbstractButton*>(widget())->click();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
   }
-  return nullptr;
-}
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* navigatorAccessibleFactory(const QString& key, QObject* object);
 
 }  // namespace
 
@@ -513,6 +527,19 @@ private:
   QList<QWidget*> items_;
 };
 
+QAccessibleInterface* navigatorAccessibleFactory(const QString& key, QObject* object) {
+  if (key == QLatin1String("ui::Navigator")) {
+    if (auto* n = qobject_cast<Navigator*>(object)) return new NavigatorAccessible(n);
+  }
+  if (key == QLatin1String("QWidget")) {
+    if (auto* h = dynamic_cast<ModalHost*>(object)) return new ModalHostAccessible(h);
+  }
+  if (key == QLatin1String("QAbstractButton")) {
+    if (auto* item = dynamic_cast<MenuItemButton*>(object)) return new MenuItemAccessible(item);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 MenuRoute::MenuRoute(const QList<MenuEntry>& entries, const QRect& anchor)
@@ -529,6 +556,10 @@ QRect MenuRoute::contentGeometry(const QSize& area) const {
   const int x = qBound(kPad, anchor_.left(), qMax(kPad, area.width() - kPad - s.width()));
   const int y = qBound(kPad, anchor_.top(), qMax(kPad, area.height() - kPad - s.height()));
   return QRect(QPoint(x, y), s);
+}
+
+void MenuRoute::didPush() {
+  if (auto* first = content()->findChild<QAbstractButton*>()) first->setFocus(Qt::OtherFocusReason);
 }
 
 void MenuRoute::paintBehindFrame(QPainter& painter, const QRect& frameRect) const {
@@ -553,6 +584,7 @@ QRect ProgressRoute::contentGeometry(const QSize& area) const {
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   static const bool accessibleInstalled = [] {
     QAccessible::installFactory(navigatorAccessibleFactory);
+    installAccessibleWidgets();
     return true;
   }();
   (void)accessibleInstalled;

@@ -252,6 +252,10 @@ public:
   QRect contentGeometry(const QSize& area) const override;
   void paintBehindFrame(QPainter& painter, const QRect& frameRect) const override;
 
+protected:
+  // The first entry takes the keyboard: the arrow keys move through the entries at once.
+  void didPush() override;
+
 private:
   QRect anchor_;
 };

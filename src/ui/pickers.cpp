@@ -1,19 +1,23 @@
 #include "ui/pickers.h"
 
-#include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QKeyEvent>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/formats.h"
 #include "platform/clock.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
+#include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 
@@ -96,8 +100,37 @@ QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate
   weekend.setForeground(QColor(0x11, 0x18, 0x27));
   cal->setWeekdayTextFormat(Qt::Saturday, weekend);
   cal->setWeekdayTextFormat(Qt::Sunday, weekend);
+  // The days take the keyboard when the dialog opens: the arrow keys move from the shown day.
+  QTimer::singleShot(0, cal, [cal] {
+    if (cal->isVisible()) cal->setFocus(Qt::OtherFocusReason);
+  });
   return cal;
 }
+
+// Enter, Return or Space on the day the keyboard is on picks it, as a click on it does.
+class DayKeys : public QObject {
+public:
+  DayKeys(QCalendarWidget* cal, std::function<void(const QDate&)> pick)
+      : QObject(cal), cal_(cal), pick_(std::move(pick)) {
+    if (auto* days = cal->findChild<QAbstractItemView*>()) days->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+      pick_(cal_->selectedDate());
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QCalendarWidget* cal_;
+  std::function<void(const QDate&)> pick_;
+};
 
 // "Cancel" and "OK" at the bottom right.
 QPushButton* addButtons(QVBoxLayout* layout, QWidget* content) {
@@ -214,7 +247,7 @@ QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
     ok->setEnabled(start->isValid());
   };
   refresh();
-  QObject::connect(cal, &QCalendarWidget::clicked, content, [start, end, refresh](const QDate& d) {
+  const auto pick = [start, end, refresh](const QDate& d) {
     if (!start->isValid() || end->isValid() || d < *start) {
       *start = d;
       *end = QDate();
@@ -222,7 +255,9 @@ QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
       *end = d;
     }
     refresh();
-  });
+  };
+  QObject::connect(cal, &QCalendarWidget::clicked, content, pick);
+  new DayKeys(cal, pick);
   QObject::connect(ok, &QPushButton::clicked, content, [content, start, end] {
     if (!start->isValid()) return;
     const DateRange r{*start, end->isValid() ? *end : *start};
@@ -277,15 +312,13 @@ QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePicke
   auto* pm = makeButton(QStringLiteral("PM"), ButtonVariant::Outlined, content);
   pm->setObjectName(QStringLiteral("pickerPm"));
   for (QPushButton* b : {am, pm}) {
-    b->setCheckable(true);
     b->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; } QPushButton:checked { "
                                     "background-color: %1; color: white; border: none; }")
                          .arg(ThemeService::current().value().primary.name()));
   }
-  auto* group = new QButtonGroup(content);
-  group->setExclusive(true);
-  group->addButton(am);
-  group->addButton(pm);
+  auto* group = new ChoiceGroup(content);
+  group->add(am, QStringLiteral("am"));
+  group->add(pm, QStringLiteral("pm"));
   row->addStretch();
   row->addWidget(hour);
   row->addWidget(colon);
@@ -299,7 +332,7 @@ QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePicke
   const int h12 = initial.hour() % 12 == 0 ? 12 : initial.hour() % 12;
   hour->setValue(h12);
   minute->setValue(initial.minute());
-  (initial.hour() < 12 ? am : pm)->setChecked(true);
+  group->select(initial.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 
   auto picked = [hour, minute, pm] {
     const int h = hour->value() % 12 + (pm->isChecked() ? 12 : 0);
@@ -309,7 +342,7 @@ QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePicke
   show();
   QObject::connect(hour, &QSpinBox::valueChanged, content, show);
   QObject::connect(minute, &QSpinBox::valueChanged, content, show);
-  QObject::connect(group, &QButtonGroup::buttonClicked, content, show);
+  QObject::connect(group, &ChoiceGroup::chosen, content, show);
 
   QPushButton* ok = addButtons(layout, content);
   QObject::connect(ok, &QPushButton::clicked, content,

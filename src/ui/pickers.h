@@ -48,7 +48,8 @@ struct TimePickerOptions {
 
 QCoro::Task<std::optional<QDate>> showDatePicker(Navigator& navigator, DatePickerOptions options);
 // The first click picks the start, the second the end (a day before the start begins anew);
-// "OK" with only a start picks that one day.
+// "OK" with only a start picks that one day. By keys: the arrows move over the days, Enter,
+// Return or Space picks the day as a click does.
 QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
                                                           DateRangePickerOptions options);
 QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePickerOptions options);

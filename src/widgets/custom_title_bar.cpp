@@ -196,7 +196,8 @@ TitleBarButton::TitleBarButton(const QString& glyph, int glyphSize, const QColor
     : QAbstractButton(parent), hover_(hoverColour), size_(size) {
   setFixedSize(size);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab (a click leaves the keyboard where it was).
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setGlyph(glyph, glyphSize);
 }
@@ -211,6 +212,12 @@ void TitleBarButton::setGlyph(const QString& glyph, int glyphSize) {
 void TitleBarButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (underMouse() || isDown()) p.fillRect(rect(), hover_);
+  if (hasFocus()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 5, -4, -5), 6, 6);
+  }
   const QSize s = iconSize();
   p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2,
                ui::iconPixmap(glyph_, Qt::white, s.width()));
@@ -347,6 +354,7 @@ QCoro::Task<> CustomTitleBar::showHelpMenu() {
   }
   auto route = std::make_unique<ui::MenuRoute>(entries, anchor);
   route->setName(QStringLiteral("help_menu"));
+  route->content()->setAccessibleName(QStringLiteral("Help"));
   QPointer<CustomTitleBar> self(this);
   auto showing = nav->push(std::move(route));
   const QVariant chosen = co_await showing;

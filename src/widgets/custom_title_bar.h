@@ -2,7 +2,9 @@
 // The program's own title bar (the window is frameless): the icon and name as the drag area
 // (double-click maximises or restores), the shortcut reference, the Help menu and About buttons,
 // then minimise, maximise/restore and close. Its menus and dialogs open on the application-wide
-// navigator, below the bar.
+// navigator, below the bar. Its buttons are in the window's Tab order (a ring shows the one
+// focused; Enter or Space presses it); the Help menu is read as a menu named "Help" whose
+// entries are menu items, the arrow keys move through them.
 //
 // Parts, by objectName: "titleDragArea", "shortcutsButton", "helpButton", "aboutButton",
 // "minimizeButton", "maximizeButton" (accessible name "Maximize" or "Restore"), "closeButton".

@@ -23,6 +23,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -258,6 +259,7 @@ void CustomerFormScreen::build() {
   save_->setIcon(ui::icon(editing ? QStringLiteral("check") : QStringLiteral("save"), Qt::white, 20));
   save_->setIconSize(QSize(20, 20));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("customer save")); });
+  ui::setFormKeys(this, save_, cancel_);
   saveSpinner_ = new ui::Spinner(save_, 18, Qt::white, 2.5);
   saveSpinner_->hide();
   row->addWidget(cancel_, 1);
@@ -498,12 +500,4 @@ QCoro::Task<> CustomerFormScreen::save() {
   if (failure) showAppSnackBar(*failure, 4000, colours::materialRed600);
   saving_ = false;
   updateBusy();
-}
-
-void CustomerFormScreen::submitForm() {
-  if (save_ && save_->isVisible() && save_->isEnabled()) save_->click();
-}
-
-void CustomerFormScreen::cancelForm() {
-  if (cancel_ && cancel_->isEnabled()) cancel_->click();
 }

@@ -36,11 +36,6 @@ public:
   explicit CustomerFormScreen(std::optional<Json> customer = std::nullopt, QWidget* parent = nullptr);
   ~CustomerFormScreen() override;
 
-  // Ctrl+Enter and Esc (the program's keyboard shortcuts): save as the save button does, leave
-  // as the cancel button does.
-  Q_INVOKABLE void submitForm();
-  Q_INVOKABLE void cancelForm();
-
   bool isEditing() const { return customer_.has_value(); }
   std::optional<QDate> cnicExpiry() const { return cnicExpiry_; }
   void setCnicExpiry(std::optional<QDate> expiry);

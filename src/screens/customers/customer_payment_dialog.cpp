@@ -13,6 +13,7 @@
 #include "app/app_keys.h"
 #include "core/formats.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
@@ -128,6 +129,7 @@ QCoro::Task<CustomerPaymentAnswer> showCustomerPaymentDialog(QWidget* context,
   column->addLayout(buttons);
 
   QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::closeDialogCancelled(box); });
+  ui::setFormKeys(box, confirm, cancel);
   QObject::connect(confirm, &QPushButton::clicked, box, [=] {
     answer->amountText = amount->text();
     answer->method = method->currentData().toString();

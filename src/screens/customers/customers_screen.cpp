@@ -36,6 +36,7 @@
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
+#include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -595,20 +596,21 @@ QWidget* CustomersScreen::buildFilterBar() {
   chips->setSpacing(8);
   const QStringList keys = {QStringLiteral("all"), QStringLiteral("with_cnic"), QStringLiteral("with_phone"),
                             QStringLiteral("walkin")};
+  filters_ = new ui::ChoiceGroup(bar);
   for (const QString& key : keys) {
     auto* chip = new QPushButton(bar);
     chip->setObjectName(QStringLiteral("chip_") + key);
-    chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setProperty("filterKey", key);
+    filters_->add(chip, key);
     chip->setStyleSheet(QStringLiteral(
         "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
         " padding: 6px 14px; font-size: 13px; }"
         "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
-    connect(chip, &QPushButton::clicked, this, [this, key] { setFilterKey(key); });
     chips->addWidget(chip);
     chips_.append(chip);
   }
+  connect(filters_, &ui::ChoiceGroup::chosen, this, &CustomersScreen::setFilterKey);
   chips->addStretch();
   column->addLayout(chips);
   return bar;
@@ -643,8 +645,8 @@ void CustomersScreen::redraw() {
     else if (key == QLatin1String("with_phone")) text = QStringLiteral("With Phone (%1)").arg(withPhone);
     else text = QStringLiteral("Walk-in");
     chip->setText(text);
-    chip->setChecked(key == filterKey_);
   }
+  filters_->select(filterKey_);
   if (auto* clear = search_->findChild<QAction*>(QStringLiteral("customerSearchClear"))) {
     clear->setVisible(!searchText_.isEmpty());
   }

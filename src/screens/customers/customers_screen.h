@@ -30,6 +30,9 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class ItemViewActions;
+namespace ui {
+class ChoiceGroup;
+}
 
 namespace customers_ui {
 
@@ -135,6 +138,7 @@ private:
   QLabel* statWithPhone_ = nullptr;
   QLineEdit* search_ = nullptr;
   QList<QPushButton*> chips_;
+  ui::ChoiceGroup* filters_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* empty_ = nullptr;

@@ -23,7 +23,9 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
+#include "ui/choice_group.h"
 #include "ui/flow_layout.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
@@ -280,10 +282,10 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   // Type chips.
   auto* chipsBox = new QWidget();
   auto* flow = new ui::FlowLayout(chipsBox, 0, 8, 8);
+  types_ = new ui::ChoiceGroup(chipsBox);
   for (const partners::CapitalType& t : partners::capitalTypes()) {
     auto* chip = new QPushButton(ui::icon(t.glyph, t.colour, 16), t.label, chipsBox);
     chip->setObjectName(QStringLiteral("chip_") + t.key);
-    chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: 1.5px solid transparent; border-radius: 10px;"
                                        " padding: 8px 12px; color: #6B7280; font-weight: 500; }"
@@ -294,11 +296,10 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
     QFont bold = chip->font();
     bold.setBold(true);
     chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(t.label) + 16 + 24 + 16);  // the chosen chip's bold label fits
-    const QString key = t.key;
-    connect(chip, &QPushButton::clicked, this, [this, key] { setType(key); });
+    types_->add(chip, t.key);
     flow->addWidget(chip);
-    chips_ << chip;
   }
+  connect(types_, &ui::ChoiceGroup::chosen, this, &CapitalTransactionFormScreen::setType);
   form->addWidget(capitalSection(QStringLiteral("Transaction Type"), chipsBox));
 
   // Amount.
@@ -345,6 +346,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   spinner_->hide();
   spinRow->addWidget(spinner_, 0, Qt::AlignCenter);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("[CAPITAL FORM] save")); });
+  ui::setFormKeys(this, save_);
   form->addSpacing(8);
   form->addWidget(save_);
   form->addStretch(1);
@@ -357,7 +359,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
 void CapitalTransactionFormScreen::setType(const QString& key) {
   type_ = key;
   const partners::CapitalType t = partners::capitalType(key).sign.isEmpty() ? partners::capitalTypes().front() : partners::capitalType(key);
-  for (QPushButton* chip : chips_) chip->setChecked(chip->objectName() == QStringLiteral("chip_") + key);
+  types_->select(key);
   sign_->setText(t.sign + QStringLiteral(" Rs "));
   sign_->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(t.colour.name()));
 }

@@ -25,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 namespace ui {
+class ChoiceGroup;
 class ErrorView;
 class Spinner;
 }
@@ -95,7 +96,7 @@ private:
   QDate date_;
   bool saving_ = false;
   QComboBox* partner_ = nullptr;
-  QList<QPushButton*> chips_;
+  ui::ChoiceGroup* types_ = nullptr;
   QLabel* sign_ = nullptr;
   QLineEdit* amount_ = nullptr;
   QPushButton* dateField_ = nullptr;

@@ -25,6 +25,7 @@
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
@@ -353,6 +354,7 @@ DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidge
                                       "QPushButton:disabled { background: #818CF8; }"
                                       "QPushButton:focus { border: 2px solid #111827; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("profit split save")); });
+  ui::setFormKeys(this, save_);
   pageColumn->addWidget(save_);
   pageColumn->addStretch(1);
   column->addWidget(scroll, 1);

@@ -19,6 +19,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
@@ -83,6 +84,7 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   save_->setStyleSheet(QStringLiteral("QPushButton { background-color: #4F46E5; color: white; }"
                                       "QPushButton:disabled { background-color: #A5B4FC; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("loader income save")); });
+  ui::setFormKeys(this, save_, cancel_);
   barRow->addWidget(save_);
   column->addWidget(bar);
 

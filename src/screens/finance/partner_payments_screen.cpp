@@ -19,6 +19,7 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -375,6 +376,7 @@ PartnerPaymentFormScreen::PartnerPaymentFormScreen(QWidget* parent) : QWidget(pa
   spinner_->hide();
   spinRow->addWidget(spinner_, 0, Qt::AlignCenter);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("[PAYMENT FORM] save")); });
+  ui::setFormKeys(this, save_);
   form->addWidget(save_);
   form->addStretch(1);
   scroll->setWidget(outer);

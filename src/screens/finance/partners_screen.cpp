@@ -23,6 +23,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/state_views.h"
@@ -258,6 +259,11 @@ QWidget* PartnersScreen::partnerCard(const Json& partner) {
   auto* del = ui::deleteIconButton([this, partner] { spawn(deletePartner(partner), QStringLiteral("[PARTNERS] delete")); });
   del->setObjectName(QStringLiteral("partnerDelete"));
   del->setParent(card);
+  // Each button says which partner it acts on.
+  capital->setAccessibleName(QStringLiteral("Capital ") + name);
+  edit->setAccessibleName(QStringLiteral("Edit ") + name);
+  del->setAccessibleName(QStringLiteral("Delete ") + name);
+  del->setToolTip(QStringLiteral("Delete ") + name);
   actions->addWidget(del);
   column->addLayout(actions);
   return card;
@@ -424,6 +430,7 @@ PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Json partners,
   save_->setObjectName(QStringLiteral("partnerSave"));
   save_->setIcon(ui::icon(editing ? QStringLiteral("check") : QStringLiteral("add"), Qt::white, 18));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("[PARTNER FORM] save")); });
+  ui::setFormKeys(this, save_, cancel_);
   buttons->addWidget(save_);
   form->addLayout(buttons);
   form->addStretch(1);

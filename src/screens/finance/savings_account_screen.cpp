@@ -24,7 +24,9 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/choice_group.h"
 #include "ui/colours.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/state_views.h"
@@ -356,6 +358,7 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
   auto* tiles = new QHBoxLayout();
   tiles->setSpacing(10);
   QList<QToolButton*> tileButtons;
+  auto* types = new ui::ChoiceGroup(panel);
   for (const SavingsTypeTile& t : kSavingsTiles) {
     auto* tile = new QToolButton(panel);
     tile->setObjectName(t.name);
@@ -363,25 +366,22 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
     tile->setAccessibleName(t.label);
     tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tile->setIconSize(QSize(22, 22));
-    tile->setCheckable(true);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    types->add(tile, t.value);
     tiles->addWidget(tile, 1);
     tileButtons << tile;
   }
-  const auto refreshTiles = [tileButtons, type] {
+  const auto refreshTiles = [tileButtons, type, types] {
+    types->select(*type);
     for (int i = 0; i < tileButtons.size(); ++i) {
-      const bool selected = kSavingsTiles[i].value == *type;
-      tileButtons[i]->setChecked(selected);
-      styleSavingsTile(tileButtons[i], kSavingsTiles[i], selected);
+      styleSavingsTile(tileButtons[i], kSavingsTiles[i], kSavingsTiles[i].value == *type);
     }
   };
-  for (int i = 0; i < tileButtons.size(); ++i) {
-    QObject::connect(tileButtons[i], &QToolButton::clicked, sheet, [type, refreshTiles, i] {
-      *type = kSavingsTiles[i].value;
-      refreshTiles();
-    });
-  }
+  QObject::connect(types, &ui::ChoiceGroup::chosen, sheet, [type, refreshTiles](const QString& value) {
+    *type = value;
+    refreshTiles();
+  });
   refreshTiles();
   column->addLayout(tiles);
   column->addSpacing(10);
@@ -442,6 +442,7 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
 
   // The sending state: while a save is on its way nothing closes the sheet and Save is off.
   auto sending = std::make_shared<bool>(false);
+  ui::setFormKeys(sheet, save, cancel);
   QObject::connect(cancel, &QPushButton::clicked, sheet, [sheet, sending] {
     if (!*sending) ui::closeCurrentRoute(sheet);
   });

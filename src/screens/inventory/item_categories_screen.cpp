@@ -19,6 +19,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -145,8 +146,8 @@ QWidget* ItemCategoriesScreen::catCard(const Json& category) {
   row->addWidget(tile);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* name = ui::plainLabel(json_read::textOf(category, "name", QStringLiteral("No name")),
-                              QStringLiteral("color: #111827; font-size: 15px; font-weight: 700; border: none;"), card);
+  const QString shownName = json_read::textOf(category, "name", QStringLiteral("No name"));
+  auto* name = ui::plainLabel(shownName, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700; border: none;"), card);
   name->setObjectName(QStringLiteral("categoryName"));
   texts->addWidget(name);
   const QString description = json_read::textOf(category, "description");
@@ -161,11 +162,11 @@ QWidget* ItemCategoriesScreen::catCard(const Json& category) {
   texts->addWidget(count);
   row->addLayout(texts, 1);
   auto* edit = ui::tintedIconButton(QStringLiteral("pencil"), QColor::fromRgba(0xFF3B82F6),
-                                    [this, category] { spawn(openForm(category)); }, QStringLiteral("Edit"));
+                                    [this, category] { spawn(openForm(category)); }, QStringLiteral("Edit ") + shownName);
   edit->setObjectName(QStringLiteral("categoryEdit"));
   row->addWidget(edit);
   auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
-                                   [this, category] { spawn(deleteCategory(category)); }, QStringLiteral("Delete"));
+                                   [this, category] { spawn(deleteCategory(category)); }, QStringLiteral("Delete ") + shownName);
   del->setObjectName(QStringLiteral("categoryDelete"));
   row->addWidget(del);
   return card;
@@ -272,6 +273,7 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
   save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border-radius: 10px; font-weight: 600; }"
                                       "QPushButton:disabled { background: #A5B4FC; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("category save")); });
+  ui::setFormKeys(this, save_);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
   spinner_->hide();
   inner->addWidget(save_);

@@ -22,6 +22,7 @@
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -122,6 +123,7 @@ void ItemFormScreen::build() {
   save_->setObjectName(QStringLiteral("itemSave"));
   save_->setMinimumHeight(48);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("item save")); });
+  ui::setFormKeys(this, save_);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
   spinner_->hide();
   fields->addSpacing(6);

@@ -30,6 +30,7 @@
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
+#include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -427,23 +428,24 @@ QWidget* ItemsScreen::buildFilterBar() {
   auto* chips = new QHBoxLayout(chipRow);
   chips->setContentsMargins(0, 0, 0, 0);
   chips->setSpacing(8);
+  filters_ = new ui::ChoiceGroup(chipRow);
   for (const QString key : {QStringLiteral("all"), QStringLiteral("available"), QStringLiteral("rented"), QStringLiteral("out")}) {
     auto* chip = new QPushButton(chipRow);
     chip->setObjectName(QStringLiteral("chip_") + key);
-    chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setProperty("filterKey", key);
+    filters_->add(chip, key);
     chip->setStyleSheet(QStringLiteral(
         "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
         " padding: 6px 14px; font-size: 13px; }"
         "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
-    connect(chip, &QPushButton::clicked, this, [this, key] {
-      statusFilter_ = key;
-      redraw();
-    });
     chips->addWidget(chip);
     chips_.append(chip);
   }
+  connect(filters_, &ui::ChoiceGroup::chosen, this, [this](const QString& key) {
+    statusFilter_ = key;
+    redraw();
+  });
   chips->addStretch();
   chipScroll->setWidget(chipRow);
   column->addWidget(chipScroll);
@@ -469,8 +471,8 @@ void ItemsScreen::redraw() {
     else if (key == QLatin1String("rented")) label = QStringLiteral("Rented (%1)").arg(inventory_logic::countBy(rows_, key));
     else label = QStringLiteral("Out of Stock (%1)").arg(inventory_logic::countBy(rows_, key));
     chip->setText(label);
-    chip->setChecked(key == statusFilter_);
   }
+  filters_->select(statusFilter_);
   model_->setRows(&rows_, inventory_logic::filterItems(rows_, statusFilter_, searchText_));
   if (loading_) {
     body_->setCurrentIndex(0);

@@ -27,6 +27,9 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class ItemViewActions;
+namespace ui {
+class ChoiceGroup;
+}
 
 namespace items_ui {
 class ItemListModel;
@@ -84,6 +87,7 @@ private:
   QLabel* statValue_ = nullptr;
   QLineEdit* search_ = nullptr;
   QList<QPushButton*> chips_;
+  ui::ChoiceGroup* filters_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* empty_ = nullptr;

@@ -19,6 +19,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/flow_layout.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
@@ -191,6 +192,7 @@ QWidget* LocationsScreen::locationCard(const Json& location) {
   actions->setSpacing(8);
   auto* edit = new QPushButton(QStringLiteral("Edit"), card);
   edit->setObjectName(QStringLiteral("locationEdit"));
+  edit->setAccessibleName(QStringLiteral("Edit ") + shownName);
   edit->setIcon(ui::icon(QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), 16));
   edit->setCursor(Qt::PointingHandCursor);
   edit->setStyleSheet(QStringLiteral("QPushButton { background: #EFF6FF; color: #3B82F6; border: none; border-radius: 8px;"
@@ -206,6 +208,8 @@ QWidget* LocationsScreen::locationCard(const Json& location) {
     if (id) spawn(deleteLocation(*id), QStringLiteral("location delete"));
   });
   del->setObjectName(QStringLiteral("locationDelete"));
+  del->setAccessibleName(QStringLiteral("Delete ") + shownName);
+  del->setToolTip(QStringLiteral("Delete ") + shownName);
   actions->addWidget(del);
   edit->setEnabled(id.has_value());
   del->setEnabled(id.has_value());
@@ -304,6 +308,7 @@ LocationDialog::LocationDialog(std::optional<long long> id, const QString& name,
   column->addLayout(buttons);
   connect(cancel, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("location save")); });
+  ui::setFormKeys(this, save_, cancel);
   connect(name_, &QLineEdit::returnPressed, save_, &QPushButton::click);
 }
 

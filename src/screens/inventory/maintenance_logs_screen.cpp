@@ -21,6 +21,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -168,10 +169,12 @@ QWidget* MaintenanceLogsScreen::logCard(const Json& log) {
   auto* texts = new QVBoxLayout();
   texts->setSpacing(3);
   const Json& itemName = json_read::member(json_read::member(log, "item"), "name");
-  texts->addWidget(logText("maintenanceItem", itemName.is_null() ? QStringLiteral("Unknown item") : json_read::textForm(itemName),
-                           QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
-  texts->addWidget(logText("maintenanceDate", inventory_logic::dayText(json_read::member(log, "maintenance_date")),
-                           QStringLiteral("color: #9CA3AF; font-size: 12px;"), card));
+  const QString shownItem = itemName.is_null() ? QStringLiteral("Unknown item") : json_read::textForm(itemName);
+  const QString shownDay = inventory_logic::dayText(json_read::member(log, "maintenance_date"));
+  texts->addWidget(logText("maintenanceItem", shownItem, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
+  texts->addWidget(logText("maintenanceDate", shownDay, QStringLiteral("color: #9CA3AF; font-size: 12px;"), card));
+  // The buttons say which log they act on: the item and the day.
+  const QString record = shownDay.isEmpty() ? shownItem : shownItem + QStringLiteral(", ") + shownDay;
   row->addLayout(texts, 1);
   row->addWidget(logText("maintenanceCost", inventory_logic::rupees(json_read::readAmount(log, "cost")),
                          QStringLiteral("color: #D97706; font-size: 16px; font-weight: 700;"), card),
@@ -187,11 +190,11 @@ QWidget* MaintenanceLogsScreen::logCard(const Json& log) {
   auto* actions = new QHBoxLayout();
   actions->addStretch();
   auto* edit = ui::tintedIconButton(QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6),
-                                    [this, log] { spawn(openForm(log), QStringLiteral("log form")); }, QStringLiteral("Edit"));
+                                    [this, log] { spawn(openForm(log), QStringLiteral("log form")); }, QStringLiteral("Edit ") + record);
   edit->setObjectName(QStringLiteral("maintenanceEdit"));
   actions->addWidget(edit);
   auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
-                                   [this, log] { spawn(deleteLog(log), QStringLiteral("log delete")); }, QStringLiteral("Delete"));
+                                   [this, log] { spawn(deleteLog(log), QStringLiteral("log delete")); }, QStringLiteral("Delete ") + record);
   del->setObjectName(QStringLiteral("maintenanceDelete"));
   actions->addWidget(del);
   column->addLayout(actions);
@@ -320,6 +323,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   save_->setObjectName(QStringLiteral("logSave"));
   save_->setFixedHeight(50);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("log save")); });
+  ui::setFormKeys(this, save_);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
   spinner_->hide();
   fields->addWidget(save_);

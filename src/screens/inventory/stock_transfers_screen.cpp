@@ -24,6 +24,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -183,8 +184,8 @@ QWidget* StockTransfersScreen::transferCard(const Json& transfer) {
   row->addWidget(tile, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(3);
-  texts->addWidget(transferText("transferItem", nameOrMark(transfer, "item", QStringLiteral("Unknown item")),
-                                QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
+  const QString itemName = nameOrMark(transfer, "item", QStringLiteral("Unknown item"));
+  texts->addWidget(transferText("transferItem", itemName, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
   auto* route = new QHBoxLayout();
   route->setSpacing(6);
   route->addWidget(transferText("transferFrom", nameOrMark(transfer, "from_location", QStringLiteral("?")),
@@ -196,8 +197,8 @@ QWidget* StockTransfersScreen::transferCard(const Json& transfer) {
                                 QStringLiteral("color: #374151; font-size: 13px;"), card));
   route->addStretch();
   texts->addLayout(route);
-  texts->addWidget(transferText("transferDate", inventory_logic::dayText(json_read::member(transfer, "transfer_date")),
-                                QStringLiteral("color: #9CA3AF; font-size: 12px;"), card));
+  const QString day = inventory_logic::dayText(json_read::member(transfer, "transfer_date"));
+  texts->addWidget(transferText("transferDate", day, QStringLiteral("color: #9CA3AF; font-size: 12px;"), card));
   row->addLayout(texts, 1);
   auto* qty = new QVBoxLayout();
   qty->setSpacing(0);
@@ -221,7 +222,8 @@ QWidget* StockTransfersScreen::transferCard(const Json& transfer) {
   actions->addStretch();
   auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
                                    [this, transfer] { spawn(deleteTransfer(transfer), QStringLiteral("transfer delete")); },
-                                   QStringLiteral("Delete"));
+                                   QStringLiteral("Delete transfer of ") + itemName +
+                                       (day.isEmpty() ? QString() : QStringLiteral(", ") + day));
   del->setObjectName(QStringLiteral("transferDelete"));
   actions->addWidget(del);
   column->addLayout(actions);
@@ -366,6 +368,7 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border-radius: 10px; font-weight: 600; }"
                                       "QPushButton:disabled { background: #A5B4FC; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("transfer save")); });
+  ui::setFormKeys(this, save_);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
   spinner_->hide();
   fields->addWidget(save_);

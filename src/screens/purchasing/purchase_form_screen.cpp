@@ -22,6 +22,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
@@ -312,6 +313,7 @@ void PurchaseFormScreen::build() {
   saveSpinner_->hide();
   spinnerRow->addWidget(saveSpinner_, 0, Qt::AlignCenter);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("[PURCHASE FORM] save")); });
+  ui::setFormKeys(this, save_);
   form->addWidget(save_);
   form->addStretch(1);
 

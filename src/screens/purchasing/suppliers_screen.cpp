@@ -23,6 +23,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/spinner.h"
@@ -230,6 +231,9 @@ QWidget* SuppliersScreen::supplierCard(const Json& supplier) {
   auto* del = ui::deleteIconButton([this, supplier] { spawn(deleteSupplier(supplier), QStringLiteral("[SUPPLIERS] delete")); });
   del->setObjectName(QStringLiteral("supplierDelete"));
   del->setParent(card);
+  edit->setAccessibleName(QStringLiteral("Edit ") + name);
+  del->setAccessibleName(QStringLiteral("Delete ") + name);
+  del->setToolTip(QStringLiteral("Delete ") + name);
   actions->addWidget(del);
   column->addLayout(actions);
   return card;
@@ -374,6 +378,7 @@ SupplierFormScreen::SupplierFormScreen(std::optional<Json> existing, QWidget* pa
   spinner_->hide();
   spinRow->addWidget(spinner_, 0, Qt::AlignCenter);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("[SUPPLIER FORM] save")); });
+  ui::setFormKeys(this, save_);
   form->addWidget(save_);
   form->addStretch(1);
   scroll->setWidget(outer);

@@ -21,6 +21,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -302,7 +303,7 @@ QWidget* AddRentalScreen::buildDatesCard() {
   row->setSpacing(10);
   firstDayFreeSwitch_ = new rental_form::ToggleSwitch(QStringLiteral("First Day Free"), firstDayFreeRow_);
   firstDayFreeSwitch_->setObjectName(QStringLiteral("firstDayFreeSwitch"));
-  connect(firstDayFreeSwitch_, &QAbstractButton::clicked, this, &AddRentalScreen::setFirstDayFree);
+  connect(firstDayFreeSwitch_, &QAbstractButton::toggled, this, &AddRentalScreen::setFirstDayFree);
   row->addWidget(firstDayFreeSwitch_);
   row->addWidget(plainLabel(QStringLiteral("First Day Free"), firstDayFreeRow_, 14, QFont::Medium,
                             QStringLiteral("#111827")));
@@ -401,6 +402,7 @@ QWidget* AddRentalScreen::buildRightPanel() {
   spinnerRow->addSpacing(QFontMetrics(submit_->font()).horizontalAdvance(QStringLiteral("Saving...")) + 28);
   spinnerRow->addStretch(1);
   connect(submit_, &QPushButton::clicked, this, [this] { spawn(submit(), QStringLiteral("Rental save")); });
+  ui::setFormKeys(this, submit_);  // Esc leaves as the back arrow does
   footerRow->addWidget(submit_);
   column->addWidget(footer);
   return panel;
@@ -509,9 +511,10 @@ void AddRentalScreen::refreshCart() {
     amount->setObjectName(QStringLiteral("itemRowAmount"));
     layout->addWidget(amount);
     const long long id = itemId;
+    const QString lineName = rental_form::itemName(line.item, QStringLiteral("Item"));
     QAbstractButton* edit = ui::tintedIconButton(
         QStringLiteral("pencil"), primary, [this, id] { spawn(editItem(id), QStringLiteral("Edit item")); },
-        QStringLiteral("Edit"));
+        QStringLiteral("Edit ") + lineName);
     edit->setObjectName(QStringLiteral("itemRowEdit"));
     layout->addWidget(edit);
     QAbstractButton* remove = ui::deleteIconButton([this, id] {
@@ -519,6 +522,8 @@ void AddRentalScreen::refreshCart() {
       refreshCart();
     });
     remove->setObjectName(QStringLiteral("itemRowRemove"));
+    remove->setAccessibleName(QStringLiteral("Remove ") + lineName);
+    remove->setToolTip(QStringLiteral("Remove ") + lineName);
     layout->addWidget(remove);
     itemRows_->addWidget(row);
   }
@@ -594,8 +599,3 @@ QWidget* addRentalScreen(const AddRentalScreenArgs& args) {
 
 }  // namespace screens
 
-void AddRentalScreen::submitForm() {
-  if (submit_ && submit_->isVisible() && submit_->isEnabled()) submit_->click();
-}
-
-void AddRentalScreen::cancelForm() { ui::closeCurrentRoute(this); }

@@ -57,11 +57,6 @@ public:
                            Json posItems = Json::array(), QWidget* parent = nullptr);
   ~AddRentalScreen() override;
 
-  // Ctrl+Enter and Esc (the program's keyboard shortcuts): save as the save button does, leave
-  // as the back arrow does.
-  Q_INVOKABLE void submitForm();
-  Q_INVOKABLE void cancelForm();
-
   bool isEdit() const { return rental_.has_value(); }
 
   // What the form holds (tests and tools read the same values the page shows).

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <exception>
 
 #include "app/app_keys.h"
@@ -12,6 +13,8 @@
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/rentals/add_rental_screen.h"
+
+#include <QSignalBlocker>
 #include "screens/rentals/add_rental_screen_item_sheet.h"
 #include "screens/rentals/add_rental_screen_widgets.h"
 #include "screens/rentals/rental_actions.h"
@@ -74,7 +77,10 @@ void AddRentalScreen::prefill() {
   discount_->setText(rental_form::exactAmountText(json_read::readAmount(r, "discount_amount")));
   firstDayFree_ = json_read::isTrueOrOne(member(r, "is_first_day_free"));
   storedFirstDayFree_ = firstDayFree_;
-  firstDayFreeSwitch_->setChecked(firstDayFree_);
+  {
+    const QSignalBlocker shownOnly(firstDayFreeSwitch_);  // the stored value, not a change of the user's
+    firstDayFreeSwitch_->setChecked(firstDayFree_);
+  }
   // A start stored with a zone shows its local date, so saving keeps the day it began.
   if (const Json& start = member(r, "start_datetime"); !start.is_null()) {
     storedStartDay_ = rental_form::startDateOf(start);

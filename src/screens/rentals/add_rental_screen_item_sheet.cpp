@@ -18,6 +18,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/field_icons.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -296,6 +297,7 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   submit_->setObjectName(QStringLiteral("itemSubmit"));
   submit_->setCursor(Qt::PointingHandCursor);
   connect(submit_, &QPushButton::clicked, this, &ItemSheet::submit);
+  ui::setFormKeys(this, submit_);
   column->addWidget(submit_);
 
   // The sheet's start: an edited line's values, or an empty rate with one day and one unit.

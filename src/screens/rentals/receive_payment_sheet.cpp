@@ -16,6 +16,7 @@
 #include "core/typed_number.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
@@ -129,6 +130,7 @@ public:
     receive->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; }"
                                           "QPushButton:hover { background-color: #059669; }"));
     connect(receive, &QPushButton::clicked, this, [this] { confirm(); });
+    ui::setFormKeys(this, receive, cancel);
     buttons->addWidget(cancel, 1);
     buttons->addWidget(receive, 2);
     layout->addLayout(buttons);

@@ -33,6 +33,7 @@
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/choice_group.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -65,7 +66,6 @@ public:
       : QAbstractButton(parent), key_(key), colour_(colour) {
     setObjectName(QStringLiteral("chip_") + key);
     setText(label);
-    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(34);
@@ -311,17 +311,16 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   toolbar->addWidget(makeDateField(true));
   toolbar->addWidget(makeDateField(false));
 
+  statusChips_ = new ui::ChoiceGroup(listPage);
   for (const ChipSpec& spec : kChips) {
     const QString key = QString::fromLatin1(spec.key);
     auto* chip = new StatusChip(key, QString::fromLatin1(spec.label), QColor::fromRgba(spec.colour), listPage);
     connect(chip, &QAbstractButton::pressed, this, [key] { qDebug().noquote() << ">>> DESKTOP TAP DOWN: " + key; });
-    connect(chip, &QAbstractButton::clicked, this, [this, key] {
-      qDebug().noquote() << ">>> DESKTOP CHIP TAPPED: " + key;
-      setStatusFilter(key);
-    });
-    chips_ << chip;
+    connect(chip, &QAbstractButton::clicked, this, [key] { qDebug().noquote() << ">>> DESKTOP CHIP TAPPED: " + key; });
+    statusChips_->add(chip, key);
     toolbar->addWidget(chip);
   }
+  connect(statusChips_, &ui::ChoiceGroup::chosen, this, &RentalsScreen::setStatusFilter);
   toolbar->addStretch();
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; font-weight: 600;"),
                           listPage);
@@ -391,7 +390,7 @@ void RentalsScreen::updateToolbar() {
   static_cast<DateFace*>(toField_)->setDate(toDate_);
   fromClear_->setVisible(fromDate_.has_value());
   toClear_->setVisible(toDate_.has_value());
-  for (QAbstractButton* chip : chips_) chip->setChecked(static_cast<StatusChip*>(chip)->key() == statusFilter_);
+  statusChips_->select(statusFilter_);
 }
 
 void RentalsScreen::setStatusFilter(const QString& key) {

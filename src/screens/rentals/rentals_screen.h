@@ -23,6 +23,10 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 
+namespace ui {
+class ChoiceGroup;
+}
+
 namespace rentals_table {
 class RentalsTableView;
 class RentalsTableModel;
@@ -95,7 +99,7 @@ private:
   QAbstractButton* toField_ = nullptr;
   QAbstractButton* fromClear_ = nullptr;
   QAbstractButton* toClear_ = nullptr;
-  QList<QAbstractButton*> chips_;
+  ui::ChoiceGroup* statusChips_ = nullptr;
   QLabel* count_ = nullptr;
   QStackedWidget* tableStack_ = nullptr;
   rentals_table::RentalsTableView* table_ = nullptr;

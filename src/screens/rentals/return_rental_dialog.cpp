@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -332,6 +333,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   confirmButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #1976D2; color: white; }"
                                               "QPushButton:hover { background-color: #1565C0; }"));
   connect(confirmButton, &QPushButton::clicked, this, [this] { confirm(); });
+  ui::setFormKeys(this, confirmButton, cancel);
   buttons->addWidget(cancel, 1);
   buttons->addWidget(confirmButton, 2);
   outer->addWidget(footer);

@@ -22,6 +22,7 @@
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
+#include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
@@ -310,6 +311,7 @@ QWidget* ReportsScreen::buildFilterPanel() {
   rangeColumn->addWidget(box);
   auto* quickRow = new QHBoxLayout();
   quickRow->setSpacing(8);
+  quickChips_ = new ui::ChoiceGroup(rangeContent);
   const struct {
     QString label, name;
     Quick key;
@@ -319,14 +321,13 @@ QWidget* ReportsScreen::buildFilterPanel() {
   for (const auto& q : quick) {
     auto* chip = new QPushButton(q.label, rangeContent);
     chip->setObjectName(q.name);
-    chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(reportChipStyle(colours::indigo600, false));
-    const Quick key = q.key;
-    connect(chip, &QPushButton::clicked, this, [this, key] { setQuickRange(key); });
+    quickChips_->add(chip, QString::number(int(q.key)));
     quickRow->addWidget(chip);
-    quickChips_ << chip;
   }
+  connect(quickChips_, &ui::ChoiceGroup::chosen, this,
+          [this](const QString& key) { setQuickRange(Quick(key.toInt())); });
   quickRow->addStretch(1);
   rangeColumn->addLayout(quickRow);
   column->addWidget(reportDeskCard(QStringLiteral("DATE RANGE"), rangeContent, panel));
@@ -336,6 +337,7 @@ QWidget* ReportsScreen::buildFilterPanel() {
   auto* statusRow = new QHBoxLayout(statusContent);
   statusRow->setContentsMargins(0, 0, 0, 0);
   statusRow->setSpacing(8);
+  statusChips_ = new ui::ChoiceGroup(statusContent);
   const struct {
     QString label, name;
     QColor colour;
@@ -346,14 +348,13 @@ QWidget* ReportsScreen::buildFilterPanel() {
   for (const auto& s : statuses) {
     auto* chip = new QPushButton(s.label, statusContent);
     chip->setObjectName(s.name);
-    chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(reportChipStyle(s.colour, true));
-    const StatusFilter key = s.key;
-    connect(chip, &QPushButton::clicked, this, [this, key] { setStatusFilter(key); });
+    statusChips_->add(chip, QString::number(int(s.key)));
     statusRow->addWidget(chip);
-    statusChips_ << chip;
   }
+  connect(statusChips_, &ui::ChoiceGroup::chosen, this,
+          [this](const QString& key) { setStatusFilter(StatusFilter(key.toInt())); });
   statusRow->addStretch(1);
   column->addWidget(reportDeskCard(QStringLiteral("STATUS"), statusContent, panel));
 
@@ -490,10 +491,12 @@ void ReportsScreen::redraw() {
   const QDateTime now = Clock::instance().now();
   rangeText_->setText(rangeDateText(range_.start, zone_) + QStringLiteral(" → ") + rangeDateText(range_.end, zone_));
   dayCount_->setText(QString::number(dayCount(range_)) + QStringLiteral(" days"));
-  const Quick keys[] = {Quick::Today, Quick::Week, Quick::Month};
-  for (int i = 0; i < quickChips_.size(); ++i) quickChips_[i]->setChecked(isHighlighted(keys[i], range_, now));
-  const StatusFilter statuses[] = {StatusFilter::All, StatusFilter::Open, StatusFilter::Returned};
-  for (int i = 0; i < statusChips_.size(); ++i) statusChips_[i]->setChecked(statuses[i] == status_);
+  QString quick;
+  for (const Quick key : {Quick::Today, Quick::Week, Quick::Month}) {
+    if (isHighlighted(key, range_, now)) quick = QString::number(int(key));
+  }
+  quickChips_->select(quick);
+  statusChips_->select(QString::number(int(status_)));
 
   Report shown = report(*records_, filterFor(range_, status_, zone_));
   std::vector<int>& rows = shown.rows;

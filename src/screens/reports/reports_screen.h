@@ -35,6 +35,7 @@ class RowsModel;
 QCoro::Task<RentalSnapshot> readReportSource();
 }  // namespace rentals_report
 namespace ui {
+class ChoiceGroup;
 class ErrorView;
 }
 
@@ -79,8 +80,8 @@ private:
   ui::ErrorView* errorView_ = nullptr;
   QLabel* rangeText_ = nullptr;
   QLabel* dayCount_ = nullptr;
-  QList<QPushButton*> quickChips_;
-  QList<QPushButton*> statusChips_;
+  ui::ChoiceGroup* quickChips_ = nullptr;
+  ui::ChoiceGroup* statusChips_ = nullptr;
   QLabel *rentals_ = nullptr, *items_ = nullptr, *advance_ = nullptr, *billed_ = nullptr, *pending_ = nullptr;
   QStackedWidget* listStack_ = nullptr;
   QListView* table_ = nullptr;

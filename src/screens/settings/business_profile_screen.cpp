@@ -20,6 +20,7 @@
 #include "services/api_service.h"
 #include "services/settings_cache.h"
 #include "ui/app_bar.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -256,6 +257,7 @@ QWidget* BusinessProfileScreen::buildForm() {
   });
   layout->addWidget(saveButton_);
   layout->addStretch();
+  ui::setFormKeys(this, saveButton_);  // Esc leaves the page as its back arrow does
   return scroll;
 }
 

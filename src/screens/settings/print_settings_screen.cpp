@@ -14,6 +14,7 @@
 #include "core/spawn.h"
 #include "screens/settings/settings_page_parts.h"
 #include "services/api_service.h"
+#include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
@@ -197,11 +198,6 @@ PrinterTile::PrinterTile(const QString& title, const QString& subtitle, QWidget*
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void PrinterTile::setSelected(bool selected) {
-  setChecked(selected);
-  update();
-}
-
 void PrinterTile::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
@@ -330,8 +326,10 @@ QWidget* PrintSettingsScreen::buildForm() {
   thermalTile_->setObjectName(QStringLiteral("thermalTile"));
   a4Tile_ = new print_settings::PrinterTile(QStringLiteral("A4"), QStringLiteral("Standard paper"), tiles);
   a4Tile_->setObjectName(QStringLiteral("a4Tile"));
-  connect(thermalTile_, &QAbstractButton::clicked, this, [this] { onPrinterTypeChanged(QStringLiteral("thermal")); });
-  connect(a4Tile_, &QAbstractButton::clicked, this, [this] { onPrinterTypeChanged(QStringLiteral("a4")); });
+  printerTypes_ = new ui::ChoiceGroup(tiles);
+  printerTypes_->add(thermalTile_, QStringLiteral("thermal"));
+  printerTypes_->add(a4Tile_, QStringLiteral("a4"));
+  connect(printerTypes_, &ui::ChoiceGroup::chosen, this, &PrintSettingsScreen::onPrinterTypeChanged);
   tl->addWidget(thermalTile_, 1);
   tl->addWidget(a4Tile_, 1);
   b->addWidget(printWhiteSection(QStringLiteral("SELECT PRINTER TYPE"), tiles));
@@ -354,10 +352,15 @@ QWidget* PrintSettingsScreen::buildForm() {
   auto* logoRow = new SettingsToggleRow(QStringLiteral("Show Logo"), QStringLiteral("Display business logo on receipt"),
                                         QStringLiteral("image"), values_.showLogo, {});
   qrRow_ = new SettingsToggleRow(QStringLiteral("Show QR Code"), QString(), QStringLiteral("qr_code"), values_.showQr, {});
-  QPointer<SettingsToggleRow> a(autoRow), l(logoRow), q(qrRow_);
-  connect(autoRow->toggle(), &QAbstractButton::clicked, this, [this, a] { values_.autoPrint = !values_.autoPrint; a->setValue(values_.autoPrint); });
-  connect(logoRow->toggle(), &QAbstractButton::clicked, this, [this, l] { values_.showLogo = !values_.showLogo; l->setValue(values_.showLogo); refresh(); });
-  connect(qrRow_->toggle(), &QAbstractButton::clicked, this, [this, q] { values_.showQr = !values_.showQr; q->setValue(values_.showQr); refresh(); });
+  connect(autoRow->toggle(), &QAbstractButton::toggled, this, [this](bool on) { values_.autoPrint = on; });
+  connect(logoRow->toggle(), &QAbstractButton::toggled, this, [this](bool on) {
+    values_.showLogo = on;
+    refresh();
+  });
+  connect(qrRow_->toggle(), &QAbstractButton::toggled, this, [this](bool on) {
+    values_.showQr = on;
+    refresh();
+  });
   b->addWidget(new SettingsCard(QStringLiteral("Receipt Design"), QStringLiteral("receipt"), std::nullopt, {autoRow, logoRow, qrRow_}));
 
   header_ = new SettingsTextRow(QStringLiteral("Header"), QStringLiteral("notes"), values_.header,
@@ -422,8 +425,7 @@ void PrintSettingsScreen::rebuildPaperCard() {
 }
 
 void PrintSettingsScreen::refresh() {
-  thermalTile_->setSelected(values_.printerType == QStringLiteral("thermal"));
-  a4Tile_->setSelected(values_.printerType == QStringLiteral("a4"));
+  printerTypes_->select(values_.printerType);
   qrRow_->setSubtitle(values_.isThermal() ? QStringLiteral("Display QR code at bottom of receipt")
                                           : QStringLiteral("Display QR code in header area"));
   preview_->setValues(values_);

@@ -19,6 +19,10 @@ class SettingsTextRow;
 class SettingsToggleRow;
 class QVBoxLayout;
 
+namespace ui {
+class ChoiceGroup;
+}
+
 namespace settings_parts {
 class PageShell;
 }
@@ -75,14 +79,13 @@ private:
 class PrinterTile : public QAbstractButton {
   Q_OBJECT
 public:
+  // Checked when selected: the page's one-of choice (ui::ChoiceGroup) checks it.
   PrinterTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
-  void setSelected(bool selected);
   bool isSelected() const { return isChecked(); }
   QSize sizeHint() const override { return {200, 76}; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void nextCheckState() override {}
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -113,6 +116,7 @@ private:
   print_settings::Values values_;
   print_settings::PrinterTile* thermalTile_ = nullptr;
   print_settings::PrinterTile* a4Tile_ = nullptr;
+  ui::ChoiceGroup* printerTypes_ = nullptr;
   print_settings::ReceiptPreview* preview_ = nullptr;
   QVBoxLayout* paperSlot_ = nullptr;
   QWidget* paperCard_ = nullptr;

@@ -316,6 +316,8 @@ QWidget* RecycleBinScreen::makeCard(int tab, const Json& entry) {
   restore->setObjectName(QStringLiteral("binRestore"));
   auto* purge = binOutlinedButton(QStringLiteral("Delete Forever"), QStringLiteral("delete_forever"), kBinRed, card);
   purge->setObjectName(QStringLiteral("binDeleteForever"));
+  restore->setAccessibleName(QStringLiteral("Restore ") + name);
+  purge->setAccessibleName(QStringLiteral("Delete Forever ") + name);
   buttons->addWidget(restore, 1);
   buttons->addWidget(purge, 1);
   v->addLayout(buttons);

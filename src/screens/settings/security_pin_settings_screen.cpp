@@ -116,11 +116,7 @@ QWidget* PasswordSettingsScreen::buildForm() {
                                       QString::fromUtf8(kPinRows[i].icon), flags_[i], {});
     row->setObjectName(QStringLiteral("protect_") + QString::fromLatin1(pin_settings::kActions[i]));
     rows_[i] = row;
-    QPointer<SettingsToggleRow> r(row);
-    connect(row->toggle(), &QAbstractButton::clicked, this, [this, i, r] {
-      flags_[i] = !flags_[i];
-      if (r) r->setValue(flags_[i]);
-    });
+    connect(row->toggle(), &QAbstractButton::toggled, this, [this, i](bool on) { flags_[i] = on; });
     rows << row;
   }
   b->addWidget(new SettingsCard(QStringLiteral("Protect Actions With PIN"), QStringLiteral("shield"), std::nullopt, rows));

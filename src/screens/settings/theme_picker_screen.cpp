@@ -12,7 +12,9 @@
 
 #include "core/spawn.h"
 #include "theme/theme_service.h"
+#include "ui/choice_group.h"
 #include "ui/flow_layout.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
@@ -47,7 +49,6 @@ ThemeCard::ThemeCard(const AppTheme& theme, QWidget* parent) : QAbstractButton(p
   setObjectName(QStringLiteral("themeCard_") + theme.key);
   setText(theme.label);
   setAccessibleName(theme.label);
-  setCheckable(false);
   setFixedSize(260, 150);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -157,6 +158,7 @@ ThemePickerScreen::ThemePickerScreen(QWidget* parent) : QWidget(parent) {
                                      "QToolButton:focus { border: 2px solid #4F46E5; }"));
   connect(back, &QToolButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   back_ = back;
+  ui::setFormKeys(this, nullptr, back);  // Esc leaves as Back does; nothing waits to be saved
   head->addWidget(back);
   tile_ = new ThemeHeaderTile(column);
   head->addWidget(tile_);
@@ -182,12 +184,18 @@ ThemePickerScreen::ThemePickerScreen(QWidget* parent) : QWidget(parent) {
   scroll->setStyleSheet(QStringLiteral("QScrollArea#themeScroll, QScrollArea#themeScroll > QWidget > QWidget { background: transparent; }"));
   auto* cards = new QWidget();
   auto* flow = new ui::FlowLayout(cards, 0, 16, 16);
+  // The cards are one choice: the current theme's card reads as the checked one.
+  themes_ = new ui::ChoiceGroup(cards);
   for (const AppTheme& theme : AppTheme::all()) {
     auto* card = new ThemeCard(theme, cards);
-    connect(card, &QAbstractButton::clicked, this,
-            [theme] { spawn(ThemeService::setTheme(theme), QStringLiteral("theme change")); });
+    themes_->add(card, theme.key);
     flow->addWidget(card);
   }
+  connect(themes_, &ui::ChoiceGroup::chosen, this, [](const QString& key) {
+    for (const AppTheme& theme : AppTheme::all()) {
+      if (theme.key == key) spawn(ThemeService::setTheme(theme), QStringLiteral("theme change"));
+    }
+  });
   scroll->setWidget(cards);
   layout->addWidget(scroll, 1);
 
@@ -200,6 +208,7 @@ QString ThemePickerScreen::currentThemeText() const { return current_->text(); }
 void ThemePickerScreen::themeChanged() {
   const AppTheme& t = ThemeService::current().value();
   current_->setText(QStringLiteral("Current theme: ") + t.label);
+  themes_->select(t.key);
   findChild<QLabel*>(QStringLiteral("appearanceTitle"))
       ->setStyleSheet(QStringLiteral("color: %1; font-size: 24px; font-weight: 800;").arg(t.textPrimary.name()));
   static_cast<QToolButton*>(back_)->setIcon(ui::icon(QStringLiteral("arrow_back"), t.textPrimary, 20));

@@ -1,6 +1,7 @@
 #pragma once
 // The colour theme picker: the five themes as cards, each drawn in its own colours; a click
-// applies the theme at once everywhere and stores it for the next start. The page itself follows
+// applies the theme at once everywhere and stores it for the next start. The cards are one
+// choice: assistive technology reads them as radio buttons, the current theme's checked. The page itself follows
 // the current theme (background, header tile, "Current theme: ").
 #include <QAbstractButton>
 #include <QWidget>
@@ -8,6 +9,9 @@
 #include "theme/app_theme.h"
 
 class QLabel;
+namespace ui {
+class ChoiceGroup;
+}
 
 class ThemeCard : public QAbstractButton {
   Q_OBJECT
@@ -39,4 +43,5 @@ private:
   QLabel* current_;
   QWidget* tile_;
   QAbstractButton* back_;
+  ui::ChoiceGroup* themes_ = nullptr;
 };

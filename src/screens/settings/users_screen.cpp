@@ -26,6 +26,7 @@
 #include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/field_icons.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -92,7 +93,7 @@ QLineEdit* usersField(const QString& name, const QString& glyph, const QString& 
   field->setObjectName(name);
   field->setPlaceholderText(placeholder);
   field->setAccessibleName(placeholder);
-  field->addAction(ui::icon(glyph, colours::grey500, 20), QLineEdit::LeadingPosition);
+  ui::addFieldIcon(field, ui::icon(glyph, colours::grey500, 20), QLineEdit::LeadingPosition, 20);  // decorative
   field->setMinimumHeight(48);
   return field;
 }
@@ -319,13 +320,13 @@ QWidget* UsersScreen::makeCard(const Json& member) {
   texts->addLayout(mailRow);
   row->addLayout(texts, 1);
 
-  auto* edit = ui::tintedIconButton(QStringLiteral("pencil"), kUsersEditBlue, {}, QStringLiteral("Edit"));
+  auto* edit = ui::tintedIconButton(QStringLiteral("pencil"), kUsersEditBlue, {}, QStringLiteral("Edit ") + name);
   edit->setObjectName(QStringLiteral("memberEdit"));
   edit->setParent(card);
   const Json copy = member;
   connect(edit, &QAbstractButton::clicked, this, [this, copy] { spawn(openForm(copy), QStringLiteral("member form")); });
   row->addWidget(edit);
-  auto* removeButton = ui::tintedIconButton(QStringLiteral("delete_outline"), colours::red500, {}, QStringLiteral("Remove"));
+  auto* removeButton = ui::tintedIconButton(QStringLiteral("delete_outline"), colours::red500, {}, QStringLiteral("Remove ") + name);
   removeButton->setObjectName(QStringLiteral("memberRemove"));
   removeButton->setParent(card);
   connect(removeButton, &QAbstractButton::clicked, this, [this, copy, removeButton] {
@@ -505,6 +506,7 @@ void UserFormScreen::build() {
   saveButton_->setObjectName(QStringLiteral("userSaveButton"));
   saveButton_->setFixedHeight(50);
   connect(saveButton_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("member save")); });
+  ui::setFormKeys(this, saveButton_);
   spinner_ = new ui::Spinner(saveButton_, 20, Qt::white, 2.5);
   spinner_->hide();
   v->addWidget(saveButton_);

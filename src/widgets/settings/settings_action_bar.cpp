@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/spinner.h"
 
@@ -51,6 +52,8 @@ SettingsActionBar::SettingsActionBar(bool saving, std::function<void()> onCancel
   layout->addWidget(save_);
   saving_ = !saving;
   setSaving(saving);
+  // Ctrl+Enter saves the page and Esc cancels it, as the two buttons do.
+  ui::setFormKeys(this, save_, cancel_);
 }
 
 void SettingsActionBar::setSaving(bool saving) {

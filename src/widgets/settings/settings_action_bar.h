@@ -2,7 +2,7 @@
 // The button bar at the foot of a settings page: "Reset to Defaults" at the left (only when a
 // reset is given), "Cancel" and the save button at the right. While saving, the save button
 // shows a spinner and "Saving..." and all three buttons are disabled. A light 2-pixel rule runs
-// along the top.
+// along the top. Ctrl+Enter and Esc on the page press the save and cancel buttons (ui::setFormKeys).
 #include <QWidget>
 #include <functional>
 

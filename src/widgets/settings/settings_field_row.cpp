@@ -28,7 +28,6 @@ SettingsFieldRow::SettingsFieldRow(const QString& icon, const QString& label, bo
   field_->setObjectName(QStringLiteral("fieldLabel"));
   field_->setText(label);
   field_->setPlaceholderText(label);
-  field_->setAccessibleName(QStringLiteral("Label"));
   field_->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QLineEdit")));
   connect(field_, &QLineEdit::textEdited, this,
           [cb = std::move(onLabelChanged)](const QString& text) { if (cb) cb(text); });
@@ -39,6 +38,7 @@ SettingsFieldRow::SettingsFieldRow(const QString& icon, const QString& label, bo
   }
   layout->addWidget(toggleGroup(shown ? QStringLiteral("Shown") : QStringLiteral("Hidden"), shown, kFieldRowGreen,
                                 std::move(onShownChanged), &shownWord_, &shownToggle_));
+  nameControls();
   hoverAnimation_.setDuration(150);
   connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     shade_ = v.toReal();
@@ -60,9 +60,16 @@ QWidget* SettingsFieldRow::toggleGroup(const QString& word, bool value, const QC
   paintWord(*wordLabel, word, value, colour);
   layout->addWidget(*wordLabel);
   *toggle = new SettingsToggle(value, std::move(onChanged), colour, group);
-  (*toggle)->setAccessibleName(colour == kFieldRowGreen ? QStringLiteral("Shown") : QStringLiteral("Required"));
   layout->addWidget(*toggle);
   return group;
+}
+
+void SettingsFieldRow::nameControls() {
+  // Every row has the same three controls: their names say which entry they belong to.
+  const QString entry = label_.trimmed().isEmpty() ? QStringLiteral("(no label)") : label_.trimmed();
+  field_->setAccessibleName(QStringLiteral("Label: ") + entry);
+  shownToggle_->setAccessibleName(QStringLiteral("Shown: ") + entry);
+  if (requiredToggle_) requiredToggle_->setAccessibleName(QStringLiteral("Required: ") + entry);
 }
 
 void SettingsFieldRow::paintWord(QLabel* label, const QString& word, bool on, const QColor& colour) {
@@ -76,6 +83,7 @@ void SettingsFieldRow::setLabel(const QString& label) {
   label_ = label;
   field_->setPlaceholderText(label);
   if (field_->text() != label) field_->setText(label);
+  nameControls();
 }
 
 void SettingsFieldRow::setShown(bool shown) {

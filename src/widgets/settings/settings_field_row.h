@@ -2,7 +2,8 @@
 // One entry of a configurable list: icon tile, the editable label (its hint is the entry's
 // label), then the Required/Optional group (when offered) and the Shown/Hidden group, each a word
 // and a SettingsToggle in a right-aligned area 110 pixels wide. The row's own state is its label
-// text and the hover shade.
+// text and the hover shade. Assistive technology reads the controls with the entry's label:
+// "Label: Reports", "Shown: Reports", "Required: Reports".
 //
 // setLabel follows the rule of a rebuilt row: a new label that differs from the previous one
 // replaces the text only when the text differs from it, so echoing what the user typed leaves
@@ -46,6 +47,7 @@ private:
   QWidget* toggleGroup(const QString& word, bool value, const QColor& colour, std::function<void(bool)> onChanged,
                        QLabel** wordLabel, SettingsToggle** toggle);
   static void paintWord(QLabel* label, const QString& word, bool on, const QColor& colour);
+  void nameControls();
 
   QString label_;
   QLineEdit* field_;

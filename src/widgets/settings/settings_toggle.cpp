@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QSignalBlocker>
 
 #include "ui/colours.h"
 #include "ui/painting.h"
@@ -23,15 +25,32 @@ SettingsToggle::SettingsToggle(bool value, std::function<void(bool)> onChanged, 
     position_ = v.toReal();
     update();
   });
-  connect(this, &QAbstractButton::clicked, this, [this] {
-    if (onChanged_) onChanged_(!value_);
+  // A click, Space or Enter, and assistive technology's Toggle action all change the checked
+  // state; the owner is told and decides. What it keeps is what the switch shows.
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    if (on == value_) return;  // the owner's own setValue()
+    if (!onChanged_) {
+      setValue(on);  // no owner to ask: the switch keeps the new value
+      return;
+    }
+    QPointer<SettingsToggle> self(this);
+    onChanged_(on);
+    if (!self || isChecked() == value_) return;
+    const QSignalBlocker quiet(this);
+    setChecked(value_);
   });
 }
 
 void SettingsToggle::setValue(bool value) {
-  setChecked(value);
-  if (value == value_) return;
+  if (value == value_) {
+    if (isChecked() != value) {
+      const QSignalBlocker quiet(this);
+      setChecked(value);
+    }
+    return;
+  }
   value_ = value;
+  setChecked(value);
   animation_.stop();
   animation_.setStartValue(position_);
   animation_.setEndValue(value ? 1.0 : 0.0);

@@ -1,10 +1,12 @@
 #pragma once
 // The on/off switch of the settings pages (and of forms that need a switch): a 44x24 pill (in a
-// 48x28 widget, with room for the focus ring) that shows only the value it is given. A tap
-// (click, or Space/Enter while focused) calls onChanged(!value) and changes nothing on screen
-// until the owner sets the new value, so the page keeps the one true state. Fill and knob move
-// over 200 ms when the value changes. For assistive technology it is a checkable button whose
-// checked state is the value; the owner names it (setAccessibleName) after the label beside it.
+// 48x28 widget, with room for the focus ring) that shows only the value it is given. Whatever
+// changes its checked state (a click, Space or Enter while focused, assistive technology's Toggle
+// action) calls onChanged(new value) and the switch then shows what the owner set (setValue),
+// the old value when the owner kept it, so the page keeps the one true state. Without onChanged
+// the switch keeps each new value itself (its `toggled` signal tells the page). Fill and knob move
+// over 200 ms when the value changes. For assistive technology it is a check box whose checked
+// state is the value; the owner names it (setAccessibleName) after the label beside it.
 #include <QAbstractButton>
 #include <QColor>
 #include <QVariantAnimation>
@@ -24,7 +26,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void nextCheckState() override {}  // the owner decides the state
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
