@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionViewItem>
+#include <QWidget>
 #include <cmath>
 
 namespace ui {
@@ -32,6 +34,19 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const Q
 
 int shadowExtent(qreal blur, QPointF offset, qreal spread) {
   return int(std::ceil(blur / 2.0 + spread + qMax(std::abs(offset.x()), std::abs(offset.y()))));
+}
+
+bool keyboardOn(const QStyleOptionViewItem& option) {
+  return (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+  painter.restore();
 }
 
 }  // namespace ui

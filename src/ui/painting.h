@@ -5,6 +5,7 @@
 #include <QRectF>
 
 class QPainter;
+class QStyleOptionViewItem;
 
 namespace ui {
 
@@ -15,5 +16,13 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const Q
 
 // How far a shadow of that blur, offset and spread reaches beyond its shape (for margins).
 int shadowExtent(qreal blur, QPointF offset = {}, qreal spread = 0);
+
+// Whether the keyboard is on the row or card painted with `option`: it is the view's current
+// item and the view has the keyboard focus.
+bool keyboardOn(const QStyleOptionViewItem& option);
+
+// The ring around the row or card the keyboard is on, the same in every list: 2 pixels of blue
+// just inside `rect`.
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius);
 
 }  // namespace ui

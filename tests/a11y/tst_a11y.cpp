@@ -1,15 +1,22 @@
 // Every screen as a screen reader sees it: the accessibility tree (QAccessible) of the window is
-// walked with each page on top, and every control a user can operate must carry a name. While a
-// dialog, sheet or menu is open, the page behind it is reached neither by Tab nor through the tree.
+// walked with each page, form, settings page, sheet and dialog on top. Every control a user can
+// operate must carry a name, a combo box the name of its field (not its value), and the controls
+// of a list must say which entry they act on (two "Edit" buttons in one list fail). While a dialog,
+// sheet or menu is open, the page behind it is reached neither by Tab nor through the tree.
+// Every checkable control is driven through assistive technology's Toggle action and what the
+// page saves (or filters by) must follow it.
 //
-// One row per page: a page added later is one line in screens_data().
+// One row per page: a page added later is one line in everyScreenNamesEveryControl_data(), an
+// overlay one line in everyOverlayNamesEveryControl_data().
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QObject>
 #include <QTest>
@@ -22,7 +29,46 @@
 #include "e2e/program_driver.h"
 #include "platform/connectivity.h"
 #include "platform/window_controller.h"
+#include "core/spawn.h"
+#include "platform/widgets/widget_window_controller.h"
 #include "screens/account/login_screen.h"
+#include "screens/account/signup_screen.h"
+#include "screens/customers/customer_payment_dialog.h"
+#include "screens/customers/customers_screen.h"
+#include "screens/dashboard/due_rentals_sheet.h"
+#include "screens/finance/capital_transactions_screen.h"
+#include "screens/finance/daily_profit_splits_screen.h"
+#include "screens/finance/loader_income_form_screen.h"
+#include "screens/finance/partner_payments_screen.h"
+#include "screens/finance/partners_screen.h"
+#include "screens/finance/savings_account_screen.h"
+#include "screens/inventory/item_categories_screen.h"
+#include "screens/inventory/item_detail_screen.h"
+#include "screens/inventory/item_form_screen.h"
+#include "screens/inventory/items_screen.h"
+#include "screens/inventory/maintenance_logs_screen.h"
+#include "screens/inventory/stock_transfers_screen.h"
+#include "screens/purchasing/purchase_form_screen.h"
+#include "screens/purchasing/suppliers_screen.h"
+#include "screens/rentals/add_rental_screen_item_sheet.h"
+#include "screens/rentals/receive_payment_sheet.h"
+#include "screens/rentals/return_rental_dialog.h"
+#include "screens/reports/reports_screen.h"
+#include "screens/settings/print_settings_screen.h"
+#include "screens/settings/security_pin_settings_screen.h"
+#include "screens/settings/settings_list_screen.h"
+#include "screens/settings/settings_screens.h"
+#include "screens/settings/theme_picker_screen.h"
+#include "screens/settings/users_screen.h"
+#include "screens/support/support_chat_sheet.h"
+#include "services/update_service.h"
+#include "theme/theme_service.h"
+#include "ui/confirm_dialog.h"
+#include "ui/pickers.h"
+#include "widgets/delete_confirm_sheet.h"
+#include "widgets/pin_dialog.h"
+#include "widgets/share_dialog.h"
+#include "widgets/update_dialog.h"
 #include "screens/customers/customer_form_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/pos/tillora_screen.h"
@@ -115,9 +161,131 @@ Json firstRecord(const FakeShop& shop, const FakeShop::Account& a, const char* e
   return all.empty() ? Json(nullptr) : all.front();
 }
 
+// What tells the entries of a list from the other children of a node: the widget's class and
+// object name (a card of a list is named, "locationCard"), or the role of an entry that is no
+// widget (a painted row). Unnamed widgets are layout boxes, not entries: empty.
+QString signature(QAccessibleInterface* n) {
+  if (QObject* o = n->object()) {
+    return o->objectName().isEmpty() ? QString() : QString::fromLatin1(o->metaObject()->className()) + u'#' + o->objectName();
+  }
+  return QStringLiteral("role ") + QString::number(int(n->role()));
+}
+
+// The operable controls at and below `node`, each as its role and name.
+QSet<QString> controlsBelow(QAccessibleInterface* node) {
+  QList<QAccessibleInterface*> below;
+  collect(node, below);
+  QSet<QString> out;
+  for (QAccessibleInterface* n : below) {
+    const QString name = n->text(QAccessible::Name).trimmed();
+    if (isInteractive(n->role()) && !name.isEmpty()) out << QStringLiteral("role %1 \"%2\"").arg(int(n->role())).arg(name);
+  }
+  return out;
+}
+
+// What the walk refuses in the window's tree: an operable control without a name, a combo box
+// named by its value instead of its field, and a control that two entries of one list both hold
+// under the same name (the entries' controls must say which entry they act on).
+QStringList problemsOf(QWidget* window) {
+  QStringList out;
+  const QList<QAccessibleInterface*> nodes = treeOf(window);
+  for (QAccessibleInterface* n : nodes) {
+    if (!isInteractive(n->role())) continue;
+    const QString name = n->text(QAccessible::Name).trimmed();
+    if (name.isEmpty()) {
+      out << QStringLiteral("no name: ") + describe(n);
+    } else if (n->role() == QAccessible::ComboBox && name == n->text(QAccessible::Value).trimmed()) {
+      out << QStringLiteral("named by its value \"%1\": %2").arg(name, describe(n));
+    }
+  }
+  for (QAccessibleInterface* n : nodes) {
+    QHash<QString, QList<QAccessibleInterface*>> alike;
+    for (int i = 0; i < n->childCount(); ++i) {
+      QAccessibleInterface* c = n->child(i);
+      if (!c || c->state().invisible) continue;
+      if (const QString sig = signature(c); !sig.isEmpty()) alike[sig] << c;
+    }
+    for (const QList<QAccessibleInterface*>& entries : std::as_const(alike)) {
+      if (entries.size() < 2) continue;
+      QHash<QString, int> seen;
+      for (QAccessibleInterface* e : entries) {
+        for (const QString& control : controlsBelow(e)) ++seen[control];
+      }
+      for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it.value() > 1) {
+          out << QStringLiteral("%1 entries of one list hold %2: %3").arg(it.value()).arg(it.key(), describe(n));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The shown node with one of `roles` named `name`, or `name` and a count in brackets ("Open (3)");
+// null when there is none.
+QAccessibleInterface* nodeNamed(QWidget* window, const QString& name, const QList<QAccessible::Role>& roles) {
+  for (QAccessibleInterface* n : treeOf(window)) {
+    const QString shown = n->text(QAccessible::Name).trimmed();
+    if (roles.contains(n->role()) && (shown == name || shown.startsWith(name + QStringLiteral(" (")))) return n;
+  }
+  return nullptr;
+}
+
+// The body of the first request `method` to a path ending in `pathEnd` since the requests were
+// cleared, once it has arrived; null when none came within 10 s.
+Json sentBody(const test_support::FakeShopServer& server, const QByteArray& method, const QByteArray& pathEnd) {
+  Json found(nullptr);
+  (void)QTest::qWaitFor(
+      [&] {
+        for (const test_support::RecordedRequest& r : server.requests()) {
+          if (r.method == method && r.path().endsWith(pathEnd)) {
+            found = r.json();
+            return true;
+          }
+        }
+        return false;
+      },
+      10000);
+  return found;
+}
+
+// Saves the form the keyboard is in, as Ctrl+Enter does.
+void pressSave(const RunningProgram& program) { program.press(Qt::Key_Return, Qt::ControlModifier); }
+
+// Types into the field named `name` inside `page`.
+void typeField(QWidget* page, const char* name, const QString& text) {
+  if (auto* field = page->findChild<QLineEdit*>(QString::fromLatin1(name))) e2e::typeInto(field, text);
+}
+
+QString differs(const QString& what, const QVariant& saved, const QVariant& shown) {
+  return saved == shown ? QString()
+                        : QStringLiteral("%1: saved %2, the control reads %3").arg(what, saved.toString(), shown.toString());
+}
+
+// Opens what holds a control; answers the page (or the content of the sheet) that keeps its value.
+using Opener = std::function<QWidget*(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
+// After the toggle: what the page saves (or filters by) against what the control reads
+// (`checked`); answers what differs, empty when the page followed.
+using Follows = std::function<QString(RunningProgram&, test_support::FakeShopServer&, QWidget*, bool checked)>;
+// Opens an overlay over the frame.
+using OverlayOpener = std::function<void(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
+
+// A page pushed over the frame, once it has loaded.
+template <typename Page>
+Page* pushed(RunningProgram& program, QWidget* page) {
+  program.navigator().pushPage(page);
+  Page* shown = program.waitForTop<Page>();
+  e2e::waitForSyncToSettle();
+  QTest::qWait(600);
+  return shown;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PageMaker)
+Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(Follows)
+Q_DECLARE_METATYPE(OverlayOpener)
 
 class AccessibilityTest : public QObject {
   Q_OBJECT
@@ -142,6 +310,34 @@ class AccessibilityTest : public QObject {
     QTest::qWait(600);
   }
 
+  // The walks over every page and overlay share one program, signed in to the demo shop: each
+  // row closes what the last one opened and shows its own page over the frame.
+  std::unique_ptr<RunningProgram> walker_;
+  static bool inWalk() {
+    const QByteArray f(QTest::currentTestFunction());
+    return f == "everyScreenNamesEveryControl" || f == "everyOverlayNamesEveryControl" || f == "cardControlsNameTheirRecord";
+  }
+  RunningProgram* walker() {
+    if (!walker_) {
+      storeDemoSession();
+      walker_ = std::make_unique<RunningProgram>();
+      if (!walker_->started() || !walker_->waitForTop<DashboardScreen>()) {
+        walker_.reset();
+        return nullptr;
+      }
+      settlePage();
+    }
+    walker_->navigator().popUntilFirst();
+    QTest::qWait(50);
+    return walker_.get();
+  }
+  void endWalk() {
+    if (!walker_) return;
+    walker_.reset();
+    api_test::run(AuthService::clearSession());
+    SettingsCache::instance().clear();
+  }
+
 private Q_SLOTS:
   void initTestCase() {
     qputenv("TZ", "Asia/Karachi");
@@ -154,10 +350,17 @@ private Q_SLOTS:
     static_cast<ManualConnectivity&>(Connectivity::instance()).setOnline(true);
   }
 
+  void init() {
+    if (!inWalk()) endWalk();
+  }
+
   void cleanup() {
+    if (inWalk()) return;  // the walk's program stays signed in for its next row
     api_test::run(AuthService::clearSession());
     SettingsCache::instance().clear();
   }
+
+  void cleanupTestCase() { endWalk(); }
 
   // The window is a frame named after the program; the sign-in page has no nameless control.
   void signInPageNamesEveryControl() {
@@ -391,20 +594,566 @@ private Q_SLOTS:
     row("users", [](auto&, auto&) { return screens::usersScreen(); });
     row("recycle bin", [](auto&, auto&) { return screens::recycleBinScreen(); });
     row("coming soon", [](auto&, auto&) { return screens::comingSoonScreen(); });
+    row("sign up", [](auto&, auto&) { return new SignupScreen(); });
+    // Forms.
+    row("new item", [](auto&, auto&) { return new ItemFormScreen(); });
+    row("edit item", [](const FakeShop& s, const FakeShop::Account& a) { return new ItemFormScreen(firstRecord(s, a, "items")); });
+    row("item detail", [](const FakeShop& s, const FakeShop::Account& a) {
+      return new ItemDetailScreen(json_read::readId(firstRecord(s, a, "items"), "id").value_or(0));
+    });
+    row("new category", [](auto&, auto&) { return new ItemCategoryFormScreen(); });
+    row("new supplier", [](auto&, auto&) { return new SupplierFormScreen(); });
+    row("new purchase", [](auto&, auto&) { return new PurchaseFormScreen(); });
+    row("new partner", [](auto&, auto&) { return new PartnerFormScreen(); });
+    row("capital transactions", [](const FakeShop& s, const FakeShop::Account& a) {
+      const Json p = firstRecord(s, a, "partners");
+      return new CapitalTransactionsScreen(json_read::readId(p, "id").value_or(0), json_read::textOf(p, "name"));
+    });
+    row("new capital transaction", [](const FakeShop& s, const FakeShop::Account& a) {
+      const Json partners = s.records(a.tenantId, "partners");
+      return new CapitalTransactionFormScreen(partners, json_read::readId(partners.front(), "id").value_or(0));
+    });
+    row("new partner payment", [](auto&, auto&) { return new PartnerPaymentFormScreen(); });
+    row("new loader income", [](auto&, auto&) { return new LoaderIncomeFormScreen(); });
+    row("new profit split", [](auto&, auto&) { return new DailyProfitSplitFormScreen(); });
+    row("new team member", [](auto&, auto&) { return new UserFormScreen(); });
+    row("new maintenance log", [](auto&, auto&) { return new MaintenanceLogFormScreen(); });
+    row("new stock transfer", [](auto&, auto&) { return new StockTransferFormScreen(); });
+    // Settings pages.
+    row("theme", [](auto&, auto&) { return settings_pages::themePicker(); });
+    row("business profile", [](auto&, auto&) { return settings_pages::businessProfile(); });
+    row("print settings", [](auto&, auto&) { return settings_pages::printSettings(); });
+    row("security and PIN", [](auto&, auto&) { return settings_pages::passwordSettings(); });
+    row("sidebar modules", [](auto&, auto&) { return settings_pages::sidebarSettings(); });
+    row("dashboard cards", [](auto&, auto&) { return settings_pages::dashboardCardsSettings(); });
+    row("quick actions", [](auto&, auto&) { return settings_pages::quickActionsSettings(); });
+    row("rental form fields", [](auto&, auto&) { return settings_pages::rentalFormFields(); });
+    row("return form fields", [](auto&, auto&) { return settings_pages::returnFormFields(); });
+    row("payment form fields", [](auto&, auto&) { return settings_pages::paymentFormFields(); });
+    row("customer form fields", [](auto&, auto&) { return settings_pages::formFields(QStringLiteral("customer"), QStringLiteral("Customer")); });
+    row("rental table columns", [](auto&, auto&) { return settings_pages::rentalTableColumns(); });
+    row("rental actions", [](auto&, auto&) { return settings_pages::rentalActions(); });
   }
 
   // Each page shown over the dashboard frame with the demo shop's data: every control that can
-  // be operated has a name.
+  // be operated has a name, combo boxes the name of their field, and no two entries of a list
+  // hold controls of the same name.
   void everyScreenNamesEveryControl() {
     QFETCH(PageMaker, make);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    if (make) program->navigator().pushPage(make(shop_, demo_));
+    settlePage();
+    const QStringList problems = problemsOf(&program->root());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
+  void everyOverlayNamesEveryControl_data() {
+    QTest::addColumn<OverlayOpener>("open");
+    const auto row = [](const char* name, OverlayOpener open) { QTest::newRow(name) << open; };
+    row("return dialog", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      Json open = firstRecord(s, a, "rentals");
+      for (const Json& r : s.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open")) open = r;
+      }
+      spawn(showReturnRentalDialog(p.top(), open));
+    });
+    row("receive payment sheet", [](RunningProgram& p, auto&, auto&) {
+      spawn(showReceivePaymentSheet(p.top(), QStringLiteral("R-1001"), 1500.0));
+    });
+    row("rental item sheet", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      spawn(rental_form::showItemSheet(p.navigator(), s.records(a.tenantId, "items"), rental_form::Cart(), std::nullopt));
+    });
+    row("delete sheet", [](RunningProgram& p, auto&, auto&) { spawn(showDeleteConfirmSheet(p.top())); });
+    row("PIN dialog", [](RunningProgram& p, auto&, auto&) {
+      spawn(PinDialog::show(p.top(), QStringLiteral("Enter your PIN to proceed with the return"), QStringLiteral("Return Rental")));
+    });
+    row("customer payment dialog", [](RunningProgram& p, auto&, auto&) {
+      CustomerPaymentDialogOptions o;
+      o.balance = 1500;
+      o.customerName = QStringLiteral("Ahmed Raza");
+      o.showCustomer = true;
+      spawn(showCustomerPaymentDialog(p.top(), o));
+    });
+    row("due rentals sheet", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      Json due = Json::array();
+      for (const Json& r : s.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open")) due.push_back(r);
+      }
+      p.navigator().showSheet(new DueRentalsSheet(due, {}));
+    });
+    row("savings entry sheet", [](RunningProgram& p, auto&, auto&) { spawn(showSavingsEntrySheet(p.top())); });
+    row("loader income sheet", [](RunningProgram& p, auto&, auto&) { spawn(showLoaderIncomeForm(p.top(), std::nullopt)); });
+    row("item form sheet", [](RunningProgram& p, auto&, auto&) { spawn(showItemFormSheet(p.top(), std::nullopt)); });
+    row("shortcuts dialog", [](RunningProgram& p, auto&, auto&) { p.press(Qt::Key_F1); });
+    row("help menu", [](RunningProgram& p, auto&, auto&) { e2e::click(e2e::part<QAbstractButton>(&p.root(), "helpButton")); });
+    row("about dialog", [](RunningProgram& p, auto&, auto&) { e2e::click(e2e::part<QAbstractButton>(&p.root(), "aboutButton")); });
+    row("update dialog", [](RunningProgram& p, auto&, auto&) {
+      UpdateInfo info;
+      info.latestVersion = QStringLiteral("9.9.9");
+      info.fileSizeHuman = QStringLiteral("48 MB");
+      info.releaseNotes = QStringLiteral("Faster start");
+      spawn(showUpdateDialog(p.navigator(), info));
+    });
+    row("date picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showDatePicker(p.navigator(), {})); });
+    row("date range picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showDateRangePicker(p.navigator(), {})); });
+    row("time picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showTimePicker(p.navigator(), {})); });
+    row("confirm dialog", [](RunningProgram& p, auto&, auto&) {
+      spawn(ui::showConfirmDialog(p.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete Canopy Tent?")}));
+    });
+    row("share dialog", [](RunningProgram& p, auto&, auto&) {
+      spawn(chooseShareAction(p.navigator(), {QStringLiteral("/tmp/invoice.pdf"), QStringLiteral("application/pdf"),
+                                              QStringLiteral("Invoice"), QString()}));
+    });
+    row("support chat", [](RunningProgram& p, auto&, auto&) { spawn(showSupportChat(p.top())); });
+  }
+
+  // Each sheet, dialog and menu (and the forms opened as a page by a call of their own) shown
+  // over the frame: the same rules as for the pages.
+  void everyOverlayNamesEveryControl() {
+    QFETCH(OverlayOpener, open);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    open(*program, shop_, demo_);
+    QTRY_VERIFY_WITH_TIMEOUT(program->navigator().depth() == 2, 10000);
+    QTest::qWait(600);
+    const QStringList problems = problemsOf(&program->root());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
+  // At the program's first start (the real window, shown once start-up has made the page) the
+  // sign-in page has the cursor in the e-mail field.
+  void signInPageHasTheCursorAtFirstStart() {
+    auto previous = WindowController::install(createWidgetWindowController());
+    {
+      RunningProgram program;
+      QVERIFY(program.started());
+      LoginScreen* login = program.waitForTop<LoginScreen>();
+      QVERIFY(login);
+      QTRY_VERIFY(program.root().isVisible());
+      QTest::qWait(200);
+      auto* email = e2e::part<QLineEdit>(login, "loginEmail");
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(email));
+    }
+    WindowController::install(std::move(previous));
+  }
+
+  // The title bar's buttons are in the window's Tab order. Enter on Help opens a menu read as a
+  // menu named "Help" whose entries are menu items; the arrow keys go through them and Enter
+  // chooses one. About opens by keys too.
+  void titleBarAndHelpMenuByKeys() {
     storeDemoSession();
     RunningProgram program;
     QVERIFY(program.started());
     QVERIFY(program.waitForTop<DashboardScreen>());
-    if (make) program.navigator().pushPage(make(shop_, demo_));
     settlePage();
-    const QStringList nameless = namelessControls(&program.root());
-    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QLatin1Char('\n'))));
+    auto* search = program.root().findChild<QLineEdit*>(QStringLiteral("topBarSearch"));
+    QVERIFY(search);
+    search->setFocus(Qt::TabFocusReason);
+    QSet<QString> reached;
+    for (int i = 0; i < 400 && !reached.contains(QStringLiteral("closeButton")); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (QWidget* f = QApplication::focusWidget()) reached << f->objectName();
+    }
+    for (const char* name : {"shortcutsButton", "helpButton", "aboutButton", "minimizeButton", "maximizeButton", "closeButton"}) {
+      QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+    }
+
+    auto* help = e2e::part<QAbstractButton>(&program.root(), "helpButton");
+    help->setFocus(Qt::TabFocusReason);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_title_bar_focus"));
+    QTest::keyClick(help, Qt::Key_Return);
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Menu);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(program.navigator().top()->host());
+    QCOMPARE(menu->role(), QAccessible::PopupMenu);
+    QCOMPARE(menu->text(QAccessible::Name), QStringLiteral("Help"));
+    const auto focused = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
+    QTRY_VERIFY(focused() && focused()->role() == QAccessible::MenuItem);
+    QCOMPARE(focused()->text(QAccessible::Name), QStringLiteral("Keyboard Shortcuts"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused()->text(QAccessible::Name), QStringLiteral("Documentation"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused()->text(QAccessible::Name), QStringLiteral("Keyboard Shortcuts"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QVERIFY(QAccessible::queryAccessibleInterface(program.navigator().top()->host())
+                ->text(QAccessible::Name)
+                .contains(QStringLiteral("Keyboard Shortcuts")));
+    program.press(Qt::Key_Escape);
+    QTRY_COMPARE(program.navigator().depth(), 1);
+
+    auto* about = e2e::part<QAbstractButton>(&program.root(), "aboutButton");
+    about->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(about, Qt::Key_Space);
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QVERIFY(program.navigator().top()->content()->objectName() == QStringLiteral("aboutDialog"));
+    program.press(Qt::Key_Escape);
+    QTRY_COMPARE(program.navigator().depth(), 1);
+  }
+
+  // Tab onto a row's button of the rentals list moves assistive technology's focus onto that
+  // button (named with its rental), Shift+Tab back onto the row; the lists carry names.
+  void rentalRowButtonsReportTheirFocus() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    settlePage();
+    QVERIFY(nodeNamed(&program.root(), QStringLiteral("Recent Rentals"), {QAccessible::List}));
+    QVERIFY(nodeNamed(&program.root(), QStringLiteral("Due Soon"), {QAccessible::List}));
+    program.press(Qt::Key_R, Qt::ControlModifier);
+    RentalsScreen* list = program.waitForTop<RentalsScreen>();
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->model()->rowCount() > 0, 15000);
+    settlePage();
+    rentals_table::RentalsTableView* table = list->table();
+    QAccessibleInterface* tableNode = QAccessible::queryAccessibleInterface(table);
+    QCOMPARE(tableNode->text(QAccessible::Name), QStringLiteral("Rentals"));
+    table->setFocus(Qt::TabFocusReason);
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QAccessibleInterface* row = tableNode->child(0);
+    QAccessibleInterface* view = row->child(0);
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("View ") + table->rentalsModel()->rowAt(0).numberText);
+    QVERIFY(row->state().focused && !view->state().focused);
+    QTest::keyClick(table, Qt::Key_Tab);
+    QVERIFY(view->state().focused);
+    QVERIFY(!row->state().focused);
+    QTest::keyClick(table, Qt::Key_Backtab);
+    QVERIFY(row->state().focused && !view->state().focused);
+  }
+
+  // The rentals report's date range by keys alone: the arrows move over the days, Enter picks
+  // the start, Space the end, and OK takes the range.
+  void dateRangeByKeys() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    settlePage();
+    auto* report = pushed<ReportsScreen>(program, screens::reportsScreen());
+    QVERIFY(report);
+    spawn(report->pickDateRange());
+    QTRY_VERIFY(program.navigator().top()->name() == QStringLiteral("date_range_picker"));
+    auto* cal = program.top()->findChild<QCalendarWidget*>(QStringLiteral("pickerCalendar"));
+    QVERIFY(cal);
+    QTRY_VERIFY(cal->isAncestorOf(QApplication::focusWidget()));
+    const QDate first = cal->selectedDate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(program.navigator().top()->name(), QStringLiteral("date_range_picker"));  // the start only
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    auto* ok = e2e::part<QAbstractButton>(program.top(), "pickerOk");
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Return);
+    QTRY_COMPARE(program.navigator().depth(), 2);
+    QTRY_COMPARE(report->range().start.toTimeZone(QTimeZone::systemTimeZone()).date(), first.addDays(-2));
+    QCOMPARE(report->range().end.toTimeZone(QTimeZone::systemTimeZone()).date(), first.addDays(-1));
+  }
+
+  // Esc leaves and Ctrl+Enter saves every form and settings page: Ctrl+Enter presses the form's
+  // own save button (the one button that answers it), Esc closes the page.
+  void everyFormAnswersEscAndCtrlEnter() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    settlePage();
+    const Json partners = shop_.records(demo_.tenantId, "partners");
+    const long long partnerId = json_read::readId(partners.front(), "id").value_or(0);
+    const QList<QPair<const char*, std::function<QWidget*()>>> forms = {
+        {"rental", [] { return screens::addRentalScreen(); }},
+        {"customer", [] { return screens::customerFormScreen(); }},
+        {"item", [] { return new ItemFormScreen(); }},
+        {"category", [] { return new ItemCategoryFormScreen(); }},
+        {"supplier", [] { return new SupplierFormScreen(); }},
+        {"purchase", [] { return new PurchaseFormScreen(); }},
+        {"partner", [] { return new PartnerFormScreen(); }},
+        {"capital", [&] { return new CapitalTransactionFormScreen(partners, partnerId); }},
+        {"partner payment", [] { return new PartnerPaymentFormScreen(); }},
+        {"loader income", [] { return new LoaderIncomeFormScreen(); }},
+        {"profit split", [] { return new DailyProfitSplitFormScreen(); }},
+        {"team member", [] { return new UserFormScreen(); }},
+        {"maintenance log", [] { return new MaintenanceLogFormScreen(); }},
+        {"stock transfer", [] { return new StockTransferFormScreen(); }},
+        {"business profile", [] { return settings_pages::businessProfile(); }},
+        {"print settings", [] { return settings_pages::printSettings(); }},
+        {"security and PIN", [] { return settings_pages::passwordSettings(); }},
+        {"rental form fields", [] { return settings_pages::rentalFormFields(); }},
+        {"sidebar modules", [] { return settings_pages::sidebarSettings(); }},
+        {"theme", [] { return settings_pages::themePicker(); }},
+    };
+    for (const auto& [name, make] : forms) {
+      const QByteArray what(name);
+      // Esc leaves the form.
+      program.navigator().pushPage(make());
+      QTRY_COMPARE(program.navigator().depth(), 2);
+      QTest::qWait(500);
+      program.press(Qt::Key_Escape);
+      QTRY_VERIFY2(program.navigator().depth() == 1, what.constData());
+      if (what == "theme") continue;  // nothing to save: a choice applies at once
+      // Ctrl+Enter presses its save button, once, and no other.
+      QWidget* page = make();
+      program.navigator().pushPage(page);
+      QTRY_COMPARE(program.navigator().depth(), 2);
+      QTest::qWait(500);
+      QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
+      QList<QAbstractButton*> pressed;
+      for (QAbstractButton* b : buttons) {
+        QObject::connect(b, &QAbstractButton::clicked, page, [&pressed, b] { pressed << b; });
+      }
+      pressSave(program);
+      QTRY_VERIFY2(!pressed.isEmpty(), what.constData());
+      QCOMPARE(pressed.size(), 1);
+      const QString label = pressed.first()->accessibleName().isEmpty() ? pressed.first()->text() : pressed.first()->accessibleName();
+      QVERIFY2(!label.contains(QStringLiteral("Cancel")) && !label.contains(QStringLiteral("Back")),
+               qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), label)));
+      program.navigator().popUntilFirst();
+      QTRY_COMPARE(program.navigator().depth(), 1);
+      e2e::waitForSyncToSettle();
+    }
+  }
+
+  // A modal dialog covers the page's floating buttons (the savings "+" and the support chat
+  // button): neither is under the pointer in the dialog's barrier, and neither is in the tree.
+  void floatingButtonsLieUnderTheBarrier() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    settlePage();
+    const auto coveredBy = [&program](QWidget* button) {
+      QVERIFY(button && button->isVisible());
+      const QPoint centre = button->mapTo(&program.root(), button->rect().center());
+      QWidget* hit = program.root().childAt(centre);
+      QVERIFY2(hit && hit != button && !button->isAncestorOf(hit),
+               qPrintable(QStringLiteral("%1 is above the dialog").arg(button->objectName())));
+      QVERIFY(program.navigator().top()->host()->isAncestorOf(hit) || program.navigator().top()->host() == hit);
+      QVERIFY(!treeReaches(&program.root(), button));
+    };
+    auto* support = program.root().findChild<QAbstractButton*>(QStringLiteral("supportChatButton"));
+    spawn(ui::showConfirmDialog(program.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete it?")}));
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QTest::qWait(300);
+    coveredBy(support);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_dialog_over_support_button"));
+    program.navigator().dismissTop();
+    QTRY_COMPARE(program.navigator().depth(), 1);
+
+    auto* savings = pushed<SavingsAccountScreen>(program, screens::savingsAccountScreen());
+    QVERIFY(savings);
+    auto* add = savings->findChild<QAbstractButton*>(QStringLiteral("savingsAdd"));
+    spawn(ui::showConfirmDialog(program.top(), {.title = QStringLiteral("Delete Entry"), .text = QStringLiteral("Delete it?")}));
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QTest::qWait(300);
+    coveredBy(add);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_dialog_over_savings_add"));
+  }
+
+  // The names of the card pages' controls carry the record: the pages built from the demo shop
+  // offer "Edit <name>" and the like for their first records.
+  void cardControlsNameTheirRecord_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("locations") << PageMaker([](auto&, auto&) { return screens::locationsScreen(); })
+                               << QStringList{"Edit Warehouse", "Delete Warehouse"};
+    QTest::newRow("categories") << PageMaker([](auto&, auto&) { return screens::itemCategoriesScreen(); })
+                                << QStringList{"Edit Event Gear", "Delete Event Gear"};
+    QTest::newRow("partners") << PageMaker([](auto&, auto&) { return screens::partnersScreen(); })
+                              << QStringList{"Capital Imran Qureshi", "Edit Imran Qureshi", "Delete Imran Qureshi"};
+    QTest::newRow("recycle bin") << PageMaker([](auto&, auto&) { return screens::recycleBinScreen(); })
+                                 << QStringList{"Restore Tile Cutter", "Delete Forever Tile Cutter"};
+    QTest::newRow("team members") << PageMaker([](auto&, auto&) { return screens::usersScreen(); })
+                                  << QStringList{"Edit Demo Owner"};
+    QTest::newRow("settings list") << PageMaker([](auto&, auto&) { return settings_pages::rentalFormFields(); })
+                                   << QStringList{"Label: Billing Name", "Shown: Billing Name", "Required: Billing Name"};
+  }
+
+  void cardControlsNameTheirRecord() {
+    QFETCH(PageMaker, make);
+    QFETCH(QStringList, names);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    program->navigator().pushPage(make(shop_, demo_));
+    settlePage();
+    for (const QString& name : names) {
+      QVERIFY2(nodeNamed(&program->root(), name,
+                         {QAccessible::PushButton, QAccessible::CheckBox, QAccessible::EditableText}),
+               qPrintable(name));
+    }
+  }
+
+  void checkablesFollowTheToggleAction_data() {
+    QTest::addColumn<Opener>("open");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Follows>("follows");
+    const auto row = [](const char* name, Opener open, const QString& control, Follows follows) {
+      QTest::newRow(name) << open << control << follows;
+    };
+    // One-of choices saved with the form.
+    row("capital type",
+        [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) -> QWidget* {
+          const Json partners = s.records(a.tenantId, "partners");
+          return pushed<CapitalTransactionFormScreen>(
+              p, new CapitalTransactionFormScreen(partners, json_read::readId(partners.front(), "id").value_or(0)));
+        },
+        QStringLiteral("Additional Investment"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget* page, bool) {
+          typeField(page, "capitalAmountField", QStringLiteral("5000"));
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/capital-transactions");
+          return differs(QStringLiteral("type"), json_read::textOf(body, "type"), QStringLiteral("additional_investment"));
+        });
+    row("savings type",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* {
+          auto* page = pushed<SavingsAccountScreen>(p, screens::savingsAccountScreen());
+          spawn(showSavingsEntrySheet(page));
+          QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 5000);
+          QTest::qWait(400);
+          return p.top();
+        },
+        QStringLiteral("Withdraw"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget* sheet, bool) {
+          typeField(sheet, "savingsAmount", QStringLiteral("700"));
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/savings-account");
+          return differs(QStringLiteral("type"), json_read::textOf(body, "type"), QStringLiteral("withdrawal"));
+        });
+    row("printer type",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<PrintSettingsScreen>(p, settings_pages::printSettings()); },
+        QStringLiteral("A4"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget*, bool) {
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/settings/print-settings");
+          return differs(QStringLiteral("printer_type"), json_read::textOf(body, "printer_type"), QStringLiteral("a4"));
+        });
+    // Switches saved with the form.
+    row("print switch",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<PrintSettingsScreen>(p, settings_pages::printSettings()); },
+        QStringLiteral("Show Logo"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget*, bool checked) {
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/settings/print-settings");
+          return differs(QStringLiteral("show_logo_on_receipt"), json_read::isTrueOrOne(json_read::member(body, "show_logo_on_receipt")), checked);
+        });
+    row("PIN protection",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* {
+          return pushed<PasswordSettingsScreen>(p, settings_pages::passwordSettings());
+        },
+        QStringLiteral("Edit Rental"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget*, bool checked) {
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/settings/password-settings");
+          return differs(QStringLiteral("require_password_for_edit"),
+                         json_read::isTrueOrOne(json_read::member(body, "require_password_for_edit")), checked);
+        });
+    row("form field shown",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<SettingsListScreen>(p, settings_pages::rentalFormFields()); },
+        QStringLiteral("Shown: CNIC Number"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget*, bool checked) {
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/settings/rental-form-fields");
+          for (const Json& f : json_read::member(body, "fields")) {
+            if (json_read::textOf(f, "key") == QLatin1String("cnic_number")) {
+              return differs(QStringLiteral("show"), json_read::isTrueOrOne(json_read::member(f, "show")), checked);
+            }
+          }
+          return QStringLiteral("cnic_number was not sent");
+        });
+    row("loader partner sharing",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<LoaderIncomeFormScreen>(p, new LoaderIncomeFormScreen()); },
+        QStringLiteral("Partner Sharing"),
+        [](RunningProgram& p, test_support::FakeShopServer& server, QWidget* page, bool checked) {
+          typeField(page, "loaderTotalIncome", QStringLiteral("9000"));
+          pressSave(p);
+          const Json body = sentBody(server, "POST", "/loader-incomes");
+          return differs(QStringLiteral("has_partner_sharing"),
+                         json_read::isTrueOrOne(json_read::member(body, "has_partner_sharing")), checked);
+        });
+    row("rental first day free",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<AddRentalScreen>(p, screens::addRentalScreen()); },
+        QStringLiteral("First Day Free"),
+        [](RunningProgram&, test_support::FakeShopServer&, QWidget* page, bool checked) {
+          return differs(QStringLiteral("first day free"), static_cast<AddRentalScreen*>(page)->isFirstDayFree(), checked);
+        });
+    // Filters: the page shows what the checked chip says.
+    row("items filter",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<ItemsScreen>(p, screens::itemsScreen()); },
+        QStringLiteral("Out of Stock"),
+        [](RunningProgram&, test_support::FakeShopServer&, QWidget* page, bool) {
+          return differs(QStringLiteral("filter"), static_cast<ItemsScreen*>(page)->statusFilter(), QStringLiteral("out"));
+        });
+    row("rentals filter",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<RentalsScreen>(p, screens::rentalsScreen()); },
+        QStringLiteral("Open"),
+        [](RunningProgram&, test_support::FakeShopServer&, QWidget* page, bool) {
+          return differs(QStringLiteral("filter"), static_cast<RentalsScreen*>(page)->filter().status, QStringLiteral("open"));
+        });
+    row("report filter",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<ReportsScreen>(p, screens::reportsScreen()); },
+        QStringLiteral("Open"),
+        [](RunningProgram&, test_support::FakeShopServer&, QWidget* page, bool) {
+          return differs(QStringLiteral("filter"), int(static_cast<ReportsScreen*>(page)->statusFilter()),
+                         int(rentals_report::StatusFilter::Open));
+        });
+    row("customers filter",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<CustomersScreen>(p, screens::customersScreen()); },
+        QStringLiteral("Walk-in"),
+        [](RunningProgram&, test_support::FakeShopServer&, QWidget* page, bool) {
+          // No customer of the demo shop is a walk-in: the filter leaves no card.
+          return differs(QStringLiteral("cards shown"), int(static_cast<CustomersScreen*>(page)->shownCustomers().size()), 0);
+        });
+    row("theme",
+        [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<ThemePickerScreen>(p, settings_pages::themePicker()); },
+        QStringLiteral("Rose"),
+        [](RunningProgram&, test_support::FakeShopServer&, QWidget*, bool) {
+          QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, 5000);
+          const QString key = ThemeService::current().value().key;
+          spawn(ThemeService::setTheme(AppTheme::byKey(QStringLiteral("indigo"))));
+          return differs(QStringLiteral("theme"), key, QStringLiteral("rose"));
+        });
+  }
+
+  // Each checkable control driven as a screen reader drives it, through the Toggle action: it
+  // reads the new state, a one-of choice has exactly one checked, and what the page saves (the
+  // request it sends) or filters by follows what was announced.
+  void checkablesFollowTheToggleAction() {
+    QFETCH(Opener, open);
+    QFETCH(QString, control);
+    QFETCH(Follows, follows);
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    settlePage();
+    QWidget* page = open(program, shop_, demo_);
+    QVERIFY(page);
+    const QList<QAccessible::Role> checkable{QAccessible::CheckBox, QAccessible::RadioButton};
+    QAccessibleInterface* node = nodeNamed(&program.root(), control, checkable);
+    QVERIFY2(node, qPrintable(QStringLiteral("no check box or radio button named %1").arg(control)));
+    QAccessibleActionInterface* actions = node->actionInterface();
+    QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    const bool before = node->state().checked;
+    if (node->role() == QAccessible::RadioButton) QVERIFY2(!before, "the choice to make is already made");
+    server_.clearRequests();
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QTest::qWait(100);
+    node = nodeNamed(&program.root(), control, checkable);
+    QVERIFY(node);
+    const bool checked = node->state().checked;
+    QCOMPARE(checked, !before);
+    if (node->role() == QAccessible::RadioButton) {
+      QAccessibleInterface* group = node->parent();
+      int on = 0;
+      for (int i = 0; group && i < group->childCount(); ++i) {
+        QAccessibleInterface* c = group->child(i);
+        if (c && c->role() == QAccessible::RadioButton && c->state().checked) ++on;
+      }
+      QCOMPARE(on, 1);
+    }
+    const QString problem = follows(program, server_, page, checked);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
   void overlayHidesThePageBehind_data() {

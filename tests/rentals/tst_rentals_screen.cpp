@@ -426,6 +426,8 @@ private Q_SLOTS:
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("2\u00D7 Drill")), qPrintable(text));
     QCOMPARE(page.screen->model()->index(0, 0).data(Qt::DisplayRole).toString(), text);
+    // Each button says which rental it acts on.
+    const QString number = QStringLiteral(" #") + json_read::stringOf(rental, "rental_number");
     QStringList names;
     QAccessibleInterface* returnButton = nullptr;
     for (int i = 0; i < row->childCount(); ++i) {
@@ -434,9 +436,9 @@ private Q_SLOTS:
       QCOMPARE(b->parent(), row);
       QVERIFY(!b->rect().isEmpty());
       names << b->text(QAccessible::Name);
-      if (names.last() == QStringLiteral("Return")) returnButton = b;
+      if (names.last() == QStringLiteral("Return") + number) returnButton = b;
     }
-    QCOMPARE(names, (QStringList{"View", "Return", "Pay", "PDF", "Delete"}));
+    QCOMPARE(names, (QStringList{"View" + number, "Return" + number, "Pay" + number, "PDF" + number, "Delete" + number}));
     QCOMPARE(table->childAt(returnButton->rect().center().x(), returnButton->rect().center().y()), returnButton);
     QVERIFY(returnButton->actionInterface());
     returnButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -64,7 +64,9 @@ public:
       w->show();
       w->raise();
       w->activateWindow();
-      w->setFocus(Qt::ActiveWindowFocusReason);
+      // The keys work before anything is clicked; a field the first page has already given the
+      // keyboard to (the sign-in page's e-mail field) keeps it.
+      if (!w->focusWidget()) w->setFocus(Qt::ActiveWindowFocusReason);
     });
     co_return;
   }

@@ -260,6 +260,25 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   }
 }
 
+void LoginScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  takeFirstFocus();
+}
+
+bool LoginScreen::event(QEvent* event) {
+  // The window may become active only after the page is shown (at the program's first start
+  // the window manager activates it late): the field takes the keyboard then.
+  if (event->type() == QEvent::WindowActivate) takeFirstFocus();
+  return QWidget::event(event);
+}
+
+void LoginScreen::takeFirstFocus() {
+  if (firstFocusTaken_ || !email_ || !email_->isVisible() || !email_->isEnabled()) return;
+  // While the window is inactive this only marks the field as the one that gets the keyboard.
+  email_->setFocus(Qt::OtherFocusReason);
+  firstFocusTaken_ = email_->hasFocus();
+}
+
 void LoginScreen::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (!keyringUnread_) return;

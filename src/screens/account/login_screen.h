@@ -8,6 +8,9 @@
 // "googleCancelButton" (shown while the Google sign-in waits for the browser or the server),
 // "signUpLink"; the error box is an auth_form::ErrorBox.
 //
+// The page opens with the cursor in the e-mail field, whether it is the first page of the
+// program's first start or comes back after a sign-out.
+//
 // When the system keyring could not be read at start, the page opens with that message. A
 // sign-in whose token cannot be kept in the keyring says so and gives the token back to the
 // server with a sign-out call.
@@ -38,6 +41,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   // Asks the keyring whether it can keep a sign-in, and says so when it cannot.
@@ -52,6 +57,8 @@ private:
   QWidget* buildLogo();
   QWidget* buildDivider();
   QWidget* buildSignupRow();
+  // Puts the cursor in the e-mail field once the page is shown in the active window.
+  void takeFirstFocus();
   void setError(std::optional<QString> text);
   void setLoginBusy(bool busy);
   void setGoogleBusy(bool busy);
@@ -75,5 +82,7 @@ private:
   bool isGoogleLoading_ = false;
   // Set until the first paint when nothing has read the keyring yet.
   bool keyringUnread_ = false;
+  // Set once the e-mail field has had the keyboard.
+  bool firstFocusTaken_ = false;
   std::optional<QString> error_;
 };

@@ -238,6 +238,7 @@ RentalListCard::RentalListCard(Kind kind, std::function<void()> onViewAll, QWidg
   model_ = new RentalRowsModel(!recent, this);
   list_ = new QListView(this);
   list_->setObjectName(recent ? QStringLiteral("recentList") : QStringLiteral("dueSoonList"));
+  list_->setAccessibleName(recent ? QStringLiteral("Recent Rentals") : QStringLiteral("Due Soon"));
   list_->setModel(model_);
   list_->setItemDelegate(new RentalRowDelegate(list_));
   list_->setSelectionMode(QAbstractItemView::NoSelection);

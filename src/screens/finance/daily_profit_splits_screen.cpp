@@ -28,6 +28,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/state_views.h"
@@ -80,8 +81,9 @@ public:
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     p->fillPath(shape, Qt::white);
-    p->setPen(QPen((option.state & QStyle::State_HasFocus) ? colours::indigo600 : colours::grey200, 1));
+    p->setPen(QPen(colours::grey200, 1));
     p->drawPath(shape);
+    if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(card), 14);
 
     const QRect tile(card.left() + 16, card.top() + 16, 44, 44);
     QColor tint = colours::indigo600;

@@ -29,6 +29,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/state_views.h"
 
 namespace savings {
@@ -90,8 +91,9 @@ public:
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p->fillPath(shape, Qt::white);
-    p->setPen(QPen((option.state & QStyle::State_HasFocus) ? colours::indigo600 : colours::grey200, 1));
+    p->setPen(QPen(colours::grey200, 1));
     p->drawPath(shape);
+    if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(card), 12);
 
     const bool deposit = index.data(EntriesModel::DepositRole).toBool();
     const QColor arrowColour = deposit ? colours::emerald500 : colours::red500;

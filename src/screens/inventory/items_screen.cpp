@@ -33,6 +33,7 @@
 #include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
@@ -156,6 +157,7 @@ public:
     p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
     p->setBrush(Qt::white);
     p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(c), 14);
 
     const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
     const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);

@@ -339,6 +339,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   tableLayout->setContentsMargins(0, 0, 0, 0);
   tableLayout->setSpacing(0);
   table_ = new RentalsTableView(tablePage);
+  table_->setAccessibleName(QStringLiteral("Rentals"));
   auto* header = new rentals_table::RentalsTableHeader(table_, tablePage);
   tableLayout->addWidget(header);
   tableLayout->addWidget(table_, 1);

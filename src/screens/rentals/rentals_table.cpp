@@ -92,6 +92,8 @@ public:
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
+    // The button's label and the rental it acts on: "Return #R-1001".
+    if (t == QAccessible::Name && isValid()) return actionLabel(action_) + u' ' + view_->rentalsModel()->rowAt(row_).numberText;
     if (t == QAccessible::Name || t == QAccessible::Description) return actionLabel(action_);
     return {};
   }
@@ -103,6 +105,8 @@ public:
   QAccessible::State state() const override {
     QAccessible::State s;
     s.focusable = true;
+    s.focused = view_ && view_->hasFocus() && view_->currentIndex().row() == row_ &&
+                view_->focusedAction() == std::optional<RowAction>(action_);
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -161,7 +165,7 @@ public:
   QAccessible::State state() const override {
     QAccessible::State s;
     s.selectable = true;
-    if (view_ && view_->currentIndex().row() == row_) s.focused = view_->hasFocus();
+    if (view_ && view_->currentIndex().row() == row_) s.focused = view_->hasFocus() && !view_->focusedAction();
     if (view_ && view_->visualRect(view_->model()->index(row_, 0)).intersected(view_->viewport()->rect()).isEmpty()) {
       s.invisible = true;
       s.offscreen = true;
@@ -247,6 +251,21 @@ public:
     return row;
   }
 };
+
+// Tells assistive technology where the keyboard is on the current row: the row itself or one of
+// its buttons (Tab moves between them inside the view, so the view's own focus does not change).
+void reportFocus(RentalsTableView* view) {
+  if (!QAccessible::isActive() || !view->hasFocus()) return;
+  const QModelIndex current = view->currentIndex();
+  if (!current.isValid()) return;
+  QAccessibleInterface* focused = rowInterface(view, current.row());
+  if (const std::optional<RowAction> action = view->focusedAction()) {
+    const int at = int(actionsFor(view->rentalsModel()->rowAt(current.row())).indexOf(*action));
+    if (QAccessibleInterface* button = at >= 0 ? focused->child(at) : nullptr) focused = button;
+  }
+  QAccessibleEvent event(focused, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
+}
 
 QAccessibleInterface* tableFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("rentals_table::RentalsTableView") && object && object->isWidgetType()) {
@@ -560,6 +579,7 @@ bool RentalsTableView::focusNextPrevChild(bool next) {
     if (at >= 0 && at < actions.size()) {
       focusedAction_ = actions[at];
       viewport()->update();
+      reportFocus(this);
       return true;
     }
     if (focusedAction_) {
@@ -567,7 +587,10 @@ bool RentalsTableView::focusNextPrevChild(bool next) {
       const bool leaving = next;
       focusedAction_.reset();
       viewport()->update();
-      if (!leaving) return true;
+      if (!leaving) {
+        reportFocus(this);
+        return true;
+      }
     }
   }
   return QListView::focusNextPrevChild(next);

@@ -4,8 +4,9 @@
 // total, balance and the action buttons), and the header above it. No widget exists per row.
 //
 // Assistive technology sees the table as a list whose items read the row's text (the model's
-// DisplayRole) and hold one push button per action of the row, named by its label ("View",
-// "Return", ...), which a press runs as a click would.
+// DisplayRole) and hold one push button per action of the row, named by its label and the
+// rental's number ("View #R-1001", "Return #R-1001", ...), which a press runs as a click would. When Tab moves the keyboard onto a row's
+// button (or back to the row), the focus is reported on that button (or row).
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>

@@ -17,6 +17,7 @@
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/state_views.h"
 
@@ -81,8 +82,9 @@ public:
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p->fillPath(shape, Qt::white);
-    p->setPen(QPen((option.state & QStyle::State_HasFocus) ? colours::indigo600 : colours::grey200, 1));
+    p->setPen(QPen(colours::grey200, 1));
     p->drawPath(shape);
+    if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(card), 12);
     const auto elide = [p](const QString& t, int w) { return QFontMetrics(p->font()).elidedText(t, Qt::ElideRight, w); };
     if (model_->kind == Kind::Stock) {
       const StockColumns c = stockColumns(card);

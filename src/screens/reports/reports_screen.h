@@ -50,6 +50,7 @@ public:
   void setStatusFilter(rentals_report::StatusFilter status);
   void setRange(const rentals_report::Range& range);
   const rentals_report::Range& range() const { return range_; }
+  rentals_report::StatusFilter statusFilter() const { return status_; }
   QCoro::Task<> pickDateRange();
   QCoro::Task<> openDetail(int row);
 
