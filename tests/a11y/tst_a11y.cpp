@@ -257,9 +257,10 @@ void typeField(QWidget* page, const char* name, const QString& text) {
   if (auto* field = page->findChild<QLineEdit*>(QString::fromLatin1(name))) e2e::typeInto(field, text);
 }
 
-QString differs(const QString& what, const QVariant& saved, const QVariant& shown) {
-  return saved == shown ? QString()
-                        : QStringLiteral("%1: saved %2, the control reads %3").arg(what, saved.toString(), shown.toString());
+// Empty when the page keeps (or sent) what the control reads; otherwise both.
+QString differs(const QString& what, const QVariant& kept, const QVariant& shown) {
+  return kept == shown ? QString()
+                       : QStringLiteral("%1: the page keeps %2, the control reads %3").arg(what, kept.toString(), shown.toString());
 }
 
 // Opens what holds a control; answers the page (or the content of the sheet) that keeps its value.

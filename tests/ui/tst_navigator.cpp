@@ -287,9 +287,19 @@ void UiTest::menuAnswersTheChosenValue() {
   settle();
   QCOMPARE(chosen->result, QVariant(QStringLiteral("two")));
 
-  // Keyboard: Down then Enter picks the first entry; Escape answers nothing.
+  // Keyboard: the first entry has the keyboard as the menu opens; Down goes to the next, Up back,
+  // Enter picks the entry; Escape answers nothing.
   auto byKey = watched(nav.showMenu(entries, QRect(0, 0, 10, 10)));
-  QTest::keyClick(static_cast<ui::ModalRoute*>(nav.top())->frame(), Qt::Key_Down);
+  QWidget* menu = static_cast<ui::ModalRoute*>(nav.top())->frame();
+  const auto focusedText = [] {
+    auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return b ? b->text() : QString();
+  };
+  QCOMPARE(focusedText(), QStringLiteral("One"));
+  QTest::keyClick(menu, Qt::Key_Down);
+  QCOMPARE(focusedText(), QStringLiteral("Two"));
+  QTest::keyClick(menu, Qt::Key_Up);
+  QCOMPARE(focusedText(), QStringLiteral("One"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
   QCOMPARE(byKey->result, QVariant(QStringLiteral("one")));
