@@ -528,6 +528,18 @@ private Q_SLOTS:
     cards->setCurrentIndex(cards->model()->index(0, 0));
     QTest::qWait(100);
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_customer_card_focus"));
+
+    // The Assets cards carry the same ring.
+    program.press(Qt::Key_I, Qt::ControlModifier);
+    QTRY_VERIFY(program.topAs<ItemsScreen>());
+    settlePage();
+    auto* items = program.top()->findChild<QListView*>();
+    QVERIFY(items);
+    QTRY_VERIFY_WITH_TIMEOUT(items->model()->rowCount() > 0, 10000);
+    items->setFocus(Qt::TabFocusReason);
+    items->setCurrentIndex(items->model()->index(0, 0));
+    QTest::qWait(100);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_item_card_focus"));
   }
 
   // The walk finds what it is meant to find: an icon added to a field as an action, and an
@@ -916,8 +928,8 @@ private Q_SLOTS:
     }
   }
 
-  // A modal dialog covers the page's floating buttons (the savings "+" and the support chat
-  // button): neither is under the pointer in the dialog's barrier, and neither is in the tree.
+  // A modal dialog or sheet covers the page's floating buttons (the savings "+" and the support
+  // chat button): neither is under the pointer in the barrier, and neither is in the tree.
   void floatingButtonsLieUnderTheBarrier() {
     storeDemoSession();
     RunningProgram program;
@@ -941,6 +953,13 @@ private Q_SLOTS:
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_dialog_over_support_button"));
     program.navigator().dismissTop();
     QTRY_COMPARE(program.navigator().depth(), 1);
+    // The chat it opens, a sheet, covers it too.
+    e2e::click(support);
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Sheet);
+    QTest::qWait(400);
+    coveredBy(support);
+    program.navigator().popUntilFirst();
+    QTRY_COMPARE(program.navigator().depth(), 1);
 
     auto* savings = pushed<SavingsAccountScreen>(program, screens::savingsAccountScreen());
     QVERIFY(savings);
@@ -950,6 +969,12 @@ private Q_SLOTS:
     QTest::qWait(300);
     coveredBy(add);
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_dialog_over_savings_add"));
+    program.navigator().dismissTop();
+    QTRY_COMPARE(program.navigator().depth(), 2);
+    e2e::click(add);
+    QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Sheet);
+    QTest::qWait(400);
+    coveredBy(add);
   }
 
   // The names of the card pages' controls carry the record: the pages built from the demo shop
