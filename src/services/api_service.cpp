@@ -8,9 +8,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
@@ -156,6 +158,15 @@ void checkText(const QByteArray& bytes, Charset charset) {
     return;
   }
   for (qsizetype i = 0; i < size;) {
+    // Eight bytes of plain ASCII at a time: the most of any reply.
+    if (i + 8 <= size) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const int n = utf8SequenceAt(s, i, size);
     if (n == 0) {
       throw AppError::format(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset %1)").arg(i));
@@ -240,8 +251,8 @@ void ApiService::showNoInternet() {
   }
 }
 
-QCoro::Task<ApiService::Reply> ApiService::httpGet(QString url, Headers headers) {
-  auto sending = send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt);
+QCoro::Task<ApiService::Reply> ApiService::httpGet(QString url, Headers headers, reply_limit::Size size) {
+  auto sending = send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt, {}, size);
   co_return co_await sending;
 }
 
@@ -265,7 +276,8 @@ QCoro::Task<ApiService::Reply> ApiService::httpDelete(QString url, Headers heade
 }
 
 QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, Headers headers,
-                                                std::optional<QByteArray> body, QPointer<QObject> scope) {
+                                                std::optional<QByteArray> body, QPointer<QObject> scope,
+                                                reply_limit::Size size) {
   const bool scoped = !scope.isNull();
   // A manager of its own per request: its connection is not shared with any other request, is
   // not limited by a per-host connection count, and closes when the manager goes.
@@ -299,9 +311,26 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   const QPointer<QObject> session(AuthService::requestOwner());
   reply_silence::endWith(reply, session);
 
+  // A reply larger than its limit is refused before it fills the memory: by its Content-Length
+  // as soon as the head arrives, else once more bytes than the limit have come. Aborted, it
+  // buffers nothing more.
+  const qint64 limit = reply_limit::bytes(size);
+  auto tooLarge = std::make_shared<bool>(false);
+  const auto refuseAbove = [reply, limit, tooLarge](qint64 received, qint64 total) {
+    if (*tooLarge || (received <= limit && total <= limit)) return;
+    *tooLarge = true;
+    reply->abort();
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuseAbove] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid()) refuseAbove(0, length.toLongLong());
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, refuseAbove);
+
   auto waiting = reply_silence::waitForReply(reply);
   const bool answered = co_await waiting;
   if ((scoped && scope.isNull()) || session.isNull()) throw AppError(kRequestStopped);
+  if (*tooLarge || reply->bytesAvailable() > limit) throw AppError(reply_limit::text());
   if (!answered) throw AppError(reply_silence::text());
 
   const QNetworkReply::NetworkError error = reply->error();
@@ -324,7 +353,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   if (reply->bytesAvailable() <= kPiece) {
     out.body = reply->readAll();
   } else {
-    out.body.reserve(qsizetype(reply->bytesAvailable()));
+    // With room after the text for the list decoder's padding, so that it keeps these bytes.
+    out.body.reserve(qsizetype(reply->bytesAvailable()) + record_set::paddedForDecode());
     while (reply->bytesAvailable() > 0) {
       // Straight into the body: no piece of its own to allocate (and fault in) on the way.
       const qsizetype at = out.body.size();
@@ -372,13 +402,58 @@ Json ApiService::decodeReply(const Reply& reply, Shape shape) {
   return decodeText(reply.textUtf8(), shape);
 }
 
+QCoro::Task<Json> ApiService::decodeAway(Reply reply, Shape shape) {
+  // The decoded tree comes back behind a pointer: handing it over copies nothing on this thread.
+  struct Decoded {
+    std::shared_ptr<Json> value;
+    std::exception_ptr failure;
+  };
+  auto decoding = QtConcurrent::run([reply = std::move(reply), shape] {
+    Decoded out;
+    try {
+      out.value = std::make_shared<Json>(decodeReply(reply, shape));
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  });
+  const Decoded decoded = co_await decoding;
+  if (decoded.failure) std::rethrow_exception(decoded.failure);
+  co_return std::move(*decoded.value);
+}
+
 // --- Patterns ----------------------------------------------------------------------------
 
-QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape) {
-  auto sending = httpGet(url(path), authHeaders());
-  const Reply reply = co_await sending;
+QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape, reply_limit::Size size) {
+  auto fetching = httpGet(url(path), authHeaders(), size);
+  Reply reply = co_await fetching;
   if (reply.status != 200) throw AppError(failure);
-  co_return decodeReply(reply, shape);
+  auto decoding = decodeAway(std::move(reply), shape);
+  co_return co_await decoding;
+}
+
+QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields) {
+  auto fetching = httpGet(url(path), authHeaders());
+  Reply reply = co_await fetching;
+  if (reply.status != 200) throw AppError(failure);
+  struct Decoded {
+    Records records;
+    std::exception_ptr failure;
+  };
+  auto decoding = QtConcurrent::run([reply = std::move(reply), fields = std::move(fields)]() mutable {
+    Decoded out;
+    try {
+      QByteArray text = reply.textUtf8();
+      reply.body = QByteArray();  // the records keep the text; nothing else holds it
+      out.records = record_set::decode(std::move(text), fields);
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  });
+  const Decoded decoded = co_await decoding;
+  if (decoded.failure) std::rethrow_exception(decoded.failure);
+  co_return decoded.records;
 }
 
 QCoro::Task<Json> ApiService::postJson(QString path, Json body, int accept, QString failure,

@@ -10,6 +10,9 @@
 // - kind Network with the HTTP client's own text for TLS, protocol and address failures;
 // - kind Format when a reply is not valid in its charset or not JSON, kind Type when the JSON is
 //   of the wrong shape.
+// A reply larger than its limit (services/reply_limit.h) fails with "The server's reply is too
+// large" before it is read whole. Every reply that is read is decoded on a worker thread, so that
+// the window goes on drawing while a large one is read.
 // Each request runs on a connection of its own. It has no time limit of its own, but fails with
 // "The server did not answer" once no byte has moved for reply_silence::limit(), and a sign-out
 // (AuthService::clearSession) ends it with "The request was stopped". A request that carries a body
@@ -28,6 +31,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
+#include "services/reply_limit.h"
 
 class ApiService {
 public:
@@ -141,6 +146,8 @@ public:
   static QCoro::Task<> deleteStockTransfer(qint64 transferId);
 
   static QCoro::Task<Json> fetchPurchases();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchPurchases(RecordFields fields);
   // `items`: the purchase lines as the caller builds them.
   static QCoro::Task<Json> storePurchase(QString purchaseDate, qint64 locationId,
                                          std::optional<qint64> supplierId,
@@ -183,6 +190,7 @@ public:
   static QCoro::Task<> deletePartner(qint64 partnerId);
 
   static QCoro::Task<Json> fetchPartnerPayments();
+  static QCoro::Task<Records> fetchPartnerPayments(RecordFields fields);
   static QCoro::Task<Json> createPartnerPayment(qint64 partnerId, double amount, QString notes);
 
   static QCoro::Task<Json> fetchCapitalTransactions(qint64 partnerId);
@@ -326,15 +334,18 @@ private:
   // The only code that sends requests. Each answers every reply that arrives; a socket-level
   // failure calls showNoInternet and fails with "No Internet Connection"; any other failure of
   // the HTTP client is passed on as AppError of kind Network.
-  static QCoro::Task<Reply> httpGet(QString url, Headers headers);
+  static QCoro::Task<Reply> httpGet(QString url, Headers headers,
+                                    reply_limit::Size size = reply_limit::Size::Ordinary);
   static QCoro::Task<Reply> httpPost(QString url, Headers headers,
                                      std::optional<QByteArray> body = std::nullopt);
   static QCoro::Task<Reply> httpPut(QString url, QByteArray body, Headers headers);
   static QCoro::Task<Reply> httpDelete(QString url, Headers headers);
   // A request whose `scope` object goes away is aborted and fails; a request that hears no
-  // byte for reply_silence::limit() fails with "The server did not answer".
+  // byte for reply_silence::limit() fails with "The server did not answer"; a reply larger than
+  // the limit of `size` fails with reply_limit::text().
   static QCoro::Task<Reply> send(QByteArray verb, QString url, Headers headers,
-                                 std::optional<QByteArray> body, QPointer<QObject> scope = {});
+                                 std::optional<QByteArray> body, QPointer<QObject> scope = {},
+                                 reply_limit::Size size = reply_limit::Size::Ordinary);
 
   static void showNoInternet();
   // The server's reason for a refused request: the first text of errors.delete, else the first
@@ -346,9 +357,14 @@ private:
   // Decodes an accepted reply and checks its shape.
   static Json decodeReply(const Reply& reply, Shape shape);
   static Json decodeText(const QByteArray& utf8, Shape shape);
+  // The same on a worker thread (what every read does with its reply).
+  static QCoro::Task<Json> decodeAway(Reply reply, Shape shape);
 
   // The common patterns: a read, a write with a JSON body, a deletion.
-  static QCoro::Task<Json> getJson(QString path, QString failure, Shape shape);
+  static QCoro::Task<Json> getJson(QString path, QString failure, Shape shape,
+                                   reply_limit::Size size = reply_limit::Size::Ordinary);
+  // A read of a list into compact records, decoded on a worker thread.
+  static QCoro::Task<Records> getRecords(QString path, QString failure, RecordFields fields);
   static QCoro::Task<Json> postJson(QString path, Json body, int accept, QString failure,
                                     Shape shape = Shape::Object);
   static QCoro::Task<Json> putJson(QString path, Json body, QString failure);

@@ -83,6 +83,12 @@ QCoro::Task<Json> ApiService::fetchPartnerPayments() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchPartnerPayments(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/partner-payments"), QStringLiteral("Failed to load partner payments"),
+                            std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::createPartnerPayment(qint64 partnerId, double amount, QString notes) {
   Json body = Json::object();
   body["partner_id"] = whole(partnerId);

@@ -166,6 +166,11 @@ QCoro::Task<Json> ApiService::fetchPurchases() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchPurchases(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/purchases"), QStringLiteral("Failed to load purchases"), std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::storePurchase(QString purchaseDate, qint64 locationId,
                                             std::optional<qint64> supplierId,
                                             std::optional<QString> invoiceNumber,

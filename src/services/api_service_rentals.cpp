@@ -44,14 +44,15 @@ Json emptyDueList() {
 }  // namespace
 
 QCoro::Task<Json> ApiService::fetchRentals() {
-  auto loading = getJson(QStringLiteral("/rentals"), QStringLiteral("Failed to load rentals"),
-                         Shape::Array);
-  co_return co_await loading;
+  auto reading = getJson(QStringLiteral("/rentals"), QStringLiteral("Failed to load rentals"), Shape::Array,
+                         reply_limit::Size::Large);
+  co_return co_await reading;
 }
 
 QCoro::Task<ApiService::RawReply> ApiService::fetchRentalsRaw() {
-  auto sending = httpGet(url(QStringLiteral("/rentals")), authHeaders());
-  Reply reply = co_await sending;
+  // The shop's whole history of rentals: the larger limit.
+  auto fetching = httpGet(url(QStringLiteral("/rentals")), authHeaders(), reply_limit::Size::Large);
+  Reply reply = co_await fetching;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load rentals"));
   co_return RawReply{std::move(reply.body), std::move(reply.contentType)};
 }
@@ -199,11 +200,11 @@ QCoro::Task<Json> ApiService::lookupCustomerByCnic(QString cnic) {
   }
   if (digits.size() < 5) co_return Json();
   try {
-    auto sending = httpGet(url(QStringLiteral("/customers/lookup?cnic=") + digits),
-                           authHeaders());
-    const Reply reply = co_await sending;
+    auto asking = httpGet(url(QStringLiteral("/customers/lookup?cnic=") + digits), authHeaders());
+    Reply reply = co_await asking;
     if (reply.status != 200) co_return Json();
-    const Json found = decodeReply(reply, Shape::Object);
+    auto decoding = decodeAway(std::move(reply), Shape::Object);
+    const Json found = co_await decoding;
     const Json& customer = json_read::member(found, "customer");
     if (!customer.is_object()) co_return Json();
     co_return Json(customer);
@@ -234,21 +235,25 @@ QCoro::Task<Json> ApiService::fetchSummary() {
 
 QCoro::Task<Json> ApiService::fetchDueRentals() {
   try {
-    auto sending = httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
-    const Reply reply = co_await sending;
-    if (reply.status == 200) co_return decodeReply(reply, Shape::Object);
+    auto asking = httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+    Reply reply = co_await asking;
+    if (reply.status == 200) {
+      auto decoding = decodeAway(std::move(reply), Shape::Object);
+      co_return co_await decoding;
+    }
   } catch (...) {
   }
   co_return emptyDueList();
 }
 
 QCoro::Task<Json> ApiService::fetchDueRentalsOrFail() {
-  auto sending = httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
-  const Reply reply = co_await sending;
+  auto asking = httpGet(url(QStringLiteral("/notifications/due-rentals")), authHeaders());
+  Reply reply = co_await asking;
   if (reply.status != 200) {
     throw AppError(QStringLiteral("Failed to load due rentals (status %1)").arg(reply.status));
   }
-  co_return decodeReply(reply, Shape::Object);
+  auto decoding = decodeAway(std::move(reply), Shape::Object);
+  co_return co_await decoding;
 }
 
 QCoro::Task<Json> ApiService::syncPush(Json operations) {
@@ -290,10 +295,10 @@ Json ApiService::decodeSyncReply(const QByteArray& body, const QByteArray& conte
 }
 
 QCoro::Task<Json> ApiService::syncPull(QString since, QString token, QPointer<QObject> scope) {
-  auto sending = send(QByteArrayLiteral("GET"),
-                      url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)),
-                      tokenHeaders(token, false), std::nullopt, scope);
-  Reply reply = co_await sending;
+  // A pull may carry the shop's whole history: the larger limit.
+  auto pulling = send(QByteArrayLiteral("GET"), url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)),
+                      tokenHeaders(token, false), std::nullopt, scope, reply_limit::Size::Large);
+  Reply reply = co_await pulling;
   if (reply.status != 200) throw AppError(QStringLiteral("Sync pull failed: ") + reply.textForMessage());
   // A pull may carry the whole shop: its text is checked and decoded on a worker thread, so the
   // window goes on drawing meanwhile.

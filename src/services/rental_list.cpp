@@ -10,27 +10,20 @@
 #include <mutex>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
-#include <simdjson.h>
 
 #include "core/app_config.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/json_scan_ondemand.h"
 
 namespace {
 
 using RlField = RentalRecord::Field;
 using RlKind = RentalRecord::Kind;
-
-// The deepest nesting a reply may have; deeper is an unreadable reply, as for every reader.
-constexpr size_t kRentalMaxDepth = 256;
 
 struct RentalKeyName {
   std::string_view key;
@@ -64,24 +57,9 @@ std::optional<RlField> rentalTopField(std::string_view key) {
   return std::nullopt;
 }
 
-// The text form of a list or object value, as json_read::textForm writes it.
-std::string rentalOtherTextForm(const Json& value) { return json_read::textForm(value).toStdString(); }
-
 // The text form of a scalar JSON value for the items text (quantity, item name): a string's
 // text, a number's digits, true/false/null, a list or object by json_read::textForm.
 QString rentalJsonTextForm(const Json& v) { return json_read::textForm(v); }
-
-RlKind rentalKindOfJson(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return RlKind::Null;
-    case Json::value_t::string: return RlKind::String;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return RlKind::Integer;
-    case Json::value_t::number_float: return RlKind::Real;
-    case Json::value_t::boolean: return v.get<bool>() ? RlKind::True : RlKind::False;
-    default: return RlKind::Other;
-  }
-}
 
 const QString kRentalTimes = QStringLiteral("\u00D7 ");
 
@@ -199,31 +177,12 @@ bool RentalRecord::stringIs(RlField field, std::string_view word) const {
 
 double RentalRecord::amount(RlField field) const {
   const Value v = value(field);
-  switch (v.kind) {
-    case RlKind::Integer:
-    case RlKind::Real: {
-      double d = 0;
-      const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
-      if (ec != std::errc() || !std::isfinite(d)) return 0;
-      return d;
-    }
-    case RlKind::String: return json_read::parseDecimal(v.text).value_or(0.0);
-    default: return 0;
-  }
+  return json_scan::amountOf(v.kind, v.text);
 }
 
 std::optional<long long> RentalRecord::whole(RlField field) const {
   const Value v = value(field);
-  if (v.kind == RlKind::Integer) {
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
-    if (ec != std::errc() || end != v.text.data() + v.text.size()) return std::nullopt;
-    return n;
-  }
-  if (v.kind == RlKind::String) {
-    return json_read::parseWhole(QStringView(QString::fromUtf8(v.text.data(), qsizetype(v.text.size()))));
-  }
-  return std::nullopt;
+  return json_scan::wholeOf(v.kind, v.text);
 }
 
 long long RentalRecord::itemCount() const {
@@ -236,11 +195,7 @@ long long RentalRecord::itemCount() const {
 
 std::optional<long long> RentalRecord::id() const {
   const Value v = value(RlField::Id);
-  if (v.kind != RlKind::Integer) return std::nullopt;
-  long long n = 0;
-  const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
-  if (ec != std::errc() || end != v.text.data() + v.text.size()) return std::nullopt;
-  return n;
+  return json_scan::idOf(v.kind, v.text);
 }
 
 Json RentalRecord::json() const {
@@ -285,7 +240,7 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
   if (!rental.is_object()) return b.finish(raw, std::move(store));
   const auto put = [&b](RlField f, const Json* v) {
     if (!v) return b.setKind(f, RlKind::Absent);
-    const RlKind kind = rentalKindOfJson(*v);
+    const RlKind kind = json_scan::kindOfJson(*v);
     if (kind == RlKind::Null) return b.setKind(f, RlKind::Null);
     if (kind == RlKind::String) return b.setOwn(f, kind, v->get_ref<const std::string&>());
     b.setOwn(f, kind, json_read::textForm(*v).toStdString());
@@ -307,7 +262,7 @@ RentalRecord RentalRecord::fromJson(const Json& rental) {
     long long count = 0;
     for (const Json& line : *lines) {
       const Json& quantity = json_read::member(line, "quantity");
-      const RlKind quantityKind = rentalKindOfJson(quantity);
+      const RlKind quantityKind = json_scan::kindOfJson(quantity);
       if (quantityKind == RlKind::String) {
         addRentalItems(count, rentalLineQuantity(quantityKind, quantity.get_ref<const std::string&>()));
       } else if (quantity.is_number()) {
@@ -332,156 +287,15 @@ namespace rental_decode {
 namespace {
 
 namespace od = simdjson::ondemand;
-
-[[noreturn]] void unreadable(simdjson::error_code error) {
-  throw AppError::format(QStringLiteral("FormatException: ") + QString::fromUtf8(simdjson::error_message(error)));
-}
-
-void check(simdjson::error_code error) {
-  if (error) unreadable(error);
-}
-
-std::string_view trimmed(std::string_view token) {
-  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t')) {
-    token.remove_suffix(1);
-  }
-  return token;
-}
-
-// Whether a list or object whose text is `raw` nests deeper than the reader allows, when it
-// lies inside containers `outer` levels deep. The parser skips what is not read without counting
-// its levels, so what it skips is looked at here: first only its count of opening brackets (with
-// fewer it cannot be too deep), then each bracket outside the strings.
-bool nestsTooDeep(std::string_view raw, size_t outer) {
-  size_t opens = 0;
-  for (const char c : raw) opens += size_t(c == '[') + size_t(c == '{');
-  if (outer + opens <= kRentalMaxDepth) return false;
-  size_t depth = outer;
-  bool inString = false;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kRentalMaxDepth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
-// The text of a list or object value (consumed), checked for its depth.
-std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
-  std::string_view raw;
-  if (type == od::json_type::array) {
-    od::array a;
-    check(v.get_array().get(a));
-    check(a.raw_json().get(raw));
-  } else {
-    od::object o;
-    check(v.get_object().get(o));
-    check(o.raw_json().get(raw));
-  }
-  raw = trimmed(raw);
-  if (nestsTooDeep(raw, outer)) unreadable(simdjson::DEPTH_ERROR);
-  return raw;
-}
-
-// A value that is not read: a list or object is checked for its depth, a scalar left as it is.
-void skipValue(od::value& v, size_t outer) {
-  od::json_type type{};
-  check(v.type().get(type));
-  if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
-}
-
-// A field's key: the text between its quotes when it has no escapes (the parser has checked the
-// key and its UTF-8 already), otherwise decoded into the parser's string buffer. Most keys have
-// none, and a decoded copy of each of them would fill that buffer with tens of megabytes for a
-// large reply.
-std::string_view fieldKey(simdjson::simdjson_result<od::field>& field) {
-  od::raw_json_string raw;
-  check(field.key().get(raw));
-  const char* first = raw.raw();
-  const char* end = first;
-  while (*end != '"' && *end != '\\') ++end;
-  if (*end == '"') return std::string_view(first, size_t(end - first));
-  std::string_view key;
-  check(field.unescaped_key().get(key));
-  return key;
-}
-
-// One scalar value: its kind, and its text: a view into the decoded buffer, or (isOwn) a
-// decoded string in the parser's string buffer (valid while the document is read); a list or
-// object field keeps its text form in `other`.
-struct Scalar {
-  RlKind kind = RlKind::Absent;
-  std::string_view text;
-  bool isOwn = false;
-  std::string other;
-};
-
-// Reads a value that lies in containers `outer` levels deep.
-Scalar readScalar(od::value& v, size_t outer) {
-  Scalar s;
-  od::json_type type{};
-  check(v.type().get(type));
-  switch (type) {
-    case od::json_type::null: {
-      bool isNull = false;
-      check(v.is_null().get(isNull));
-      if (!isNull) unreadable(simdjson::N_ATOM_ERROR);
-      s.kind = RlKind::Null;
-      return s;
-    }
-    case od::json_type::boolean: {
-      bool b = false;
-      s.text = trimmed(v.raw_json_token());
-      check(v.get_bool().get(b));
-      s.kind = b ? RlKind::True : RlKind::False;
-      return s;
-    }
-    case od::json_type::number: {
-      const std::string_view token = trimmed(v.raw_json_token());
-      // The number is checked as the general reader would check it.
-      double d = 0;
-      check(v.get_double().get(d));
-      s.kind = token.find_first_of(".eE") != std::string_view::npos ? RlKind::Real : RlKind::Integer;
-      s.text = token;
-      return s;
-    }
-    case od::json_type::string: {
-      const std::string_view token = trimmed(v.raw_json_token());
-      s.kind = RlKind::String;
-      if (token.size() >= 2 && token.back() == '"' && std::memchr(token.data(), '\\', token.size()) == nullptr) {
-        // No escapes: the text between the quotes is the string (the parser has checked its
-        // UTF-8 already), with nothing to decode.
-        s.text = token.substr(1, token.size() - 2);
-        return s;
-      }
-      std::string_view decoded;
-      check(v.get_string().get(decoded));
-      s.text = decoded;
-      s.isOwn = true;
-      return s;
-    }
-    case od::json_type::array:
-    case od::json_type::object:
-      // The rare field that is not a scalar: decoded by the general reader and written as
-      // json_read::textForm does.
-      s.kind = RlKind::Other;
-      s.other = rentalOtherTextForm(decodeJson(containerText(v, type, outer)));
-      s.isOwn = true;
-      return s;
-  }
-  return s;
-}
+using json_scan::check;
+using json_scan::containerText;
+using json_scan::fieldKey;
+using json_scan::readScalar;
+using json_scan::Scalar;
+using json_scan::skipValue;
+using json_scan::trimmed;
+using json_scan::unreadable;
+constexpr size_t kRentalMaxDepth = json_scan::kMaxDepth;
 
 void putScalar(RentalRecordBuilder& b, RlField f, const Scalar& s) {
   if (s.kind == RlKind::Null || s.kind == RlKind::Absent) return b.setKind(f, s.kind);
@@ -493,7 +307,7 @@ void putScalar(RentalRecordBuilder& b, RlField f, const Scalar& s) {
 // A value's text for the items text; `fallback` when missing or null.
 std::string_view scalarText(const Scalar& s, std::string_view fallback) {
   if (s.kind == RlKind::Null || s.kind == RlKind::Absent) return fallback;
-  return s.kind == RlKind::Other ? std::string_view(s.other) : s.text;
+  return s.kept();
 }
 
 // What appendItemsText read: the number of lines and the items they count.
@@ -615,30 +429,6 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
 }
 
 
-// Asks the system to back [bytes, bytes + size) with large pages where it can: a fresh small
-// page costs a fault on first touch, and a reply of 60 MB has fifteen thousand of them.
-constexpr size_t kRentalLargePage = size_t(2) << 20;
-void preferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kRentalLargePage - 1) & ~(kRentalLargePage - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kRentalLargePage - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-// A block for the reply's text and the parser's padding, on large pages when it is large.
-char* newRentalText(size_t size) {
-  const size_t padded = size + simdjson::SIMDJSON_PADDING;
-  void* bytes = nullptr;
-  if (padded >= kRentalLargePage) {
-    bytes = std::aligned_alloc(kRentalLargePage, (padded + kRentalLargePage - 1) & ~(kRentalLargePage - 1));
-    if (bytes) preferLargePages(bytes, padded);
-  }
-  if (!bytes) bytes = std::malloc(padded);
-  if (!bytes) throw std::bad_alloc();
-  return static_cast<char*>(bytes);
-}
-
 // The parser kept between decodes: its buffers are already in memory for the next reply of
 // the same size (fresh buffers cost a page fault per page). A decode that finds it taken (two
 // at once) makes its own.
@@ -678,12 +468,12 @@ private:
 RentalRecords decodeRentals(std::string_view utf8) {
   // The reply's text, padded for the parser, becomes the records' shared text.
   auto store = std::make_shared<RentalRecord::Store>();
-  store->text.reset(newRentalText(utf8.size()));
+  store->text.reset(json_scan::newPaddedText(utf8.size()));
   if (!utf8.empty()) std::memcpy(store->text.get(), utf8.data(), utf8.size());
   std::memset(store->text.get() + utf8.size(), 0, simdjson::SIMDJSON_PADDING);
   store->textSize = utf8.size();
   store->extra.reserve(utf8.size() / 16 + 64);  // the items texts: a few dozen bytes a rental
-  preferLargePages(store->extra.data(), store->extra.capacity());
+  json_scan::preferLargePages(store->extra.data(), store->extra.capacity());
 
   RentalParserLease lease;
   od::parser& parser = lease.readyFor(utf8.size());
@@ -705,7 +495,7 @@ RentalRecords decodeRentals(std::string_view utf8) {
   check(doc.get_array().get(list));
   RentalRecords out;
   out.reserve(utf8.size() / 1024 + 16);  // a rental is about a kilobyte of text
-  preferLargePages(out.data(), out.capacity() * sizeof(RentalRecord));
+  json_scan::preferLargePages(out.data(), out.capacity() * sizeof(RentalRecord));
   for (auto element : list) {
     od::value v;
     check(element.get(v));

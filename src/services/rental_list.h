@@ -27,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/json_scan.h"
 
 class RentalRecord {
 public:
@@ -45,7 +46,7 @@ public:
   static constexpr int kFieldCount = int(Field::Count);
 
   // What kind of JSON value a field holds. Absent: the record lacks the key.
-  enum class Kind : std::uint8_t { Absent, Null, String, Integer, Real, True, False, Other };
+  using Kind = json_scan::Kind;
 
   // A field: its kind and its text form (a string's decoded text; a number's own digits as sent;
   // "true"/"false"; a list or object in the text form of json_read::textForm; empty for absent

@@ -4,7 +4,10 @@
 #include <QPainterPath>
 #include <QStyleOptionViewItem>
 #include <QWidget>
+#include <QTextLayout>
 #include <cmath>
+
+#include "ui/icons.h"
 
 namespace ui {
 
@@ -43,10 +46,121 @@ bool keyboardOn(const QStyleOptionViewItem& option) {
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
+  painter.setPen(QPen(QColor::fromRgba(kKeyboardRing), 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
   painter.restore();
+}
+
+void paintCard(QPainter& p, const QRect& rect, qreal radius, bool keyboardRing, const QColor& fill,
+               const QColor& border) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(fill);
+  if (keyboardRing) {
+    p.setPen(QPen(QColor::fromRgba(kKeyboardRing), 2));
+    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), radius, radius);
+  } else {
+    p.setPen(QPen(border, 1));
+    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  }
+  p.restore();
+}
+
+void paintGlyph(QPainter& p, const QPoint& at, const QString& icon, const QColor& colour, int px) {
+  p.drawPixmap(at, iconPixmap(icon, colour, px));
+}
+
+void paintIconTile(QPainter& p, const QRect& tile, const QString& icon, const QColor& colour, qreal tint,
+                   int glyphPx, qreal radius) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor back = colour;
+  back.setAlphaF(float(tint));
+  p.setPen(Qt::NoPen);
+  p.setBrush(back);
+  p.drawRoundedRect(QRectF(tile), radius, radius);
+  paintGlyph(p, QPoint(tile.left() + (tile.width() - glyphPx) / 2, tile.top() + (tile.height() - glyphPx) / 2), icon, colour,
+             glyphPx);
+  p.restore();
+}
+
+int paintElided(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
+                Qt::Alignment align) {
+  if (rect.width() <= 0 || text.isEmpty()) return 0;
+  const QFontMetrics fm(font);
+  const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
+  p.save();
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawText(rect, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+  p.restore();
+  return std::min(rect.width(), fm.horizontalAdvance(shown));
+}
+
+void paintWrapped(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
+                  int maxLines) {
+  if (rect.width() <= 0 || text.isEmpty() || maxLines <= 0) return;
+  const QFontMetrics fm(font);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QList<QTextLine> lines;
+  while (lines.size() < maxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(rect.width());
+    lines << line;
+  }
+  layout.endLayout();
+  p.save();
+  p.setFont(font);
+  p.setPen(colour);
+  for (int i = 0; i < lines.size(); ++i) {
+    const QTextLine& line = lines[i];
+    const bool last = i == lines.size() - 1;
+    // The last line shown holds the rest of the text, cut where it does not fit.
+    QString shown = last ? text.mid(line.textStart()) : text.mid(line.textStart(), line.textLength());
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (last) shown = fm.elidedText(shown.trimmed(), Qt::ElideRight, rect.width());
+    p.drawText(QRect(rect.left(), rect.top() + i * fm.lineSpacing(), rect.width(), fm.lineSpacing()),
+               int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shown.trimmed());
+  }
+  p.restore();
+}
+
+QRect paintPill(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& fg,
+                const QColor& bg, int padX, qreal radius, Qt::Alignment align) {
+  const QFontMetrics fm(font);
+  const int width = std::min(rect.width(), fm.horizontalAdvance(text) + 2 * padX);
+  const int height = fm.height() + 4;
+  const int left = (align & Qt::AlignRight) ? rect.right() + 1 - width : rect.left();
+  const QRect pill(left, rect.center().y() + 1 - height / 2, width, height);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bg);
+  p.drawRoundedRect(QRectF(pill), radius, radius);
+  p.setFont(font);
+  p.setPen(fg);
+  p.drawText(pill, int(Qt::AlignCenter) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, width - 2 * padX + 2));
+  p.restore();
+  return pill;
+}
+
+void paintActionButton(QPainter& p, const QRect& rect, const QString& icon, const QColor& colour, bool hovered,
+                       bool keyboardRing) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor fill = colour;
+  fill.setAlphaF(hovered ? 0.22f : 0.12f);
+  p.setPen(keyboardRing ? QPen(QColor::fromRgba(kKeyboardRing), 2) : QPen(Qt::NoPen));
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(rect), 8, 8);
+  paintGlyph(p, QPoint(rect.left() + (rect.width() - 17) / 2, rect.top() + (rect.height() - 17) / 2), icon, colour, 17);
+  p.restore();
 }
 
 }  // namespace ui

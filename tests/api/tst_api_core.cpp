@@ -14,6 +14,7 @@
 #include "core/json_write.h"
 #include "platform/credential_store.h"
 #include "services/api_service.h"
+#include "services/reply_limit.h"
 #include "services/reply_silence.h"
 #include "services/auth_service.h"
 #include "support/fake_shop_server.h"
@@ -288,6 +289,77 @@ private Q_SLOTS:
     QCOMPARE(reply.body.size(), body.size());
     QVERIFY(reply.body == body);
     QCOMPARE(reply.contentType, QByteArray("application/json"));
+  }
+
+  // A reply larger than its request's limit fails with a clear error instead of being read: an
+  // ordinary read has the smaller limit, the rentals list the larger one; with or without a
+  // Content-Length.
+  void aReplyAboveItsLimitIsRefused_data() {
+    QTest::addColumn<bool>("rentals");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("refused");
+    constexpr int kMb = 1024 * 1024;
+    QTest::newRow("ordinary, at the limit") << false << kMb << false << false;
+    QTest::newRow("ordinary, a byte over") << false << (kMb + 1) << false << true;
+    QTest::newRow("ordinary, over, without a length") << false << (kMb * 3 / 2) << true << true;
+    QTest::newRow("ordinary, under, without a length") << false << (kMb - 100) << true << false;
+    QTest::newRow("rentals, over the ordinary limit") << true << (kMb * 3 / 2) << false << false;
+    QTest::newRow("rentals, over their own limit") << true << (kMb * 5 / 2) << true << true;
+  }
+  void aReplyAboveItsLimitIsRefused() {
+    QFETCH(bool, rentals);
+    QFETCH(int, size);
+    QFETCH(bool, chunked);
+    QFETCH(bool, refused);
+    // A list of one string, `size` bytes of JSON text in all.
+    QByteArray body = "[\"" + QByteArray(size - 4, 'x') + "\"]";
+    Reply reply = Reply::json(200, body);
+    reply.chunked = chunked;
+    server_->setReply("GET", rentals ? "/api/rentals" : "/api/items", reply);
+    const qint64 ordinary = reply_limit::bytes(reply_limit::Size::Ordinary);
+    const qint64 large = reply_limit::bytes(reply_limit::Size::Large);
+    reply_limit::setBytes(1024 * 1024, 2 * 1024 * 1024);
+    std::optional<AppError> failure;
+    if (rentals) {
+      failure = failureOf(ApiService::fetchRentalsRaw());
+    } else {
+      failure = failureOf(ApiService::fetchItems());
+    }
+    reply_limit::setBytes(ordinary, large);
+    if (!refused) {
+      QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");
+      return;
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: The server's reply is too large"));
+    QCOMPARE(badges_, 0);
+  }
+
+  // A Content-Length above the limit refuses the reply as soon as its head arrives: the body need
+  // not come at all.
+  void aLengthAboveTheLimitRefusesAtTheHead() {
+    QTcpServer head;
+    QVERIFY(head.listen(QHostAddress::LocalHost));
+    QObject::connect(&head, &QTcpServer::newConnection, &head, [&head] {
+      while (QTcpSocket* s = head.nextPendingConnection()) {
+        s->setParent(&head);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+          s->readAll();
+          s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n[");
+        });
+      }
+    });
+    app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(head.serverPort()));
+    const auto silence = reply_silence::limit();
+    reply_silence::setLimit(std::chrono::milliseconds(20000));
+    QElapsedTimer clock;
+    clock.start();
+    const auto failure = failureOf(ApiService::fetchItems());
+    reply_silence::setLimit(silence);
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: The server's reply is too large"));
+    QVERIFY(clock.elapsed() < 10000);
   }
 
   // A server that takes a request and never answers: it fails with "The server did not answer"

@@ -8,6 +8,7 @@
 #include "customers/customers_fixture.h"
 #include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partner_payments_screen.h"
+#include "ui/record_list.h"
 #include "screens/finance/partners_screen.h"
 #include "screens/screen_factory.h"
 #include "ui/app_bar.h"
@@ -186,18 +187,21 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "paymentsEntries"), QStringLiteral("3"));
     QCOMPARE(labelText(screen, "paymentsPartners"), QStringLiteral("2"));
     QCOMPARE(labelText(screen, "paymentsHeading"), QStringLiteral("3 entries"));
-    // In the server's order, newest first.
-    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("paymentCard"));
-    QCOMPARE(cards.size(), 3);
-    QStringList said;
-    for (auto* c : cards) said << c->accessibleName();
+    // One painted row per payment, said as its card reads.
+    ui::RecordListView* list = screen->listView();
+    QStringList said = rowTexts(list);
+    QCOMPARE(said.size(), 3);
     said.sort();
     QCOMPARE(said, (QStringList{"Imran, 2025-03-05, Rs 500, PAID, March drawing", "Imran, 2025-03-06, Rs -200, PAID",
                                 "Unknown Partner, , Rs 0, PAID"}));
-    for (auto* c : cards) {
-      if (c->accessibleName().contains(QStringLiteral("-200"))) QVERIFY(!child(c, "paymentNotes"));
-      if (c->accessibleName().startsWith(QStringLiteral("Unknown"))) QCOMPARE(labelText(c, "paymentDate"), QString());
+    // Only the card with notes is tall enough for its notes box; a tap on a card does nothing.
+    for (int r = 0; r < 3; ++r) {
+      const QModelIndex index = list->model()->index(r, 0);
+      const bool notes = index.data().toString().endsWith(QStringLiteral("March drawing"));
+      QCOMPARE(list->visualRect(index).height() > 100, notes);
+      QVERIFY(list->actionsOf(r).isEmpty());
     }
+    QVERIFY(!child(screen, "paymentsEmpty")->isVisible());
     QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments"));
   }
@@ -213,6 +217,7 @@ private Q_SLOTS:
     press(error->retryButton());
     QVERIFY(waitLoaded(screen));
     QVERIFY(child(screen, "paymentsEmpty")->isVisible());
+    QVERIFY(!child(screen, "paymentsHeader")->isVisible());
   }
 
   void newPayment_data() {

@@ -1,6 +1,7 @@
 // The purchases list and the purchase form against the fake shop: totals and cards, deletion,
 // the form's lines and summary, what it refuses and the exact body it sends.
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "core/formats.h"
 #include "platform/clock.h"
@@ -8,6 +9,8 @@
 #include "screens/purchasing/purchase_form_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/screen_factory.h"
+#include "services/reply_limit.h"
+#include "ui/record_list.h"
 #include "ui/state_views.h"
 
 using namespace purchasing_test;
@@ -22,6 +25,15 @@ class PurchasesTest : public QObject {
     int n = 0;
     for (const auto& r : f.requestsTo("/purchases")) n += r.method == "GET";
     return n;
+  }
+
+  // Clicks the bin of the card in `row` as a person does.
+  static void pressDelete(PurchasesScreen* screen, int row) {
+    ui::RecordListView* list = screen->listView();
+    const QRect bin = list->actionRect(row, PurchasesScreen::kDeleteAction);
+    QVERIFY(!bin.isEmpty());
+    QTest::mouseMove(list->viewport(), bin.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bin.center());
   }
 
   // A form pushed over an empty first page, with its lists read.
@@ -64,15 +76,18 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "summarySpent"), QStringLiteral("Rs 1,234,568"));
     QCOMPARE(labelText(screen, "summaryPaid"), QStringLiteral("Rs 6,000"));
     QCOMPARE(labelText(screen, "summaryBalance"), QStringLiteral("Rs 1,228,568"));
-    auto cards = screen->findChildren<QWidget*>(QStringLiteral("purchaseCard"));
+    // One painted row per purchase, said as its card reads; no widget per record.
+    QStringList cards = rowTexts(screen->listView());
     QCOMPARE(cards.size(), 2);
-    if (cards[0]->accessibleName().startsWith(QStringLiteral("PUR-0002"))) std::swap(cards[0], cards[1]);
-    QCOMPARE(cards[0]->accessibleName(),
+    cards.sort();
+    QCOMPARE(cards[0],
              QStringLiteral("PUR-0001, PARTIAL, Ravi Equipment \u2022 Main Store, 5 Mar 2025, 3 items, Rs 1,234,568, "
                             "Due: Rs 1,233,568"));
-    QCOMPARE(cards[1]->accessibleName(),
-             QStringLiteral("PUR-0002, UNPAID, No supplier \u2022 , 6 Mar 2025, 1 items, Rs 0"));
-    QVERIFY(!cards[1]->findChild<QLabel*>(QStringLiteral("purchaseDue")));
+    QCOMPARE(cards[1], QStringLiteral("PUR-0002, UNPAID, No supplier \u2022 , 6 Mar 2025, 1 items, Rs 0"));
+    const QList<ui::RowAction> actions = screen->listView()->actionsOf(0);
+    QCOMPARE(actions.size(), 1);
+    QVERIFY(actions[0].name.startsWith(QStringLiteral("Delete Purchase PUR-000")));
+    QCOMPARE(actions[0].tip, QStringLiteral("Delete"));
     QVERIFY(!child(screen, "purchasesEmpty")->isVisible());
     QVERIFY(child(screen, "newPurchaseButton")->isVisible());
     QTest::qWait(300);  // laid out before the picture
@@ -98,6 +113,16 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Exception: Failed to load purchases"));
     QVERIFY(child(screen, "purchasesError")->isVisible());
     QVERIFY(child(screen, "newPurchaseButton")->isVisible());
+
+    // A reply larger than any page can use is refused with a clear error.
+    const qint64 ordinary = reply_limit::bytes(reply_limit::Size::Ordinary);
+    const qint64 large = reply_limit::bytes(reply_limit::Size::Large);
+    reply_limit::setBytes(256 * 1024, large);
+    f.server.enqueue(test_support::Reply::json(200, "[\"" + QByteArray(300 * 1024, 'x') + "\"]"));
+    auto reloading = screen->load();
+    QTRY_VERIFY(!screen->isLoading());
+    reply_limit::setBytes(ordinary, large);
+    QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Exception: The server's reply is too large"));
   }
 
   void deleteAsksFirst() {
@@ -109,26 +134,81 @@ private Q_SLOTS:
     auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
     if (screen->isLoading()) QVERIFY(waitLoaded(screen));
     // Cancel, then dismissing: nothing is sent.
-    press(child<QAbstractButton>(screen, "purchaseDelete"));
+    pressDelete(screen, 0);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
     QCOMPARE(labelText(app.top()->content(), "confirmDialogTitle"), QStringLiteral("Delete Purchase?"));
     QCOMPARE(labelText(app.top()->content(), "confirmDialogText"), QStringLiteral("Delete PUR-0009?"));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogCancel"));
     QTRY_VERIFY(app.top()->content() == screen);
-    press(child<QAbstractButton>(screen, "purchaseDelete"));
+    pressDelete(screen, 0);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
     app.navigator().dismissTop();
     QTRY_VERIFY(app.top()->content() == screen);
     QTest::qWait(50);
     QCOMPARE(f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).size(), 0);
-    // Delete.
-    press(child<QAbstractButton>(screen, "purchaseDelete"));
+    // Delete, reached by the keyboard: Tab from the card onto its bin, Enter presses it.
+    ui::RecordListView* list = screen->listView();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(list->focusedAction(), std::optional<int>(PurchasesScreen::kDeleteAction));
+    QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
     QVERIFY(waitLoaded(screen));
     QCOMPARE(f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).at(0).method, QByteArray("DELETE"));
     QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
     QVERIFY(child(screen, "purchasesEmpty")->isVisible());
+  }
+
+  // A failed deletion says so and keeps the list as it was.
+  void failedDeleteKeepsTheList() {
+    const auto shop = f.newCase();
+    f.shop.insert(shop.tenantId, "purchases", parse(R"({"purchase_number":"PUR-0010","total_amount":10,"items":[]})"));
+    test_support::AppFixture app(new PurchasesScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
+    if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+    pressDelete(screen, 0);
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
+    f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
+    press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
+    QTRY_VERIFY(!snacks.all().isEmpty());
+    QVERIFY(snacks.all().at(0).startsWith(QStringLiteral("Error: Exception: ")));
+    QCOMPARE(rowTexts(screen->listView()).size(), 1);
+    QVERIFY(rowTexts(screen->listView()).at(0).startsWith(QStringLiteral("PUR-0010")));
+  }
+
+  // A long history is painted rows, not widgets; scrolled to its end, the last card stands clear
+  // of the floating button.
+  void longHistoryIsRows() {
+    f.newCase();
+    Json all = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+      Json p = Json::object();
+      p["id"] = i + 1;
+      p["purchase_number"] = QStringLiteral("PUR-%1").arg(i + 1, 5, 10, QLatin1Char('0')).toStdString();
+      p["total_amount"] = 100;
+      p["balance"] = 10;
+      all.push_back(p);
+    }
+    f.server.enqueue(test_support::Reply::json(200, all));
+    test_support::AppFixture app(new PurchasesScreen());
+    auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
+    if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(list->model()->rowCount(), 3000);
+    QCOMPARE(labelText(screen, "summaryBalance"), QStringLiteral("Rs 30,000"));
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per purchase");
+    QTest::qWait(100);
+    list->scrollToBottom();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    const QRect last = list->visualRect(list->model()->index(2999, 0));
+    const QRect lastOnPage(list->viewport()->mapTo(screen, last.topLeft()), last.size());
+    const QWidget* button = child(screen, "newPurchaseButton");
+    QVERIFY(lastOnPage.bottom() < button->geometry().top());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_list_end"));
   }
 
   // ---- Form --------------------------------------------------------------------------------
@@ -225,7 +305,7 @@ private Q_SLOTS:
     QCOMPARE(f.requestsTo("/purchases").at(0).method, QByteArray("POST"));
     QCOMPARE(f.requestsTo("/purchases").at(0).body, expected);
     QVERIFY(snacks.all().contains(QStringLiteral("Saved")));
-    QCOMPARE(list->findChildren<QWidget*>(QStringLiteral("purchaseCard")).size(), 1);
+    QCOMPARE(list->listModel()->rowCount(), 1);
 
     // A supplier, a method, an invoice and notes.
     form = openForm(app);

@@ -244,6 +244,18 @@ void FakeShopServer::send(QTcpSocket* socket, const Reply& reply) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   if (!reply.contentType.isEmpty()) head += "Content-Type: " + reply.contentType + "\r\n";
   for (const auto& [k, v] : reply.headers) head += k + ": " + v + "\r\n";
+  if (reply.chunked) {
+    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    socket->write(head);
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (qsizetype at = 0; at < reply.body.size(); at += kChunk) {
+      const QByteArray piece = reply.body.mid(at, kChunk);
+      socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+    }
+    socket->write("0\r\n\r\n");
+    socket->disconnectFromHost();
+    return;
+  }
   head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
   socket->write(head + reply.body);

@@ -48,6 +48,7 @@ struct Reply {
   HeaderList headers;
   int delayMs = 0;
   Close closeBeforeHead = Close::None;  // close the connection instead of answering
+  bool chunked = false;  // the body in chunks of 64 KB without a Content-Length
 
   static Reply json(int status, const QByteArray& body);
   static Reply json(int status, const Json& body);

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
@@ -18,11 +20,14 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
@@ -62,6 +67,84 @@ QWidget* whiteLine(QWidget* parent, bool vertical) {
   return line;
 }
 
+// One payment card: 70 pixels, 126 with its notes box, and a gap of 10 below it.
+constexpr int kCardGap = 10;
+constexpr int kCardPlain = 70;
+constexpr int kNotesBox = 46;
+constexpr int kCardWithNotes = kCardPlain + kNotesBox + 10;
+const QColor kDarkGreen = QColor::fromRgba(0xFF059669);
+
+bool hasNotes(const RecordSet& set, size_t record) {
+  const RecordSet::Value notes = set.value(record, partners::PaymentNotes);
+  return !notes.isNull() && !notes.text.empty();
+}
+
+// Paints a card from the payment's fields, made for the rows on screen only.
+class PaymentCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    const bool notes = model && hasNotes(*model->records(), model->recordAt(index.row()));
+    return {option.rect.width(), (notes ? kCardWithNotes : kCardPlain) + kCardGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const partners::PaymentCardText t = partners::paymentCardText(*model->records(), model->recordAt(index.row()));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), option.rect.height() - kCardGap);
+    ui::paintCard(p, card, 14, view->keyboardOnRow(index.row()));
+
+    // The initial on a green tile.
+    const QRect tile(card.left() + 14, card.top() + 12, 46, 46);
+    QLinearGradient green(tile.topLeft(), tile.bottomRight());
+    green.setColorAt(0, QColor::fromRgba(0xFF10B981));
+    green.setColorAt(1, kDarkGreen);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawRoundedRect(QRectF(tile), 12, 12);
+    p.setFont(ui::fontPx(18, 700));
+    p.setPen(Qt::white);
+    p.drawText(tile, Qt::AlignCenter, t.initial);
+
+    // At the right: the amount over the PAID badge.
+    const QFont amountFont = ui::fontPx(15, 700);
+    const QFont badgeFont = ui::fontPx(10, 700);
+    const int right = card.right() - 14;
+    const int amountWidth =
+        std::min(card.width() / 3, std::max(QFontMetrics(amountFont).horizontalAdvance(t.amount) + 2,
+                                            QFontMetrics(badgeFont).horizontalAdvance(QStringLiteral("PAID")) + 16));
+    ui::paintElided(p, QRect(right - amountWidth + 1, card.top() + 12, amountWidth, 22), t.amount, amountFont,
+                    kDarkGreen, Qt::AlignRight);
+    ui::paintPill(p, QRect(right - amountWidth + 1, card.top() + 38, amountWidth, 18), QStringLiteral("PAID"),
+                  badgeFont, kDarkGreen, QColor::fromRgba(0xFFD1FAE5), 8, 6, Qt::AlignRight);
+
+    // In the middle: the name, and the date as received.
+    const int left = tile.right() + 1 + 12;
+    const int width = std::max(0, right - amountWidth - 12 - left);
+    ui::paintElided(p, QRect(left, card.top() + 13, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
+    ui::paintGlyph(p, QPoint(left, card.top() + 40), QStringLiteral("calendar"), colours::grey400, 13);
+    ui::paintElided(p, QRect(left + 17, card.top() + 38, std::max(0, width - 17), 17), t.date, ui::fontPx(12),
+                    colours::grey500);
+
+    // The notes, at most two lines, in a light box under the row.
+    if (!t.notes.isEmpty()) {
+      const QRect box(card.left() + 14, card.top() + kCardPlain, card.width() - 28, kNotesBox);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(0xFFF9FAFB));
+      p.drawRoundedRect(QRectF(box), 8, 8);
+      ui::paintGlyph(p, QPoint(box.left() + 10, box.top() + 9), QStringLiteral("description"), colours::grey400, 14);
+      ui::paintWrapped(p, box.adjusted(10 + 14 + 8, 8, -10, -8), t.notes, ui::fontPx(12), colours::grey500, 2);
+    }
+    view->paintActions(p, option.rect, index.row());
+    p.restore();
+  }
+};
+
 }  // namespace
 
 PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) {
@@ -69,6 +152,7 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("PartnerPaymentsScreen { background-color: #F4F6FA; }"));
   state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
   state_.loading = true;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -83,43 +167,18 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   error_->setObjectName(QStringLiteral("paymentsError"));
   body_->addWidget(error_);
 
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("paymentsScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
+  auto* content = new QWidget(body_);
   content->setObjectName(QStringLiteral("paymentsContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#paymentsContent { background: #F4F6FA; }"));
   auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 16);
+  inner->setContentsMargins(16, 16, 16, 0);
   inner->setSpacing(12);
 
-  // Empty state.
-  auto* empty = ui::whiteCard(QStringLiteral("paymentsEmpty"), 16, content);
-  auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setContentsMargins(24, 40, 24, 40);
-  emptyColumn->setSpacing(8);
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("payments"), QColor(0xD1, 0xD5, 0xDB), 64));
-  glyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(glyph);
-  for (const auto& [text, style] :
-       {std::pair<QString, QString>{QStringLiteral("No payments yet"), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;")},
-        {QStringLiteral("Tap \"New Payment\" to record your first payment"), QStringLiteral("color: #9CA3AF;")}}) {
-    auto* l = ui::plainLabel(text, style, empty);
-    l->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(l);
-  }
-  inner->addSpacing(44);
-  inner->addWidget(empty);
-
-  // The list: header, heading and cards.
-  list_ = new QWidget(content);
-  auto* listColumn = new QVBoxLayout(list_);
+  // The header and the heading, shown while there are payments.
+  header_ = new QWidget(content);
+  auto* listColumn = new QVBoxLayout(header_);
   listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(12);
-  auto* header = new QWidget(list_);
+  auto* header = new QWidget(header_);
   header->setObjectName(QStringLiteral("paymentsHeader"));
   header->setAttribute(Qt::WA_StyledBackground);
   header->setStyleSheet(QStringLiteral("#paymentsHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
@@ -150,25 +209,61 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   h->addLayout(minis);
   listColumn->addWidget(header);
   auto* headingRow = new QHBoxLayout();
-  auto* historyIcon = new QLabel(list_);
+  auto* historyIcon = new QLabel(header_);
   historyIcon->setPixmap(ui::iconPixmap(QStringLiteral("schedule"), QColor(0x37, 0x41, 0x51), 18));
   headingRow->addWidget(historyIcon);
-  headingRow->addWidget(ui::plainLabel(QStringLiteral("Payment History"), QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), list_), 1);
-  heading_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 12px;"), list_);
+  headingRow->addWidget(ui::plainLabel(QStringLiteral("Payment History"), QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), header_), 1);
+  heading_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 12px;"), header_);
   heading_->setObjectName(QStringLiteral("paymentsHeading"));
   headingRow->addWidget(heading_);
   listColumn->addLayout(headingRow);
-  auto* cards = new QWidget(list_);
-  cardsLayout_ = new QVBoxLayout(cards);
-  cardsLayout_->setContentsMargins(0, 0, 0, 0);
-  cardsLayout_->setSpacing(10);
-  listColumn->addWidget(cards);
-  inner->addWidget(list_);
-  inner->addStretch(1);
-  inner->addSpacing(100);
-  scroll->setWidget(content);
-  body_->addWidget(scroll);
-  new ui::PullToRefresh(scroll, [this] { return loadPayments(); });
+  inner->addWidget(header_);
+
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) { return partners::paymentCardSaid(partners::paymentCardText(set, record)); },
+      this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("paymentsList"));
+  list_->setAccessibleName(QStringLiteral("Payment History"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards with notes are taller: the rows are laid out a batch at a time, so that a long history
+  // never holds the window.
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new PaymentCardDelegate(list_));
+  list_->setBottomRoom(100);  // the floating button covers no card
+
+  // Empty state: 60 pixels below the top, a white box.
+  auto* emptyArea = new QWidget();
+  auto* emptyColumn = new QVBoxLayout(emptyArea);
+  emptyColumn->setContentsMargins(0, 44, 0, 0);
+  auto* empty = ui::whiteCard(QStringLiteral("paymentsEmpty"), 16, emptyArea);
+  auto* boxColumn = new QVBoxLayout(empty);
+  boxColumn->setContentsMargins(24, 40, 24, 40);
+  boxColumn->setSpacing(8);
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("payments"), QColor(0xD1, 0xD5, 0xDB), 64));
+  glyph->setAlignment(Qt::AlignCenter);
+  boxColumn->addWidget(glyph);
+  for (const auto& [text, style] :
+       {std::pair<QString, QString>{QStringLiteral("No payments yet"), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;")},
+        {QStringLiteral("Tap \"New Payment\" to record your first payment"), QStringLiteral("color: #9CA3AF;")}}) {
+    auto* l = ui::plainLabel(text, style, empty);
+    l->setAlignment(Qt::AlignCenter);
+    boxColumn->addWidget(l);
+  }
+  emptyColumn->addWidget(empty);
+  emptyColumn->addStretch(1);
+  list_->setEmptyView(emptyArea);
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = loadPayments();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
 
   newButton_ = ui::makeButton(QStringLiteral("New Payment"), ui::ButtonVariant::Raised, this);
@@ -195,8 +290,8 @@ QCoro::Task<> PartnerPaymentsScreen::loadPayments() {
   QPointer<PartnerPaymentsScreen> self(this);
   state_.beginLoading();
   try {
-    auto loading = ApiService::fetchPartnerPayments();
-    Json rows = co_await loading;
+    auto loading = ApiService::fetchPartnerPayments(partners::paymentFields());
+    Records rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -216,94 +311,15 @@ void PartnerPaymentsScreen::redraw() {
     body_->setCurrentIndex(1);
     return;
   }
-  while (QLayoutItem* item = cardsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  const Json& rows = state_.data;
-  const size_t n = rows.is_array() ? rows.size() : 0;
-  body_->findChild<QWidget*>(QStringLiteral("paymentsEmpty"))->setVisible(n == 0);
-  list_->setVisible(n > 0);
+  const RecordSet& rows = *state_.data;
+  const size_t n = rows.size();
+  header_->setVisible(n > 0);
   total_->setText(QStringLiteral("Rs ") + formats::fmt(partners::totalPaid(rows)));
   entries_->setText(QString::number(n));
   partners_->setText(QString::number(partners::partnerCount(rows)));
   heading_->setText(QString::number(n) + QStringLiteral(" entries"));
-  if (n > 0) {
-    for (const Json& p : rows) cardsLayout_->addWidget(paymentCard(p));
-  }
+  model_->setRecords(state_.data);
   body_->setCurrentIndex(2);
-}
-
-QWidget* PartnerPaymentsScreen::paymentCard(const Json& payment) {
-  const QString name = partners::paymentPartnerName(payment);
-  const QString date = json_read::textOf(payment, "payment_date");
-  const QString notes = json_read::textOf(payment, "notes");
-  const QString amount = QStringLiteral("Rs ") + formats::fmt(json_read::readAmount(payment, "amount"));
-  auto* card = ui::whiteCard(QStringLiteral("paymentCard"), 14, list_);
-  QStringList said{name, date, amount, QStringLiteral("PAID")};
-  if (!notes.isEmpty()) said << notes;
-  card->setAccessibleName(said.join(QStringLiteral(", ")));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(10);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(12);
-  auto* tile = ui::plainLabel(partners::initialOf(name),
-                              QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10B981, stop:1 #059669);"
-                                             " color: white; border-radius: 12px; font-size: 18px; font-weight: 700;"),
-                              card);
-  tile->setFixedSize(46, 46);
-  tile->setAlignment(Qt::AlignCenter);
-  row->addWidget(tile);
-  auto* middle = new QVBoxLayout();
-  middle->setSpacing(3);
-  auto* nameLabel = new ui::ElidedLabel(name, card);
-  nameLabel->setObjectName(QStringLiteral("paymentName"));
-  nameLabel->setStyleSheet(QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"));
-  middle->addWidget(nameLabel);
-  auto* dateRow = new QHBoxLayout();
-  dateRow->setSpacing(4);
-  auto* cal = new QLabel(card);
-  cal->setPixmap(ui::iconPixmap(QStringLiteral("calendar"), QColor(0x9C, 0xA3, 0xAF), 13));
-  dateRow->addWidget(cal);
-  auto* dateLabel = ui::plainLabel(date, QStringLiteral("color: #6B7280; font-size: 12px;"), card);
-  dateLabel->setObjectName(QStringLiteral("paymentDate"));
-  dateRow->addWidget(dateLabel, 1);
-  middle->addLayout(dateRow);
-  row->addLayout(middle, 1);
-  auto* right = new QVBoxLayout();
-  right->setSpacing(4);
-  auto* amountLabel = ui::plainLabel(amount, QStringLiteral("color: #059669; font-size: 15px; font-weight: 700;"), card);
-  amountLabel->setObjectName(QStringLiteral("paymentAmount"));
-  amountLabel->setAlignment(Qt::AlignRight);
-  right->addWidget(amountLabel);
-  right->addWidget(ui::plainLabel(QStringLiteral("PAID"), QStringLiteral("color: #059669; background: #D1FAE5; border-radius: 6px;"
-                                                                         " padding: 2px 8px; font-size: 10px; font-weight: 700;"),
-                                  card),
-                   0, Qt::AlignRight);
-  row->addLayout(right);
-  column->addLayout(row);
-  if (!notes.isEmpty()) {
-    auto* box = new QWidget(card);
-    box->setObjectName(QStringLiteral("paymentNotesBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#paymentNotesBox { background: #F9FAFB; border-radius: 8px; }"));
-    auto* nrow = new QHBoxLayout(box);
-    nrow->setContentsMargins(10, 8, 10, 8);
-    auto* nicon = new QLabel(box);
-    nicon->setPixmap(ui::iconPixmap(QStringLiteral("description"), QColor(0x9C, 0xA3, 0xAF), 14));
-    nrow->addWidget(nicon, 0, Qt::AlignTop);
-    auto* text = ui::plainLabel(notes, QStringLiteral("color: #6B7280; font-size: 12px;"), box);
-    text->setObjectName(QStringLiteral("paymentNotes"));
-    text->setWordWrap(true);
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 4);
-    nrow->addWidget(text, 1);
-    column->addWidget(box);
-  }
-  return card;
 }
 
 QCoro::Task<> PartnerPaymentsScreen::openNewPayment() {
@@ -311,11 +327,11 @@ QCoro::Task<> PartnerPaymentsScreen::openNewPayment() {
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) nav = appNavigatorKey.currentState();
   if (!nav) co_return;
-  auto showing = nav->pushPage(new PartnerPaymentFormScreen());
-  co_await showing;
+  auto pushing = nav->pushPage(new PartnerPaymentFormScreen());
+  co_await pushing;
   if (!self) co_return;
-  auto loading = loadPayments();
-  co_await loading;
+  auto reloading = loadPayments();
+  co_await reloading;
 }
 
 // ---------------------------------------------------------------------------------------------

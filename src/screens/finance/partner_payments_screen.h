@@ -1,18 +1,20 @@
 #pragma once
 // The money paid out to partners: a green header with the total, the number of entries and of
-// partners, then one card per payment in the server's order; a floating "New Payment" button
-// opens the payment form. Payments are only listed and added.
+// partners, then one painted card per payment in the server's order (ui/record_list.h); a
+// floating "New Payment" button opens the payment form. Payments are only listed and added.
 //
 // Parts, by objectName: "paymentsLoading", "paymentsError" (an ErrorView with "retryButton"),
-// "paymentsEmpty", "paymentsScroll", "paymentsTotal", "paymentsEntries", "paymentsPartners",
-// "paymentsHeading", "paymentCard" (one per payment; its accessible name is what it says)
-// holding "paymentName", "paymentDate", "paymentAmount", "paymentNotes"; "newPaymentButton".
+// "paymentsContent", "paymentsHeader" (hidden while there are no payments), "paymentsTotal",
+// "paymentsEntries", "paymentsPartners", "paymentsHeading", "paymentsList" (the cards; each row
+// says what its card says), "paymentsEmpty" (over the list while it has no rows);
+// "newPaymentButton".
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 #include "ui/screen_helpers.h"
 
 class QComboBox;
@@ -23,6 +25,8 @@ class QStackedWidget;
 class QVBoxLayout;
 namespace ui {
 class ErrorView;
+class RecordListModel;
+class RecordListView;
 class Spinner;
 }
 
@@ -30,8 +34,10 @@ class PartnerPaymentsScreen : public QWidget {
   Q_OBJECT
 public:
   explicit PartnerPaymentsScreen(QWidget* parent = nullptr);
-  const Json& payments() const { return state_.data; }
+  const Records& payments() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
+  ui::RecordListView* listView() const { return list_; }
+  ui::RecordListModel* listModel() const { return model_; }
   QCoro::Task<> loadPayments();
 
 Q_SIGNALS:
@@ -42,19 +48,19 @@ protected:
 
 private:
   void redraw();
-  QWidget* paymentCard(const Json& payment);
   QCoro::Task<> openNewPayment();
   void placeNewButton();
 
-  ui::LoadState<Json> state_;
+  ui::LoadState<Records> state_;
   QStackedWidget* body_ = nullptr;
   ui::ErrorView* error_ = nullptr;
-  QWidget* list_ = nullptr;
+  QWidget* header_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
   QLabel* total_ = nullptr;
   QLabel* entries_ = nullptr;
   QLabel* partners_ = nullptr;
   QLabel* heading_ = nullptr;
-  QVBoxLayout* cardsLayout_ = nullptr;
   QPushButton* newButton_ = nullptr;
 };
 

@@ -56,32 +56,54 @@ QString profitChipText(const Json& partner) {
   return formats::fmt(readAmount(partner, "profit_percent")) + QStringLiteral("% profit");
 }
 
-double totalPaid(const Json& payments) {
+const RecordFields& paymentFields() {
+  static const RecordFields fields = {{"partner_id"}, {"partner.id"}, {"partner.name"},
+                                      {"amount"},     {"payment_date"}, {"notes"}};
+  return fields;
+}
+
+double totalPaid(const RecordSet& payments) {
   double sum = 0;
-  if (payments.is_array()) {
-    for (const Json& p : payments) sum += readAmount(p, "amount");
-  }
+  for (size_t i = 0; i < payments.size(); ++i) sum += payments.amount(i, PaymentAmount);
   return sum;
 }
 
-int partnerCount(const Json& payments) {
+double totalPaid(const Json& payments) { return totalPaid(*RecordSet::fromJson(payments, paymentFields())); }
+
+int partnerCount(const RecordSet& payments) {
   QSet<long long> ids;
-  if (!payments.is_array()) return 0;
-  for (const Json& p : payments) {
-    std::optional<long long> id;
-    const Json& direct = member(p, "partner_id");
-    if (!direct.is_null()) {
-      id = readId(direct);
-    } else {
-      id = readId(member(p, "partner"), "id");
-    }
+  for (size_t i = 0; i < payments.size(); ++i) {
+    const std::optional<long long> id = payments.isNull(i, PaymentPartnerId) ? payments.id(i, PaymentPartnerObjectId)
+                                                                             : payments.id(i, PaymentPartnerId);
     if (id) ids.insert(*id);
   }
   return int(ids.size());
 }
 
+int partnerCount(const Json& payments) { return partnerCount(*RecordSet::fromJson(payments, paymentFields())); }
+
+QString paymentPartnerName(const RecordSet& payments, size_t record) {
+  return payments.text(record, PaymentPartnerName, QStringLiteral("Unknown Partner"));
+}
+
 QString paymentPartnerName(const Json& payment) {
-  return textOf(member(payment, "partner"), "name", QStringLiteral("Unknown Partner"));
+  return paymentPartnerName(*RecordSet::fromJson(Json::array({payment}), paymentFields()), 0);
+}
+
+PaymentCardText paymentCardText(const RecordSet& payments, size_t record) {
+  PaymentCardText t;
+  t.name = paymentPartnerName(payments, record);
+  t.initial = initialOf(t.name);
+  t.date = payments.text(record, PaymentDate);
+  t.amount = QStringLiteral("Rs ") + formats::fmt(payments.amount(record, PaymentAmount));
+  t.notes = payments.text(record, PaymentNotes);
+  return t;
+}
+
+QString paymentCardSaid(const PaymentCardText& t) {
+  QStringList said{t.name, t.date, t.amount, QStringLiteral("PAID")};
+  if (!t.notes.isEmpty()) said << t.notes;
+  return said.join(QStringLiteral(", "));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace partners {
 
@@ -35,13 +36,33 @@ QString profitChipText(const Json& partner);
 
 // --- Partner payments ---------------------------------------------------------------------
 
+// What the payments page reads of each payment (services/record_set.h), in the order of
+// paymentFields().
+enum PaymentField { PaymentPartnerId, PaymentPartnerObjectId, PaymentPartnerName, PaymentAmount, PaymentDate, PaymentNotes };
+const RecordFields& paymentFields();
+
 // The sum of `amount` over the payments, signs kept.
+double totalPaid(const RecordSet& payments);
 double totalPaid(const Json& payments);
 // The number of distinct partner ids: `partner_id`, else the `id` inside `partner`; only JSON
 // integers count.
+int partnerCount(const RecordSet& payments);
 int partnerCount(const Json& payments);
 // The name on a payment card: the partner's name, "Unknown Partner" when absent.
+QString paymentPartnerName(const RecordSet& payments, size_t record);
 QString paymentPartnerName(const Json& payment);
+
+// What a payment card shows.
+struct PaymentCardText {
+  QString name;
+  QString initial;
+  QString date;    // as received; empty when absent
+  QString amount;  // "Rs 500"
+  QString notes;   // empty: no notes box
+};
+PaymentCardText paymentCardText(const RecordSet& payments, size_t record);
+// What the card says, as assistive technology reads it: name, date, amount, "PAID", the notes.
+QString paymentCardSaid(const PaymentCardText& card);
 // The Amount field of the payment form read as a number above 0, or the message.
 std::variant<double, QString> readPaymentAmount(const QString& text);
 

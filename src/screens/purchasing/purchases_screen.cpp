@@ -3,9 +3,10 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
@@ -18,11 +19,13 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/confirm_dialog.h"
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/state_views.h"
 
 
@@ -33,14 +36,77 @@ ui::Navigator* purchasesNavigator(QWidget* page) {
   return appNavigatorKey.currentState();
 }
 
-QLabel* purchaseText(const QString& name, const QString& text, const QString& style, QWidget* parent,
-                     bool elide = false) {
-  QLabel* l = elide ? new ui::ElidedLabel(text, parent) : ui::plainLabel(text, QString(), parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setObjectName(name);
-  l->setStyleSheet(style);
-  return l;
+// One purchase card: 128 pixels and a gap of 10 below it.
+constexpr int kCardHeight = 128;
+constexpr int kCardGap = 10;
+constexpr int kPad = 14;
+const QColor kRed = QColor::fromRgba(0xFFEF4444);
+
+QRect cardRect(const QRect& item) { return QRect(item.left(), item.top(), item.width(), kCardHeight); }
+// The bin at the right under the divider.
+QRect deleteRect(const QRect& item) {
+  const QRect card = cardRect(item);
+  return QRect(card.right() - kPad - 33, card.top() + 85, 34, 34);
 }
+
+// Paints a card from the purchase's fields, made for the rows on screen only.
+class PurchaseCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kCardHeight + kCardGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const purchasing::PurchaseCardText t = purchasing::purchaseCardText(*model->records(), model->recordAt(index.row()));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card = cardRect(option.rect);
+    ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
+
+    const QRect tile(card.left() + kPad, card.top() + 12, 44, 44);
+    ui::paintIconTile(p, tile, QStringLiteral("shopping_cart"), kRed, 0.12, 22, 10);
+
+    // At the right: the total, and under it what is still due.
+    const QFont totalFont = ui::fontPx(15, 700);
+    const QFont dueFont = ui::fontPx(11);
+    const int rightWidth = std::min(card.width() / 3, std::max(QFontMetrics(totalFont).horizontalAdvance(t.total),
+                                                               QFontMetrics(dueFont).horizontalAdvance(t.due)) + 2);
+    const int right = card.right() - kPad;
+    ui::paintElided(p, QRect(right - rightWidth + 1, card.top() + 12, rightWidth, 20), t.total, totalFont,
+                    colours::grey900, Qt::AlignRight);
+    if (!t.due.isEmpty()) {
+      ui::paintElided(p, QRect(right - rightWidth + 1, card.top() + 33, rightWidth, 16), t.due, dueFont, kRed,
+                      Qt::AlignRight);
+    }
+
+    // In the middle: number and status, supplier and location, date and item count.
+    const int left = tile.right() + 1 + 12;
+    const int width = std::max(0, right - rightWidth - 12 - left);
+    const QFont pillFont = ui::fontPx(10, 700);
+    const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(t.status) + 16;
+    const QFont numberFont = ui::fontPx(14, 700);
+    const int numberWidth = ui::paintElided(p, QRect(left, card.top() + 12, std::max(0, width - pillWidth - 8), 20),
+                                            t.number, numberFont, colours::grey900);
+    QColor statusBack = QColor::fromRgba(t.statusColour);
+    statusBack.setAlphaF(0.12f);
+    ui::paintPill(p, QRect(left + numberWidth + 8, card.top() + 12, pillWidth, 20), t.status, pillFont,
+                  QColor::fromRgba(t.statusColour), statusBack);
+    const QFont small = ui::fontPx(12);
+    ui::paintElided(p, QRect(left, card.top() + 35, width, 16), t.parties, small, colours::grey500);
+    const int dateWidth = ui::paintElided(p, QRect(left, card.top() + 54, width, 16), t.date, small, colours::grey500);
+    const int countLeft = left + dateWidth + (t.date.isEmpty() ? 0 : 10);
+    ui::paintElided(p, QRect(countLeft, card.top() + 54, std::max(0, left + width - countLeft), 16), t.itemCount,
+                    small, colours::indigo600);
+
+    ui::paintThinRowDivider(p, QRect(card.left() + kPad, card.top(), card.width() - 2 * kPad, 77));
+    view->paintActions(p, option.rect, index.row());
+    p.restore();
+  }
+};
 
 }  // namespace
 
@@ -49,6 +115,7 @@ PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("PurchasesScreen { background-color: #F4F6FA; }"));
   state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
   state_.loading = true;
 
   auto* column = new QVBoxLayout(this);
@@ -68,40 +135,62 @@ PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
   error_->setWordWrap(true);
   body_->addWidget(error_);
 
-  scroll_ = new QScrollArea(body_);
-  scroll_->setObjectName(QStringLiteral("purchasesScroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
+  auto* content = new QWidget(body_);
   content->setObjectName(QStringLiteral("purchasesContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#purchasesContent { background: #F4F6FA; }"));
   auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 16);
+  inner->setContentsMargins(16, 16, 16, 0);
   inner->setSpacing(12);
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Spent"), QColor::fromRgba(0xFFEF4444), QStringLiteral("shopping_cart"),
-                                      QStringLiteral("summarySpent"), &spent_, content), 1);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Paid"), QColor::fromRgba(0xFF10B981), QStringLiteral("payments"),
-                                      QStringLiteral("summaryPaid"), &paid_, content), 1);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Balance"), QColor::fromRgba(0xFFF59E0B), QStringLiteral("warning"),
-                                      QStringLiteral("summaryBalance"), &balance_, content), 1);
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Spent"), kRed, QStringLiteral("shopping_cart"),
+                                                     QStringLiteral("summarySpent"), &spent_, content),
+                     1);
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Paid"), QColor::fromRgba(0xFF10B981),
+                                                     QStringLiteral("payments"), QStringLiteral("summaryPaid"), &paid_,
+                                                     content),
+                     1);
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Balance"), QColor::fromRgba(0xFFF59E0B),
+                                                     QStringLiteral("warning"), QStringLiteral("summaryBalance"),
+                                                     &balance_, content),
+                     1);
   inner->addLayout(summary);
-  empty_ = new ui::EmptyView(QStringLiteral("shopping_cart"), QStringLiteral("No purchases yet"),
-                             QStringLiteral("Tap \"New Purchase\" to add one"), content);
-  empty_->setObjectName(QStringLiteral("purchasesEmpty"));
-  inner->addWidget(empty_);
-  cards_ = new QWidget(content);
-  cardsLayout_ = new QVBoxLayout(cards_);
-  cardsLayout_->setContentsMargins(0, 0, 0, 0);
-  cardsLayout_->setSpacing(10);
-  inner->addWidget(cards_);
-  inner->addStretch(1);
-  inner->addSpacing(80);  // the floating button covers no card
-  scroll_->setWidget(content);
-  body_->addWidget(scroll_);
-  new ui::PullToRefresh(scroll_, [this] { return load(); });
+
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) {
+        return purchasing::purchaseCardSaid(purchasing::purchaseCardText(set, record));
+      },
+      this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("purchasesList"));
+  list_->setAccessibleName(QStringLiteral("Purchases"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setModel(model_);
+  list_->setItemDelegate(new PurchaseCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const QString number = model_->records()->text(model_->recordAt(row), purchasing::PurchaseNumber);
+        return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), kRed,
+                                     QStringLiteral("Delete Purchase ") + number, QStringLiteral("Delete")}};
+      },
+      [](const QRect& item, int, int) { return deleteRect(item); });
+  list_->setBottomRoom(80);  // the floating button covers no card
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int) {
+    const Records records = model_->records();
+    const size_t record = model_->recordAt(row);
+    spawn(deletePurchase(records->text(record, purchasing::PurchaseNumber), records->id(record, purchasing::PurchaseId)),
+          QStringLiteral("[PURCHASES] delete"));
+  });
+  auto* empty = new ui::EmptyView(QStringLiteral("shopping_cart"), QStringLiteral("No purchases yet"),
+                                  QStringLiteral("Tap \"New Purchase\" to add one"));
+  empty->setObjectName(QStringLiteral("purchasesEmpty"));
+  list_->setEmptyView(empty);
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
 
   newButton_ = ui::makeButton(QStringLiteral("New Purchase"), ui::ButtonVariant::Raised, this);
@@ -136,8 +225,8 @@ QCoro::Task<> PurchasesScreen::load() {
   QPointer<PurchasesScreen> self(this);
   state_.beginLoading();
   try {
-    auto loading = ApiService::fetchPurchases();
-    Json rows = co_await loading;
+    auto loading = ApiService::fetchPurchases(purchasing::purchaseFields());
+    Records rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -157,102 +246,16 @@ void PurchasesScreen::redraw() {
     body_->setCurrentIndex(1);
     return;
   }
-  const purchasing::PurchaseSums sums = purchasing::purchaseSums(state_.data);
+  const purchasing::PurchaseSums sums = purchasing::purchaseSums(*state_.data);
   spent_->setText(QStringLiteral("Rs ") + purchasing::listMoney(sums.spent));
   paid_->setText(QStringLiteral("Rs ") + purchasing::listMoney(sums.paid));
   balance_->setText(QStringLiteral("Rs ") + purchasing::listMoney(sums.balance));
-  while (QLayoutItem* item = cardsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  const bool empty = !state_.data.is_array() || state_.data.empty();
-  empty_->setVisible(empty);
-  if (!empty) {
-    for (const Json& p : state_.data) cardsLayout_->addWidget(purchaseCard(p));
-  }
+  model_->setRecords(state_.data);
   body_->setCurrentIndex(2);
 }
 
-QWidget* PurchasesScreen::purchaseCard(const Json& purchase) {
-  const purchasing::PurchaseCardText t = purchasing::purchaseCardText(purchase);
-  auto* card = ui::whiteCard(QStringLiteral("purchaseCard"), 12, cards_);
-  QStringList said{t.number, t.status, t.parties, t.date, t.itemCount, t.total};
-  if (!t.due.isEmpty()) said << t.due;
-  card->setAccessibleName(said.join(QStringLiteral(", ")));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 8);
-  column->setSpacing(8);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(12);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(44, 44);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(QStringLiteral("shopping_cart"), QColor::fromRgba(0xFFEF4444), 22));
-  tile->setStyleSheet(QStringLiteral("background: rgba(239,68,68,31); border-radius: 10px;"));
-  row->addWidget(tile, 0, Qt::AlignTop);
-
-  auto* middle = new QVBoxLayout();
-  middle->setSpacing(3);
-  auto* first = new QHBoxLayout();
-  first->setSpacing(8);
-  first->addWidget(purchaseText(QStringLiteral("purchaseNumber"), t.number,
-                                QStringLiteral("color: #111827; font-size: 14px; font-weight: 700;"), card, true),
-                   1);
-  const QColor sc = QColor::fromRgba(t.statusColour);
-  auto* pill = purchaseText(QStringLiteral("purchaseStatus"), t.status,
-                            QStringLiteral("color: %1; background: rgba(%2,%3,%4,31); border-radius: 6px; padding: 2px 8px;"
-                                           " font-size: 10px; font-weight: 700;")
-                                .arg(sc.name())
-                                .arg(sc.red())
-                                .arg(sc.green())
-                                .arg(sc.blue()),
-                            card);
-  first->addWidget(pill, 0);
-  first->addStretch(0);
-  middle->addLayout(first);
-  middle->addWidget(purchaseText(QStringLiteral("purchaseParties"), t.parties,
-                                 QStringLiteral("color: #6B7280; font-size: 12px;"), card, true));
-  auto* third = new QHBoxLayout();
-  third->setSpacing(10);
-  third->addWidget(purchaseText(QStringLiteral("purchaseDate"), t.date, QStringLiteral("color: #6B7280; font-size: 12px;"), card));
-  third->addWidget(purchaseText(QStringLiteral("purchaseItemCount"), t.itemCount,
-                                QStringLiteral("color: #4F46E5; font-size: 12px;"), card));
-  third->addStretch(1);
-  middle->addLayout(third);
-  row->addLayout(middle, 1);
-
-  auto* right = new QVBoxLayout();
-  right->setSpacing(2);
-  auto* total = purchaseText(QStringLiteral("purchaseTotal"), t.total,
-                             QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card);
-  total->setAlignment(Qt::AlignRight);
-  right->addWidget(total);
-  if (!t.due.isEmpty()) {
-    auto* due = purchaseText(QStringLiteral("purchaseDue"), t.due, QStringLiteral("color: #EF4444; font-size: 11px;"), card);
-    due->setAlignment(Qt::AlignRight);
-    right->addWidget(due);
-  }
-  right->addStretch(1);
-  row->addLayout(right);
-  column->addLayout(row);
-  column->addWidget(ui::thinRowDivider());
-
-  auto* actions = new QHBoxLayout();
-  actions->addStretch(1);
-  auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444), {},
-                                   QStringLiteral("Delete"));
-  del->setObjectName(QStringLiteral("purchaseDelete"));
-  del->setParent(card);
-  connect(del, &QAbstractButton::clicked, this,
-          [this, purchase] { spawn(deletePurchase(purchase), QStringLiteral("[PURCHASES] delete")); });
-  actions->addWidget(del);
-  column->addLayout(actions);
-  return card;
-}
-
-QCoro::Task<> PurchasesScreen::deletePurchase(Json purchase) {
+QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long long> id) {
   QPointer<PurchasesScreen> self(this);
-  const QString number = json_read::textOf(purchase, "purchase_number");
   ui::ConfirmDialogOptions ask;
   ask.title = QStringLiteral("Delete Purchase?");
   ask.text = QStringLiteral("Delete ") + number + QStringLiteral("?");
@@ -260,15 +263,14 @@ QCoro::Task<> PurchasesScreen::deletePurchase(Json purchase) {
   auto asking = ui::showConfirmDialog(this, std::move(ask));
   const bool yes = co_await asking;
   if (!self || !yes) co_return;
-  const auto id = json_read::readId(purchase, "id");
   try {
     if (!id) throw AppError(QStringLiteral("This purchase has no id"));
     auto deleting = ApiService::deletePurchase(*id);
     co_await deleting;
     if (!self) co_return;
     purchasing_ui::snackGreen(QStringLiteral("Deleted"));
-    auto loading = load();
-    co_await loading;
+    auto reloading = load();
+    co_await reloading;
   } catch (const std::exception& e) {
     if (!self) co_return;
     purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
@@ -279,8 +281,8 @@ QCoro::Task<> PurchasesScreen::openForm() {
   QPointer<PurchasesScreen> self(this);
   ui::Navigator* nav = purchasesNavigator(this);
   if (!nav) co_return;
-  auto showing = nav->pushPage(new PurchaseFormScreen());
-  const QVariant result = co_await showing;
+  auto pushing = nav->pushPage(new PurchaseFormScreen());
+  const QVariant result = co_await pushing;
   if (!self) co_return;
   if (ui::isConfirmed(result)) {
     auto reloading = load();

@@ -15,22 +15,32 @@ using json_read::member;
 using json_read::readAmount;
 using json_read::textOf;
 
-PurchaseSums purchaseSums(const Json& purchases) {
+const RecordFields& purchaseFields() {
+  static const RecordFields fields = {
+      {"id"},           {"purchase_number"}, {"payment_status"}, {"supplier.name"},
+      {"location.name"}, {"purchase_date"},  {"items", RecordField::Read::Count},
+      {"total_amount"}, {"amount_paid"},     {"balance"},
+  };
+  return fields;
+}
+
+PurchaseSums purchaseSums(const RecordSet& purchases) {
   PurchaseSums sums;
-  if (!purchases.is_array()) return sums;
-  for (const Json& p : purchases) {
-    sums.spent += readAmount(p, "total_amount");
-    sums.paid += readAmount(p, "amount_paid");
-    sums.balance += readAmount(p, "balance");
+  for (size_t i = 0; i < purchases.size(); ++i) {
+    sums.spent += purchases.amount(i, PurchaseTotal);
+    sums.paid += purchases.amount(i, PurchasePaid);
+    sums.balance += purchases.amount(i, PurchaseBalance);
   }
   return sums;
 }
 
+PurchaseSums purchaseSums(const Json& purchases) { return purchaseSums(*RecordSet::fromJson(purchases, purchaseFields())); }
+
 QString listMoney(double amount) { return formats::fmt(amount); }
 
-QString listDate(const Json& value) {
-  if (value.is_null()) return {};
-  const QString text = json_read::textForm(value);
+namespace {
+
+QString listDateText(const QString& text) {
   const QString part = formats::datePart(text);
   // A time after a blank is allowed: "2025-03-05 10:00:00".
   const QString day = part.section(QLatin1Char(' '), 0, 0);
@@ -43,24 +53,45 @@ QString listDate(const Json& value) {
   return text;
 }
 
-PurchaseCardText purchaseCardText(const Json& p) {
+}  // namespace
+
+QString listDate(const Json& value) {
+  if (value.is_null()) return {};
+  return listDateText(json_read::textForm(value));
+}
+
+QString listDate(const RecordSet::Value& value) {
+  if (value.isNull()) return {};
+  return listDateText(QString::fromUtf8(value.text.data(), qsizetype(value.text.size())));
+}
+
+PurchaseCardText purchaseCardText(const RecordSet& p, size_t r) {
   PurchaseCardText t;
-  t.number = textOf(p, "purchase_number", QStringLiteral("?"));
-  const QString status = textOf(p, "payment_status", QStringLiteral("unpaid"));
+  t.number = p.text(r, PurchaseNumber, QStringLiteral("?"));
+  const QString status = p.text(r, PurchaseStatus, QStringLiteral("unpaid"));
   t.status = status.toUpper();
   t.statusColour = status == QLatin1String("paid")      ? 0xFF10B981u
                    : status == QLatin1String("partial") ? 0xFFF59E0Bu
                                                         : 0xFFEF4444u;
-  const QString supplier = textOf(member(p, "supplier"), "name");
-  const QString location = textOf(member(p, "location"), "name");
+  const QString supplier = p.text(r, SupplierName);
+  const QString location = p.text(r, LocationName);
   t.parties = (supplier.isEmpty() ? QStringLiteral("No supplier") : supplier) + QStringLiteral(" \u2022 ") + location;
-  t.date = listDate(member(p, "purchase_date"));
-  const Json& items = member(p, "items");
-  t.itemCount = QString::number(items.is_array() ? items.size() : 0) + QStringLiteral(" items");
-  t.total = QStringLiteral("Rs ") + listMoney(readAmount(p, "total_amount"));
-  const double balance = readAmount(p, "balance");
+  t.date = listDate(p.value(r, PurchaseDate));
+  t.itemCount = QString::number(p.count(r, PurchaseItems)) + QStringLiteral(" items");
+  t.total = QStringLiteral("Rs ") + listMoney(p.amount(r, PurchaseTotal));
+  const double balance = p.amount(r, PurchaseBalance);
   if (balance > 0) t.due = QStringLiteral("Due: Rs ") + listMoney(balance);
   return t;
+}
+
+PurchaseCardText purchaseCardText(const Json& p) {
+  return purchaseCardText(*RecordSet::fromJson(Json::array({p}), purchaseFields()), 0);
+}
+
+QString purchaseCardSaid(const PurchaseCardText& t) {
+  QStringList said{t.number, t.status, t.parties, t.date, t.itemCount, t.total};
+  if (!t.due.isEmpty()) said << t.due;
+  return said.join(QStringLiteral(", "));
 }
 
 QString formWhole(double amount) {

@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace purchasing {
 
 // --- Purchases list ---------------------------------------------------------------------------
+
+// What the list reads of each purchase (services/record_set.h), in the order of purchaseFields().
+enum PurchaseField {
+  PurchaseId, PurchaseNumber, PurchaseStatus, SupplierName, LocationName, PurchaseDate, PurchaseItems,
+  PurchaseTotal, PurchasePaid, PurchaseBalance
+};
+const RecordFields& purchaseFields();
 
 // The sums of the three summary cards over the loaded purchases (amounts by the number reading
 // rule, signs kept).
@@ -18,6 +26,7 @@ struct PurchaseSums {
   double paid = 0;     // amount_paid
   double balance = 0;  // balance
 };
+PurchaseSums purchaseSums(const RecordSet& purchases);
 PurchaseSums purchaseSums(const Json& purchases);
 
 // The money text of the list: whole number, groups of three, the minus sign kept.
@@ -25,6 +34,7 @@ QString listMoney(double amount);
 // "5 Mar 2025" from 2025-03-05 or 2025-03-05T00:00:00Z; an unreadable value unchanged; a missing
 // value empty.
 QString listDate(const Json& value);
+QString listDate(const RecordSet::Value& value);
 
 // What a purchase card shows.
 struct PurchaseCardText {
@@ -37,7 +47,10 @@ struct PurchaseCardText {
   QString total;         // "Rs 1,500"
   QString due;           // "Due: Rs 500", empty when the balance is 0 or below
 };
+PurchaseCardText purchaseCardText(const RecordSet& purchases, size_t record);
 PurchaseCardText purchaseCardText(const Json& purchase);
+// What the card says, as assistive technology reads it: its texts in order, joined by ", ".
+QString purchaseCardSaid(const PurchaseCardText& card);
 
 // --- Purchase form ----------------------------------------------------------------------------
 

@@ -69,219 +69,7 @@ void drawElided(QPainter& p, const QRect& rect, const QString& text, Qt::Alignme
   p.drawText(rect, align | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
-// ---- Accessibility ------------------------------------------------------------------------
-
-QRect globalRect(const RentalsTableView* view, const QRect& viewportRect) {
-  if (!view || viewportRect.isEmpty()) return {};
-  return QRect(view->viewport()->mapToGlobal(viewportRect.topLeft()), viewportRect.size());
-}
-
-class TableAccessible;
-
-// One action button of a row.
-class ActionAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-  ActionAccessible(RentalsTableView* view, int row, RowAction action)
-      : view_(view), row_(row), action_(action) {}
-  bool isValid() const override { return view_ && row_ < view_->model()->rowCount() && !rect().isEmpty(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override;
-  QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QString text(QAccessible::Text t) const override {
-    // The button's label and the rental it acts on: "Return #R-1001".
-    if (t == QAccessible::Name && isValid()) return actionLabel(action_) + u' ' + view_->rentalsModel()->rowAt(row_).numberText;
-    if (t == QAccessible::Name || t == QAccessible::Description) return actionLabel(action_);
-    return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    return view_ ? globalRect(view_, view_->actionRect(row_, action_)) : QRect();
-  }
-  QAccessible::Role role() const override { return QAccessible::Button; }
-  QAccessible::State state() const override {
-    QAccessible::State s;
-    s.focusable = true;
-    s.focused = view_ && view_->hasFocus() && view_->currentIndex().row() == row_ &&
-                view_->focusedAction() == std::optional<RowAction>(action_);
-    return s;
-  }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction() && view_) view_->trigger(row_, action_);
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-  RowAction action() const { return action_; }
-
-private:
-  QPointer<RentalsTableView> view_;
-  int row_;
-  RowAction action_;
-};
-
-// One row: its text, and its action buttons as children.
-class RowAccessible : public QAccessibleInterface {
-public:
-  RowAccessible(RentalsTableView* view, int row) : view_(view), row_(row) {}
-  bool isValid() const override { return view_ && row_ < view_->model()->rowCount(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override {
-    return view_ && view_->window() ? view_->window()->windowHandle() : nullptr;
-  }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
-  QAccessibleInterface* child(int index) const override;
-  int childCount() const override {
-    if (!isValid()) return 0;
-    return int(actionsFor(view_->rentalsModel()->rowAt(row_)).size());
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (this->child(i) == child) return i;
-    }
-    return -1;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      QAccessibleInterface* c = child(i);
-      if (c && c->rect().contains(x, y)) return c;
-    }
-    return nullptr;
-  }
-  QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name || !isValid()) return {};
-    return view_->model()->index(row_, 0).data(Qt::AccessibleTextRole).toString();
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    return view_ ? globalRect(view_, view_->visualRect(view_->model()->index(row_, 0))) : QRect();
-  }
-  QAccessible::Role role() const override { return QAccessible::ListItem; }
-  QAccessible::State state() const override {
-    QAccessible::State s;
-    s.selectable = true;
-    if (view_ && view_->currentIndex().row() == row_) s.focused = view_->hasFocus() && !view_->focusedAction();
-    if (view_ && view_->visualRect(view_->model()->index(row_, 0)).intersected(view_->viewport()->rect()).isEmpty()) {
-      s.invisible = true;
-      s.offscreen = true;
-    }
-    return s;
-  }
-  int row() const { return row_; }
-
-private:
-  QPointer<RentalsTableView> view_;
-  int row_;
-};
-
-// The cache of the row and button interfaces of each view, emptied when the rows change.
-struct AccessibleCache {
-  QHash<QPair<int, int>, QAccessible::Id> ids;  // (row, action index or -1)
-};
-QHash<const RentalsTableView*, AccessibleCache>& caches() {
-  static QHash<const RentalsTableView*, AccessibleCache> c;
-  return c;
-}
-void clearCache(const RentalsTableView* view) {
-  auto it = caches().find(view);
-  if (it == caches().end()) return;
-  const auto ids = it->ids;
-  caches().erase(it);
-  for (QAccessible::Id id : ids) QAccessible::deleteAccessibleInterface(id);
-}
-template <typename Make>
-QAccessibleInterface* cached(const RentalsTableView* view, int row, int action, Make make) {
-  auto& cache = caches()[view].ids;
-  const auto key = qMakePair(row, action);
-  if (auto it = cache.constFind(key); it != cache.constEnd()) {
-    if (QAccessibleInterface* iface = QAccessible::accessibleInterface(*it)) return iface;
-  }
-  QAccessibleInterface* iface = make();
-  cache.insert(key, QAccessible::registerAccessibleInterface(iface));
-  return iface;
-}
-
-QAccessibleInterface* rowInterface(RentalsTableView* view, int row) {
-  return cached(view, row, -1, [view, row] { return new RowAccessible(view, row); });
-}
-
-QWindow* ActionAccessible::window() const {
-  return view_ && view_->window() ? view_->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* ActionAccessible::parent() const {
-  return view_ ? rowInterface(view_, row_) : nullptr;
-}
-
-QAccessibleInterface* RowAccessible::child(int index) const {
-  if (!isValid()) return nullptr;
-  const QList<RowAction> actions = actionsFor(view_->rentalsModel()->rowAt(row_));
-  if (index < 0 || index >= actions.size()) return nullptr;
-  RentalsTableView* view = view_;
-  const int row = row_;
-  const RowAction action = actions[index];
-  return cached(view, row, int(action), [view, row, action] { return new ActionAccessible(view, row, action); });
-}
-
-// The table: a list whose items are the rows left by the filter.
-class TableAccessible : public QAccessibleWidget {
-public:
-  explicit TableAccessible(RentalsTableView* view) : QAccessibleWidget(view, QAccessible::List) {}
-  RentalsTableView* view() const { return static_cast<RentalsTableView*>(widget()); }
-  int childCount() const override { return view()->model() ? view()->model()->rowCount() : 0; }
-  QAccessibleInterface* child(int index) const override {
-    if (index < 0 || index >= childCount()) return nullptr;
-    return rowInterface(view(), index);
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    if (auto* row = dynamic_cast<const RowAccessible*>(child)) return row->row();
-    return -1;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
-    const QModelIndex index = view()->indexAt(local);
-    if (!index.isValid()) return nullptr;
-    QAccessibleInterface* row = child(index.row());
-    if (QAccessibleInterface* button = row ? row->childAt(x, y) : nullptr) return button;
-    return row;
-  }
-};
-
-// Tells assistive technology where the keyboard is on the current row: the row itself or one of
-// its buttons (Tab moves between them inside the view, so the view's own focus does not change).
-void reportFocus(RentalsTableView* view) {
-  if (!QAccessible::isActive() || !view->hasFocus()) return;
-  const QModelIndex current = view->currentIndex();
-  if (!current.isValid()) return;
-  QAccessibleInterface* focused = rowInterface(view, current.row());
-  if (const std::optional<RowAction> action = view->focusedAction()) {
-    const int at = int(actionsFor(view->rentalsModel()->rowAt(current.row())).indexOf(*action));
-    if (QAccessibleInterface* button = at >= 0 ? focused->child(at) : nullptr) focused = button;
-  }
-  QAccessibleEvent event(focused, QAccessible::Focus);
-  QAccessible::updateAccessibility(&event);
-}
-
-QAccessibleInterface* tableFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("rentals_table::RentalsTableView") && object && object->isWidgetType()) {
-    return new TableAccessible(static_cast<RentalsTableView*>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
-
-void installAccessibility() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  QAccessible::installFactory(tableFactory);
-}
 
 // ---- Geometry -------------------------------------------------------------------------------
 
@@ -385,7 +173,7 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const bool keyboardRow = view && view->hasFocus() && view->currentIndex().row() == index.row();
   p.fillRect(r, hovered || keyboardRow ? QColor::fromRgba(0xFFF9FAFB) : QColor(Qt::white));
   ui::paintThinRowDivider(p, r);
-  if (keyboardRow && !view->focusedAction()) {
+  if (view && view->keyboardOnRow(index.row())) {
     // The row the keyboard is on: a clear ring inside its edges.
     p.setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
     p.setBrush(Qt::NoBrush);
@@ -447,165 +235,45 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   drawElided(p, c.balance, row->balanceText, Qt::AlignRight);
 
   // Action buttons.
-  const QList<RowAction> actions = actionsFor(*row);
-  const QList<QRect> rects = actionRects(c.actions, int(actions.size()));
-  for (int i = 0; i < actions.size(); ++i) {
-    QColor fill = actionColour(actions[i]);
-    double alpha = 0.12;
-    if (view && view->hovered() && view->hovered()->first == index.row() &&
-        view->hovered()->second == actions[i]) {
-      alpha = 0.22;
-    }
-    fill.setAlphaF(alpha);
-    const bool keyboardOn = keyboardRow && view->focusedAction() == actions[i];
-    p.setPen(keyboardOn ? QPen(QColor::fromRgba(0xFF2563EB), 2) : QPen(Qt::NoPen));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rects[i]), 8, 8);
-    p.drawPixmap(rects[i].left() + 8, rects[i].top() + 8,
-                 ui::iconPixmap(actionIcon(actions[i]), actionColour(actions[i]), 17));
-  }
+  if (view) view->paintActions(p, r, index.row());
   p.restore();
 }
 
 // ---- View -----------------------------------------------------------------------------------
 
-RentalsTableView::RentalsTableView(QWidget* parent) : QListView(parent) {
-  installAccessibility();
+RentalsTableView::RentalsTableView(QWidget* parent) : ui::RecordListView(parent) {
   setObjectName(QStringLiteral("rentalsTable"));
   setModel(new RentalsTableModel(this));
   setItemDelegate(new RentalRowDelegate(this));
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setFrameShape(QFrame::NoFrame);
-  setMouseTracking(true);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setStyleSheet(QStringLiteral("QListView { background: white; border: none; }"));
-  auto forget = [this] {
-    hovered_.reset();
-    pressed_.reset();
-    clearCache(this);
-    QAccessibleEvent event(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
-  };
-  connect(model(), &QAbstractItemModel::modelReset, this, forget);
+  setRowActions(
+      [this](int row) {
+        QList<ui::RowAction> out;
+        const auto& rental = rentalsModel()->rowAt(row);
+        for (RowAction a : actionsFor(rental)) {
+          // Read with the rental it acts on: "Return #R-1001".
+          out << ui::RowAction{int(a), actionIcon(a), actionColour(a), actionLabel(a) + u' ' + rental.numberText,
+                               actionLabel(a)};
+        }
+        return out;
+      },
+      [this](const QRect& item, int row, int index) {
+        return actionRects(layoutColumns(item).actions, int(actionsFor(rentalsModel()->rowAt(row)).size()))
+            .value(index);
+      });
+  setDefaultAction(int(RowAction::View));
+  connect(this, &ui::RecordListView::rowActionTriggered, this,
+          [this](int row, int id) { emit actionTriggered(row, RowAction(id)); });
 }
-
-RentalsTableView::~RentalsTableView() { clearCache(this); }
 
 RentalsTableModel* RentalsTableView::rentalsModel() const {
   return static_cast<RentalsTableModel*>(model());
 }
 
-QRect RentalsTableView::actionRect(int row, RowAction action) const {
-  if (row < 0 || row >= model()->rowCount()) return {};
-  const QList<RowAction> actions = actionsFor(rentalsModel()->rowAt(row));
-  const int at = int(actions.indexOf(action));
-  if (at < 0) return {};
-  const QRect rowRect = visualRect(model()->index(row, 0));
-  return actionRects(layoutColumns(rowRect).actions, int(actions.size()))[at];
-}
-
-std::optional<std::pair<int, RowAction>> RentalsTableView::actionAt(const QPoint& pos) const {
-  const QModelIndex index = indexAt(pos);
-  if (!index.isValid()) return std::nullopt;
-  const QList<RowAction> actions = actionsFor(rentalsModel()->rowAt(index.row()));
-  const QList<QRect> rects = actionRects(layoutColumns(visualRect(index)).actions, int(actions.size()));
-  for (int i = 0; i < actions.size(); ++i) {
-    if (rects[i].contains(pos)) return std::make_pair(index.row(), actions[i]);
-  }
-  return std::nullopt;
-}
-
-void RentalsTableView::trigger(int row, RowAction action) {
-  if (row < 0 || row >= model()->rowCount()) return;
-  if (!actionsFor(rentalsModel()->rowAt(row)).contains(action)) return;
-  emit actionTriggered(row, action);
-}
-
-void RentalsTableView::mouseMoveEvent(QMouseEvent* event) {
-  const auto hit = actionAt(event->position().toPoint());
-  if (hit != hovered_) {
-    hovered_ = hit;
-    viewport()->update();
-  }
-  setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  QListView::mouseMoveEvent(event);
-}
-
-void RentalsTableView::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton ? actionAt(event->position().toPoint()) : std::nullopt;
-  QListView::mousePressEvent(event);
-}
-
-void RentalsTableView::mouseReleaseEvent(QMouseEvent* event) {
-  const auto pressed = pressed_;
-  pressed_.reset();
-  QListView::mouseReleaseEvent(event);
-  if (event->button() != Qt::LeftButton || !pressed) return;
-  if (actionAt(event->position().toPoint()) == pressed) trigger(pressed->first, pressed->second);
-}
-
-void RentalsTableView::leaveEvent(QEvent* event) {
-  if (hovered_) {
-    hovered_.reset();
-    viewport()->update();
-  }
-  QListView::leaveEvent(event);
-}
-
-void RentalsTableView::keyPressEvent(QKeyEvent* event) {
-  const QModelIndex current = currentIndex();
-  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  const int key = event->key();
-  if (plain && current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-    if (focusedAction_) {
-      trigger(current.row(), *focusedAction_);
-    } else if (key != Qt::Key_Space) {
-      trigger(current.row(), RowAction::View);
-    }
-    event->accept();
-    return;
-  }
-  QListView::keyPressEvent(event);
-}
-
-bool RentalsTableView::focusNextPrevChild(bool next) {
-  const QModelIndex current = currentIndex();
-  if (hasFocus() && current.isValid()) {
-    const QList<RowAction> actions = actionsFor(rentalsModel()->rowAt(current.row()));
-    int at = focusedAction_ ? int(actions.indexOf(*focusedAction_)) : -1;
-    at = next ? at + 1 : (focusedAction_ ? at - 1 : -1);
-    if (at >= 0 && at < actions.size()) {
-      focusedAction_ = actions[at];
-      viewport()->update();
-      reportFocus(this);
-      return true;
-    }
-    if (focusedAction_) {
-      // Back to the row itself from its first button.
-      const bool leaving = next;
-      focusedAction_.reset();
-      viewport()->update();
-      if (!leaving) {
-        reportFocus(this);
-        return true;
-      }
-    }
-  }
-  return QListView::focusNextPrevChild(next);
-}
-
-void RentalsTableView::focusOutEvent(QFocusEvent* event) {
-  focusedAction_.reset();
-  viewport()->update();
-  QListView::focusOutEvent(event);
-}
-
-void RentalsTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  focusedAction_.reset();
-  QListView::currentChanged(current, previous);
-  viewport()->update();
+std::optional<RowAction> RentalsTableView::focusedAction() const {
+  const std::optional<int> id = RecordListView::focusedAction();
+  if (!id) return std::nullopt;
+  return RowAction(*id);
 }
 
 // ---- Header ---------------------------------------------------------------------------------

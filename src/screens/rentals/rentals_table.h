@@ -3,10 +3,11 @@
 // the filter, a view whose delegate paints each row (status mark, customer, items, days badge,
 // total, balance and the action buttons), and the header above it. No widget exists per row.
 //
-// Assistive technology sees the table as a list whose items read the row's text (the model's
-// DisplayRole) and hold one push button per action of the row, named by its label and the
-// rental's number ("View #R-1001", "Return #R-1001", ...), which a press runs as a click would. When Tab moves the keyboard onto a row's
-// button (or back to the row), the focus is reported on that button (or row).
+// The view is a ui::RecordListView: assistive technology sees the table as a list whose items
+// read the row's text (the model's DisplayRole) and hold one push button per action of the row,
+// named by its label and the rental's number ("View #R-1001", "Return #R-1001", ...), which a
+// press runs as a click would. When Tab moves the keyboard onto a row's button (or back to the
+// row), the focus is reported on that button (or row).
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -15,6 +16,7 @@
 
 #include "core/json.h"
 #include "screens/rentals/rentals_rows.h"
+#include "ui/record_list.h"
 
 namespace rentals_table {
 
@@ -78,44 +80,24 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class RentalsTableView : public QListView {
+class RentalsTableView : public ui::RecordListView {
   Q_OBJECT
 public:
   explicit RentalsTableView(QWidget* parent = nullptr);
-  ~RentalsTableView() override;
 
   RentalsTableModel* rentalsModel() const;
   // Where the action is drawn on the row, in viewport coordinates (empty when the row does not
   // offer it).
-  QRect actionRect(int row, RowAction action) const;
-  // The action under a viewport point, if any.
-  std::optional<std::pair<int, RowAction>> actionAt(const QPoint& viewportPos) const;
+  QRect actionRect(int row, RowAction action) const { return RecordListView::actionRect(row, int(action)); }
   // Runs the action of the row as a click would.
-  void trigger(int row, RowAction action);
-  // The hovered action button (painted lighter), if any.
-  std::optional<std::pair<int, RowAction>> hovered() const { return hovered_; }
+  void trigger(int row, RowAction action) { RecordListView::trigger(row, int(action)); }
   // The action button of the current row that the keyboard is on (Tab steps through the current
   // row's buttons before it leaves the table; Enter or Space presses it; Enter on the row
   // itself opens it), if any.
-  std::optional<RowAction> focusedAction() const { return focusedAction_; }
+  std::optional<RowAction> focusedAction() const;
 
 Q_SIGNALS:
   void actionTriggered(int row, rentals_rows::RowAction action);
-
-protected:
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-
-private:
-  std::optional<RowAction> focusedAction_;
-  std::optional<std::pair<int, RowAction>> hovered_;
-  std::optional<std::pair<int, RowAction>> pressed_;
 };
 
 // The header row "#", "CUSTOMER", "ITEMS", "DAYS", "TOTAL", "BALANCE", "ACTIONS", aligned with the
@@ -133,8 +115,5 @@ protected:
 private:
   QListView* view_;
 };
-
-// Installs the accessibility of RentalsTableView (once per process).
-void installAccessibility();
 
 }  // namespace rentals_table

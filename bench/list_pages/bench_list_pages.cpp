@@ -1,0 +1,336 @@
+// The list pages of a shop with years of history, measured as the program runs them. Each page of
+// kPages is opened against a local server (on its own thread) that answers the page's GET with
+// generated records, and the program's own window thread is timed:
+// - 20,000 records: the time from making the page to its first rows painted, against fetching the
+//   same reply with a bare QNetworkAccessManager and parsing it whole with simdjson (a fresh
+//   parser, as the page's decoder has; target: at most 3x); the longest stall of the window's
+//   event loop from making the page until it has been idle for a while after its rows showed
+//   (target: at most 50 ms); the resident memory the open page adds (measured just before and
+//   after opening it once more), against the reply's text (target: at most 4x); a keystroke in its search field, where it has one, against a plain scan
+//   of the same records for the same text (target: at most 2x); and closing the page, against
+//   opening it.
+// - 100,000 records: the page shows them, the process stays under 1 GB, and the page closes in
+//   under a second.
+// A page is one line of kPages: its name, the path it reads, the sample of bench/support, the
+// fields it reads and the page itself (and the objectName of its search field when it has one).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "core/app_config.h"
+#include "screens/finance/partner_payments_screen.h"
+#include "screens/finance/partners_logic.h"
+#include "screens/purchasing/purchases_screen.h"
+#include "screens/purchasing/purchasing_logic.h"
+#include "support/fake_shop_server.h"
+#include "support/list_samples.h"
+#include "ui/record_list.h"
+
+namespace {
+
+struct PageCase {
+  const char* name;
+  const char* path;                     // the GET the page reads (after /api)
+  std::string (*sample)(int count);     // the server's reply with `count` records
+  const RecordFields& (*fields)();      // what the page reads of each record
+  QWidget* (*make)();                   // the page
+  const char* search = nullptr;      // the objectName of its search field, if it has one
+};
+
+const PageCase kPages[] = {
+    {"purchases", "/purchases", list_samples::purchases, purchasing::purchaseFields,
+     []() -> QWidget* { return new PurchasesScreen(); }},
+    {"partner payments", "/partner-payments", list_samples::partnerPayments, partners::paymentFields,
+     []() -> QWidget* { return new PartnerPaymentsScreen(); }},
+};
+
+constexpr int kRecords = 20000;
+constexpr int kManyRecords = 100000;
+constexpr int kRuns = 3;
+
+double residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A local server on a thread of its own answering one path with one reply.
+class LocalServer {
+public:
+  LocalServer(const char* path, const std::string& text) : server_(new test_support::FakeShopServer()) {
+    server_->setRecording(false);
+    server_->setReply("GET", QByteArray("/api") + path,
+                      test_support::Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
+    ok_ = server_->listen();
+    app_config::setApiBaseUrl(server_->baseUrl());
+    url_ = server_->baseUrl() + QString::fromLatin1(path);
+    server_->moveToThread(&thread_);
+    thread_.start();
+  }
+  ~LocalServer() {
+    QMetaObject::invokeMethod(server_, [s = server_] { delete s; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+  bool ok() const { return ok_; }
+  QString url() const { return url_; }
+
+private:
+  QThread thread_;
+  test_support::FakeShopServer* server_;
+  QString url_;
+  bool ok_ = false;
+};
+
+// The longest gap between the ticks of a 1 ms timer on the window's thread.
+class StallMeter {
+public:
+  StallMeter() {
+    ticker_.setInterval(1);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      longest_ = std::max(longest_, msSince(sinceTick_));
+      sinceTick_.restart();
+    });
+    sinceTick_.start();
+    ticker_.start();
+  }
+  double longest() {
+    longest_ = std::max(longest_, msSince(sinceTick_));
+    return longest_;
+  }
+
+private:
+  QTimer ticker_;
+  QElapsedTimer sinceTick_;
+  double longest_ = 0;
+};
+
+ui::RecordListView* listOf(QWidget* page) { return page->findChild<ui::RecordListView*>(); }
+int rowsOf(QWidget* page) {
+  ui::RecordListView* list = listOf(page);
+  return list && list->isVisible() && list->model() ? list->model()->rowCount() : 0;
+}
+
+void runFor(QApplication& app, double ms) {
+  QElapsedTimer t;
+  t.start();
+  while (msSince(t) < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+struct Opened {
+  QWidget* page = nullptr;
+  double firstRowsMs = 0;
+  double stallMs = 0;
+  int rows = 0;
+};
+
+// Makes the page and waits for its first rows painted; then lets it run idle for `settleMs`
+// (whatever it still does on the window's thread counts in the stall).
+Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double settleMs) {
+  Opened out;
+  StallMeter stall;
+  QElapsedTimer t;
+  t.start();
+  out.page = c.make();
+  out.page->resize(1400, 900);
+  out.page->show();
+  while (rowsOf(out.page) == 0 && msSince(t) < timeoutMs) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  out.page->repaint();
+  out.firstRowsMs = msSince(t);
+  out.rows = rowsOf(out.page);
+  runFor(app, settleMs);
+  out.stallMs = stall.longest();
+  return out;
+}
+
+double closePage(QApplication& app, QWidget* page) {
+  QElapsedTimer t;
+  t.start();
+  delete page;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  app.processEvents();
+  return msSince(t);
+}
+
+// The floor: the same reply fetched with a bare network manager and parsed whole.
+double fetchAndParse(QApplication& app, const QString& url) {
+  QNetworkAccessManager manager;
+  QElapsedTimer t;
+  t.start();
+  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+  while (!reply->isFinished()) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  const QByteArray body = reply->readAll();
+  simdjson::dom::parser parser;
+  const simdjson::padded_string text(body.constData(), size_t(body.size()));
+  simdjson::dom::element doc;
+  if (parser.parse(text).get(doc) || !doc.is_array()) std::fprintf(stderr, "the floor's reply did not parse\n");
+  const double ms = msSince(t);
+  reply->deleteLater();
+  return ms;
+}
+
+// A keystroke in the page's search field (the filter runs and the page repaints), against a
+// plain scan of the same records for the same text.
+void measureSearch(QWidget* page, const char* search) {
+  auto* field = page->findChild<QLineEdit*>(QString::fromLatin1(search));
+  ui::RecordListView* list = listOf(page);
+  const auto* model = list ? qobject_cast<const ui::RecordListModel*>(list->model()) : nullptr;
+  if (!field || !model) {
+    std::printf("  the search field \"%s\" was not found\n", search);
+    return;
+  }
+  const Records records = model->records();
+  const QString query = QStringLiteral("ali");
+  std::vector<double> scans, keys;
+  size_t found = 0;
+  QElapsedTimer t;
+  for (int i = 0; i < 21; ++i) {
+    // "al" then "ali", as a person types and corrects.
+    t.start();
+    const std::string needle = record_set::lowerForSearch(i % 2 ? query.left(2) : query);
+    std::vector<size_t> kept;
+    for (size_t r = 0; r < records->size(); ++r) {
+      if (records->matches(r, needle)) kept.push_back(r);
+    }
+    found = kept.size();
+    scans.push_back(msSince(t));
+  }
+  for (int i = 0; i < 21; ++i) {
+    t.start();
+    field->setText(i % 2 ? query.left(2) : query);
+    page->repaint();
+    keys.push_back(msSince(t));
+  }
+  std::printf("  a keystroke in the search: %.2f ms; a plain scan of the same records: %.2f ms (%zu found): %.2fx"
+              " (target: at most 2x)\n",
+              median(keys), median(scans), found, median(keys) / median(scans));
+}
+
+void measure(QApplication& app, const PageCase& c) {
+  std::printf("\n%s\n", c.name);
+  size_t textBytes = 0;
+  std::optional<LocalServer> server;
+  {
+    const std::string text = c.sample(kRecords);
+    textBytes = text.size();
+    server.emplace(c.path, text);
+  }
+  if (!server->ok()) {
+    std::printf("  the local server did not start\n");
+    return;
+  }
+  std::printf("  sample: %d records, %.1f MB of JSON (%.0f bytes each)\n", kRecords, mb(double(textBytes)),
+              double(textBytes) / kRecords);
+  {
+    // The decoder alone (the worker's part) against parsing the same text whole, both with a fresh
+    // parser.
+    const std::string text = c.sample(kRecords);
+    std::vector<double> decodes, parses;
+    for (int i = 0; i < 7; ++i) {
+      QElapsedTimer t;
+      t.start();
+      const Records records = record_set::decode(text, c.fields());
+      decodes.push_back(msSince(t));
+      t.start();
+      simdjson::dom::parser parser;
+      const simdjson::padded_string padded(text);
+      simdjson::dom::element doc;
+      if (parser.parse(padded).get(doc)) std::fprintf(stderr, "the sample did not parse\n");
+      parses.push_back(msSince(t));
+    }
+    std::printf("  decoding the reply into records: %.1f ms; parsing it whole: %.1f ms (medians of 7)\n",
+                median(decodes), median(parses));
+  }
+  std::vector<double> floors, opens, closes, stalls;
+  for (int i = 0; i < kRuns; ++i) floors.push_back(fetchAndParse(app, server->url()));
+  int rows = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const Opened o = openPage(app, c, 60000, 500);
+    opens.push_back(o.firstRowsMs);
+    stalls.push_back(o.stallMs);
+    rows = o.rows;
+    closes.push_back(closePage(app, o.page));
+    runFor(app, 100);
+  }
+  const double floor = median(floors);
+  const double open = median(opens);
+  std::printf("  first rows painted: %.0f ms (median of %d, %d rows); fetching and parsing the same reply: %.0f ms:"
+              " %.2fx (target: at most 3x)\n",
+              open, kRuns, rows, floor, open / floor);
+  std::printf("  longest event-loop stall while opening: %.1f ms (median), %.1f ms at most (target: at most 50 ms)\n",
+              median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+  std::printf("  closing the page: %.1f ms (median; opening it: %.0f ms)\n", median(closes), open);
+
+  // The page open with its rows, against the same process just before (the server and its copy of
+  // the reply in both, the openings above having warmed up what any page needs).
+  malloc_trim(0);
+  const double before = residentBytes();
+  const Opened kept = openPage(app, c, 60000, 300);
+  malloc_trim(0);
+  const double after = residentBytes();
+  const auto* model = qobject_cast<const ui::RecordListModel*>(listOf(kept.page)->model());
+  std::printf("  resident memory the open page adds: %.1f MB, %.2fx the reply's text (target: at most 4x);"
+              " its records hold %.1f MB\n",
+              mb(after - before), (after - before) / double(textBytes), model ? mb(double(model->records()->footprint())) : 0.0);
+  if (c.search) {
+    measureSearch(kept.page, c.search);
+  } else {
+    std::printf("  no search on this page\n");
+  }
+  closePage(app, kept.page);
+  server.reset();
+  malloc_trim(0);
+
+  // A very long history.
+  size_t manyBytes = 0;
+  {
+    const std::string many = c.sample(kManyRecords);
+    manyBytes = many.size();
+    server.emplace(c.path, many);
+  }
+  const Opened o = openPage(app, c, 120000, 300);
+  malloc_trim(0);
+  const double resident = residentBytes();
+  const double close = closePage(app, o.page);
+  server.reset();
+  std::printf("  %d records (%.1f MB of JSON): %d rows shown after %.0f ms, longest stall %.1f ms; resident %.0f MB"
+              " (target: under 1 GB); closed in %.1f ms (target: under 1 s)\n",
+              kManyRecords, mb(double(manyBytes)), o.rows, o.firstRowsMs, o.stallMs, mb(resident), close);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::printf("list pages: %d records (and %d), the median of %d openings\n", kRecords, kManyRecords, kRuns);
+  for (const PageCase& c : kPages) {
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) != QString::fromLatin1(c.name)) continue;
+    measure(app, c);
+  }
+  return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Replies of a shop with years of history for the list pages, each record with every field the
+// server sends (optional ones filled in most records, null or empty in the rest), made afresh.
+// One function per list; bench/list_pages serves them.
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace list_samples {
+
+namespace detail {
+inline const char* const kNames[] = {"Ali Khan", "Bilal Ahmed", "Sana Malik", "Ayesha Qureshi", "Hamza Butt",
+                                     "Usman Sheikh", "Fatima Raza", "Zain Iqbal", "Hira Traders", "Omar & Sons"};
+inline const char* const kItems[] = {"Drill", "Ladder", "Generator", "Scaffold pipe 10ft", "Mixer", "Jack hammer"};
+inline std::string money(int cents) {
+  char b[32];
+  std::snprintf(b, sizeof b, "\"%d.%02d\"", cents / 100, cents % 100);
+  return b;
+}
+}  // namespace detail
+
+// GET /purchases: about 600 bytes a purchase (supplier, location and one or two lines).
+inline std::string purchases(int count) {
+  using namespace detail;
+  std::mt19937 rng(7);
+  std::string text;
+  text.reserve(size_t(count) * 640);
+  text += '[';
+  char buf[2048];
+  for (int i = 0; i < count; ++i) {
+    const int id = i + 1;
+    const int total = int(rng() % 5000000);
+    const int paid = i % 3 == 0 ? total : int(rng() % std::max(total, 1));
+    const char* status = paid >= total ? "paid" : paid == 0 ? "unpaid" : "partial";
+    const bool supplier = i % 7 != 0;
+    const int lines = 1 + i % 2;
+    std::string items = "[";
+    for (int l = 0; l < lines; ++l) {
+      std::snprintf(buf, sizeof buf,
+                    R"(%s{"id":%d,"item_id":%d,"quantity":%d,"unit_price":%s,"item":{"id":%d,"name":"%s"}})",
+                    l ? "," : "", id * 2 + l, 1 + int(rng() % 300), 1 + int(rng() % 20), money(int(rng() % 500000)).c_str(),
+                    1 + l, kItems[rng() % 6]);
+      items += buf;
+    }
+    items += ']';
+    std::string supplierText = "null";
+    if (supplier) {
+      std::snprintf(buf, sizeof buf, R"({"id":%d,"name":"%s","phone":"0300%07d"})", 1 + i % 40, kNames[i % 10],
+                    int(rng() % 10000000));
+      supplierText = buf;
+    }
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"purchase_number":"PUR-%06d","purchase_date":"20%02d-%02d-%02dT00:00:00.000000Z",)"
+                  R"("location_id":%d,"supplier_id":%s,"invoice_number":%s,"amount_paid":%s,"discount":"0.00","tax":"0.00",)"
+                  R"("payment_method":"cash","notes":%s,"total_amount":%s,"balance":%s,"payment_status":"%s",)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","supplier":%s,"location":{"id":%d,"name":"Main Store"},"items":%s})",
+                  i ? "," : "", id, id, 20 + i % 6, 1 + i % 12, 1 + i % 28, 1 + i % 3,
+                  supplier ? std::to_string(1 + i % 40).c_str() : "null", i % 4 ? "\"INV-77\"" : "null",
+                  money(paid).c_str(), i % 5 ? "\"Delivered to the back gate\"" : "null", money(total).c_str(),
+                  money(total - paid).c_str(), status, supplierText.c_str(), 1 + i % 3, items.c_str());
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /partner-payments: about 300 bytes a payment (the partner and notes on most of them).
+inline std::string partnerPayments(int count) {
+  using namespace detail;
+  std::mt19937 rng(11);
+  std::string text;
+  text.reserve(size_t(count) * 320);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    const int partner = 1 + i % 6;
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"partner_id":%d,"amount":%s,"payment_date":"20%02d-%02d-%02d","notes":%s,)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","partner":{"id":%d,"name":"%s","profit_percent":"50.00"}})",
+                  i ? "," : "", i + 1, partner, detail::money(int(rng() % 2000000)).c_str(), 20 + i % 6, 1 + i % 12,
+                  1 + i % 28, i % 3 ? "\"Monthly drawing for the family, paid in cash at the shop\"" : "\"\"", partner,
+                  kNames[partner]);
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+}  // namespace list_samples

@@ -1,0 +1,219 @@
+#include "services/json_scan_ondemand.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "core/app_error.h"
+#include "core/json_read.h"
+
+namespace json_scan {
+
+Kind kindOfJson(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return Kind::Null;
+    case Json::value_t::string: return Kind::String;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return Kind::Integer;
+    case Json::value_t::number_float: return Kind::Real;
+    case Json::value_t::boolean: return v.get<bool>() ? Kind::True : Kind::False;
+    default: return Kind::Other;
+  }
+}
+
+void unreadable(simdjson::error_code error) {
+  throw AppError::format(QStringLiteral("FormatException: ") + QString::fromUtf8(simdjson::error_message(error)));
+}
+
+std::string_view trimmed(std::string_view token) {
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t')) {
+    token.remove_suffix(1);
+  }
+  return token;
+}
+
+namespace {
+
+// Whether a list or object whose text is `raw` nests deeper than the reader allows, when it
+// lies inside containers `outer` levels deep. The parser skips what is not read without counting
+// its levels, so what it skips is looked at here: first only its count of opening brackets (with
+// fewer it cannot be too deep), then each bracket outside the strings.
+bool nestsTooDeep(std::string_view raw, size_t outer) {
+  size_t opens = 0;
+  for (const char c : raw) opens += size_t(c == '[') + size_t(c == '{');
+  if (outer + opens <= kMaxDepth) return false;
+  size_t depth = outer;
+  bool inString = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
+  std::string_view raw;
+  if (type == od::json_type::array) {
+    od::array a;
+    check(v.get_array().get(a));
+    check(a.raw_json().get(raw));
+  } else {
+    od::object o;
+    check(v.get_object().get(o));
+    check(o.raw_json().get(raw));
+  }
+  raw = trimmed(raw);
+  if (nestsTooDeep(raw, outer)) unreadable(simdjson::DEPTH_ERROR);
+  return raw;
+}
+
+void skipValue(od::value& v, size_t outer) {
+  od::json_type type{};
+  check(v.type().get(type));
+  if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
+}
+
+// Most keys have no escapes, and a decoded copy of each of them would fill the parser's string
+// buffer with tens of megabytes for a large reply.
+std::string_view fieldKey(simdjson::simdjson_result<od::field>& field) {
+  od::raw_json_string raw;
+  check(field.key().get(raw));
+  const char* first = raw.raw();
+  const char* end = first;
+  while (*end != '"' && *end != '\\') ++end;
+  if (*end == '"') return std::string_view(first, size_t(end - first));
+  std::string_view key;
+  check(field.unescaped_key().get(key));
+  return key;
+}
+
+Scalar readScalar(od::value& v, size_t outer) {
+  Scalar s;
+  od::json_type type{};
+  check(v.type().get(type));
+  switch (type) {
+    case od::json_type::null: {
+      bool isNull = false;
+      check(v.is_null().get(isNull));
+      if (!isNull) unreadable(simdjson::N_ATOM_ERROR);
+      s.kind = Kind::Null;
+      return s;
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      s.text = trimmed(v.raw_json_token());
+      check(v.get_bool().get(b));
+      s.kind = b ? Kind::True : Kind::False;
+      return s;
+    }
+    case od::json_type::number: {
+      const std::string_view token = trimmed(v.raw_json_token());
+      // The number is checked as the general reader would check it.
+      double d = 0;
+      check(v.get_double().get(d));
+      s.kind = token.find_first_of(".eE") != std::string_view::npos ? Kind::Real : Kind::Integer;
+      s.text = token;
+      return s;
+    }
+    case od::json_type::string: {
+      const std::string_view token = trimmed(v.raw_json_token());
+      s.kind = Kind::String;
+      if (token.size() >= 2 && token.back() == '"' && std::memchr(token.data(), '\\', token.size()) == nullptr) {
+        // No escapes: the text between the quotes is the string (the parser has checked its
+        // UTF-8 already), with nothing to decode.
+        s.text = token.substr(1, token.size() - 2);
+        return s;
+      }
+      std::string_view decoded;
+      check(v.get_string().get(decoded));
+      s.text = decoded;
+      s.isOwn = true;
+      return s;
+    }
+    case od::json_type::array:
+    case od::json_type::object:
+      // The rare field that is not a scalar: decoded by the general reader and written as
+      // json_read::textForm does.
+      s.kind = Kind::Other;
+      s.other = json_read::textForm(decodeJson(containerText(v, type, outer))).toStdString();
+      s.isOwn = true;
+      return s;
+  }
+  return s;
+}
+
+double amountOf(Kind kind, std::string_view text) {
+  switch (kind) {
+    case Kind::Integer:
+    case Kind::Real: {
+      double d = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+      if (ec != std::errc() || !std::isfinite(d)) return 0;
+      return d;
+    }
+    case Kind::String: return json_read::parseDecimal(text).value_or(0.0);
+    default: return 0;
+  }
+}
+
+std::optional<long long> wholeOf(Kind kind, std::string_view text) {
+  if (kind == Kind::Integer) return idOf(kind, text);
+  if (kind == Kind::String) {
+    return json_read::parseWhole(QStringView(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+  }
+  return std::nullopt;
+}
+
+std::optional<long long> idOf(Kind kind, std::string_view text) {
+  if (kind != Kind::Integer) return std::nullopt;
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+namespace {
+constexpr size_t kLargePage = size_t(2) << 20;
+}  // namespace
+
+void preferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kLargePage - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+char* newPaddedText(size_t size) {
+  const size_t padded = size + simdjson::SIMDJSON_PADDING;
+  void* bytes = nullptr;
+  if (padded >= kLargePage) {
+    bytes = std::aligned_alloc(kLargePage, (padded + kLargePage - 1) & ~(kLargePage - 1));
+    if (bytes) preferLargePages(bytes, padded);
+  }
+  if (!bytes) bytes = std::malloc(padded);
+  if (!bytes) throw std::bad_alloc();
+  return static_cast<char*>(bytes);
+}
+
+}  // namespace json_scan

@@ -1,0 +1,383 @@
+#include "services/record_set.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "core/app_error.h"
+#include "core/json_read.h"
+#include "core/json_write.h"
+#include "services/json_scan_ondemand.h"
+
+namespace {
+
+using Kind = json_scan::Kind;
+namespace od = json_scan::od;
+using json_scan::check;
+
+std::string countText(long long count) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, count);
+  return std::string(digits, ec == std::errc() ? end : digits);
+}
+
+// Lower-cases UTF-8 text for the search: ASCII in place, anything else through QString.
+void appendLower(std::string& out, std::string_view text) {
+  bool ascii = true;
+  for (const char c : text) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+  if (ascii) {
+    for (const char c : text) out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return;
+  }
+  out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+}
+
+}  // namespace
+
+RecordField::RecordField(const char* dottedPath, Read read, bool search) : read(read), search(search) {
+  std::string_view rest(dottedPath);
+  while (true) {
+    const size_t dot = rest.find('.');
+    path.emplace_back(rest.substr(0, dot));
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
+  }
+}
+
+// --- Building --------------------------------------------------------------------------------
+
+// Lays down the records of one reply: their spans in the text and their fields.
+class RecordSetBuilder {
+public:
+  RecordSetBuilder(RecordSet& set, const RecordFields& fields) : set_(set), fields_(fields) {
+    if (fields.size() > size_t(RecordSet::kMaxFields)) {
+      throw AppError(QStringLiteral("A list page reads at most 64 fields"));
+    }
+    set_.fieldCount_ = int(fields.size());
+    set_.fields_ = fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      all_ |= std::uint64_t(1) << i;
+      if (fields[i].search) searched_ = true;
+    }
+  }
+
+  // Starts the next record; its fields are absent until set.
+  void begin() { set_.slots_.resize(set_.slots_.size() + size_t(set_.fieldCount_)); }
+
+  void finish(std::string_view raw) {
+    set_.spans_.push_back(span(raw));
+    if (searched_) {
+      const size_t record = set_.spans_.size() - 1;
+      const size_t start = set_.searchText_.size();
+      for (int f = 0; f < set_.fieldCount_; ++f) {
+        if (!fields_[size_t(f)].search) continue;
+        const RecordSet::Value v = set_.value(record, f);
+        if (v.isNull()) continue;
+        appendLower(set_.searchText_, v.text);
+        // A byte that UTF-8 text never holds, so that no match spans two fields.
+        set_.searchText_ += '\xFF';
+      }
+      set_.search_.push_back({std::uint32_t(start), std::uint32_t(set_.searchText_.size() - start)});
+    }
+  }
+
+  // Reads the members of an object that lies in containers `outer` levels deep, `depth` keys
+  // down the fields' paths; `candidates` are the fields whose paths lead here.
+  void readObject(od::object& object, size_t depth, std::uint64_t candidates, size_t outer) {
+    for (auto field : object) {
+      const std::string_view key = json_scan::fieldKey(field);
+      od::value v;
+      check(field.value().get(v));
+      std::uint64_t ends = 0;
+      std::uint64_t passes = 0;
+      for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
+        const int i = __builtin_ctzll(left);
+        const std::vector<std::string>& path = fields_[size_t(i)].path;
+        if (path.size() <= depth || path[depth] != key) continue;
+        (path.size() == depth + 1 ? ends : passes) |= std::uint64_t(1) << i;
+      }
+      if (ends != 0) {
+        readValue(v, ends, outer);
+        continue;
+      }
+      if (passes != 0) {
+        od::json_type type{};
+        check(v.type().get(type));
+        if (type == od::json_type::object) {
+          od::object inner;
+          check(v.get_object().get(inner));
+          readObject(inner, depth + 1, passes, outer + 1);
+          continue;
+        }
+      }
+      json_scan::skipValue(v, outer);
+    }
+  }
+
+  std::uint64_t allFields() const { return all_; }
+
+private:
+  // The value of the fields in `fields` (all with the same path).
+  void readValue(od::value& v, std::uint64_t fields, size_t outer) {
+    bool counting = false;
+    for (std::uint64_t left = fields; left != 0; left &= left - 1) {
+      counting = counting || fields_[size_t(__builtin_ctzll(left))].read == RecordField::Read::Count;
+    }
+    od::json_type type{};
+    check(v.type().get(type));
+    if (counting && type == od::json_type::array) {
+      od::array list;
+      check(v.get_array().get(list));
+      long long n = 0;
+      for (auto element : list) {
+        od::value e;
+        check(element.get(e));
+        json_scan::skipValue(e, outer + 1);
+        ++n;
+      }
+      const std::string digits = countText(n);
+      for (std::uint64_t left = fields; left != 0; left &= left - 1) setOwn(__builtin_ctzll(left), Kind::Integer, digits);
+      return;
+    }
+    const json_scan::Scalar s = json_scan::readScalar(v, outer);
+    for (std::uint64_t left = fields; left != 0; left &= left - 1) {
+      const int f = __builtin_ctzll(left);
+      if (s.kind == Kind::Null || s.kind == Kind::Absent) {
+        set(f, s.kind, 0, 0, false);
+      } else if (s.isOwn) {
+        setOwn(f, s.kind, s.kept());
+      } else {
+        set(f, s.kind, size_t(s.text.data() - set_.text()), s.text.size(), false);
+      }
+    }
+  }
+
+  void setOwn(int f, Kind kind, std::string_view text) {
+    const size_t offset = set_.extra_.size();
+    set_.extra_.append(text);
+    set(f, kind, offset, text.size(), true);
+  }
+
+  void set(int f, Kind kind, size_t offset, size_t size, bool own) {
+    RecordSet::Slot& slot = set_.slots_[set_.slots_.size() - size_t(set_.fieldCount_) + size_t(f)];
+    if (size >= (1u << 24) || offset > UINT32_MAX) {
+      // A field text of 16 MB or more does not fit a slot: it reads as missing.
+      slot = {};
+      return;
+    }
+    slot.offset = std::uint32_t(offset);
+    slot.size = std::uint32_t(size);
+    slot.kind = std::uint32_t(kind);
+    slot.own = own ? 1u : 0u;
+  }
+
+  RecordSet::Span span(std::string_view raw) const {
+    return {std::uint32_t(raw.data() - set_.text()), std::uint32_t(raw.size())};
+  }
+
+  RecordSet& set_;
+  const RecordFields& fields_;
+  std::uint64_t all_ = 0;
+  bool searched_ = false;
+};
+
+// --- Reading ---------------------------------------------------------------------------------
+
+RecordSet::Value RecordSet::value(size_t record, int field) const {
+  if (record >= spans_.size() || field < 0 || field >= fieldCount_) return {};
+  const Slot& slot = slots_[record * size_t(fieldCount_) + size_t(field)];
+  const char* base = slot.own ? extra_.data() : text();
+  return Value{Kind(slot.kind), std::string_view(base + slot.offset, slot.size)};
+}
+
+QString RecordSet::text(size_t record, int field, const QString& fallback) const {
+  const Value v = value(record, field);
+  if (v.isNull()) return fallback;
+  return QString::fromUtf8(v.text.data(), qsizetype(v.text.size()));
+}
+
+bool RecordSet::stringIs(size_t record, int field, std::string_view word) const {
+  const Value v = value(record, field);
+  return v.kind == Kind::String && v.text == word;
+}
+
+double RecordSet::amount(size_t record, int field) const {
+  const Value v = value(record, field);
+  return json_scan::amountOf(v.kind, v.text);
+}
+
+std::optional<long long> RecordSet::whole(size_t record, int field) const {
+  const Value v = value(record, field);
+  return json_scan::wholeOf(v.kind, v.text);
+}
+
+std::optional<long long> RecordSet::id(size_t record, int field) const {
+  const Value v = value(record, field);
+  return json_scan::idOf(v.kind, v.text);
+}
+
+long long RecordSet::count(size_t record, int field) const {
+  if (record >= spans_.size() || field < 0 || field >= fieldCount_ ||
+      fields_[size_t(field)].read != RecordField::Read::Count) {
+    return 0;
+  }
+  // A count is kept apart; an integer that stands where a list should be lies in the reply's text.
+  const Slot& slot = slots_[record * size_t(fieldCount_) + size_t(field)];
+  if (!slot.own || Kind(slot.kind) != Kind::Integer) return 0;
+  const Value v = value(record, field);
+  return json_scan::idOf(v.kind, v.text).value_or(0);
+}
+
+bool RecordSet::matches(size_t record, std::string_view lowerNeedle) const {
+  if (lowerNeedle.empty()) return true;
+  if (record >= search_.size()) return false;
+  const Span s = search_[record];
+  return std::string_view(searchText_.data() + s.offset, s.size).find(lowerNeedle) != std::string_view::npos;
+}
+
+std::string_view RecordSet::rawJson(size_t record) const {
+  if (record >= spans_.size()) return {};
+  return std::string_view(text() + spans_[record].offset, spans_[record].size);
+}
+
+Json RecordSet::json(size_t record) const {
+  const std::string_view raw = rawJson(record);
+  if (raw.empty()) return Json::object();
+  try {
+    return decodeJson(raw);
+  } catch (const AppError&) {
+    // A part of the record that the list does not read holds something the general reader
+    // refuses (the list's decoder does not look into it): the fields that were read stand in.
+  }
+  Json out = Json::object();
+  for (int f = 0; f < fieldCount_; ++f) {
+    const RecordField& field = fields_[size_t(f)];
+    const Value v = value(record, f);
+    if (v.kind == Kind::Absent || field.read == RecordField::Read::Count) continue;
+    Json* at = &out;
+    for (size_t i = 0; i + 1 < field.path.size(); ++i) {
+      Json& next = (*at)[field.path[i]];
+      if (!next.is_object()) next = Json::object();
+      at = &next;
+    }
+    Json& slot = (*at)[field.path.back()];
+    switch (v.kind) {
+      case Kind::Null: slot = nullptr; break;
+      case Kind::String: slot = std::string(v.text); break;
+      case Kind::True: slot = true; break;
+      case Kind::False: slot = false; break;
+      case Kind::Integer:
+      case Kind::Real:
+        try {
+          slot = decodeJson(v.text);
+        } catch (const AppError&) {
+          slot = nullptr;
+        }
+        break;
+      default: slot = std::string(v.text); break;
+    }
+  }
+  return out;
+}
+
+size_t RecordSet::footprint() const {
+  return sizeof(*this) + size_t(reply_.capacity()) + extra_.capacity() + searchText_.capacity() +
+         (spans_.capacity() + search_.capacity()) * sizeof(Span) + slots_.capacity() * sizeof(Slot);
+}
+
+std::shared_ptr<const RecordSet> RecordSet::fromJson(const Json& list, const RecordFields& fields) {
+  return record_set::decode(json_write::writeBytes(list.is_array() ? list : Json::array()), fields);
+}
+
+// --- Decoding --------------------------------------------------------------------------------
+
+namespace record_set {
+
+Records none() {
+  static const Records empty = std::make_shared<const RecordSet>();
+  return empty;
+}
+
+std::string lowerForSearch(const QString& text) { return text.toLower().toStdString(); }
+
+qsizetype paddedForDecode() { return qsizetype(simdjson::SIMDJSON_PADDING); }
+
+Records decode(std::string_view utf8, const RecordFields& fields) {
+  QByteArray text;
+  text.reserve(qsizetype(utf8.size()) + paddedForDecode());
+  text.append(utf8.data(), qsizetype(utf8.size()));
+  return decode(std::move(text), fields);
+}
+
+Records decode(QByteArray reply, const RecordFields& fields) {
+  auto set = std::make_shared<RecordSet>();
+  if (reply.data_ptr().freeSpaceAtEnd() < paddedForDecode()) {
+    // No room for the parser's padding: a copy with room.
+    QByteArray padded;
+    padded.reserve(reply.size() + paddedForDecode());
+    padded.append(reply);
+    reply = std::move(padded);
+  }
+  set->reply_ = std::move(reply);
+  const std::string_view utf8(set->reply_.constData(), size_t(set->reply_.size()));
+  RecordSetBuilder b(*set, fields);
+  // A guess of the count (records of a few hundred bytes), so that the tables seldom grow.
+  set->spans_.reserve(utf8.size() / 256 + 16);
+  set->slots_.reserve(set->spans_.capacity() * fields.size());
+
+  // A parser of its own: its buffers (as large as the reply) go when the decode ends.
+  od::parser parser;
+  check(parser.allocate(std::max<size_t>(utf8.size(), 64), json_scan::kMaxDepth));
+  od::document doc;
+  const size_t room = utf8.size() + size_t(set->reply_.data_ptr().freeSpaceAtEnd());
+  check(parser.iterate(set->text(), utf8.size(), room).get(doc));
+  od::json_type type{};
+  check(doc.type().get(type));
+  if (type != od::json_type::array) {
+    // The general reader's words for a reply of the wrong shape.
+    const Json whole = decodeJson(utf8);
+    const QString what = whole.is_object()    ? QStringLiteral("an object")
+                         : whole.is_string()  ? QStringLiteral("a string")
+                         : whole.is_boolean() ? QStringLiteral("a bool")
+                         : whole.is_null()    ? QStringLiteral("null")
+                                              : QStringLiteral("a number");
+    throw AppError::type(QStringLiteral("Expected a JSON list in the reply, got ") + what);
+  }
+  od::array list;
+  check(doc.get_array().get(list));
+  for (auto element : list) {
+    od::value v;
+    check(element.get(v));
+    od::json_type elementType{};
+    check(v.type().get(elementType));
+    b.begin();
+    if (elementType == od::json_type::object) {
+      // The record's own text runs from its "{" to just before what follows it.
+      const char* start = nullptr;
+      check(v.current_location().get(start));
+      od::object object;
+      check(v.get_object().get(object));
+      b.readObject(object, 0, b.allFields(), 2);
+      const char* end = nullptr;
+      check(doc.current_location().get(end));
+      b.finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
+    } else if (elementType == od::json_type::array) {
+      b.finish(json_scan::containerText(v, elementType, 1));
+    } else {
+      // A scalar in place of a record: a record without fields (checked as the reader would).
+      const std::string_view token = json_scan::trimmed(v.raw_json_token());
+      json_scan::readScalar(v, 1);
+      b.finish(token);
+    }
+  }
+  // Anything after the list is an unreadable reply.
+  const char* rest = nullptr;
+  if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
+  set->spans_.shrink_to_fit();
+  set->search_.shrink_to_fit();
+  set->slots_.shrink_to_fit();
+  set->extra_.shrink_to_fit();
+  set->searchText_.shrink_to_fit();
+  return set;
+}
+
+}  // namespace record_set

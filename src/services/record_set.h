@@ -1,0 +1,149 @@
+#pragma once
+// The records of a list page (purchases, partner payments, ...) in a compact form: decoded once,
+// off the window's thread, keeping of each record only the fields the page shows, sorts or
+// filters on, and the record's own JSON text for an edit, a deletion or a detail page.
+//
+// The reply's text is kept whole in one block that every record of the reply shares; a field is
+// a view into it (kind and text: a string's text, a number's own digits as sent), and only a
+// string with escapes is kept a second time, decoded. So a list takes about its reply's size
+// plus eight bytes per field and record, however many records it has.
+//
+//   enum Field { Id, Number, SupplierName, ItemCount };          // in the order of kFields
+//   const RecordFields kFields = {{"id"}, {"purchase_number"}, {"supplier.name"},
+//                                 {"items", RecordField::Read::Count}};
+//   Records records = co_await loading;                         // ApiService::fetchPurchases(kFields)
+//   records->text(row, Number, "?"); records->amount(row, Total); records->json(row);
+//
+// A Records value is immutable and shared by pointer: a model, a worker and a page may all hold
+// the same one.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "services/json_scan.h"
+
+// One field a page reads from each record.
+struct RecordField {
+  enum class Read : std::uint8_t {
+    Value,  // the value at the path (a list or object reads as json_read::textForm's text)
+    Count,  // the number of elements of the list at the path (0 when it is not a list)
+  };
+  // The keys from the record to the value, joined by dots: "supplier.name" is the member "name"
+  // of the record's member "supplier". No path may lead through another field's value.
+  RecordField(const char* dottedPath, Read read = Read::Value, bool search = false);
+  // A field whose text (lower-cased) is looked in by RecordSet::matches.
+  static RecordField searched(const char* dottedPath) { return RecordField(dottedPath, Read::Value, true); }
+
+  std::vector<std::string> path;
+  Read read = Read::Value;
+  bool search = false;
+};
+using RecordFields = std::vector<RecordField>;
+
+class RecordSet;
+namespace record_set {
+std::shared_ptr<const RecordSet> decode(QByteArray utf8, const RecordFields& fields);
+}
+
+class RecordSet {
+public:
+  using Kind = json_scan::Kind;
+  // At most this many fields per page.
+  static constexpr int kMaxFields = 64;
+
+  // A field of a record: its kind (Absent when the record, or an object on the path, lacks it)
+  // and its text form.
+  struct Value {
+    Kind kind = Kind::Absent;
+    std::string_view text;
+    bool isNull() const { return kind == Kind::Absent || kind == Kind::Null; }
+  };
+
+  RecordSet() = default;
+  RecordSet(const RecordSet&) = delete;
+  RecordSet& operator=(const RecordSet&) = delete;
+
+  // The records of a JSON list, as a page fed with JSON (a test, a stored copy) holds them.
+  // Elements that are not objects are records without fields, as in a reply.
+  static std::shared_ptr<const RecordSet> fromJson(const Json& list, const RecordFields& fields);
+
+  size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  int fieldCount() const { return fieldCount_; }
+
+  Value value(size_t record, int field) const;
+  bool isNull(size_t record, int field) const { return value(record, field).isNull(); }
+  // The field's text form; `fallback` when absent or null.
+  QString text(size_t record, int field, const QString& fallback = QString()) const;
+  // Exactly the string `word` (a number or flag never reads as one).
+  bool stringIs(size_t record, int field, std::string_view word) const;
+  // The reading rules of core/json_read.h: amount (0 when missing or unreadable), whole number,
+  // record id (a JSON integer only).
+  double amount(size_t record, int field) const;
+  std::optional<long long> whole(size_t record, int field) const;
+  std::optional<long long> id(size_t record, int field) const;
+  // A Count field: the number of elements (0 when the value is not a list).
+  long long count(size_t record, int field) const;
+
+  // Whether the record's searched fields hold `needle` (already lower-cased, as UTF-8). An empty
+  // needle matches every record.
+  bool matches(size_t record, std::string_view lowerNeedle) const;
+
+  // The record's own JSON text, as the server sent it.
+  std::string_view rawJson(size_t record) const;
+  // The whole record, decoded from its own text (never fails: a record the general reader refuses
+  // gives the fields that were read).
+  Json json(size_t record) const;
+
+  // Bytes held: the reply's text, the texts kept apart and the tables.
+  size_t footprint() const;
+
+private:
+  friend class RecordSetBuilder;
+  friend std::shared_ptr<const RecordSet> record_set::decode(QByteArray utf8, const RecordFields& fields);
+  struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  struct Slot {
+    std::uint32_t offset = 0;  // in the reply's text, or (own) in extra_
+    std::uint32_t size : 24 = 0;
+    std::uint32_t kind : 7 = 0;
+    std::uint32_t own : 1 = 0;
+  };
+  const char* text() const { return reply_.constData(); }
+
+  QByteArray reply_;  // the reply's text, with room for the parser's padding after it
+  std::string extra_;
+  std::string searchText_;
+  std::vector<Span> spans_;
+  std::vector<Span> search_;
+  std::vector<Slot> slots_;  // size() x fieldCount_
+  int fieldCount_ = 0;
+  RecordFields fields_;
+};
+
+using Records = std::shared_ptr<const RecordSet>;
+
+namespace record_set {
+// Decodes a list reply (UTF-8 JSON text) into records, in the server's order. Fails as the REST
+// client's reader does: AppError of kind Format ("FormatException: ...") when the text is not
+// JSON or nests deeper than 256 levels, of kind Type when it is not a list. Safe on any thread.
+// The records keep the reply's bytes (shared, not copied, when the array has room for the
+// parser's padding after its text: see paddedForDecode).
+Records decode(QByteArray utf8, const RecordFields& fields);
+Records decode(std::string_view utf8, const RecordFields& fields);
+// The room a reply's array needs after its text so that decode() keeps it without a copy.
+qsizetype paddedForDecode();
+// An empty set (the model's start).
+Records none();
+// `text` lower-cased as the searched texts are (for RecordSet::matches).
+std::string lowerForSearch(const QString& text);
+}  // namespace record_set

@@ -1,0 +1,517 @@
+#include "ui/record_list.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "ui/painting.h"
+
+namespace ui {
+
+// ---- Model ------------------------------------------------------------------------------------
+
+RecordListModel::RecordListModel(Describe describe, QObject* parent)
+    : QAbstractListModel(parent), describe_(std::move(describe)), records_(record_set::none()) {}
+
+void RecordListModel::setRecords(Records records) {
+  beginResetModel();
+  records_ = records ? std::move(records) : record_set::none();
+  applyFilter();
+  endResetModel();
+}
+
+void RecordListModel::setFilter(Keep keep) {
+  beginResetModel();
+  keep_ = std::move(keep);
+  applyFilter();
+  endResetModel();
+}
+
+void RecordListModel::applyFilter() {
+  visible_.clear();
+  filtered_ = bool(keep_);
+  if (!filtered_) return;
+  const RecordSet& set = *records_;
+  visible_.reserve(set.size());
+  for (size_t i = 0; i < set.size(); ++i) {
+    if (keep_(set, i)) visible_.push_back(i);
+  }
+}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return int(filtered_ ? visible_.size() : records_->size());
+}
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  const size_t record = recordAt(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return describe_ ? describe_(*records_, record) : QString();
+    case RecordRole:
+      return QVariant::fromValue(qulonglong(record));
+    default:
+      return {};
+  }
+}
+
+// ---- Accessibility ----------------------------------------------------------------------------
+
+namespace {
+
+QRect globalRect(const RecordListView* view, const QRect& viewportRect) {
+  if (!view || viewportRect.isEmpty()) return {};
+  return QRect(view->viewport()->mapToGlobal(viewportRect.topLeft()), viewportRect.size());
+}
+
+QWindow* windowOf(const RecordListView* view) {
+  return view && view->window() ? view->window()->windowHandle() : nullptr;
+}
+
+int rowCountOf(const RecordListView* view) { return view && view->model() ? view->model()->rowCount() : 0; }
+
+std::optional<RowAction> findAction(const RecordListView* view, int row, int id) {
+  if (!view || row < 0 || row >= rowCountOf(view)) return std::nullopt;
+  for (const RowAction& a : view->actionsOf(row)) {
+    if (a.id == id) return a;
+  }
+  return std::nullopt;
+}
+
+QAccessibleInterface* rowNode(RecordListView* view, int row);
+
+// One action button of a row.
+class ActionAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+  ActionAccessible(RecordListView* view, int row, int id) : view_(view), row_(row), id_(id) {}
+  bool isValid() const override { return findAction(view_, row_, id_).has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return windowOf(view_); }
+  QAccessibleInterface* parent() const override { return view_ ? rowNode(view_, row_) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override {
+    const std::optional<RowAction> a = findAction(view_, row_, id_);
+    if (!a) return {};
+    if (t == QAccessible::Name) return a->name;
+    if (t == QAccessible::Description) return a->tip;
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override { return view_ ? globalRect(view_, view_->actionRect(row_, id_)) : QRect(); }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.focusable = true;
+    if (view_ && view_->hasFocus() && view_->currentIndex().row() == row_ && view_->focusedAction() == id_) {
+      s.focused = true;
+    }
+    if (view_ && view_->actionRect(row_, id_).intersected(view_->viewport()->rect()).isEmpty()) {
+      s.invisible = true;
+      s.offscreen = true;
+    }
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && view_) view_->trigger(row_, id_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+  QPointer<RecordListView> view_;
+  int row_;
+  int id_;
+};
+
+// One row: what its card says, and its action buttons as children.
+class RowAccessible : public QAccessibleInterface {
+public:
+  RowAccessible(RecordListView* view, int row) : view_(view), row_(row) {}
+  bool isValid() const override { return view_ && row_ < rowCountOf(view_); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return windowOf(view_); }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
+  QAccessibleInterface* child(int index) const override;
+  int childCount() const override { return isValid() ? int(view_->actionsOf(row_).size()) : 0; }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (int i = 0; i < childCount(); ++i) {
+      if (this->child(i) == child) return i;
+    }
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = 0; i < childCount(); ++i) {
+      QAccessibleInterface* c = child(i);
+      if (c && c->rect().contains(x, y)) return c;
+    }
+    return nullptr;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !isValid()) return {};
+    return view_->model()->index(row_, 0).data(Qt::AccessibleTextRole).toString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    return isValid() ? globalRect(view_, view_->visualRect(view_->model()->index(row_, 0))) : QRect();
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.selectable = true;
+    s.focusable = true;
+    if (!isValid()) return s;
+    s.focused = view_->keyboardOnRow(row_);
+    if (view_->visualRect(view_->model()->index(row_, 0)).intersected(view_->viewport()->rect()).isEmpty()) {
+      s.invisible = true;
+      s.offscreen = true;
+    }
+    return s;
+  }
+  int row() const { return row_; }
+
+private:
+  QPointer<RecordListView> view_;
+  int row_;
+};
+
+// The row and button interfaces of each view, made on demand and forgotten when the rows change.
+QHash<const RecordListView*, QHash<QPair<int, int>, QAccessible::Id>>& caches() {
+  static QHash<const RecordListView*, QHash<QPair<int, int>, QAccessible::Id>> c;
+  return c;
+}
+
+void clearCache(const RecordListView* view) {
+  auto it = caches().find(view);
+  if (it == caches().end()) return;
+  const auto ids = it.value();
+  caches().erase(it);
+  for (QAccessible::Id id : ids) QAccessible::deleteAccessibleInterface(id);
+}
+
+// `action` is an action id, or no value for the row itself.
+template <typename Make>
+QAccessibleInterface* cached(const RecordListView* view, int row, std::optional<int> action, Make make) {
+  auto& cache = caches()[view];
+  const auto key = qMakePair(row, action ? *action : INT_MIN);
+  if (auto it = cache.constFind(key); it != cache.constEnd()) {
+    if (QAccessibleInterface* iface = QAccessible::accessibleInterface(*it)) return iface;
+  }
+  QAccessibleInterface* iface = make();
+  cache.insert(key, QAccessible::registerAccessibleInterface(iface));
+  return iface;
+}
+
+QAccessibleInterface* rowNode(RecordListView* view, int row) {
+  return cached(view, row, std::nullopt, [view, row] { return new RowAccessible(view, row); });
+}
+
+QAccessibleInterface* buttonNode(RecordListView* view, int row, int id) {
+  return cached(view, row, id, [view, row, id] { return new ActionAccessible(view, row, id); });
+}
+
+QAccessibleInterface* RowAccessible::child(int index) const {
+  if (!isValid()) return nullptr;
+  const QList<RowAction> actions = view_->actionsOf(row_);
+  if (index < 0 || index >= actions.size()) return nullptr;
+  return buttonNode(view_, row_, actions[index].id);
+}
+
+// The view: a list whose items are its rows.
+class ListAccessible : public QAccessibleWidget {
+public:
+  explicit ListAccessible(RecordListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+  RecordListView* view() const { return static_cast<RecordListView*>(widget()); }
+  int childCount() const override { return rowCountOf(view()); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return rowNode(view(), index);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (auto* row = dynamic_cast<const RowAccessible*>(child)) return row->row();
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+    if (!index.isValid()) return nullptr;
+    QAccessibleInterface* row = child(index.row());
+    if (QAccessibleInterface* button = row ? row->childAt(x, y) : nullptr) return button;
+    return row;
+  }
+  QAccessibleInterface* focusChild() const override {
+    RecordListView* v = view();
+    const int row = v->currentIndex().row();
+    if (!v->hasFocus() || row < 0 || row >= childCount()) return nullptr;
+    if (const std::optional<int> id = v->focusedAction()) return buttonNode(v, row, *id);
+    return rowNode(v, row);
+  }
+};
+
+QAccessibleInterface* listFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("ui::RecordListView") && object && object->isWidgetType()) {
+    return new ListAccessible(static_cast<RecordListView*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void installRecordListAccessibility() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  QAccessible::installFactory(listFactory);
+}
+
+// ---- View -------------------------------------------------------------------------------------
+
+RecordListView::RecordListView(QWidget* parent) : QListView(parent) {
+  installRecordListAccessibility();
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFrameShape(QFrame::NoFrame);
+  setMouseTracking(true);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+RecordListView::~RecordListView() { clearCache(this); }
+
+void RecordListView::setModel(QAbstractItemModel* model) {
+  for (const QMetaObject::Connection& c : modelConnections_) disconnect(c);
+  modelConnections_.clear();
+  QListView::setModel(model);
+  if (model) {
+    const auto changed = [this] { rowsChanged(); };
+    modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this, changed)
+                      << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
+                      << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+  }
+  rowsChanged();
+}
+
+void RecordListView::rowsChanged() {
+  placeEmptyView();
+  hovered_.reset();
+  pressed_.reset();
+  focusedAction_.reset();
+  clearCache(this);
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void RecordListView::setRowActions(Actions actions, Place place) {
+  actions_ = std::move(actions);
+  place_ = std::move(place);
+  rowsChanged();
+  viewport()->update();
+}
+
+void RecordListView::setBottomRoom(int pixels) {
+  bottomRoom_ = std::max(0, pixels);
+  updateGeometries();
+}
+
+void RecordListView::setEmptyView(QWidget* view) {
+  if (empty_ && empty_ != view) empty_->deleteLater();
+  empty_ = view;
+  if (view) view->setParent(viewport());
+  placeEmptyView();
+}
+
+void RecordListView::placeEmptyView() {
+  if (!empty_) return;
+  const bool none = !model() || model()->rowCount() == 0;
+  empty_->setGeometry(viewport()->rect());
+  empty_->setVisible(none);
+}
+
+void RecordListView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  placeEmptyView();
+}
+
+void RecordListView::updateGeometries() {
+  QListView::updateGeometries();
+  if (bottomRoom_ <= 0 || !model() || model()->rowCount() == 0) return;
+  // The rows end `bottomRoom_` pixels above the end of the scrolled area.
+  QScrollBar* bar = verticalScrollBar();
+  const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
+  if (needed > bar->maximum()) bar->setRange(0, needed);
+}
+
+QList<RowAction> RecordListView::actionsOf(int row) const {
+  if (!actions_ || row < 0 || !model() || row >= model()->rowCount()) return {};
+  return actions_(row);
+}
+
+QRect RecordListView::actionRect(int row, int id) const {
+  const QList<RowAction> actions = actionsOf(row);
+  for (int i = 0; i < actions.size(); ++i) {
+    if (actions[i].id == id) return place_ ? place_(visualRect(model()->index(row, 0)), row, i) : QRect();
+  }
+  return {};
+}
+
+std::optional<std::pair<int, int>> RecordListView::actionAt(const QPoint& pos) const {
+  const QModelIndex index = indexAt(pos);
+  if (!index.isValid() || !place_) return std::nullopt;
+  const QList<RowAction> actions = actionsOf(index.row());
+  const QRect item = visualRect(index);
+  for (int i = 0; i < actions.size(); ++i) {
+    if (place_(item, index.row(), i).contains(pos)) return std::make_pair(index.row(), actions[i].id);
+  }
+  return std::nullopt;
+}
+
+void RecordListView::trigger(int row, int id) {
+  if (!findAction(this, row, id)) return;
+  emit rowActionTriggered(row, id);
+}
+
+bool RecordListView::keyboardOnRow(int row) const {
+  return hasFocus() && currentIndex().isValid() && currentIndex().row() == row && !focusedAction_;
+}
+
+void RecordListView::paintActions(QPainter& painter, const QRect& itemRect, int row) const {
+  if (!place_) return;
+  const QList<RowAction> actions = actionsOf(row);
+  const bool keyboardRow = hasFocus() && currentIndex().row() == row;
+  for (int i = 0; i < actions.size(); ++i) {
+    const RowAction& a = actions[i];
+    const bool hovered = hovered_ && hovered_->first == row && hovered_->second == a.id;
+    paintActionButton(painter, place_(itemRect, row, i), a.icon, a.colour, hovered,
+                      keyboardRow && focusedAction_ == a.id);
+  }
+}
+
+bool RecordListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (const auto hit = actionAt(help->pos())) {
+      if (const std::optional<RowAction> a = findAction(this, hit->first, hit->second); a && !a->tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), a->tip, viewport(), actionRect(hit->first, hit->second));
+        return true;
+      }
+    }
+  }
+  return QListView::viewportEvent(event);
+}
+
+void RecordListView::mouseMoveEvent(QMouseEvent* event) {
+  const auto hit = actionAt(event->position().toPoint());
+  if (hit != hovered_) {
+    hovered_ = hit;
+    viewport()->update();
+  }
+  viewport()->setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  QListView::mouseMoveEvent(event);
+}
+
+void RecordListView::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton ? actionAt(event->position().toPoint()) : std::nullopt;
+  QListView::mousePressEvent(event);
+}
+
+void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
+  const auto pressed = pressed_;
+  pressed_.reset();
+  QListView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !pressed) return;
+  if (actionAt(event->position().toPoint()) == pressed) trigger(pressed->first, pressed->second);
+}
+
+void RecordListView::leaveEvent(QEvent* event) {
+  if (hovered_) {
+    hovered_.reset();
+    viewport()->update();
+  }
+  QListView::leaveEvent(event);
+}
+
+void RecordListView::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex current = currentIndex();
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const int key = event->key();
+  if (plain && current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (focusedAction_) {
+      trigger(current.row(), *focusedAction_);
+      event->accept();
+      return;
+    }
+    if (key != Qt::Key_Space && defaultAction_) {
+      trigger(current.row(), *defaultAction_);
+      event->accept();
+      return;
+    }
+  }
+  QListView::keyPressEvent(event);
+}
+
+void RecordListView::setFocusedAction(std::optional<int> id) {
+  focusedAction_ = id;
+  viewport()->update();
+  const int row = currentIndex().row();
+  if (!QAccessible::isActive() || row < 0 || !hasFocus()) return;
+  // Assistive technology follows the keyboard onto the button, or back onto the row.
+  QAccessibleInterface* iface = id ? buttonNode(this, row, *id) : rowNode(this, row);
+  QAccessibleEvent event(iface, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
+}
+
+bool RecordListView::focusNextPrevChild(bool next) {
+  const QModelIndex current = currentIndex();
+  if (hasFocus() && current.isValid()) {
+    const QList<RowAction> actions = actionsOf(current.row());
+    int at = -1;
+    for (int i = 0; focusedAction_ && i < actions.size(); ++i) {
+      if (actions[i].id == *focusedAction_) at = i;
+    }
+    at = next ? at + 1 : (focusedAction_ ? at - 1 : -1);
+    if (at >= 0 && at < actions.size()) {
+      setFocusedAction(actions[at].id);
+      return true;
+    }
+    if (focusedAction_) {
+      // Back to the row itself from its first button; Tab from the last button leaves the list.
+      if (!next) {
+        setFocusedAction(std::nullopt);
+        return true;
+      }
+      focusedAction_.reset();
+      viewport()->update();
+    }
+  }
+  return QListView::focusNextPrevChild(next);
+}
+
+void RecordListView::focusOutEvent(QFocusEvent* event) {
+  focusedAction_.reset();
+  viewport()->update();
+  QListView::focusOutEvent(event);
+}
+
+void RecordListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  focusedAction_.reset();
+  QListView::currentChanged(current, previous);
+  viewport()->update();
+}
+
+}  // namespace ui

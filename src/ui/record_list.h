@@ -1,0 +1,164 @@
+#pragma once
+// The lists that grow with the shop's history (purchases, payments, ledgers, logs, ...): one model
+// and one painted delegate per page, no widget per record.
+//
+// - services/record_set.h keeps the records: decoded on a worker thread into compact rows (the
+//   fields the page reads, as views into the reply's text) plus each record's own JSON text.
+// - RecordListModel answers one row per shown record; data() only looks up: DisplayRole and
+//   AccessibleTextRole are what the card says (the page's describe function), RecordRole the
+//   record's index in the set.
+// - RecordListView is the list: it paints nothing itself but owns the rows' action buttons (the
+//   delegate paints them through paintActions()): mouse hover and press, Tab from the current row
+//   into its buttons and back (Shift+Tab), Enter or Space presses the focused button, tooltips,
+//   and, for assistive technology, a list whose items are the rows (named by DisplayRole) with one
+//   push button per action (named with its record, "Delete Purchase PUR-0012"), each reporting
+//   focus when the keyboard reaches it. It leaves room below the last row for floating buttons.
+// - ui/painting.h paints the card parts (card, icon tile, text cut to its room, pills, buttons).
+//
+// Converting a page (see screens/purchasing/purchases_screen.cpp, the smallest complete one):
+// 1. List the fields the card shows or filters on, in an enum and a RecordFields in the same
+//    order (dotted paths reach into objects, Read::Count counts a list, RecordField::searched
+//    marks the fields a search looks in). Keep the page's figures and texts as functions of
+//    (const RecordSet&, size_t record), so the page and its tests use the same code.
+// 2. Add `fetchX(RecordFields)` beside `fetchX()` in ApiService (one getRecords line) and load:
+//      auto loading = ApiService::fetchX(fields);  Records records = co_await loading;
+//      if (!self) co_return;  model_->setRecords(std::move(records));
+// 3. The view: `view_ = new ui::RecordListView(page)`, `view_->setModel(model_)`, a delegate (a
+//    QStyledItemDelegate whose paint() makes the card's texts from the set for that row only and
+//    calls view->paintActions(); sizeHint() answers a fixed height, or one chosen by a lookup),
+//    `setRowActions()` when the card has buttons, `setBottomRoom()` under a floating button, and
+//    connect rowActionTriggered(row, id) to the page's action (the record: model->recordAt(row)).
+// 4. Searching: model_->setFilter([needle](const RecordSet& s, size_t r) { return s.matches(r, needle); })
+//    with the needle from record_set::lowerForSearch(query).
+// 5. Tests find rows through the model (DisplayRole), press actions with trigger() or a click at
+//    actionRect(), and read the accessibility tree as tests/lists does. Add the page to
+//    bench/list_pages (one line).
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "services/record_set.h"
+
+class QPainter;
+
+namespace ui {
+
+// One action button of a row.
+struct RowAction {
+  int id = 0;      // the page's own number for it
+  QString icon;    // the glyph (ui/icons.h)
+  QColor colour;
+  QString name;    // what assistive technology reads: the action and its record
+  QString tip;     // the tooltip (the action alone: "Delete")
+};
+
+class RecordListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum Role { RecordRole = Qt::UserRole + 1 };
+  // What a row says: the card's texts, joined by ", ".
+  using Describe = std::function<QString(const RecordSet& records, size_t record)>;
+  // Whether a record is shown.
+  using Keep = std::function<bool(const RecordSet& records, size_t record)>;
+
+  explicit RecordListModel(Describe describe, QObject* parent = nullptr);
+
+  // The loaded records (the filter is applied again).
+  void setRecords(Records records);
+  // Shows only the records `keep` accepts (all of them without one).
+  void setFilter(Keep keep);
+
+  const Records& records() const { return records_; }
+  // The index in records() of the record shown in `row`.
+  size_t recordAt(int row) const { return filtered_ ? visible_[size_t(row)] : size_t(row); }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+  void applyFilter();
+  Describe describe_;
+  Keep keep_;
+  Records records_;
+  bool filtered_ = false;
+  std::vector<size_t> visible_;
+};
+
+class RecordListView : public QListView {
+  Q_OBJECT
+public:
+  // The buttons of a row, in the order Tab reaches them.
+  using Actions = std::function<QList<RowAction>(int row)>;
+  // Where the button at `index` of those is drawn, given the row's rectangle.
+  using Place = std::function<QRect(const QRect& itemRect, int row, int index)>;
+
+  explicit RecordListView(QWidget* parent = nullptr);
+  ~RecordListView() override;
+  void setModel(QAbstractItemModel* model) override;
+
+  void setRowActions(Actions actions, Place place);
+  // The action Enter runs on a row whose buttons the keyboard is not on (none unless set).
+  void setDefaultAction(std::optional<int> id) { defaultAction_ = id; }
+  // Room below the last row, in pixels (a floating button covers no row).
+  void setBottomRoom(int pixels);
+  int bottomRoom() const { return bottomRoom_; }
+  // A widget shown over the list's area while it has no rows (the page's empty state; the view
+  // takes it over). The list stays underneath, so pull-to-refresh still works.
+  void setEmptyView(QWidget* view);
+  QWidget* emptyView() const { return empty_; }
+
+  QList<RowAction> actionsOf(int row) const;
+  // Where the action is drawn on the row, in viewport coordinates (empty when the row has none).
+  QRect actionRect(int row, int id) const;
+  // The action under a viewport point, as (row, id).
+  std::optional<std::pair<int, int>> actionAt(const QPoint& viewportPos) const;
+  // Runs the action of the row as a click would (nothing when the row does not offer it).
+  void trigger(int row, int id);
+  // The button of the current row that the keyboard is on, if any.
+  std::optional<int> focusedAction() const { return focusedAction_; }
+  // The button under the mouse, as (row, id).
+  std::optional<std::pair<int, int>> hoveredAction() const { return hovered_; }
+  // Whether the keyboard is on this row itself (not on one of its buttons): the card's ring.
+  bool keyboardOnRow(int row) const;
+
+  // Paints the buttons of the row (for the delegate), with hover and keyboard focus shown.
+  void paintActions(QPainter& painter, const QRect& itemRect, int row) const;
+
+Q_SIGNALS:
+  void rowActionTriggered(int row, int id);
+
+protected:
+  bool viewportEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateGeometries() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void placeEmptyView();
+  void rowsChanged();
+  void setFocusedAction(std::optional<int> id);
+  Actions actions_;
+  Place place_;
+  std::optional<int> defaultAction_;
+  std::optional<int> focusedAction_;
+  std::optional<std::pair<int, int>> hovered_;
+  std::optional<std::pair<int, int>> pressed_;
+  int bottomRoom_ = 0;
+  QPointer<QWidget> empty_;
+  QList<QMetaObject::Connection> modelConnections_;
+};
+
+// Installs the accessibility of RecordListView (once per process; the view does it itself).
+void installRecordListAccessibility();
+
+}  // namespace ui

@@ -1,0 +1,148 @@
+// Compact records decoded from a list reply: the fields at their paths, the reading rules, each
+// record's own text, the search texts, and the replies the general reader refuses.
+#include <QTest>
+
+#include "core/app_error.h"
+#include "services/record_set.h"
+
+namespace {
+
+enum Field { Id, Name, City, Amount, Lines, Tags, Note, kFieldCount };
+
+const RecordFields& fields() {
+  static const RecordFields f = {{"id"},
+                                 RecordField::searched("name"),
+                                 RecordField::searched("address.city"),
+                                 {"amount"},
+                                 {"lines", RecordField::Read::Count},
+                                 {"tags"},
+                                 {"note"}};
+  return f;
+}
+
+Records decode(const char* text) { return record_set::decode(std::string_view(text), fields()); }
+
+// The failure of a decode, or an empty text.
+QString failureOf(const char* text) {
+  try {
+    decode(text);
+  } catch (const AppError& e) {
+    return e.text();
+  }
+  return {};
+}
+
+}  // namespace
+
+class RecordSetTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  // Each field from its path, as the server sent it; what a record lacks reads as absent.
+  void fieldsComeFromTheirPaths() {
+    const char* text = R"([
+      {"id": 7, "name": "Ravi \u0022RT\u0022 Tools", "address": {"street": {"no": 4}, "city": "Lahore"},
+       "amount": 1250.50, "lines": [{"a": [1, 2]}, {}, 3], "tags": ["x", 2], "note": null, "extra": {"deep": [[]]}},
+      {"name": "Sana", "address": "not an object", "amount": "12,500", "lines": 5},
+      42,
+      {"id": "8", "lines": [], "address": {"city": 12}}
+    ])";
+    const Records r = decode(text);
+    QCOMPARE(r->size(), size_t(4));
+    QCOMPARE(r->fieldCount(), int(kFieldCount));
+    // First record: nested path, escaped text kept decoded, digits as sent, counted list, a list
+    // field in its text form, null.
+    QCOMPARE(r->id(0, Id), std::optional<long long>(7));
+    QCOMPARE(r->text(0, Name), QStringLiteral("Ravi \"RT\" Tools"));
+    QCOMPARE(r->text(0, City), QStringLiteral("Lahore"));
+    QCOMPARE(QByteArray(r->value(0, Amount).text.data(), qsizetype(r->value(0, Amount).text.size())),
+             QByteArray("1250.50"));
+    QCOMPARE(r->amount(0, Amount), 1250.5);
+    QCOMPARE(r->count(0, Lines), 3LL);
+    QCOMPARE(r->text(0, Tags), QStringLiteral("[x, 2]"));
+    QCOMPARE(r->value(0, Note).kind, RecordSet::Kind::Null);
+    QCOMPARE(r->text(0, Note, QStringLiteral("none")), QStringLiteral("none"));
+    // Second: no id, a path through a text, an amount with a separator, a count that is no list.
+    QVERIFY(!r->id(1, Id));
+    QCOMPARE(r->value(1, City).kind, RecordSet::Kind::Absent);
+    QCOMPARE(r->amount(1, Amount), 0.0);
+    QCOMPARE(r->count(1, Lines), 0LL);
+    // Third: a number in place of a record is a record without fields.
+    QCOMPARE(r->value(2, Name).kind, RecordSet::Kind::Absent);
+    QCOMPARE(r->rawJson(2), std::string_view("42"));
+    // Fourth: an id sent as text is no id; an empty list counts 0; a number reads as its digits.
+    QVERIFY(!r->id(3, Id));
+    QCOMPARE(r->whole(3, Id), std::optional<long long>(8));
+    QCOMPARE(r->count(3, Lines), 0LL);
+    QCOMPARE(r->text(3, City), QStringLiteral("12"));
+
+    // Each record keeps its own text; the whole record decodes from it.
+    QVERIFY(r->rawJson(1).starts_with(R"({"name": "Sana")"));
+    QVERIFY(r->rawJson(1).ends_with(R"("lines": 5})"));
+    const Json first = r->json(0);
+    QCOMPARE(QString::fromStdString(first["address"]["street"]["no"].dump()), QStringLiteral("4"));
+    QCOMPARE(QString::fromStdString(first["extra"].dump()), QStringLiteral(R"({"deep":[[]]})"));
+  }
+
+  // A list the page holds as JSON reads the same as the reply.
+  void fromJsonReadsAsTheReply() {
+    const Json list = Json::parse(R"([{"id":1,"name":"A","lines":[1,2]},{"id":2,"address":{"city":"Multan"}}])");
+    const Records r = RecordSet::fromJson(list, fields());
+    QCOMPARE(r->size(), size_t(2));
+    QCOMPARE(r->text(0, Name), QStringLiteral("A"));
+    QCOMPARE(r->count(0, Lines), 2LL);
+    QCOMPARE(r->text(1, City), QStringLiteral("Multan"));
+    QCOMPARE(RecordSet::fromJson(Json::object(), fields())->size(), size_t(0));
+  }
+
+  // The searched fields, lower-cased (also beyond ASCII); a match never spans two fields.
+  void searchLooksInTheSearchedFields_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<int>>("found");
+    QTest::newRow("empty finds all") << "" << QList<int>{0, 1, 2};
+    QTest::newRow("any case") << "RAVI" << QList<int>{0};
+    QTest::newRow("nested field") << "lahore" << QList<int>{0, 1};
+    QTest::newRow("beyond ASCII") << QStringLiteral("\u00E7a\u011Fri") << QList<int>{2};
+    QTest::newRow("not across fields") << "tools\nlahore" << QList<int>{};
+    QTest::newRow("unsearched field") << "secret" << QList<int>{};
+  }
+  void searchLooksInTheSearchedFields() {
+    QFETCH(QString, query);
+    QFETCH(QList<int>, found);
+    const Records r = decode(R"([{"name":"Ravi Tools","address":{"city":"Lahore"},"note":"secret"},
+                                 {"name":"Sana","address":{"city":"Lahore"}},
+                                 {"name":"\u00c7A\u011eRI Ltd"}])");
+    const std::string needle = record_set::lowerForSearch(query);
+    QList<int> got;
+    for (size_t i = 0; i < r->size(); ++i) {
+      if (r->matches(i, needle)) got << int(i);
+    }
+    QCOMPARE(got, found);
+  }
+
+  // What the general reader refuses is refused, with its words.
+  void refusedReplies_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("object") << QByteArray(R"({"data":[]})") << "Expected a JSON list in the reply, got an object";
+    QTest::newRow("not JSON") << QByteArray("[{\"id\":1},]") << "FormatException: ";
+    QTest::newRow("cut short") << QByteArray("[{\"id\":1}") << "FormatException: ";
+    QTest::newRow("after the list") << QByteArray("[] []") << "FormatException: ";
+    QTest::newRow("bad number in a field") << QByteArray("[{\"amount\":1.2.3}]") << "FormatException: ";
+    QByteArray deep = "[{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
+    QTest::newRow("too deep where not read") << deep << "FormatException: ";
+  }
+  void refusedReplies() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, failure);
+    const QString got = failureOf(text.constData());
+    QVERIFY2(got.startsWith(failure), qPrintable(got));
+  }
+};
+
+int runRecordSetTests(int argc, char** argv) {
+  RecordSetTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_record_set.moc"
