@@ -103,10 +103,10 @@ QCoro::Task<PinHelper::Check> PinHelper::check(QWidget* contextWidget, QString a
     settings = co_await loading;
     qDebug().noquote() << QStringLiteral("[PIN] settings fetched: ") + json_read::textForm(settings);
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    qWarning().noquote() << QStringLiteral("[PIN] fetch FAILED: ") + errorText(e);
+    failure = userText(e);
   }
   if (failure) {
-    qWarning().noquote() << QStringLiteral("[PIN] fetch FAILED: ") + *failure;
     if (context) {
       if (ui::Navigator* nav = navigatorFor(context)) {
         auto telling = showCheckFailed(nav, action, *failure);

@@ -51,7 +51,7 @@ QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
     co_await initialising;
   } catch (const std::exception& e) {
     qWarning().noquote() << "[SYNC] init failed:" << errorText(e);
-    co_return withoutLeadingExceptionPrefix(errorText(e));
+    co_return userText(e);
   } catch (...) {
     qWarning() << "[SYNC] init failed";
   }

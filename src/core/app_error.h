@@ -4,8 +4,12 @@
 #include <string>
 
 // The one failure type of the program. A failure raised with a message by the program itself
-// (kind Exception) shows as "Exception: " followed by the message; failures passed on from the
-// HTTP client, the JSON decoder or a type check keep their own text.
+// (kind Exception) shows as "Exception: " followed by the message in the log; failures passed on
+// from the HTTP client, the JSON decoder or a type check keep their own text there.
+//
+// What a user is shown is another text (userText below): the program's own message, with the
+// server's reason after it when the server gave one ("Failed to create user: The email has
+// already been taken."), never a library's own wording or the "Exception: " prefixes.
 class AppError : public std::exception {
 public:
   enum class Kind {
@@ -17,29 +21,57 @@ public:
 
   explicit AppError(QString message, Kind kind = Kind::Exception);
 
-  static AppError network(const QString& text) { return AppError(text, Kind::Network); }
+  // A request the server refused: the operation's message and the server's reason for it (empty
+  // when the reply gave none).
+  static AppError refused(QString message, QString reason);
+  // A refusal whose message carries the reply's whole body after `prefix` (as the log keeps it);
+  // a user is shown `prefix` with the server's reason in place of the body when it gave one.
+  static AppError refusedWithBody(const QString& prefix, const QString& body, const QString& reason);
+  // `text`: the HTTP client's own text (for the log); `shown`: what the user is told, when it
+  // is more than that the connection failed.
+  static AppError network(const QString& text, const QString& shown = QString());
   static AppError format(const QString& text) { return AppError(text, Kind::Format); }
   static AppError type(const QString& text) { return AppError(text, Kind::Type); }
 
   Kind kind() const { return kind_; }
   // The message alone, as it was raised.
   const QString& message() const { return message_; }
-  // The text form that screens print: "Exception: <message>" for the program's own failures,
-  // the passed-on failure's own text otherwise.
+  // The server's reason for a refusal; empty when there is none.
+  const QString& reason() const { return reason_; }
+  // The text form for the log: "Exception: <message>" for the program's own failures (with
+  // ": <reason>" when the server gave one), the passed-on failure's own text otherwise.
   QString text() const;
+  // The text a user is shown (see userText).
+  QString userText() const;
   const char* what() const noexcept override { return what_.c_str(); }
 
 private:
   QString message_;
+  QString reason_;
+  QString shown_;
   Kind kind_;
   std::string what_;
 };
 
-// The text form of any failure caught as std::exception.
+// The text form of any failure caught as std::exception, for the log.
 QString errorText(const std::exception& e);
 
-// A failure's text with its first "Exception: " removed, wherever it stands ("Error: Exception: x"
-// gives "Error: x"; "Exception: Exception: x" gives "Exception: x").
-QString withoutFirstExceptionPrefix(QString text);
-// A failure's text without the "Exception: " it starts with, if it does.
-QString withoutLeadingExceptionPrefix(QString text);
+// The text a user is shown for any failure:
+// - the program's own failures: the message, and ": " with the server's reason when it gave one;
+// - a reply that could not be decoded or had the wrong shape (the decoders' and the type checks'
+//   failures, the JSON library's own): "The server sent an unreadable reply";
+// - the HTTP client's own failures: what the request said of them, else "The connection to the
+//   server failed";
+// - anything else: "Something went wrong".
+QString userText(const std::exception& e);
+QString userText(const std::exception_ptr& e);
+
+namespace failure_text {
+inline QString unreadableReply() { return QStringLiteral("The server sent an unreadable reply"); }
+inline QString connectionFailed() { return QStringLiteral("The connection to the server failed"); }
+inline QString secureConnectionFailed() { return QStringLiteral("The secure connection to the server failed"); }
+inline QString connectionLost() {
+  return QStringLiteral("The connection to the server was lost before its reply was complete");
+}
+inline QString unexpected() { return QStringLiteral("Something went wrong"); }
+}  // namespace failure_text

@@ -22,7 +22,8 @@ QCoro::Task<Json> ItemsRepository::create(QString name, double dailyRate, qint64
                                           QString status, QString description) {
   auto creating = ApiService::createItem(name, description, status, dailyRate, purchasePrice, quantity);
   Json item = co_await creating;
-  if (!item.is_object()) throw AppError::type(QStringLiteral("The created item is not an object"));
+  // Stored whatever the reply's body: null when it is not the item.
+  if (!item.is_object()) item = Json();
   co_return item;
 }
 

@@ -14,7 +14,8 @@ public:
   // The items of GET /items, in the server's order. Fails as the REST client does.
   static QCoro::Task<Json> getAll();
 
-  // Posts the item (ApiService::createItem) and answers it as the server returns it.
+  // Posts the item (ApiService::createItem) and answers it as the server returns it, or null
+  // when the server stored it but its reply is not the item.
   static QCoro::Task<Json> create(QString name, double dailyRate, qint64 quantity,
                                   double purchasePrice, QString status, QString description);
 

@@ -334,14 +334,20 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   if (!answered) throw AppError(reply_silence::text());
 
   const QNetworkReply::NetworkError error = reply->error();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (isSocketLevel(error)) {
+    // The reply had begun: the server was reached and the connection broke off during its
+    // reply. Not a missing connection (no badge); a write may have been stored.
+    if (status.isValid()) throw AppError(failure_text::connectionLost());
     showNoInternet();
     throw AppError(kNoInternet);
   }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
-    // TLS, protocol and address failures: the HTTP client's own text, no badge.
-    throw AppError::network(reply->errorString());
+    // TLS, protocol and address failures: the HTTP client's own text in the log, no badge.
+    const bool tls = error == QNetworkReply::SslHandshakeFailedError ||
+                     error == QNetworkReply::InsecureRedirectError;
+    throw AppError::network(reply->errorString(),
+                            tls ? failure_text::secureConnectionFailed() : QString());
   }
   Reply out;
   out.status = status.toInt();
@@ -381,6 +387,21 @@ QString ApiService::Reply::textForMessage() const {
 
 QString ApiService::extractError(const QString& body, const QString& fallback) {
   return reply_error::extract(body, fallback);
+}
+
+AppError ApiService::refusal(const QString& failure, const Reply& reply) {
+  QString reason;
+  try {
+    reason = reply_error::reason(reply.text(), kMaxMessageBody);
+  } catch (...) {
+    // A body that is not valid in its charset says nothing the user can read.
+  }
+  return AppError::refused(failure, reason);
+}
+
+AppError ApiService::refusalWithBody(const QString& prefix, const Reply& reply) {
+  const QString body = reply.textForMessage();
+  return AppError::refusedWithBody(prefix, body, reply_error::reason(body, kMaxMessageBody));
 }
 
 QString ApiService::baseUrl() { return app_config::apiBaseUrl(); }
@@ -427,7 +448,7 @@ QCoro::Task<Json> ApiService::decodeAway(Reply reply, Shape shape) {
 QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape, reply_limit::Size size) {
   auto fetching = httpGet(url(path), authHeaders(), size);
   Reply reply = co_await fetching;
-  if (reply.status != 200) throw AppError(failure);
+  if (reply.status != 200) throw refusal(failure, reply);
   auto decoding = decodeAway(std::move(reply), shape);
   co_return co_await decoding;
 }
@@ -435,7 +456,7 @@ QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape
 QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields) {
   auto fetching = httpGet(url(path), authHeaders());
   Reply reply = co_await fetching;
-  if (reply.status != 200) throw AppError(failure);
+  if (reply.status != 200) throw refusal(failure, reply);
   struct Decoded {
     Records records;
     std::exception_ptr failure;
@@ -461,15 +482,28 @@ QCoro::Task<Json> ApiService::postJson(QString path, Json body, int accept, QStr
   QByteArray bytes = json_write::writeBytes(body);
   auto sending = httpPost(url(path), writeHeaders(), std::move(bytes));
   const Reply reply = co_await sending;
-  if (reply.status != accept) throw AppError(failure);
-  co_return decodeReply(reply, shape);
+  if (accept != 201) {
+    if (reply.status != accept) throw refusal(failure, reply);
+    co_return decodeReply(reply, shape);
+  }
+  // A creation: 200 or 201 means the record is stored, whatever the body says. A body that
+  // cannot be read answers null (the callers that want the record read their list again);
+  // failing here would have the user store it a second time.
+  if (reply.status != 200 && reply.status != 201) throw refusal(failure, reply);
+  try {
+    Json created = decodeReply(reply, shape);
+    co_return created;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "A creation was stored, but its reply cannot be read:" << errorText(e);
+  }
+  co_return Json();
 }
 
 QCoro::Task<Json> ApiService::putJson(QString path, Json body, QString failure) {
   QByteArray bytes = json_write::writeBytes(body);
   auto sending = httpPut(url(path), std::move(bytes), writeHeaders());
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(failure);
+  if (reply.status != 200) throw refusal(failure, reply);
   co_return decodeReply(reply, Shape::Object);
 }
 
@@ -477,11 +511,11 @@ QCoro::Task<> ApiService::postNothing(QString path, Json body, QString failure) 
   QByteArray bytes = json_write::writeBytes(body);
   auto sending = httpPost(url(path), writeHeaders(), std::move(bytes));
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(failure);
+  if (reply.status != 200) throw refusal(failure, reply);
 }
 
 QCoro::Task<> ApiService::deleteRecord(QString path, QString failure) {
   auto sending = httpDelete(url(path), authHeaders());
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(failure);
+  if (reply.status != 200) throw refusal(failure, reply);
 }

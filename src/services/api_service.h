@@ -5,14 +5,19 @@
 // accepts exactly one status (201 for creations, 200 for everything else) and either returns the
 // decoded JSON reply or fails with AppError:
 // - kind Exception with the operation's own message on any other status (401 included; nobody
-//   is signed out and nothing is retried), and "No Internet Connection" when the server cannot be
-//   reached at socket level (after the No Internet handler has run);
+//   is signed out and nothing is retried), with the server's reason for the refusal when the
+//   reply gives one (AppError::reason); "No Internet Connection" when the server cannot be
+//   reached at socket level (after the No Internet handler has run); "The connection to the
+//   server was lost before its reply was complete" when the connection broke off during a reply;
 // - kind Network with the HTTP client's own text for TLS, protocol and address failures;
 // - kind Format when a reply is not valid in its charset or not JSON, kind Type when the JSON is
 //   of the wrong shape.
 // A reply larger than its limit (services/reply_limit.h) fails with "The server's reply is too
 // large" before it is read whole. Every reply that is read is decoded on a worker thread, so that
 // the window goes on drawing while a large one is read.
+// A creation (an operation that expects 201) counts as done on 200 or 201 whatever the body: it
+// answers null when the body is not the record it expected, so that a stored record is never
+// reported as failed (and stored again by a second try).
 // Each request runs on a connection of its own. It has no time limit of its own, but fails with
 // "The server did not answer" once no byte has moved for reply_silence::limit(), and a sign-out
 // (AuthService::clearSession) ends it with "The request was stopped". A request that carries a body
@@ -30,6 +35,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/app_error.h"
 #include "core/json.h"
 #include "services/record_set.h"
 #include "services/reply_limit.h"
@@ -351,6 +357,13 @@ private:
   // The server's reason for a refused request: the first text of errors.delete, else the first
   // text of the first non-empty member of errors, else a string message, else `fallback`.
   static QString extractError(const QString& body, const QString& fallback);
+  // The failure of a refused request: the operation's message with the server's reason (its
+  // `message`, and the first of its `errors`) when the reply gives one.
+  static AppError refusal(const QString& failure, const Reply& reply);
+  // The failure of a refused request whose message is `prefix` followed by the reply's body
+  // (cut to kMaxMessageBody); a user reads the server's reason in place of the body when the
+  // reply gives one. Fails as Reply::text does for a body that is not valid in its charset.
+  static AppError refusalWithBody(const QString& prefix, const Reply& reply);
 
   // The address of an endpoint path ("/rentals").
   static QString url(const QString& path);

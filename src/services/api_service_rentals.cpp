@@ -53,7 +53,7 @@ QCoro::Task<ApiService::RawReply> ApiService::fetchRentalsRaw() {
   // The shop's whole history of rentals: the larger limit.
   auto fetching = httpGet(url(QStringLiteral("/rentals")), authHeaders(), reply_limit::Size::Large);
   Reply reply = co_await fetching;
-  if (reply.status != 200) throw AppError(QStringLiteral("Failed to load rentals"));
+  if (reply.status != 200) throw refusal(QStringLiteral("Failed to load rentals"), reply);
   co_return RawReply{std::move(reply.body), std::move(reply.contentType)};
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<Json> ApiService::updateRentalFull(qint64 rentalId, Json items, doub
   QByteArray bytes = json_write::writeBytes(body);
   auto sending = httpPut(url(idPath("/rentals/", rentalId)), std::move(bytes), writeHeaders());
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(QStringLiteral("Update failed: ") + reply.textForMessage());
+  if (reply.status != 200) throw refusalWithBody(QStringLiteral("Update failed: "), reply);
   co_return decodeReply(reply, Shape::Object);
 }
 
@@ -140,7 +140,7 @@ QCoro::Task<Json> ApiService::returnRental(qint64 rentalId, QString returnDateti
   auto sending = httpPost(url(idPath("/rentals/", rentalId, "/return")),
                           writeHeaders(), std::move(bytes));
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(QStringLiteral("Failed to return rental: ") + reply.textForMessage());
+  if (reply.status != 200) throw refusalWithBody(QStringLiteral("Failed to return rental: "), reply);
   // The accepted reply is read as UTF-8 whatever charset it names.
   Reply utf8 = reply;
   utf8.contentType = QByteArrayLiteral("application/json; charset=utf-8");
@@ -169,7 +169,7 @@ QCoro::Task<Json> ApiService::receivePayment(qint64 rentalId, double amount, QSt
 QCoro::Task<Json> ApiService::reopenRental(qint64 rentalId) {
   auto sending = httpPost(url(idPath("/rentals/", rentalId, "/reopen")), writeHeaders());
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(QStringLiteral("Failed to reopen rental: ") + reply.textForMessage());
+  if (reply.status != 200) throw refusalWithBody(QStringLiteral("Failed to reopen rental: "), reply);
   co_return decodeReply(reply, Shape::Object);
 }
 
@@ -182,7 +182,7 @@ QCoro::Task<QByteArray> ApiService::downloadRentalPdfA4(qint64 rentalId) {
   auto sending = httpGet(url(idPath("/rentals/", rentalId, "/pdf-a4")), authHeaders());
   const Reply reply = co_await sending;
   if (reply.status != 200) {
-    throw AppError(QStringLiteral("PDF download failed: HTTP ") + QString::number(reply.status));
+    throw refusal(QStringLiteral("PDF download failed: HTTP ") + QString::number(reply.status), reply);
   }
   co_return reply.body;
 }
@@ -282,7 +282,7 @@ QCoro::Task<Json> ApiService::syncPush(Json operations, QString token, QPointer<
   auto sending = send(QByteArrayLiteral("POST"), url(QStringLiteral("/sync/push")),
                       tokenHeaders(token, true), std::move(bytes), scope);
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(QStringLiteral("Sync push failed: ") + reply.textForMessage());
+  if (reply.status != 200) throw refusalWithBody(QStringLiteral("Sync push failed: "), reply);
   co_return decodeReply(reply, Shape::Object);
 }
 
@@ -299,7 +299,7 @@ QCoro::Task<Json> ApiService::syncPull(QString since, QString token, QPointer<QO
   auto pulling = send(QByteArrayLiteral("GET"), url(QStringLiteral("/sync/pull?since=") + encodeUriComponent(since)),
                       tokenHeaders(token, false), std::nullopt, scope, reply_limit::Size::Large);
   Reply reply = co_await pulling;
-  if (reply.status != 200) throw AppError(QStringLiteral("Sync pull failed: ") + reply.textForMessage());
+  if (reply.status != 200) throw refusalWithBody(QStringLiteral("Sync pull failed: "), reply);
   // A pull may carry the whole shop: its text is checked and decoded on a worker thread, so the
   // window goes on drawing meanwhile.
   // The decoded tree comes back behind a pointer: handing it over copies nothing on this thread.

@@ -173,7 +173,7 @@ QCoro::Task<> ApiService::restoreRecycleBin(QString type, qint64 recordId) {
           QStringLiteral("/restore")),
       authHeaders());
   const Reply reply = co_await sending;
-  if (reply.status != 200) throw AppError(QStringLiteral("Failed to restore"));
+  if (reply.status != 200) throw refusal(QStringLiteral("Failed to restore"), reply);
 }
 
 QCoro::Task<> ApiService::forceDeleteRecycleBin(QString type, qint64 recordId) {

@@ -233,12 +233,9 @@ QCoro::Task<Json> DesktopAuthService::signIn(QPointer<QObject> owner) {
   try {
     QCoro::Task<QUrl> flow = runBrowserFlow(authorizationUrl(challenge, state), state, owner);
     redirected = co_await flow;
-  } catch (const AppError& e) {
-    failed = true;
-    flowFailure = e.message();
   } catch (const std::exception& e) {
     failed = true;
-    flowFailure = errorText(e);
+    flowFailure = userText(e);
   }
   if (owned && owner.isNull()) throw AppError(stoppedText());
   if (failed) throw AppError(QStringLiteral("OAuth cancelled or failed: ") + flowFailure);

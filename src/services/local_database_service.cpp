@@ -443,7 +443,7 @@ QCoro::Task<> LocalDatabaseService::init() {
     co_await opening;
   } catch (const std::exception& e) {
     // Start-up goes on without the store; the reason is kept for the user.
-    openError_ = errorText(e);
+    openError_ = userText(e);
   } catch (...) {
     openError_ = QStringLiteral("Local store: unknown failure");
   }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "core/app_error.h"
 #include "platform/private_temp_dir.h"
@@ -36,6 +37,28 @@ int PdfShareService::removeOldInvoices(const QDateTime& now) {
   return removed;
 }
 
+QString PdfShareService::writeFailureCause(int systemError, const QString& systemText) {
+  switch (systemError) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return QStringLiteral("no space is left on the disk");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("there is no permission to write the file");
+    case EROFS:
+      return QStringLiteral("the disk is read-only");
+    default:
+      break;
+  }
+  const QString text = systemText.trimmed();
+  if (text.isEmpty() || text.compare(QStringLiteral("Unknown error"), Qt::CaseInsensitive) == 0) {
+    return QStringLiteral("the file could not be written");
+  }
+  return text;
+}
+
 QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNumber) {
   auto downloading = ApiService::downloadRentalPdfA4(rentalId);
   const QByteArray pdf = co_await downloading;
@@ -47,11 +70,17 @@ QCoro::Task<> PdfShareService::shareRentalPdf(qint64 rentalId, QString rentalNum
     throw AppError(QStringLiteral("Cannot replace %1").arg(QDir::toNativeSeparators(path)));
   }
   QSaveFile file(path);
-  // Readable by this user alone, like the folder.
-  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(pdf) != pdf.size() || !file.commit()) {
+  // Readable by this user alone, like the folder. The system's error number is taken at the
+  // step that failed: Qt's own text for it can be "Unknown error".
+  errno = 0;
+  bool written = file.open(QIODevice::WriteOnly);
+  written = written && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  written = written && file.write(pdf) == pdf.size();
+  written = written && file.commit();
+  if (!written) {
+    const int systemError = errno;
     throw AppError(QStringLiteral("Cannot write %1: %2")
-                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+                       .arg(QDir::toNativeSeparators(path), writeFailureCause(systemError, file.errorString())));
   }
 
   const QString title = QStringLiteral("Invoice ") + rentalNumber;

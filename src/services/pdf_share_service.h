@@ -18,6 +18,11 @@ public:
   // replaced by one "_", + ".pdf".
   static QString invoiceFileName(const QString& rentalNumber);
 
+  // Why a file could not be written, as a user reads it, from the system's error number and
+  // the file's own error text: no space left, no permission, a read-only disk; else the
+  // system's text, or "the file could not be written" when that says nothing.
+  static QString writeFailureCause(int systemError, const QString& systemText);
+
   // Removes the invoices written more than a day before `now` from the private temporary
   // folder (start-up calls it); answers how many went. Never fails.
   static int removeOldInvoices(const QDateTime& now);

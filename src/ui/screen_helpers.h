@@ -52,20 +52,20 @@ struct LoadState {
   // Loading flag off; the error is the failure's text as it is.
   void failLoading(const std::exception& failure) {
     loading = false;
-    error = errorText(failure);
+    error = userText(failure);
     changed();
   }
   // Loading flag off; the error is "Error: " followed by the failure's text.
   void failLoadingWithErrorPrefix(const std::exception& failure) {
     loading = false;
-    error = QStringLiteral("Error: ") + errorText(failure);
+    error = QStringLiteral("Error: ") + userText(failure);
     changed();
   }
   // Loading flag off; only while the data are still empty, the error is "Error: " followed by
   // the failure's text. A screen that already shows data keeps them and shows no error.
   void failLoadingIfEmpty(const std::exception& failure) {
     loading = false;
-    if (data.empty()) error = QStringLiteral("Error: ") + errorText(failure);
+    if (data.empty()) error = QStringLiteral("Error: ") + userText(failure);
     changed();
   }
 

@@ -179,7 +179,7 @@ private:
       auto verifying = ApiService::verifyPin(pin);
       reply = co_await verifying;
     } catch (const std::exception& e) {
-      failure = errorText(e);
+      failure = userText(e);
     }
     if (!self || !stillOpen(self)) co_return;
     if (failure) {

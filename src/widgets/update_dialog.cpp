@@ -314,7 +314,7 @@ QCoro::Task<> UpdateDialog::runUpdate(QPointer<UpdateDialog> dialog, UpdateInfo 
     auto download = service->downloadUpdate(info, onProgress, cancelWith);
     file = co_await download;
   } catch (const std::exception& e) {
-    if (dialog) dialog->fail(errorText(e));
+    if (dialog) dialog->fail(userText(e));
     co_return;
   }
   if (dialog) {
@@ -336,7 +336,7 @@ QCoro::Task<> UpdateDialog::installAndExit(QPointer<UpdateDialog> dialog, QStrin
     auto pause = QCoro::sleepFor(delay);
     co_await pause;
   } catch (const std::exception& e) {
-    if (dialog) dialog->fail(errorText(e));
+    if (dialog) dialog->fail(userText(e));
     co_return;
   }
   if (dialog) dialog->setStage(Stage::done);

@@ -137,7 +137,7 @@ private Q_SLOTS:
 
     tabs->setCurrentIndex(1);
     QVERIFY(child<QWidget>(screen, "rentalsError")->isVisible());
-    QCOMPARE(child<QLabel>(screen, "rentalsErrorText")->text(), QStringLiteral("Exception: Failed to load recycle bin"));
+    QCOMPARE(child<QLabel>(screen, "rentalsErrorText")->text(), QStringLiteral("Failed to load recycle bin"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_error"));
 
     // "Retry" reloads the rentals only.

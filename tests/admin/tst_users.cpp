@@ -105,7 +105,7 @@ private Q_SLOTS:
     QCOMPARE(f.requestsTo("/users", "POST")[0].body,
              QByteArray(R"({"name":"New Person","email":"new@admin.test","password":"      "})"));
     QCOMPARE(password->text(), QStringLiteral("      "));
-    QVERIFY(snacks.shown().last().startsWith(QStringLiteral("Error: Exception: ")));
+    QVERIFY(snacks.shown().last().startsWith(QStringLiteral("Error: Failed to create user: ")));
     password->clear();
     QTest::keyClicks(password, QStringLiteral("new pass"));
     QTest::mouseClick(save, Qt::LeftButton);
@@ -337,7 +337,7 @@ private Q_SLOTS:
     QVERIFY(waitForTop(app, "deleteUserDialog"));
     QVERIFY(clickInTop(app, "dialogConfirm"));
     QVERIFY(done.wait(10000));
-    QCOMPARE(snacks.shown(), QStringList{"Error: Exception: Failed to delete user"});
+    QCOMPARE(snacks.shown(), QStringList{"Error: Failed to delete user: The shop owner cannot be deleted."});
     QCOMPARE(cardNames(screen), QStringList{"Owner"});
     QCOMPARE(f.requestsTo("/users", "GET").size(), 1);
   }
@@ -350,7 +350,7 @@ private Q_SLOTS:
     AppFixture app;
     UsersScreen* screen = openUsers(app);
     QVERIFY(child<QWidget>(screen, "usersError")->isVisible());
-    QCOMPARE(child<QLabel>(screen, "usersErrorText")->text(), QStringLiteral("Exception: Failed to load users"));
+    QCOMPARE(child<QLabel>(screen, "usersErrorText")->text(), QStringLiteral("Failed to load users"));
     f.server.setReply("GET", "/api/users", test_support::Reply::json(200, QByteArray("[]")));
     run(screen->load());
     QVERIFY(child<QWidget>(screen, "usersEmpty")->isVisible());

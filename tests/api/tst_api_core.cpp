@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <cerrno>
 #include <limits>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "platform/credential_store.h"
 #include "services/api_service.h"
 #include "services/reply_limit.h"
+#include "services/pdf_share_service.h"
+#include "services/rental_list.h"
 #include "services/reply_silence.h"
 #include "services/auth_service.h"
 #include "support/fake_shop_server.h"
@@ -182,7 +185,8 @@ private Q_SLOTS:
     server_->setReply("GET", "/api/rentals", refused);
     const auto failure = failureOf(ApiService::fetchRentals());
     QVERIFY(failure);
-    QCOMPARE(failure->text(), QStringLiteral("Exception: Failed to load rentals"));
+    QCOMPARE(failure->message(), QStringLiteral("Failed to load rentals"));
+    QCOMPARE(failure->userText(), QStringLiteral("Failed to load rentals: Unauthenticated."));
     QCOMPARE(server_->requests().size(), 1);  // not retried
     QCOMPARE(AuthService::token(), std::optional<QString>(QStringLiteral("tok-123")));
     QCOMPARE(api_test::run(CredentialStore::instance().read(QStringLiteral("auth_token"))),
@@ -561,6 +565,155 @@ private Q_SLOTS:
     server_->setReply("GET", "/api/sync/pull", Reply::json(200, QByteArray(R"({"data":{},"server_time":"x"})")));
     api_test::run(ApiService::syncPull(since));
     QCOMPARE(server_->lastRequest().target, "/api/sync/pull?" + query);
+  }
+
+  // --- What a user is shown ---------------------------------------------------------------
+
+  // One text per way a request can fail: the program's own words (with the server's reason after
+  // a refusal), never a library's wording or an "Exception:" prefix; the log keeps the failure
+  // as it was raised.
+  void theTextShownForEachFailure_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("shown");
+    const Reply none;
+    QTest::newRow("offline") << "offline" << none << "No Internet Connection";
+    QTest::newRow("silent") << "silent" << none << "The server did not answer";
+    QTest::newRow("refused: message and first error")
+        << "create" << Reply::json(422, QByteArray(R"({"message":"The given data was invalid.","errors":{"email":[],"name":["The name is too long.","x"],"phone":["y"]}})"))
+        << "Failed to create user: The given data was invalid. The name is too long.";
+    QTest::newRow("refused: message repeating its error")
+        << "create" << Reply::json(422, QByteArray(R"({"message":"The email has already been taken.","errors":{"email":["The email has already been taken."]}})"))
+        << "Failed to create user: The email has already been taken.";
+    QTest::newRow("refused: errors only")
+        << "create" << Reply::json(422, QByteArray(R"({"errors":{"name":["The name field is required."]}})"))
+        << "Failed to create user: The name field is required.";
+    QTest::newRow("refused: an error page") << "create" << Reply::raw(500, "text/html", "<h1>Server Error</h1>")
+                                            << "Failed to create user";
+    QTest::newRow("refused: message not a text") << "create" << Reply::json(403, QByteArray(R"({"message":7})"))
+                                                 << "Failed to create user";
+    QTest::newRow("refused deletion, with its reason")
+        << "delete" << Reply::json(422, QByteArray(R"({"message":"This partner has payments and cannot be deleted."})"))
+        << "Failed to delete partner: This partner has payments and cannot be deleted.";
+    QTest::newRow("unreadable") << "read" << Reply::raw(200, "application/json", "<html>oops</html>")
+                                << "The server sent an unreadable reply";
+    QTest::newRow("not valid UTF-8") << "read" << Reply::json(200, QByteArray("[\"\xFF\"]"))
+                                     << "The server sent an unreadable reply";
+    QTest::newRow("wrong shape") << "read" << Reply::json(200, QByteArray(R"({"data":[]})"))
+                                 << "The server sent an unreadable reply";
+    QTest::newRow("too deep") << "read" << Reply::json(200, QByteArray(300, '[') + QByteArray(300, ']'))
+                              << "The server sent an unreadable reply";
+    QTest::newRow("rentals list too deep") << "rentals" << none << "The server sent an unreadable reply";
+    Reply cut = Reply::json(200, QByteArray("[") + QByteArray(200000, ' ') + QByteArray("]"));
+    cut.cutBodyAt = 1000;
+    QTest::newRow("connection lost during the reply")
+        << "read" << cut << "The connection to the server was lost before its reply was complete";
+    QTest::newRow("secure connection refused") << "tls" << none << "The secure connection to the server failed";
+    QTest::newRow("disk full") << "disk full" << none << "Cannot write Invoice-1.pdf: no space is left on the disk";
+  }
+  void theTextShownForEachFailure() {
+    QFETCH(QString, how);
+    QFETCH(Reply, reply);
+    QFETCH(QString, shown);
+    server_->setReply("POST", "/api/users", reply);
+    server_->setReply("DELETE", "/api/partners/4", reply);
+    server_->setReply("GET", "/api/items", reply);
+    PlainPort plain;
+    if (how == "offline") app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+    if (how == "tls") app_config::setApiBaseUrl(QStringLiteral("https://127.0.0.1:%1/api").arg(plain.port()));
+    const auto limit = reply_silence::limit();
+    if (how == "silent") {
+      Reply silent = Reply::json(200, QByteArray("[]"));
+      silent.delayMs = 3000;
+      server_->setReply("GET", "/api/items", silent);
+      reply_silence::setLimit(std::chrono::milliseconds(200));
+    }
+    std::exception_ptr failure;
+    try {
+      if (how == "create") {
+        api_test::run(ApiService::storeUser("Sana", "sana@shop.test", "secret123"));
+      } else if (how == "delete") {
+        api_test::run(ApiService::deletePartner(4));
+      } else if (how == "rentals") {
+        const QByteArray deep = "[{\"id\":1,\"notes\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
+        rental_decode::decodeRentals(std::string_view(deep.constData(), size_t(deep.size())));
+      } else if (how == "disk full") {
+        throw AppError(QStringLiteral("Cannot write Invoice-1.pdf: ") +
+                       PdfShareService::writeFailureCause(ENOSPC, QStringLiteral("Unknown error")));
+      } else {
+        api_test::run(ApiService::fetchItems());
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    reply_silence::setLimit(limit);
+    QVERIFY(failure);
+    QCOMPARE(userText(failure), shown);
+    for (const char* noise : {"Exception:", "json.exception", "JSON document", "simdjson", "Unknown error"}) {
+      QVERIFY2(!userText(failure).contains(QLatin1String(noise)), qPrintable(userText(failure)));
+    }
+    // The log keeps the program's prefix.
+    try {
+      std::rethrow_exception(failure);
+    } catch (const AppError& e) {
+      if (e.kind() == AppError::Kind::Exception) QVERIFY(errorText(e).startsWith(QStringLiteral("Exception: ")));
+    } catch (...) {
+    }
+    // Only a server that cannot be reached shows the badge.
+    QCOMPARE(badges_, how == "offline" ? 1 : 0);
+  }
+
+  void theCauseOfAFileThatCannotBeWritten_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("disk full") << int(ENOSPC) << "Unknown error" << "no space is left on the disk";
+    QTest::newRow("quota") << int(EDQUOT) << "" << "no space is left on the disk";
+    QTest::newRow("no permission") << int(EACCES) << "Unknown error" << "there is no permission to write the file";
+    QTest::newRow("not allowed") << int(EPERM) << "" << "there is no permission to write the file";
+    QTest::newRow("read-only disk") << int(EROFS) << "" << "the disk is read-only";
+    QTest::newRow("other, with the system's text") << int(EIO) << "Input/output error" << "Input/output error";
+    QTest::newRow("nothing known") << 0 << "Unknown error" << "the file could not be written";
+  }
+  void theCauseOfAFileThatCannotBeWritten() {
+    QFETCH(int, error);
+    QFETCH(QString, systemText);
+    QFETCH(QString, cause);
+    QCOMPARE(PdfShareService::writeFailureCause(error, systemText), cause);
+  }
+
+  // --- Creations ------------------------------------------------------------------------
+
+  // A creation the server answered 200 or 201 is stored, whatever the body: it answers the record
+  // when the body is one, null otherwise, and never fails (a second try would store it twice).
+  void aCreationAnsweredTwoHundredIsStoredWhateverTheBody_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("record");
+    QTest::newRow("201, empty") << Reply::raw(201, "application/json", "") << false;
+    QTest::newRow("201, not JSON") << Reply::raw(201, "text/html", "<p>Created</p>") << false;
+    QTest::newRow("201, a list") << Reply::json(201, QByteArray("[]")) << false;
+    QTest::newRow("201, invalid UTF-8") << Reply::json(201, QByteArray("{\"a\":\"\xFF\"}")) << false;
+    QTest::newRow("200, the record") << Reply::json(200, QByteArray(R"({"id":9,"amount":500.0})")) << true;
+    QTest::newRow("201, the record") << Reply::json(201, QByteArray(R"({"id":9,"amount":500.0})")) << true;
+  }
+  void aCreationAnsweredTwoHundredIsStoredWhateverTheBody() {
+    QFETCH(Reply, reply);
+    QFETCH(bool, record);
+    server_->setReply("POST", "/api/partner-payments", reply);
+    const Json out = api_test::run(ApiService::createPartnerPayment(2, 500, "x"));
+    if (record) {
+      COMPARE_JSON(out["id"], Json(9));
+    } else {
+      QVERIFY(out.is_null());
+    }
+    QCOMPARE(server_->requests().size(), 1);
+  }
+
+  void aCreationAnsweredOtherwiseIsRefused() {
+    server_->setReply("POST", "/api/partner-payments", Reply::json(202, QByteArray(R"({"id":9})")));
+    const auto failure = failureOf(ApiService::createPartnerPayment(2, 500, "x"));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("Failed to record partner payment"));
   }
 };
 

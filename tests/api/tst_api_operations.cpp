@@ -517,8 +517,9 @@ private Q_SLOTS:
     QVERIFY(lengths <= 1);
     QVERIFY(!r.hasHeader("Cookie"));
 
-    // Any other status, even another success, is a refusal.
-    const int other = c.accept == 200 ? 201 : 200;
+    // Any other status, even another success, is a refusal (a creation also takes 200: see
+    // the creation tests of the core).
+    const int other = c.accept == 200 ? 201 : 202;
     server_->setDefaultReply(Reply::json(other, kRefusalBody));
     switch (c.kind) {
       case Kind::Lookup:

@@ -134,6 +134,7 @@ private Q_SLOTS:
     const auto failure = failureOf(PdfShareService::shareRentalPdf(7, "RNT-1"));
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: PDF download failed: HTTP 500"));
+    QCOMPARE(failure->userText(), QStringLiteral("PDF download failed: HTTP 500"));
     QVERIFY(invoiceFiles().isEmpty());
     QVERIFY(share_->requests.isEmpty());
   }
@@ -180,6 +181,20 @@ private Q_SLOTS:
                                               QFileDevice::ReadOther | QFileDevice::ExeOther));
     QCOMPARE(privateTempDir(), folder);
     QVERIFY(!(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));
+  }
+
+  // A folder the file cannot be written in: the failure names the cause, not "Unknown error".
+  void aFileThatCannotBeWrittenSaysWhy() {
+    if (::geteuid() == 0) QSKIP("the superuser writes anywhere");
+    const QString folder = privateTempDir();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    server_->setReply("GET", "/api/rentals/7/pdf-a4", Reply::raw(200, "application/pdf", "pdf"));
+    const auto failure = failureOf(PdfShareService::shareRentalPdf(7, "RNT-1"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(failure);
+    QVERIFY2(failure->userText().endsWith(QStringLiteral(": there is no permission to write the file")),
+             qPrintable(failure->userText()));
+    QVERIFY(share_->requests.isEmpty());
   }
 
   void aShareFailureReachesTheCaller() {

@@ -258,7 +258,7 @@ private Q_SLOTS:
     CustomerDetailScreen* page = open(app, parse(R"({"message":"x"})"), 500);
     auto* error = child<ui::ErrorView>(page, "ledgerError");
     QVERIFY(isShown(error));
-    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load customer ledger"));
+    QCOMPARE(error->text(), QStringLiteral("Failed to load customer ledger: x"));
     QVERIFY(!isShown(child(page, "ledgerBottomBar")));
     f.server.setReply("GET", kLedgerPath, test_support::Reply::json(200, ledgerWith(5)));
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);

@@ -317,7 +317,7 @@ private Q_SLOTS:
     test_support::AppFixture app;
     CustomersScreen* screen = openList(app);
     QVERIFY(isShown(child(screen, "customersError")));
-    QCOMPARE(labelText(screen, "customersError"), QStringLiteral("Error: Exception: Failed to load customers"));
+    QCOMPARE(labelText(screen, "customersError"), QStringLiteral("Error: Failed to load customers"));
     // The list read after the sync pass replaces the error.
     fail = false;
     f.shop.insert(account.tenantId, "customers", parse(R"({"name":"Bilal"})"));

@@ -264,7 +264,7 @@ private Q_SLOTS:
     QTest::mouseClick(child<QPushButton>(form, "loaderFormSave"), Qt::LeftButton);
     QVERIFY(!child<QPushButton>(form, "loaderFormSave")->isEnabled());
     QVERIFY(done.wait(20000));
-    QVERIFY(snacks.all().contains(QStringLiteral("Error: Exception: Failed to store loader income")));
+    QVERIFY(snacks.all().contains(QStringLiteral("Error: Failed to store loader income")));
     QVERIFY(child<QPushButton>(form, "loaderFormSave")->isEnabled());
     QVERIFY(child<QPushButton>(form, "loaderFormCancel")->isEnabled());
     QCOMPARE(child<QLineEdit>(form, "loaderRepairExpense")->text(), QStringLiteral("15"));
@@ -355,7 +355,7 @@ private Q_SLOTS:
     QVERIFY(list);
     auto* error = child<ui::ErrorView>(list, "loaderError");
     QVERIFY(error->isVisible());
-    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load loader incomes"));
+    QCOMPARE(error->text(), QStringLiteral("Failed to load loader incomes"));
     QVERIFY(!child<QWidget>(list, "loaderTotalIncome")->isVisible());
     QVERIFY(child<QPushButton>(list, "loaderNew")->isVisible());
     QSignalSpy reloaded(list, &LoaderIncomesScreen::loadFinished);

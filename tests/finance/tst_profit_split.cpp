@@ -230,7 +230,7 @@ private Q_SLOTS:
     QVERIFY(loaded.wait(20000));
     auto* error = child<ui::ErrorView>(list, "splitsError");
     QVERIFY(error->isVisible());
-    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load daily profit splits"));
+    QCOMPARE(error->text(), QStringLiteral("Failed to load daily profit splits"));
     QVERIFY(error->retryButton());
     QVERIFY(child<QPushButton>(list, "splitsNew")->isVisible());
   }

@@ -237,7 +237,7 @@ private Q_SLOTS:
     QTest::mouseClick(s.save, Qt::LeftButton);
     QVERIFY(!s.save->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(s.save->isEnabled(), 20000);
-    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Exception: Failed to store savings entry")});
+    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Failed to store savings entry: no")});
     QCOMPARE(app.top()->content(), sheet);
     QCOMPARE(s.amount->text(), QStringLiteral("99"));
     QCOMPARE(s.note->toPlainText(), QStringLiteral("keep me"));
@@ -256,7 +256,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     SavingsAccountScreen* page = openPage(app);
     QVERIFY(page);
-    QCOMPARE(labelText(page, "savingsMessage"), QStringLiteral("Error: Exception: Failed to load savings account"));
+    QCOMPARE(labelText(page, "savingsMessage"), QStringLiteral("Error: Failed to load savings account"));
     QVERIFY(!child<QListView>(page, "savingsList")->isVisible());
     QVERIFY(child<QPushButton>(page, "savingsAdd")->isVisible());
   }

@@ -189,7 +189,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     QTest::mouseClick(calc, Qt::LeftButton);
     QVERIFY(done.wait(20000));
-    QCOMPARE(labelText(page, "separationErrorText"), QStringLiteral("Error: Exception: Failed to calculate separation"));
+    QCOMPARE(labelText(page, "separationErrorText"), QStringLiteral("Error: Failed to calculate separation"));
     QVERIFY(child<QWidget>(page, "separationError")->isVisible());
     QCOMPARE(labelText(page, "separationNetAssets"), QStringLiteral("Rs 250000"));
     test_support::saveScreenshot(app.root().window(), QStringLiteral("separation_calculator"));

@@ -103,13 +103,13 @@ void FrameTest::signInReplies_data() {
       << QStringLiteral("The email field is required.") << false;
   QTest::newRow("401 empty object") << Reply::json(401, Json::object()) << QStringLiteral("Login failed") << false;
   QTest::newRow("HTML 500") << Reply::raw(500, "text/html", "<html><body>Bad gateway</body></html>")
-                            << QStringLiteral("Network error: FormatException") << true;
+                            << QStringLiteral("Network error: The server sent an unreadable reply") << false;
   QTest::newRow("HTML 200") << Reply::raw(200, "text/html; charset=utf-8", "<!DOCTYPE html>")
-                            << QStringLiteral("Network error: FormatException") << true;
+                            << QStringLiteral("Network error: The server sent an unreadable reply") << false;
   QTest::newRow("200 token of the wrong type") << Reply::json(200, Json{{"token", 5}, {"user", user()}})
-                                               << QStringLiteral("Network error: ") << true;
+                                               << QStringLiteral("Network error: The server sent an unreadable reply") << false;
   QTest::newRow("200 user of the wrong type") << Reply::json(200, Json{{"token", "t"}, {"user", "sara"}})
-                                              << QStringLiteral("Network error: ") << true;
+                                              << QStringLiteral("Network error: The server sent an unreadable reply") << false;
 }
 
 void FrameTest::signInReplies() {

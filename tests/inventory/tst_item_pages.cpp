@@ -151,7 +151,7 @@ private Q_SLOTS:
     test_support::AppFixture app;
     ItemDetailScreen* screen = openDetail(app, 9);
     QVERIFY(isShown(child(screen, "itemDetailError")));
-    QCOMPARE(labelText(screen, "itemDetailError"), QStringLiteral("Failed to load item transactions"));
+    QCOMPARE(labelText(screen, "itemDetailError"), QStringLiteral("Failed to load item transactions: x"));
     QTest::mouseClick(child<QAbstractButton>(screen, "itemDetailEdit"), Qt::LeftButton);
     QTest::qWait(50);
     QCOMPARE(app.top()->content(), screen);

@@ -255,22 +255,22 @@ private Q_SLOTS:
     QTest::addColumn<QString>("message");
     QTest::newRow("no name") << "" << "100" << "1" << "" << "Please fill all required fields";
     QTest::newRow("no quantity") << "Drill" << "100" << "" << "" << "Please fill all required fields";
-    QTest::newRow("a rate of blanks") << "Drill" << "  " << "1" << "" << "Error: Exception: Daily Rent is not a number";
-    QTest::newRow("a fraction of a unit") << "Drill" << "100" << "2.5" << "" << "Error: Exception: Quantity is not a whole number";
-    QTest::newRow("a rate in exponent form") << "Drill" << "1e3" << "1" << "" << "Error: Exception: Daily Rent is not a number";
-    QTest::newRow("a negative rate") << "Drill" << "-1500" << "1" << "" << "Error: Exception: Daily Rent cannot be negative";
-    QTest::newRow("a negative quantity") << "Drill" << "100" << "-3" << "" << "Error: Exception: Quantity cannot be negative";
+    QTest::newRow("a rate of blanks") << "Drill" << "  " << "1" << "" << "Error: Daily Rent is not a number";
+    QTest::newRow("a fraction of a unit") << "Drill" << "100" << "2.5" << "" << "Error: Quantity is not a whole number";
+    QTest::newRow("a rate in exponent form") << "Drill" << "1e3" << "1" << "" << "Error: Daily Rent is not a number";
+    QTest::newRow("a negative rate") << "Drill" << "-1500" << "1" << "" << "Error: Daily Rent cannot be negative";
+    QTest::newRow("a negative quantity") << "Drill" << "100" << "-3" << "" << "Error: Quantity cannot be negative";
     QTest::newRow("a quantity no count holds") << "Drill" << "100" << "3000000000" << ""
-                                               << "Error: Exception: Quantity can be at most 2,147,483,647";
+                                               << "Error: Quantity can be at most 2,147,483,647";
     QTest::newRow("a price with a thousands separator") << "Drill" << "100" << "1" << "25,000"
-                                                        << "Error: Exception: Purchase Price must be a plain number, such as 1500";
+                                                        << "Error: Purchase Price must be a plain number, such as 1500";
     QTest::newRow("a price as a word") << "Drill" << "100" << "1" << "free"
-                                       << "Error: Exception: Purchase Price must be a plain number, such as 1500";
-    QTest::newRow("a negative price") << "Drill" << "100" << "1" << "-5" << "Error: Exception: Purchase Price cannot be negative";
+                                       << "Error: Purchase Price must be a plain number, such as 1500";
+    QTest::newRow("a negative price") << "Drill" << "100" << "1" << "-5" << "Error: Purchase Price cannot be negative";
     QTest::newRow("a twenty-digit price") << "Drill" << "100" << "1" << "12345678901234567890"
-                                          << "Error: Exception: Purchase Price can be at most 999,999,999,999,999";
+                                          << "Error: Purchase Price can be at most 999,999,999,999,999";
     QTest::newRow("a rate of sixteen digits") << "Drill" << "1234567890.123456" << "1" << ""
-                                              << "Error: Exception: Daily Rent can have at most 15 digits";
+                                              << "Error: Daily Rent can have at most 15 digits";
   }
   void aFormThatCannotBeReadSendsNothing() {
     QFETCH(QString, name);

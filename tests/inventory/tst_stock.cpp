@@ -170,7 +170,7 @@ private Q_SLOTS:
     QSignalSpy done(dialog, &LocationDialog::saveFinished);
     QTest::mouseClick(child<QPushButton>(dialog, "locationSave"), Qt::LeftButton);
     QVERIFY(done.wait(5000));
-    QCOMPARE(snacks.all(), QStringList{"Error: Exception: Failed to create location"});
+    QCOMPARE(snacks.all(), QStringList{"Error: Failed to create location: boom"});
     QCOMPARE(app.top()->content(), dialog);
     QCOMPARE(child<QLineEdit>(dialog, "locationNameField")->text(), QStringLiteral("Branch 2"));
     // Again: this time the shop keeps it, inactive, and the list reloads.

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <stdexcept>
 #include <cmath>
 #include <limits>
 
@@ -253,6 +254,21 @@ private Q_SLOTS:
              QStringLiteral("Exception: Failed to load items"));
     QCOMPARE(AppError::network(QStringLiteral("SSL handshake failed")).text(),
              QStringLiteral("SSL handshake failed"));
+    // The log keeps the prefix and the server's reason; a user reads the message and the reason.
+    const AppError refused = AppError::refused(QStringLiteral("Failed to create user"),
+                                               QStringLiteral(" The email has already been taken. "));
+    QCOMPARE(refused.text(), QStringLiteral("Exception: Failed to create user: The email has already been taken."));
+    QCOMPARE(refused.userText(), QStringLiteral("Failed to create user: The email has already been taken."));
+    QCOMPARE(AppError::refused(QStringLiteral("Failed to load items"), QString()).userText(),
+             QStringLiteral("Failed to load items"));
+    // A message that carries the reply's body: the reason in its place for a user.
+    const AppError withBody = AppError::refusedWithBody(QStringLiteral("Update failed: "),
+                                                        QStringLiteral(R"({"message":"no"})"), QStringLiteral("no"));
+    QCOMPARE(withBody.message(), QStringLiteral(R"(Update failed: {"message":"no"})"));
+    QCOMPARE(withBody.userText(), QStringLiteral("Update failed: no"));
+    QCOMPARE(AppError::refusedWithBody(QStringLiteral("Update failed: "), QStringLiteral("<html>"), QString()).userText(),
+             QStringLiteral("Update failed: <html>"));
+    QCOMPARE(userText(std::runtime_error("std::bad_variant_access")), QStringLiteral("Something went wrong"));
   }
 };
 

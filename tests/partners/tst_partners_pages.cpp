@@ -163,7 +163,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     test_support::AppFixture app(new PartnersScreen());
     auto* screen = shown<PartnersScreen>(app);
-    QCOMPARE(labelText(screen, "partnersError"), QStringLiteral("Error: Exception: Failed to load partners"));
+    QCOMPARE(labelText(screen, "partnersError"), QStringLiteral("Error: Failed to load partners"));
     press(child<QAbstractButton>(screen, "partnersRefresh"));
     QVERIFY(waitLoaded(screen));
     QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("1 partners"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
     auto* screen = shown<PartnerPaymentsScreen>(app);
     auto* error = child<ui::ErrorView>(screen, "paymentsError");
     QVERIFY(error->isVisible());
-    QCOMPARE(error->text(), QStringLiteral("Error: Exception: Failed to load partner payments"));
+    QCOMPARE(error->text(), QStringLiteral("Error: Failed to load partner payments"));
     press(error->retryButton());
     QVERIFY(waitLoaded(screen));
     QVERIFY(child(screen, "paymentsEmpty")->isVisible());
@@ -319,7 +319,7 @@ private Q_SLOTS:
     f.shop.install(f.server);
     auto* error = child<ui::ErrorView>(ledger, "capitalError");
     QVERIFY(error->isVisible());
-    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load capital transactions"));
+    QCOMPARE(error->text(), QStringLiteral("Failed to load capital transactions"));
     QVERIFY(!child(ledger, "sumNet")->isVisible());
     press(error->retryButton());
     QVERIFY(waitLoaded(ledger));

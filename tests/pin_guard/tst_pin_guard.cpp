@@ -182,7 +182,7 @@ private Q_SLOTS:
     QCOMPARE(app.top()->name(), QStringLiteral("pin_check_failed"));
     QWidget* alert = app.top()->content();
     QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("pinCheckFailedText"))->text(),
-             QStringLiteral("Action: return\nError: Exception: Failed to load password settings"));
+             QStringLiteral("Action: return\nError: Failed to load password settings: down"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("pin_check_failed"));
     // The answer waits until the alert is closed.
     QTest::qWait(50);
@@ -345,7 +345,7 @@ private Q_SLOTS:
     PinParts pin(app.top()->content());
     pin.field->setText(QStringLiteral("1234"));
     QTest::mouseClick(pin.unlock, Qt::LeftButton);
-    QTRY_VERIFY(pin.errorShown().startsWith(QStringLiteral("Verification failed: FormatException")));
+    QTRY_COMPARE(pin.errorShown(), QStringLiteral("Verification failed: The server sent an unreadable reply"));
     QCOMPARE(vibrations(), 0);
     QCOMPARE(pin.unlock->text(), QStringLiteral("Unlock"));
     QTest::mouseClick(pin.cancel, Qt::LeftButton);

@@ -444,7 +444,7 @@ private Q_SLOTS:
     app.navigator().pushPage(screen);
     QVERIFY(loaded.wait(20000));
     QVERIFY(isShown(child(screen, "posError")));
-    QCOMPARE(labelText(screen, "posError"), QStringLiteral("Error: Exception: Failed to load items"));
+    QCOMPARE(labelText(screen, "posError"), QStringLiteral("Error: Failed to load items"));
     QVERIFY(!isShown(child(screen, "posSearch")));
     f.server.setHandler({});
   }

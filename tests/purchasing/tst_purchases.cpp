@@ -110,7 +110,7 @@ private Q_SLOTS:
     test_support::AppFixture app(new PurchasesScreen());
     auto* screen = qobject_cast<PurchasesScreen*>(app.top()->content());
     if (screen->isLoading()) QVERIFY(waitLoaded(screen));
-    QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Exception: Failed to load purchases"));
+    QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Failed to load purchases"));
     QVERIFY(child(screen, "purchasesError")->isVisible());
     QVERIFY(child(screen, "newPurchaseButton")->isVisible());
 
@@ -524,7 +524,7 @@ private Q_SLOTS:
     PurchaseFormScreen* form = openForm(app);
     auto* error = child<ui::ErrorView>(form, "purchaseFormError");
     QVERIFY(error->isVisible());
-    QVERIFY(error->text().startsWith(QStringLiteral("Exception: Failed to load ")));
+    QVERIFY(error->text().startsWith(QStringLiteral("Failed to load ")));
     QVERIFY(!child(form, "savePurchaseButton")->isVisible());
     QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
     press(error->retryButton());
@@ -545,7 +545,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     press(child<QAbstractButton>(form, "savePurchaseButton"));
     QTRY_VERIFY(!form->isSaving());
-    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Exception: Failed to store purchase")});
+    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Failed to store purchase")});
     QCOMPARE(app.top()->content(), form);
     QCOMPARE(form->lines().size(), size_t(1));
     QVERIFY(child<QAbstractButton>(form, "savePurchaseButton")->isEnabled());

@@ -147,7 +147,7 @@ private Q_SLOTS:
       test_support::AppFixture app(new SuppliersScreen());
       SuppliersScreen* screen = openList(app);
       QVERIFY(child(screen, "suppliersError")->isVisible());
-      QCOMPARE(labelText(screen, "suppliersError"), QStringLiteral("Exception: Failed to load suppliers"));
+      QCOMPARE(labelText(screen, "suppliersError"), QStringLiteral("Failed to load suppliers"));
     }
     test_support::AppFixture app(new SuppliersScreen());
     SnackLog snacks(app.messenger());
@@ -164,7 +164,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
     QTRY_VERIFY(!snacks.all().isEmpty());
-    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Exception: Failed to delete supplier")});
+    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Failed to delete supplier")});
     QCOMPARE(cardNames(screen), QStringList{QStringLiteral("Ravi")});
     QCOMPARE(f.server.requests().size(), 1);
   }

@@ -203,8 +203,8 @@ private Q_SLOTS:
   void failedListsLeaveAWorkingForm() {
     server_->customersReply = Reply::json(500, QByteArray(R"({"message":"down"})"));
     server_->itemsReply = Reply::json(500, QByteArray(R"({"message":"down"})"));
-    QTest::ignoreMessage(QtDebugMsg, "Customers fetch failed: Exception: Failed to load customers");
-    QTest::ignoreMessage(QtDebugMsg, "Items fetch failed: Exception: Failed to load items");
+    QTest::ignoreMessage(QtDebugMsg, "Customers fetch failed: Exception: Failed to load customers: down");
+    QTest::ignoreMessage(QtDebugMsg, "Items fetch failed: Exception: Failed to load items: down");
     FormUnderTest form(std::nullopt, posDrill(1));
     QCOMPARE(form.find<QComboBox>("customerSelect")->count(), 0);
     QTest::keyClicks(form.field("cnicField"), kDigits);
@@ -382,7 +382,7 @@ private Q_SLOTS:
     FormUnderTest form;
     form.field("cnicField")->setFocus();
     QTest::keyClicks(form.field("cnicField"), kDigits);
-    const auto snack = form.snacks.waitFor(QStringLiteral("Lookup failed: the customer's id is not an integer"));
+    const auto snack = form.snacks.waitFor(QStringLiteral("Lookup failed: The server sent an unreadable reply"));
     QVERIFY(snack);
     QVERIFY(sameColour(snack->colour, 0xFFE53935));
     QCOMPARE(form.text("billingNameField"), QString());
@@ -655,10 +655,10 @@ private Q_SLOTS:
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QString>("failure");  // "refused", "closed", "badId"
     QTest::addColumn<QString>("snack");
-    QTest::newRow("creation refused") << false << "refused" << "Error: Exception: Failed to create rental";
-    QTest::newRow("update refused") << true << "refused" << "Error: Exception: Update failed: {\"message\":\"no\"}";
-    QTest::newRow("server unreachable") << false << "closed" << "Error: Exception: No Internet Connection";
-    QTest::newRow("rental id not an integer") << true << "badId" << "Error: Exception: The rental has no valid id";
+    QTest::newRow("creation refused") << false << "refused" << "Error: Failed to create rental: no";
+    QTest::newRow("update refused") << true << "refused" << "Error: Update failed: no";
+    QTest::newRow("server unreachable") << false << "closed" << "Error: No Internet Connection";
+    QTest::newRow("rental id not an integer") << true << "badId" << "Error: The rental has no valid id";
   }
 
   void failuresKeepTheFormOpenWithEverything() {

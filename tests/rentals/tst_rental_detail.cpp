@@ -318,7 +318,7 @@ private Q_SLOTS:
     DetailPage page(args);
     QVERIFY(page.waitLoaded());
     QVERIFY(page.shows("detailError"));
-    QCOMPARE(label(page.screen, "detailError"), QStringLiteral("Exception: Failed to load rental detail"));
+    QCOMPARE(label(page.screen, "detailError"), QStringLiteral("Failed to load rental detail: Rental not found."));
     QCOMPARE(page.title(), QString());
   }
 
@@ -367,8 +367,8 @@ private Q_SLOTS:
     QTRY_COMPARE(page.app.top()->name(), QStringLiteral("return_rental_dialog"));
     QTest::mouseClick(part<QPushButton>(page.app.top()->content(), "returnConfirm"), Qt::LeftButton);
     QTRY_VERIFY(!snacks.shown().isEmpty());
-    QVERIFY2(snacks.shown().first().startsWith(QStringLiteral("Return failed: Exception: Failed to return rental: ")),
-             qPrintable(snacks.shown().first()));
+    QCOMPARE(snacks.shown().first(),
+             QStringLiteral("Return failed: Failed to return rental: This rental has already been returned."));
     QVERIFY(!page.result.isReady());
   }
 

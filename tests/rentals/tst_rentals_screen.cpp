@@ -114,9 +114,9 @@ private Q_SLOTS:
     app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     ListPage page;
     QVERIFY(page.waitLoaded());
-    QCOMPARE(*page.screen->error(), QStringLiteral("Error: Exception: No Internet Connection"));
+    QCOMPARE(*page.screen->error(), QStringLiteral("Error: No Internet Connection"));
     QVERIFY(part<QLabel>(page.screen, "rentalsError")->isVisible());
-    QCOMPARE(part<QLabel>(page.screen, "rentalsError")->text(), QStringLiteral("Error: Exception: No Internet Connection"));
+    QCOMPARE(part<QLabel>(page.screen, "rentalsError")->text(), QStringLiteral("Error: No Internet Connection"));
   }
 
   void rowsHeldStayWhenAReloadFails() {
@@ -286,8 +286,8 @@ private Q_SLOTS:
     QTRY_COMPARE(page.app.top()->name(), QStringLiteral("return_rental_dialog"));
     QTest::mouseClick(part<QPushButton>(page.app.top()->content(), "returnConfirm"), Qt::LeftButton);
     QTRY_VERIFY(!snacks.shown().isEmpty());
-    QVERIFY2(snacks.shown().first().startsWith(QStringLiteral("Failed: Exception: Failed to return rental: ")),
-             qPrintable(snacks.shown().first()));
+    // The server's reason, not the body of its reply.
+    QCOMPARE(snacks.shown().first(), QStringLiteral("Failed: Failed to return rental: This rental has already been returned."));
     QCOMPARE(page.loads.size(), 1);  // not reloaded
   }
 
@@ -545,7 +545,6 @@ private Q_SLOTS:
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
     QCOMPARE(rental_actions::paymentReceivedText(amount, Json::parse(reply.toStdString())), text);
-    QCOMPARE(withoutFirstExceptionPrefix(QStringLiteral("Exception: Exception: x")), QStringLiteral("Exception: x"));
   }
 };
 

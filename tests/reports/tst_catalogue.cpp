@@ -95,7 +95,7 @@ private Q_SLOTS:
     QVERIFY(done.wait(20000));
     auto* error = page->findChild<ui::ErrorView*>(QStringLiteral("catalogueError"));
     QVERIFY(error->isVisible());
-    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load stock summary"));
+    QCOMPARE(error->text(), QStringLiteral("Failed to load stock summary"));
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
     QVERIFY(done.wait(20000));
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("catalogueContent"))->isVisible());

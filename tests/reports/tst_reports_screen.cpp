@@ -112,10 +112,10 @@ private Q_SLOTS:
     QTest::addColumn<bool>("token");
     QTest::addColumn<int>("failures");  // reads of /rentals that fail first
     QTest::addColumn<QString>("error");  // empty: the report shows
-    QTest::newRow("offline, first read fails") << false << true << 1 << "Error: Exception: Failed to load rentals";
-    QTest::newRow("no token") << true << false << 0 << "Error: Exception: Failed to load rentals";
+    QTest::newRow("offline, first read fails") << false << true << 1 << "Error: Failed to load rentals";
+    QTest::newRow("no token") << true << false << 0 << "Error: Failed to load rentals: Unauthenticated.";
     QTest::newRow("online, first read fails, second reads") << true << true << 1 << "";
-    QTest::newRow("online, both reads fail") << true << true << 2 << "Error: Exception: Failed to load rentals";
+    QTest::newRow("online, both reads fail") << true << true << 2 << "Error: Failed to load rentals";
     QTest::newRow("offline, first read works") << false << true << 0 << "";
   }
   void loadFlow() {

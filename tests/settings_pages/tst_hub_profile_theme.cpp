@@ -298,7 +298,7 @@ private Q_SLOTS:
     test_support::AppFixture app;
     auto* page = openProfile(app);
     QVERIFY(page);
-    QCOMPARE(child<QLabel>(page, "profileError")->text(), QStringLiteral("Exception: Failed to load business settings"));
+    QCOMPARE(child<QLabel>(page, "profileError")->text(), QStringLiteral("Failed to load business settings"));
     QVERIFY(child<QLabel>(page, "profileError")->isVisible());
     // The app bar's back arrow is there in the error state.
     const int depth = app.navigator().depth();
@@ -319,7 +319,7 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     QTest::mouseClick(p.save, Qt::LeftButton);
     QVERIFY(saved.wait(20000));
-    QVERIFY(snacks.all().contains(QStringLiteral("Error: Exception: Failed to save business settings")));
+    QVERIFY(snacks.all().contains(QStringLiteral("Error: Failed to save business settings")));
     QVERIFY(p.save->isEnabled());
   }
 

@@ -319,7 +319,7 @@ private Q_SLOTS:
     const QStringList shown = snacks.all();
     if (fails) {
       QVERIFY(!shown.contains(QStringLiteral("Reloaded (click Save to apply)")));
-      QVERIFY(shown.contains(QStringLiteral("Error: Exception: Failed to load return form fields")));
+      QVERIFY(shown.contains(QStringLiteral("Error: Failed to load return form fields")));
       auto* error = screen->findChild<ui::ErrorView*>();
       QVERIFY(error->isVisible());
       QVERIFY(error->retryButton());

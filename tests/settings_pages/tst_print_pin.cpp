@@ -250,7 +250,7 @@ private Q_SLOTS:
     auto* page = open<PrintSettingsScreen>(app);
     QVERIFY(page);
     auto* error = page->findChild<ui::ErrorView*>();
-    QCOMPARE(error->text(), QStringLiteral("Exception: Failed to load print settings"));
+    QCOMPARE(error->text(), QStringLiteral("Failed to load print settings"));
     QVERIFY(error->isVisible());
     const auto back = page->findChildren<QAbstractButton*>(QStringLiteral("backButton"));
     QVERIFY(std::any_of(back.begin(), back.end(), [](QAbstractButton* b) { return b->isVisible(); }));

@@ -206,7 +206,7 @@ private Q_SLOTS:
     std::signal(SIGXFSZ, previousSignal);
 
     QVERIFY(!store.isOpen());
-    QVERIFY2(store.openError().startsWith(QStringLiteral("Exception: Local store: ")), qPrintable(store.openError()));
+    QVERIFY2(store.openError().startsWith(QStringLiteral("Local store: ")), qPrintable(store.openError()));
     const auto failure = failureOf(store.getPendingQueue(1));
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: Local store is not available"));

@@ -194,7 +194,10 @@ private Q_SLOTS:
     COMPARE_JSON(item["status"], Json("maintenance"));
     QCOMPARE(json_read::readAmount(item, "daily_rate"), 800.0);
 
+    // 200 counts as created too; any other status is a refusal.
     f.server.enqueue(test_support::Reply::json(200, QByteArray(R"({"id":1})")));
+    COMPARE_JSON(run(ItemsRepository::create("X", 1.0, 1, 1.0, "available", ""))["id"], Json(1));
+    f.server.enqueue(test_support::Reply::json(202, QByteArray(R"({"id":1})")));
     const auto refused = failureOf(ItemsRepository::create("X", 1.0, 1, 1.0, "available", ""));
     QVERIFY(refused);
     QCOMPARE(refused->text(), QStringLiteral("Exception: Failed to create item"));

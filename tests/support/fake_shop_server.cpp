@@ -258,7 +258,7 @@ void FakeShopServer::send(QTcpSocket* socket, const Reply& reply) {
   }
   head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
-  socket->write(head + reply.body);
+  socket->write(head + (reply.cutBodyAt >= 0 ? reply.body.left(reply.cutBodyAt) : reply.body));
   socket->disconnectFromHost();
 }
 

@@ -49,6 +49,9 @@ struct Reply {
   int delayMs = 0;
   Close closeBeforeHead = Close::None;  // close the connection instead of answering
   bool chunked = false;  // the body in chunks of 64 KB without a Content-Length
+  // When 0 or more: the head announces the whole body, but only this many of its bytes are sent
+  // before the connection closes (a connection lost during the reply).
+  int cutBodyAt = -1;
 
   static Reply json(int status, const QByteArray& body);
   static Reply json(int status, const Json& body);

@@ -363,7 +363,7 @@ private Q_SLOTS:
     app.navigator().pushPage(sheet);
     QVERIFY(loaded.wait(10000));
     // The conversation failed: the whole load failed, whatever the messages.
-    QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Exception: Failed to load conversation"));
+    QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Failed to load conversation"));
     QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("supportChatError"))->isVisible());
     QVERIFY(messageGets().isEmpty());
     // Polls go on behind the error view and ask for the whole conversation.
@@ -387,7 +387,7 @@ private Q_SLOTS:
     QTest::keyClick(input, Qt::Key_Return);  // Enter sends
     QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/settings/support/messages", "POST").isEmpty() && !sheet->isSending(); }, 10000));
     QCOMPARE(input->toPlainText(), QStringLiteral("Where is my <b>order</b>?"));
-    QCOMPARE(snacks.all(), QStringList{"Failed: Exception: Failed to send message"});
+    QCOMPARE(snacks.all(), QStringList{"Failed: Failed to send message"});
   }
 
   // ---- The list of bubbles ------------------------------------------------------------------

@@ -20,10 +20,10 @@ void UiTest::loadSteps_data() {
   QTest::addColumn<QString>("step");
   QTest::addColumn<bool>("hadData");
   QTest::addColumn<QString>("error");  // "-" for none
-  QTest::newRow("failLoading") << "failLoading" << false << "Exception: Failed to load items";
-  QTest::newRow("failLoading keeps data") << "failLoading" << true << "Exception: Failed to load items";
-  QTest::newRow("with prefix") << "prefix" << false << "Error: Exception: Failed to load items";
-  QTest::newRow("if empty, empty") << "ifEmpty" << false << "Error: Exception: Failed to load items";
+  QTest::newRow("failLoading") << "failLoading" << false << "Failed to load items";
+  QTest::newRow("failLoading keeps data") << "failLoading" << true << "Failed to load items";
+  QTest::newRow("with prefix") << "prefix" << false << "Error: Failed to load items";
+  QTest::newRow("if empty, empty") << "ifEmpty" << false << "Error: Failed to load items";
   QTest::newRow("if empty, with data") << "ifEmpty" << true << "-";
 }
 

@@ -692,7 +692,7 @@ private Q_SLOTS:
     DialogParts d(app.top()->content());
     QTest::mouseClick(d.button("updateMain"), Qt::LeftButton);
     QTRY_COMPARE(d.dialog->stage(), UpdateDialog::Stage::error);
-    QCOMPARE(d.text("updateError"), QStringLiteral("Exception: Download failed: HTTP 404"));
+    QCOMPARE(d.text("updateError"), QStringLiteral("Download failed: HTTP 404"));
     QVERIFY(d.shown("updateError"));
     QVERIFY(!d.shown("updateNotes"));
     QCOMPARE(d.button("updateMain")->text(), QStringLiteral("Retry"));
@@ -720,7 +720,7 @@ private Q_SLOTS:
     QTest::mouseClick(d.button("updateMain"), Qt::LeftButton);
     QTRY_COMPARE(d.dialog->stage(), UpdateDialog::Stage::error);
     QCOMPARE(d.text("updateError"),
-             QStringLiteral("Exception: The installer's signature cannot be verified: the signer is not Kestrelle"));
+             QStringLiteral("The installer's signature cannot be verified: the signer is not Kestrelle"));
     QVERIFY(launcher().started.isEmpty());
     QVERIFY(launcher().exitCodes.isEmpty());
     // A mandatory update in the error stage may be left with the back action.

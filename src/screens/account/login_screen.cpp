@@ -424,11 +424,11 @@ QCoro::Task<> LoginScreen::login() {
       } else if (e.kind() == AppError::Kind::Exception && e.message() == reply_silence::text()) {
         setError(reply_silence::text());
       } else {
-        setError(QStringLiteral("Network error: ") + e.text());
+        setError(QStringLiteral("Network error: ") + e.userText());
       }
     }
   } catch (const std::exception& e) {
-    if (self) setError(QStringLiteral("Network error: ") + errorText(e));
+    if (self) setError(QStringLiteral("Network error: ") + userText(e));
   }
   if (!self) co_return;
   if (scope) delete scope.data();
@@ -476,7 +476,7 @@ QCoro::Task<> LoginScreen::signInWithGoogle() {
     const bool cancelled = !scope && failure && failure->kind() == AppError::Kind::Exception &&
                            failure->message() == DesktopAuthService::stoppedText();
     // Cancelled by the user: nothing to report.
-    setError(cancelled ? std::nullopt : std::optional<QString>(withoutLeadingExceptionPrefix(errorText(e))));
+    setError(cancelled ? std::nullopt : std::optional<QString>(userText(e)));
     if (scope) delete scope.data();
     googleScope_ = nullptr;
     setGoogleBusy(false);

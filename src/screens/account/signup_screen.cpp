@@ -275,7 +275,7 @@ QCoro::Task<> SignupScreen::signup() {
     }
   } catch (const std::exception& e) {
     if (!self) co_return;
-    setError(withoutLeadingExceptionPrefix(errorText(e)));
+    setError(userText(e));
   }
   if (self) setBusy(false);
 }

@@ -574,7 +574,7 @@ QCoro::Task<> CustomerDetailScreen::load() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     isLoading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
     redraw();
   }
 }

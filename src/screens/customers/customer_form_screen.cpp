@@ -494,7 +494,7 @@ QCoro::Task<> CustomerFormScreen::save() {
     }
     if (self) ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
-    failure = withoutLeadingExceptionPrefix(errorText(e));
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) showAppSnackBar(*failure, 4000, colours::materialRed600);

@@ -858,14 +858,15 @@ QCoro::Task<> CustomersScreen::handleDelete(Json customer) {
     CustomerChanges::instance().announce();
     co_return;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   const auto removeFirst = [](QString& text, const QString& what) {
     const qsizetype at = text.indexOf(what);
     if (at >= 0) text.remove(at, what.size());
   };
-  removeFirst(failure, QStringLiteral("Exception: "));
+  // The text shown carries no "Exception: " of the program's own; a server's reason may still
+  // begin with the name of its own failure.
   removeFirst(failure, QStringLiteral("ServerException: "));
   failure = failure.trimmed();
   showTopNotification(this,

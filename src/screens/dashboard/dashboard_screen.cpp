@@ -605,7 +605,7 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     redraw();
     co_return LoadOutcome::Loaded;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return LoadOutcome::Failed;
   state_.isLoading = false;
@@ -675,7 +675,7 @@ QCoro::Task<> DashboardScreen::showNotifications() {
     auto fetching = ApiService::fetchDueRentalsOrFail();
     reply = co_await fetching;
   } catch (const std::exception& e) {
-    failure = withoutFirstExceptionPrefix(errorText(e));
+    failure = userText(e);
     qWarning().noquote() << "Due rentals failed:" << errorText(e);
   }
   if (!self) co_return;

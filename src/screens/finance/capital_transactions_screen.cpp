@@ -137,7 +137,7 @@ QCoro::Task<> CapitalTransactionsScreen::load() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
   }
   redraw();
   Q_EMIT loadFinished();
@@ -426,6 +426,6 @@ QCoro::Task<> CapitalTransactionFormScreen::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
+    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -469,7 +469,7 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
     saving_ = false;
     save_->setEnabled(true);
     save_->setText(QStringLiteral("Save"));
-    finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(e));
+    finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
     Q_EMIT saveFinished();
   }
 }

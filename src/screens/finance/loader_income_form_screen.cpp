@@ -388,7 +388,7 @@ QCoro::Task<> LoaderIncomeFormScreen::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(e));
+    finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
     Q_EMIT saveFinished();
   }
 }

@@ -339,7 +339,7 @@ QCoro::Task<> LoaderIncomesScreen::deleteEntry(Json entry) {
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(e));
+    finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
   }
 }
 

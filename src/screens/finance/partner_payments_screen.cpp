@@ -418,7 +418,7 @@ QCoro::Task<> PartnerPaymentFormScreen::loadPartners() {
     partner_->setCurrentIndex(-1);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    paymentSnack(QStringLiteral("Error: ") + errorText(e));
+    paymentSnack(QStringLiteral("Error: ") + userText(e));
   }
   loading_ = false;
   body_->setCurrentIndex(1);
@@ -461,6 +461,6 @@ QCoro::Task<> PartnerPaymentFormScreen::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    paymentSnack(QStringLiteral("Error: ") + errorText(e));
+    paymentSnack(QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -304,7 +304,7 @@ QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    partnerSnack(QStringLiteral("Error: ") + errorText(e));
+    partnerSnack(QStringLiteral("Error: ") + userText(e));
   }
 }
 
@@ -484,6 +484,6 @@ QCoro::Task<> PartnerFormScreen::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    partnerSnack(QStringLiteral("Error: ") + errorText(e));
+    partnerSnack(QStringLiteral("Error: ") + userText(e));
   }
 }

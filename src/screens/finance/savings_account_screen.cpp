@@ -476,7 +476,7 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
         if (!guard) co_return;
         ui::Navigator::closeRouteOf(guard, true);
       } catch (const std::exception& failure) {
-        finance_look::showErrorSnack(QStringLiteral("Error: ") + errorText(failure));
+        finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(failure));
         if (!guard) co_return;
         *sending = false;
         save->setEnabled(true);

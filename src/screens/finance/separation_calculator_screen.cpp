@@ -276,7 +276,7 @@ QCoro::Task<> SeparationCalculatorScreen::calculate() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setCalculating(false);
-    showError(QStringLiteral("Error: ") + errorText(e));
+    showError(QStringLiteral("Error: ") + userText(e));
   }
   Q_EMIT calculationFinished();
 }

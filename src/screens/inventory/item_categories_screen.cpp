@@ -187,7 +187,7 @@ QCoro::Task<> ItemCategoriesScreen::load() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
     redraw();
   }
   if (self) Q_EMIT loadFinished();
@@ -221,7 +221,7 @@ QCoro::Task<> ItemCategoriesScreen::deleteCategory(Json category) {
     showAppSnackBar(QStringLiteral("Deleted"), 4000, QColor::fromRgba(0xFF10B981));
     spawn(load(), QStringLiteral("categories load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
   }
 }
 
@@ -323,6 +323,6 @@ QCoro::Task<> ItemCategoryFormScreen::save() {
     if (!self) co_return;
     saving_ = false;
     updateBusy();
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
   }
 }

@@ -290,7 +290,7 @@ QCoro::Task<> ItemDetailScreen::load() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = withoutFirstExceptionPrefix(errorText(e));
+    error_ = userText(e);
     redraw();
   }
   if (self) Q_EMIT loadFinished();

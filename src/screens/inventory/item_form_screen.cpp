@@ -221,7 +221,7 @@ QCoro::Task<> ItemFormScreen::save() {
     ui::Navigator::closeRouteOf(this, true);
     co_return;
   } catch (const std::exception& e) {
-    failure = QStringLiteral("Error: ") + errorText(e);
+    failure = QStringLiteral("Error: ") + userText(e);
   }
   if (!self) co_return;
   saving_ = false;

@@ -602,7 +602,7 @@ QCoro::Task<> ItemsScreen::loadItems() {
     } catch (const std::exception& e) {
       if (!self) co_return;
       loading_ = false;
-      if (items_.empty()) error_ = QStringLiteral("Error: ") + errorText(e);
+      if (items_.empty()) error_ = QStringLiteral("Error: ") + userText(e);
       redraw();
     }
   } else {
@@ -659,14 +659,15 @@ QCoro::Task<> ItemsScreen::handleDelete(Json item) {
     spawn(loadItems(), QString::fromLatin1(kItemsLoad));
     co_return;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   const auto removeFirst = [](QString& text, const QString& what) {
     const qsizetype at = text.indexOf(what);
     if (at >= 0) text.remove(at, what.size());
   };
-  removeFirst(failure, QStringLiteral("Exception: "));
+  // The text shown carries no "Exception: " of the program's own; a server's reason may still
+  // begin with the name of its own failure.
   removeFirst(failure, QStringLiteral("ServerException: "));
   failure = failure.trimmed();
   showTopNotification(this, failure.isEmpty() ? QStringLiteral("This item is used in transactions. Delete them first.") : failure,

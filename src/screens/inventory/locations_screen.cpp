@@ -232,7 +232,7 @@ QCoro::Task<> LocationsScreen::loadLocations() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = QStringLiteral("Error: ") + errorText(e);
+    error_ = QStringLiteral("Error: ") + userText(e);
     redraw();
   }
   if (self) Q_EMIT loadFinished();
@@ -263,7 +263,7 @@ QCoro::Task<> LocationsScreen::deleteLocation(long long id) {
     co_await deleting;
     if (self) spawn(loadLocations(), QStringLiteral("locations load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
   }
 }
 
@@ -337,7 +337,7 @@ QCoro::Task<> LocationDialog::save() {
     if (!self) co_return;
     saving_ = false;
     save_->setEnabled(true);
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000);
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000);
     Q_EMIT saveFinished();
   }
 }

@@ -216,7 +216,7 @@ QCoro::Task<> MaintenanceLogsScreen::load() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
     redraw();
   }
   if (self) Q_EMIT loadFinished();
@@ -250,7 +250,7 @@ QCoro::Task<> MaintenanceLogsScreen::deleteLog(Json log) {
     showAppSnackBar(QStringLiteral("Deleted"), 4000, QColor::fromRgba(0xFF10B981));
     spawn(load(), QStringLiteral("maintenance logs load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
   }
 }
 
@@ -416,7 +416,7 @@ QCoro::Task<> MaintenanceLogFormScreen::save() {
     if (!self) co_return;
     saving_ = false;
     updateBusy();
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
     Q_EMIT saveFinished();
   }
 }

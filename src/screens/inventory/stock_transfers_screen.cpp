@@ -245,7 +245,7 @@ QCoro::Task<> StockTransfersScreen::load() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
     redraw();
   }
   if (self) Q_EMIT loadFinished();
@@ -279,7 +279,7 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(Json transfer) {
     showAppSnackBar(QStringLiteral("Deleted"), 4000, QColor::fromRgba(0xFF10B981));
     spawn(load(), QStringLiteral("stock transfers load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
   }
 }
 
@@ -396,7 +396,7 @@ QCoro::Task<> StockTransferFormScreen::loadRefs() {
     items_ = itemList.is_array() ? std::move(itemList) : Json::array();
     locations_ = locationList.is_array() ? std::move(locationList) : Json::array();
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   loading_ = false;
@@ -466,7 +466,7 @@ QCoro::Task<> StockTransferFormScreen::save() {
     if (!self) co_return;
     saving_ = false;
     updateBusy();
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, QColor::fromRgba(0xFFF44336));
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
     Q_EMIT saveFinished();
   }
 }

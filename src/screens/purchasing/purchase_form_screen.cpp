@@ -337,17 +337,17 @@ QCoro::Task<> PurchaseFormScreen::loadRefs() {
   try {
     suppliers = co_await suppliersTask;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   try {
     locations = co_await locationsTask;
   } catch (const std::exception& e) {
-    if (!failure) failure = errorText(e);
+    if (!failure) failure = userText(e);
   }
   try {
     items = co_await itemsTask;
   } catch (const std::exception& e) {
-    if (!failure) failure = errorText(e);
+    if (!failure) failure = userText(e);
   }
   if (!self) co_return;
   loading_ = false;
@@ -520,6 +520,6 @@ QCoro::Task<> PurchaseFormScreen::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
+    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -273,7 +273,7 @@ QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long
     co_await reloading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
+    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
   }
 }
 

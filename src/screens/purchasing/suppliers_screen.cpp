@@ -272,7 +272,7 @@ QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
+    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
   }
 }
 
@@ -423,6 +423,6 @@ QCoro::Task<> SupplierFormScreen::save() {
     save_->setEnabled(true);
     save_->setText(label);
     spinner_->hide();
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + errorText(e));
+    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -172,7 +172,7 @@ QCoro::Task<> AddRentalScreen::lookupCnic() {
       refreshStatus();
     }
   } catch (const std::exception& e) {
-    if (self) snack(QStringLiteral("Lookup failed: ") + errorText(e), colours::materialRed600);
+    if (self) snack(QStringLiteral("Lookup failed: ") + userText(e), colours::materialRed600);
   }
   if (!self) co_return;
   lookingUp_ = false;
@@ -200,7 +200,7 @@ QCoro::Task<> AddRentalScreen::scanCnic() {
       co_await lookup;
     }
   } catch (const std::exception& e) {
-    if (self) snack(QStringLiteral("Scan failed: ") + withoutFirstExceptionPrefix(errorText(e)), colours::materialRed600);
+    if (self) snack(QStringLiteral("Scan failed: ") + userText(e), colours::materialRed600);
   }
   if (!self) co_return;
   scanning_ = false;
@@ -329,7 +329,7 @@ QCoro::Task<> AddRentalScreen::submit() {
     }
     co_return;
   } catch (const std::exception& e) {
-    if (self) snack(QStringLiteral("Error: ") + errorText(e), colours::materialRed600);
+    if (self) snack(QStringLiteral("Error: ") + userText(e), colours::materialRed600);
   }
   if (!self) co_return;
   saving_ = false;

@@ -136,7 +136,7 @@ QCoro::Task<bool> takePayment(QPointer<QWidget> page, Json rental, double amount
     showSuccess(paymentReceivedText(entered->amount, reply));
     co_return true;
   } catch (const std::exception& e) {
-    if (page) showFailure(withoutFirstExceptionPrefix(errorText(e)));
+    if (page) showFailure(userText(e));
   }
   co_return false;
 }
@@ -154,9 +154,8 @@ QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental) {
     auto sharing = PdfShareService::shareRentalPdf(*id, rentalNumber);
     co_await sharing;
   } catch (const std::exception& e) {
-    // The cause as it reads ("PDF download failed: HTTP 500", "Cannot write ..."), without the
-    // "Exception: " that only says the program raised it.
-    if (page) showFailure(QStringLiteral("Share failed: ") + withoutLeadingExceptionPrefix(errorText(e)));
+    // The cause as it reads ("PDF download failed: HTTP 500", "Cannot write ...").
+    if (page) showFailure(QStringLiteral("Share failed: ") + userText(e));
   }
 }
 

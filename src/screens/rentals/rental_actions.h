@@ -54,7 +54,7 @@ QCoro::Task<> reopenRental(Json rental);
 
 // The payment of a rental: the receive-payment sheet with the amount due, the amount checked
 // ("Enter valid amount" when it is not above 0), the PIN of the action `payment`, the payment
-// sent and "Received Rs ..." shown. Failures show their text without "Exception: ". Answers true
+// sent and "Received Rs ..." shown. Failures show the text a user reads (userText). Answers true
 // when the payment was recorded and `page` is still shown (the caller then reloads).
 QCoro::Task<bool> takePayment(QPointer<QWidget> page, Json rental, double amountDue);
 

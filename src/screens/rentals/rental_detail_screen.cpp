@@ -517,7 +517,7 @@ QCoro::Task<> RentalDetailScreen::loadFull() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
     redraw();
   }
   if (self) emit loadFinished();
@@ -562,7 +562,7 @@ QCoro::Task<> RentalDetailScreen::handleReturn() {
     rental_actions::showSuccess(QStringLiteral("Rental returned successfully"));
     closeWithResult();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Return failed: ") + errorText(e));
+    if (self) rental_actions::showFailure(QStringLiteral("Return failed: ") + userText(e));
   }
 }
 
@@ -605,7 +605,7 @@ QCoro::Task<> RentalDetailScreen::handleDelete() {
     rental_actions::showSuccess(QStringLiteral("Rental deleted"));
     closeWithResult();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Delete failed: ") + errorText(e));
+    if (self) rental_actions::showFailure(QStringLiteral("Delete failed: ") + userText(e));
   }
 }
 

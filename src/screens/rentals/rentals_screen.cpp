@@ -505,7 +505,7 @@ QCoro::Task<> RentalsScreen::loadRentals() {
     } catch (const std::exception& e) {
       if (!self) co_return;
       loading_ = false;
-      if (model()->recordCount() == 0) error_ = QStringLiteral("Error: ") + errorText(e);
+      if (model()->recordCount() == 0) error_ = QStringLiteral("Error: ") + userText(e);
       redraw();
     }
   } else if (self) {
@@ -597,7 +597,7 @@ QCoro::Task<> RentalsScreen::handleReturn(Json row) {
     rental_actions::showSuccess(QStringLiteral("Returned"));
     reload();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + errorText(e));
+    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + userText(e));
   }
 }
 
@@ -629,7 +629,7 @@ QCoro::Task<> RentalsScreen::handleReopen(Json row) {
     showAppSnackBar(QStringLiteral("Reopened"), 4000, QColor::fromRgba(rental_actions::kInfo));
     reload();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + errorText(e));
+    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + userText(e));
   }
 }
 
@@ -655,7 +655,7 @@ QCoro::Task<> RentalsScreen::handleDelete(Json row) {
     rental_actions::showSuccess(QStringLiteral("Deleted"));
     reload();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + errorText(e));
+    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + userText(e));
   }
 }
 

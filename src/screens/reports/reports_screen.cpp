@@ -561,7 +561,7 @@ QCoro::Task<> ReportsScreen::loadData() {
       redraw();
     }
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (SyncManager::instance().isOnline() && AuthService::token()) {
     try {
@@ -574,7 +574,7 @@ QCoro::Task<> ReportsScreen::loadData() {
       read = true;
     } catch (const std::exception& e) {
       if (!self) co_return;
-      if (!read) failure = errorText(e);
+      if (!read) failure = userText(e);
     }
   }
   if (!self) co_return;

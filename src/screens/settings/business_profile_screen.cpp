@@ -280,7 +280,7 @@ QCoro::Task<> BusinessProfileScreen::load() {
     address_->setPlainText(profileShown(s, "address", {}));
     stack_->setCurrentWidget(formPane_);
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) {
@@ -335,7 +335,7 @@ QCoro::Task<> BusinessProfileScreen::save() {
     auto reloadingCache = SettingsCache::instance().loadAll();
     co_await reloadingCache;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) {

@@ -296,7 +296,7 @@ QCoro::Task<> PrintSettingsScreen::load() {
     auto loading = ApiService::fetchPrintSettings();
     reply = co_await loading;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) {
@@ -449,7 +449,7 @@ QCoro::Task<> PrintSettingsScreen::save() {
                                                 v.fontSize, v.padding, v.a4Margin);
     co_await saving;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kPrintErrorRed);

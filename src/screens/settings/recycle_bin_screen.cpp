@@ -376,7 +376,7 @@ QCoro::Task<> RecycleBinScreen::loadType(int tab) {
   } catch (const std::exception& e) {
     if (!self) co_return;
     t.loading = false;
-    t.error = errorText(e);
+    t.error = userText(e);
     redraw(tab);
   }
   Q_EMIT typeLoaded(tab);
@@ -394,7 +394,7 @@ QCoro::Task<> RecycleBinScreen::restore(int tab, Json entry) {
     spawn(loadType(tab), QStringLiteral("recycle bin"));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, colours::materialRed600);
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, colours::materialRed600);
   }
   Q_EMIT actionFinished(tab);
 }
@@ -429,7 +429,7 @@ QCoro::Task<> RecycleBinScreen::forceDelete(int tab, Json entry) {
     spawn(loadType(tab), QStringLiteral("recycle bin"));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, colours::materialRed600);
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, colours::materialRed600);
   }
   Q_EMIT actionFinished(tab);
 }

@@ -81,7 +81,7 @@ QCoro::Task<> PasswordSettingsScreen::load() {
     auto loading = ApiService::fetchPasswordSettings();
     reply = co_await loading;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) {
@@ -227,7 +227,7 @@ QCoro::Task<> PasswordSettingsScreen::save() {
     auto saving = ApiService::savePasswordSettings(std::move(body));
     co_await saving;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return;
   if (failure) {

@@ -277,7 +277,7 @@ QCoro::Task<bool> SettingsListScreen::loadSettings() {
       edits = settings_list::editMapFrom(list, config_.withRequired, config_.shape == settings_list::Shape::Grouped);
     }
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!self) co_return false;
   if (failure) {
@@ -381,7 +381,7 @@ QCoro::Task<> SettingsListScreen::saveSettings() {
     auto saving = config.save(std::move(body));
     co_await saving;
   } catch (const std::exception& e) {
-    failure = errorText(e);
+    failure = userText(e);
   }
   if (!failure && config.reloadCache) {
     auto reloadingCache = SettingsCache::instance().loadAll();

@@ -439,7 +439,7 @@ QCoro::Task<> UsersScreen::remove(Json member) {
     if (!self) co_return;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, kUsersRed);
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, kUsersRed);
   }
   Q_EMIT removeFinished();
 }
@@ -614,7 +614,7 @@ QCoro::Task<> UserFormScreen::save() {
     if (!self) co_return;
     saving_ = false;
     updateSaving();
-    showAppSnackBar(QStringLiteral("Error: ") + errorText(e), 4000, kUsersRed);
+    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, kUsersRed);
     Q_EMIT saveFinished();
   }
 }

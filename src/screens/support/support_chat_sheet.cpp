@@ -337,7 +337,7 @@ QCoro::Task<> SupportChatSheet::loadAll() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     loading_ = false;
-    error_ = errorText(e);
+    error_ = userText(e);
     redraw();
   }
   firstLoadEnded_ = true;
@@ -388,7 +388,7 @@ QCoro::Task<> SupportChatSheet::send() {
     list_->scrollToEnd();
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Failed: ") + errorText(e), 4000, colours::red500);
+    showAppSnackBar(QStringLiteral("Failed: ") + userText(e), 4000, colours::red500);
   }
   sending_ = false;
   redraw();
