@@ -270,6 +270,36 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "paymentsEntries"), QStringLiteral("1"));
   }
 
+  // The server stored the payment but answered 201 with an empty body: that is a recorded
+  // payment, and a second press while the save runs sends nothing.
+  void aPaymentAnsweredWithAnEmptyBodyIsRecordedOnce() {
+    const auto shop = f.newCase();
+    addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    test_support::AppFixture app(new PartnerPaymentsScreen());
+    SnackLog snacks(app.messenger());
+    auto* screen = shown<PartnerPaymentsScreen>(app);
+    press(child<QAbstractButton>(screen, "newPaymentButton"));
+    QTRY_VERIFY(qobject_cast<PartnerPaymentFormScreen*>(app.top()->content()));
+    auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+    child<QComboBox>(form, "paymentPartnerPicker")->setCurrentIndex(0);
+    child<QLineEdit>(form, "paymentAmountField")->setText(QStringLiteral("500"));
+    test_support::Reply empty = test_support::Reply::raw(201, "application/json", "");
+    empty.delayMs = 300;
+    f.server.setReply("POST", "/api/partner-payments", empty);
+    f.server.clearRequests();
+    auto* save = child<QAbstractButton>(form, "savePaymentButton");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(child<QLineEdit>(form, "paymentAmountField"), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(snacks.all().contains(QStringLiteral("Payment recorded")), 10000);
+    int posts = 0;
+    for (const auto& r : f.requestsTo("/partner-payments")) posts += r.method == "POST" ? 1 : 0;
+    QCOMPARE(posts, 1);
+    QVERIFY(!snacks.all().join(u'|').contains(QStringLiteral("Error")));
+    QTRY_COMPARE(app.top()->content(), static_cast<QWidget*>(screen));
+  }
+
   // ---- Capital ledger -------------------------------------------------------------------------
 
   void ledger() {

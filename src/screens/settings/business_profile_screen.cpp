@@ -304,6 +304,7 @@ void BusinessProfileScreen::setSaving(bool saving) {
 }
 
 QCoro::Task<> BusinessProfileScreen::save() {
+  if (saving_) co_return;  // a second press while the save runs sends nothing
   QPointer<BusinessProfileScreen> self(this);
   // The operating values are checked first: unreadable input is refused, never sent as 0.
   const auto cutoff = business_profile::readCutoff(cutoff_->text());

@@ -432,6 +432,7 @@ void PrintSettingsScreen::refresh() {
 }
 
 QCoro::Task<> PrintSettingsScreen::save() {
+  if (bar_->saving()) co_return;  // a second press while the save runs sends nothing
   QPointer<PrintSettingsScreen> self(this);
   const auto readCopies = print_settings::readCopies(copies_->text());
   if (const QString* message = std::get_if<QString>(&readCopies)) {

@@ -189,6 +189,7 @@ void PasswordSettingsScreen::refreshTexts() {
 }
 
 QCoro::Task<> PasswordSettingsScreen::save() {
+  if (bar_->saving()) co_return;  // a second press while the save runs sends nothing
   QPointer<PasswordSettingsScreen> self(this);
   const QString pin = newPin_->text().trimmed();
   if (const auto problem = pin_settings::checkNewPin(pin, confirmPin_->text().trimmed())) {

@@ -367,6 +367,7 @@ QWidget* SettingsListScreen::buildForm() {
 }
 
 QCoro::Task<> SettingsListScreen::saveSettings() {
+  if (bar_->saving()) co_return;  // a second press while the save runs sends nothing
   QPointer<SettingsListScreen> self(this);
   QPointer<SettingsActionBar> bar(bar_);
   bar_->setSaving(true);
