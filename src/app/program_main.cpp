@@ -19,6 +19,7 @@
 #include "services/api_service.h"
 #include "services/pdf_share_service.h"
 #include "widgets/custom_title_bar.h"
+#include "widgets/refused_changes_notice.h"
 #include "widgets/share_dialog.h"
 
 namespace {
@@ -50,6 +51,8 @@ int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
   (void)QtConcurrent::run([now = QDateTime::currentDateTime()] { PdfShareService::removeOldInvoices(now); });
   WindowController::install(createWidgetWindowController());
   ApiService::setNoInternetHandler(showNoInternetBadge);
+  // A change the server refused in a sync pass is told at once, over whatever page is shown.
+  refused_notice::install();
   // Sharing a file asks, inside the window, whether to open it or save a copy.
   ShareFacility::install(createDesktopShareFacility(inWindowShareHooks()));
   // Photos of identity cards: the camera, or a file choice where there is none, inside the window.

@@ -44,7 +44,7 @@ QCoro::Task<Json> CustomersRepository::create(QString name, QString phone, QStri
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
   auto saving = SyncManager::instance().saveAndQueue(kCustomersTable, clientUuid, record, QStringLiteral("pending_create"),
-                                                     std::nullopt, QStringLiteral("create"), record, tenant);
+                                                     std::nullopt, QStringLiteral("create"), record, tenant, name);
   co_await saving;
   spawn(CustomerChanges::instance().announceAfterSync(), QStringLiteral("customer notice"));
   record["_client_uuid"] = clientUuid.toStdString();
@@ -69,7 +69,7 @@ QCoro::Task<> CustomersRepository::updateFromForm(qint64 serverId, QString name,
   Json copy = repository_util::mergedCopy(local, payload);
   auto saving = SyncManager::instance().saveAndQueue(kCustomersTable, clientUuid, std::move(copy),
                                                      QStringLiteral("pending_update"), serverId,
-                                                     QStringLiteral("update"), std::move(payload), tenant);
+                                                     QStringLiteral("update"), std::move(payload), tenant, name);
   co_await saving;
   spawn(CustomerChanges::instance().announceAfterSync(), QStringLiteral("customer notice"));
 }

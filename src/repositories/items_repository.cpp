@@ -27,8 +27,8 @@ QCoro::Task<Json> ItemsRepository::create(QString name, double dailyRate, qint64
   co_return item;
 }
 
-QCoro::Task<> ItemsRepository::updateFromForm(qint64 serverId, QString name, double dailyRate, qint64 quantity,
-                                              double purchasePrice, QString description, QString status) {
+QCoro::Task<qint64> ItemsRepository::updateFromForm(qint64 serverId, QString name, double dailyRate, qint64 quantity,
+                                                    double purchasePrice, QString description, QString status) {
   auto reading = SyncManager::currentTenant();
   const qint64 tenant = co_await reading;
   LocalDatabaseService& store = LocalDatabaseService::instance();
@@ -50,6 +50,7 @@ QCoro::Task<> ItemsRepository::updateFromForm(qint64 serverId, QString name, dou
   Json copy = repository_util::mergedCopy(local, payload);
   auto saving = SyncManager::instance().saveAndQueue(kItemsTable, clientUuid, std::move(copy),
                                                      QStringLiteral("pending_update"), serverId,
-                                                     QStringLiteral("update"), std::move(payload), tenant);
-  co_await saving;
+                                                     QStringLiteral("update"), std::move(payload), tenant, name);
+  const qint64 entry = co_await saving;
+  co_return entry;
 }

@@ -21,9 +21,9 @@ public:
 
   // An edit of the item `serverId`: the local copy (found by the server id; one is made when
   // there is none) takes the values as `pending_update`, and an `update` is queued with
-  // {client_uuid, name, daily_rate, quantity, purchase_price, description, status, id}. Fails when
-  // the store cannot keep it.
-  static QCoro::Task<> updateFromForm(qint64 serverId, QString name, double dailyRate,
+  // {client_uuid, name, daily_rate, quantity, purchase_price, description, status, id}. Answers the
+  // queue entry's id (see LocalDatabaseService::getQueueEntry). Fails when the store cannot keep it.
+  static QCoro::Task<qint64> updateFromForm(qint64 serverId, QString name, double dailyRate,
                                       qint64 quantity, double purchasePrice, QString description,
                                       QString status);
 };

@@ -13,6 +13,9 @@ const QString kRentalsTable = QStringLiteral("rentals");
 
 AppError notFound() { return AppError(QStringLiteral("Rental not found on this device")); }
 
+// How the user knows a rental: its number.
+QString rentalLabel(const Json& rental) { return json_read::textOf(rental, "rental_number"); }
+
 // The shop's local copy of a rental that the queue can name: by its client uuid, else by its
 // server id; null when there is none (or the copy has no client uuid, which the server's sync
 // would not know).
@@ -76,7 +79,7 @@ QCoro::Task<> RentalsRepository::returnFromDialog(QString clientUuid, QString re
   auto saving = SyncManager::instance().saveAndQueue(
       kRentalsTable, localUuid, std::move(copy), QStringLiteral("pending_update"),
       localServerId ? std::optional<qint64>(*localServerId) : serverId, QStringLiteral("return"),
-      std::move(payload), tenant);
+      std::move(payload), tenant, rentalLabel(local));
   co_await saving;
 }
 
@@ -98,6 +101,6 @@ QCoro::Task<> RentalsRepository::delete_(QString clientUuid, std::optional<qint6
   Json payload = Json::object();
   payload["client_uuid"] = localUuid.toStdString();
   auto queueing = SyncManager::instance().enqueueOperation(localUuid, kRentalsTable, QStringLiteral("delete"),
-                                                           std::move(payload));
+                                                           std::move(payload), rentalLabel(local));
   co_await queueing;
 }

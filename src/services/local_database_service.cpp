@@ -104,7 +104,8 @@ QString entityTableSql(const QString& t) {
       .arg(t);
 }
 
-// The queue as laid out, plus the shop that queued each operation (added to older files by
+// The queue as laid out, plus the shop that queued each operation, when the server refused it
+// (null while it may go out) and the record's name as the user knows it (added to older files by
 // `ensureTablesExist`).
 const QString kQueueSql = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS sync_queue ("
@@ -116,7 +117,9 @@ const QString kQueueSql = QStringLiteral(
     "retry_count INTEGER DEFAULT 0, "
     "last_error TEXT, "
     "created_at INTEGER NOT NULL, "
-    "tenant_id INTEGER)");
+    "tenant_id INTEGER, "
+    "refused_at INTEGER, "
+    "label TEXT)");
 const QString kMetaSql =
     QStringLiteral("CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT)");
 
@@ -158,7 +161,7 @@ void upgradeToShopUniqueUuids(const QSqlDatabase& db) {
   }
 }
 
-// Creates whichever table is missing, and gives a queue of an older file its tenant column.
+// Creates whichever table is missing, and gives a queue of an older file the columns it lacks.
 // On a complete file this runs one query.
 void ensureTablesExist(const QSqlDatabase& db) {
   QSqlQuery q(db);
@@ -174,7 +177,9 @@ void ensureTablesExist(const QSqlDatabase& db) {
     if (names.contains(t)) continue;
     if (t == kQueueTable) {
       runSql(db, kQueueSql);
-      names.insert(QStringLiteral("sync_queue.tenant_id"));
+      for (const char* column : {"tenant_id", "refused_at", "label"}) {
+        names.insert(QStringLiteral("sync_queue.") + QLatin1String(column));
+      }
     } else if (t == kMetaTable) {
       runSql(db, kMetaSql);
     } else {
@@ -183,6 +188,12 @@ void ensureTablesExist(const QSqlDatabase& db) {
   }
   if (!names.contains(QStringLiteral("sync_queue.tenant_id"))) {
     runSql(db, QStringLiteral("ALTER TABLE sync_queue ADD COLUMN tenant_id INTEGER"));
+  }
+  if (!names.contains(QStringLiteral("sync_queue.refused_at"))) {
+    runSql(db, QStringLiteral("ALTER TABLE sync_queue ADD COLUMN refused_at INTEGER"));
+  }
+  if (!names.contains(QStringLiteral("sync_queue.label"))) {
+    runSql(db, QStringLiteral("ALTER TABLE sync_queue ADD COLUMN label TEXT"));
   }
 }
 
@@ -221,6 +232,27 @@ Json localCopy(QSqlQuery& q) {
   if (!q.value(2).isNull()) record["_server_id"] = q.value(2).toLongLong();
   record["_sync_status"] = q.value(3).toString().toStdString();
   return record;
+}
+
+// The columns of a queue entry as queueEntry reads them.
+const QString kQueueColumns = QStringLiteral(
+    "id, entity_type, operation, client_uuid, payload, retry_count, last_error, refused_at, label, created_at");
+
+// A queue entry as the callers see it.
+Json queueEntry(QSqlQuery& q) {
+  Json e = Json::object();
+  e["id"] = q.value(0).toLongLong();
+  e["entity_type"] = q.value(1).toString().toStdString();
+  e["operation"] = q.value(2).toString().toStdString();
+  e["client_uuid"] = q.value(3).toString().toStdString();
+  e["payload"] = decodeJson(q.value(4).toString());
+  e["retry_count"] = q.value(5).toLongLong();
+  e["last_error"] = q.value(6).isNull() ? Json(nullptr) : Json(q.value(6).toString().toStdString());
+  e["refused"] = !q.value(7).isNull();
+  e["refused_at"] = q.value(7).isNull() ? Json(nullptr) : Json(q.value(7).toLongLong());
+  e["label"] = q.value(8).isNull() ? Json(nullptr) : Json(q.value(8).toString().toStdString());
+  e["created_at"] = q.value(9).toLongLong();
+  return e;
 }
 
 // The server id of a pulled record: its `id` as a JSON integer or as a text of a whole number
@@ -650,24 +682,25 @@ QCoro::Task<> LocalDatabaseService::setMeta(QString key, QString value) {
 QCoro::Task<Json> LocalDatabaseService::getPendingQueue(qint64 tenantId) {
   auto task = onWorker<Json>([tenantId](Worker& w) {
     requireOpen(w);
-    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT id, entity_type, operation, client_uuid, payload, "
-                                                  "retry_count, last_error FROM sync_queue "
-                                                  "WHERE tenant_id = ? ORDER BY id"));
+    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT %1 FROM sync_queue WHERE tenant_id = ? ORDER BY id")
+                                       .arg(kQueueColumns));
     q.bindValue(0, tenantId);
     run(q);
     Json entries = Json::array();
-    while (q.next()) {
-      Json e = Json::object();
-      e["id"] = q.value(0).toLongLong();
-      e["entity_type"] = q.value(1).toString().toStdString();
-      e["operation"] = q.value(2).toString().toStdString();
-      e["client_uuid"] = q.value(3).toString().toStdString();
-      e["payload"] = decodeJson(q.value(4).toString());
-      e["retry_count"] = q.value(5).toLongLong();
-      e["last_error"] = q.value(6).isNull() ? Json(nullptr) : Json(q.value(6).toString().toStdString());
-      entries.push_back(std::move(e));
-    }
+    while (q.next()) entries.push_back(queueEntry(q));
     return entries;
+  });
+  Json out = co_await task;
+  co_return out;
+}
+
+QCoro::Task<Json> LocalDatabaseService::getQueueEntry(qint64 entryId) {
+  auto task = onWorker<Json>([entryId](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("SELECT %1 FROM sync_queue WHERE id = ?").arg(kQueueColumns));
+    q.bindValue(0, entryId);
+    run(q);
+    return q.next() ? queueEntry(q) : Json();
   });
   Json out = co_await task;
   co_return out;
@@ -675,32 +708,37 @@ QCoro::Task<Json> LocalDatabaseService::getPendingQueue(qint64 tenantId) {
 
 namespace {
 
-void insertQueueEntry(const QSqlDatabase& db, const QString& clientUuid, const QString& entityType,
-                      const QString& operation, const QString& text, qint64 tenantId, qint64 now) {
+// Answers the new entry's id.
+qint64 insertQueueEntry(const QSqlDatabase& db, const QString& clientUuid, const QString& entityType,
+                        const QString& operation, const QString& text, qint64 tenantId, qint64 now,
+                        const QString& label) {
   QSqlQuery q = prepared(db, QStringLiteral("INSERT INTO sync_queue (entity_type, client_uuid, operation, "
-                                            "payload, retry_count, created_at, tenant_id) "
-                                            "VALUES (?, ?, ?, ?, 0, ?, ?)"));
+                                            "payload, retry_count, created_at, tenant_id, label) "
+                                            "VALUES (?, ?, ?, ?, 0, ?, ?, ?)"));
   q.bindValue(0, entityType);
   q.bindValue(1, clientUuid);
   q.bindValue(2, operation);
   q.bindValue(3, text);
   q.bindValue(4, now);
   q.bindValue(5, tenantId);
+  q.bindValue(6, label.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(label));
   run(q);
+  return q.lastInsertId().toLongLong();
 }
 
 }  // namespace
 
-QCoro::Task<> LocalDatabaseService::enqueue(QString clientUuid, QString entityType, QString operation,
-                                            Json payload, qint64 tenantId) {
+QCoro::Task<qint64> LocalDatabaseService::enqueue(QString clientUuid, QString entityType, QString operation,
+                                                  Json payload, qint64 tenantId, QString label) {
   checkedTable(entityType);
   const QString text = recordText(payload);
   const qint64 now = nowMs();
-  auto task = onWorker<void>([clientUuid, entityType, operation, text, tenantId, now](Worker& w) {
+  auto task = onWorker<qint64>([clientUuid, entityType, operation, text, tenantId, now, label](Worker& w) {
     requireOpen(w);
-    insertQueueEntry(w.db(), clientUuid, entityType, operation, text, tenantId, now);
+    return insertQueueEntry(w.db(), clientUuid, entityType, operation, text, tenantId, now, label);
   });
-  co_await task;
+  const qint64 id = co_await task;
+  co_return id;
 }
 
 QCoro::Task<> LocalDatabaseService::removeFromQueue(qint64 entryId) {
@@ -711,6 +749,33 @@ QCoro::Task<> LocalDatabaseService::removeFromQueue(qint64 entryId) {
     run(q);
   });
   co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::markQueueRefused(qint64 entryId, std::optional<QString> message) {
+  const qint64 now = nowMs();
+  auto task = onWorker<void>([entryId, message, now](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("UPDATE sync_queue SET retry_count = COALESCE(retry_count, 0) + 1, "
+                                                  "last_error = ?, refused_at = ? WHERE id = ?"));
+    q.bindValue(0, optionalText(message));
+    q.bindValue(1, now);
+    q.bindValue(2, entryId);
+    run(q);
+  });
+  co_await task;
+}
+
+QCoro::Task<bool> LocalDatabaseService::allowAgain(qint64 entryId) {
+  auto task = onWorker<bool>([entryId](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("UPDATE sync_queue SET refused_at = NULL "
+                                                  "WHERE id = ? AND refused_at IS NOT NULL"));
+    q.bindValue(0, entryId);
+    run(q);
+    return q.numRowsAffected() > 0;
+  });
+  const bool changed = co_await task;
+  co_return changed;
 }
 
 QCoro::Task<> LocalDatabaseService::markQueueError(qint64 entryId, std::optional<QString> message) {
@@ -826,24 +891,27 @@ QCoro::Task<> LocalDatabaseService::saveLocalRow(QString table, QString clientUu
   co_await task;
 }
 
-QCoro::Task<> LocalDatabaseService::saveAndEnqueue(QString table, QString clientUuid, Json record,
-                                                   QString syncStatus, std::optional<qint64> serverId,
-                                                   QString operation, Json payload, qint64 tenantId) {
+QCoro::Task<qint64> LocalDatabaseService::saveAndEnqueue(QString table, QString clientUuid, Json record,
+                                                         QString syncStatus, std::optional<qint64> serverId,
+                                                         QString operation, Json payload, qint64 tenantId,
+                                                         QString label) {
   checkedTable(table);
   if (clientUuid.isEmpty()) throw AppError(QStringLiteral("Local store: a local row needs a client uuid"));
   const QString text = recordText(withoutLocalKeys(std::move(record)));
   const QString payloadText = recordText(payload);
   const qint64 now = nowMs();
-  auto task = onWorker<void>(
-      [table, clientUuid, text, syncStatus, serverId, operation, payloadText, tenantId, now](Worker& w) {
+  auto task = onWorker<qint64>(
+      [table, clientUuid, text, syncStatus, serverId, operation, payloadText, tenantId, now, label](Worker& w) {
         requireOpen(w);
         QSqlDatabase db = w.db();
         Transaction tx(db);
         writeLocalRow(db, table, clientUuid, text, syncStatus, serverId, tenantId, now);
-        insertQueueEntry(db, clientUuid, table, operation, payloadText, tenantId, now);
+        const qint64 id = insertQueueEntry(db, clientUuid, table, operation, payloadText, tenantId, now, label);
         tx.commit();
+        return id;
       });
-  co_await task;
+  const qint64 id = co_await task;
+  co_return id;
 }
 
 QCoro::Task<> LocalDatabaseService::deleteLocalRow(QString table, QString clientUuid, std::optional<qint64> tenantId) {

@@ -81,14 +81,26 @@ public:
 
   // --- Queue -----------------------------------------------------------------------------
   // The shop's queued operations in the order they were queued, each an object {id,
-  // entity_type, operation, client_uuid, payload (the object to send), retry_count, last_error}.
+  // entity_type, operation, client_uuid, payload (the object to send), retry_count, last_error,
+  // refused (true once the server refused it: it is not pushed again until the user lets it),
+  // refused_at, label (the record's name as the user knows it, or null), created_at}.
   // Operations of other shops are neither answered nor touched.
   QCoro::Task<Json> getPendingQueue(qint64 tenantId);
-  QCoro::Task<> enqueue(QString clientUuid, QString entityType, QString operation, Json payload,
-                        qint64 tenantId);
+  // One entry as getPendingQueue gives it; null when it is no longer queued.
+  QCoro::Task<Json> getQueueEntry(qint64 entryId);
+  // Answers the new entry's id. `label`: the record's name for the user (item or customer name,
+  // rental number), empty when there is none.
+  QCoro::Task<qint64> enqueue(QString clientUuid, QString entityType, QString operation, Json payload,
+                              qint64 tenantId, QString label = QString());
   QCoro::Task<> removeFromQueue(qint64 entryId);
-  // Counts a failed attempt and keeps the message (null: none).
+  // Counts a failed attempt and keeps the message (null: none); the entry goes out again.
   QCoro::Task<> markQueueError(qint64 entryId, std::optional<QString> message);
+  // The server refused the operation: counted as a failed attempt with its message, and kept back
+  // from every push until allowAgain.
+  QCoro::Task<> markQueueRefused(qint64 entryId, std::optional<QString> message);
+  // A refused operation may go out again (once more: a new refusal keeps it back again). Answers
+  // false when the entry is gone or was not refused.
+  QCoro::Task<bool> allowAgain(qint64 entryId);
 
   // --- Local copies ----------------------------------------------------------------------
   // The shop's live (not deleted) local copy of a record: the record's own keys plus
@@ -102,9 +114,10 @@ public:
   QCoro::Task<> saveLocalRow(QString table, QString clientUuid, Json record, QString syncStatus,
                              std::optional<qint64> serverId, qint64 tenantId);
   // The local copy and its queued operation in one transaction: both are kept or neither.
-  QCoro::Task<> saveAndEnqueue(QString table, QString clientUuid, Json record, QString syncStatus,
-                               std::optional<qint64> serverId, QString operation, Json payload,
-                               qint64 tenantId);
+  // Answers the queue entry's id.
+  QCoro::Task<qint64> saveAndEnqueue(QString table, QString clientUuid, Json record, QString syncStatus,
+                                     std::optional<qint64> serverId, QString operation, Json payload,
+                                     qint64 tenantId, QString label = QString());
   // `tenantId`, when given, limits these to the rows of that shop.
   QCoro::Task<> deleteLocalRow(QString table, QString clientUuid, std::optional<qint64> tenantId = std::nullopt);
   // The server applied the operations `appliedEntryIds` of this record: it learns its server id

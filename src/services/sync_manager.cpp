@@ -76,6 +76,7 @@ struct Entry {
   QString entityType;
   QString operation;
   QString clientUuid;
+  QString label;
 };
 
 struct PushResult {
@@ -91,17 +92,31 @@ struct PushError {
   int entry = -1;
 };
 
-// Sends the queue and applies the reply. Each result answers one queued operation of its client
+// What one push settled.
+struct PushOutcome {
+  int answered = 0;  // operations that received a result or a refusal
+  QList<SyncManager::RefusedOperation> refused;
+};
+
+// The record's name for the user: the label kept with the operation, else the name it carries.
+QString labelOf(const Json& entry) {
+  const QString label = json_read::stringOf(entry, "label");
+  if (!label.isEmpty()) return label;
+  return json_read::stringOf(json_read::member(entry, "payload"), "name");
+}
+
+// Sends the operations and applies the reply. Each result answers one operation of its client
 // uuid (the one whose operation fits its status, else the first not yet answered); each error
-// then names the first operation of its client uuid that is still unanswered. Every operation of
-// a client uuid that received a result leaves the queue, except those the server refused: they
-// stay with the server's message.
-QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue, SyncManager::Pass pass) {
+// then names the first operation of its client uuid that is still unanswered, which the store
+// keeps back, refused, with the server's message. Every other operation of a client uuid that
+// received a result leaves the queue.
+QCoro::Task<PushOutcome> applyPush(LocalDatabaseService& store, const Json& queue, SyncManager::Pass pass) {
   std::vector<Entry> entries;
   Json operations = Json::array();
   for (const Json& e : queue) {
     entries.push_back(Entry{e["id"].get<qint64>(), qstr(e["entity_type"].get<std::string>()),
-                            qstr(e["operation"].get<std::string>()), qstr(e["client_uuid"].get<std::string>())});
+                            qstr(e["operation"].get<std::string>()), qstr(e["client_uuid"].get<std::string>()),
+                            labelOf(e)});
     Json op = Json::object();
     op["entity"] = e["entity_type"];
     op["operation"] = e["operation"];
@@ -186,12 +201,43 @@ QCoro::Task<> applyPush(LocalDatabaseService& store, const Json& queue, SyncMana
     auto step = store.removeFromQueue(entries[i].id);
     co_await step;
   }
+  PushOutcome outcome;
   for (const PushError& error : errors) {
     if (error.entry < 0) continue;
     pass.requireCurrent();
-    auto step = store.markQueueError(entries[size_t(error.entry)].id, error.message);
+    const Entry& entry = entries[size_t(error.entry)];
+    auto step = store.markQueueRefused(entry.id, error.message);
     co_await step;
+    outcome.refused.append(SyncManager::RefusedOperation{entry.id, entry.entityType, entry.operation,
+                                                         entry.clientUuid, entry.label,
+                                                         error.message.value_or(QString())});
   }
+  for (const bool a : answered) outcome.answered += a ? 1 : 0;
+  co_return outcome;
+}
+
+// The operations one push carries: those not refused, and of each record only as far as the
+// first operation that repeats an operation of it already in the push (the server answers by
+// client uuid and kind alone, so two updates of one record in one push could not be told
+// apart). The record's later operations wait for the next push, in order.
+Json nextBatch(const Json& queue, bool& heldBack) {
+  heldBack = false;
+  Json batch = Json::array();
+  QHash<QString, QSet<QString>> kinds;
+  QSet<QString> waiting;
+  for (const Json& e : queue) {
+    if (json_read::isTrue(json_read::member(e, "refused"))) continue;
+    const QString uuid = json_read::stringOf(e, "client_uuid");
+    const QString operation = json_read::stringOf(e, "operation");
+    if (waiting.contains(uuid) || kinds[uuid].contains(operation)) {
+      waiting.insert(uuid);
+      heldBack = true;
+      continue;
+    }
+    kinds[uuid].insert(operation);
+    batch.push_back(e);
+  }
+  return batch;
 }
 
 }  // namespace
@@ -330,51 +376,244 @@ QCoro::Task<bool> SyncManager::syncNow() {
   co_return true;
 }
 
-QCoro::Task<> SyncManager::enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload) {
+QCoro::Task<qint64> SyncManager::enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload,
+                                                  QString label) {
   auto reading = currentTenant();
   const qint64 tenant = co_await reading;
-  auto queueing = LocalDatabaseService::instance().enqueue(clientUuid, entity, operation, std::move(payload), tenant);
-  co_await queueing;
+  auto queueing = LocalDatabaseService::instance().enqueue(clientUuid, entity, operation, std::move(payload), tenant,
+                                                           label);
+  const qint64 id = co_await queueing;
   spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+  co_return id;
 }
 
-QCoro::Task<> SyncManager::saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
-                                        std::optional<qint64> serverId, QString operation, Json payload,
-                                        qint64 tenantId) {
+QCoro::Task<qint64> SyncManager::saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
+                                              std::optional<qint64> serverId, QString operation, Json payload,
+                                              qint64 tenantId, QString label) {
   auto saving = LocalDatabaseService::instance().saveAndEnqueue(table, clientUuid, std::move(record), syncStatus,
-                                                                serverId, operation, std::move(payload), tenantId);
-  co_await saving;
+                                                                serverId, operation, std::move(payload), tenantId,
+                                                                label);
+  const qint64 id = co_await saving;
   spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+  co_return id;
+}
+
+// --- Refused operations ------------------------------------------------------------------
+
+QString SyncManager::refusalText(const QString& entity, const QString& operation, const QString& label,
+                                 const QString& message) {
+  QString noun = QStringLiteral("record");
+  if (entity == QLatin1String("items")) noun = QStringLiteral("item");
+  else if (entity == QLatin1String("customers")) noun = QStringLiteral("customer");
+  else if (entity == QLatin1String("rentals")) noun = QStringLiteral("rental");
+  // A rental is named by its number as it stands; other records by their name in quotes.
+  QString record;
+  if (label.trimmed().isEmpty()) {
+    record = (noun == QLatin1String("item") ? QStringLiteral("an ") : QStringLiteral("a ")) + noun;
+  } else if (noun == QLatin1String("rental")) {
+    record = noun + u' ' + label.simplified();
+  } else {
+    record = noun + QStringLiteral(" \"") + label.simplified() + u'"';
+  }
+  QString what;
+  if (operation == QLatin1String("create")) what = QStringLiteral("the new ") + record;
+  else if (operation == QLatin1String("update")) what = QStringLiteral("the changes to ") + record;
+  else if (operation == QLatin1String("return")) what = QStringLiteral("the return of ") + record;
+  else if (operation == QLatin1String("delete")) what = QStringLiteral("the deletion of ") + record;
+  else what = QStringLiteral("a change to ") + record;
+  QString text = QStringLiteral("The server refused ") + what;
+  const QString said = message.simplified();
+  return said.isEmpty() ? text + u'.' : text + QStringLiteral(": ") + said;
+}
+
+QString SyncManager::RefusedOperation::text() const { return refusalText(entity, operation, label, message); }
+
+QCoro::Task<QList<SyncManager::RefusedOperation>> SyncManager::refusedOperations() {
+  QList<RefusedOperation> out;
+  if (!AuthService::hasToken()) co_return out;
+  auto reading = LocalDatabaseService::instance().getPendingQueue(AuthService::storedTenantId());
+  const Json queue = co_await reading;
+  for (const Json& e : queue) {
+    if (!json_read::isTrue(json_read::member(e, "refused"))) continue;
+    out.append(RefusedOperation{e["id"].get<qint64>(), json_read::stringOf(e, "entity_type"),
+                                json_read::stringOf(e, "operation"), json_read::stringOf(e, "client_uuid"), labelOf(e),
+                                json_read::stringOf(e, "last_error")});
+  }
+  co_return out;
+}
+
+QCoro::Task<> SyncManager::refreshRefusedCount() {
+  int count = 0;
+  try {
+    auto reading = refusedOperations();
+    const QList<RefusedOperation> refused = co_await reading;
+    count = int(refused.size());
+  } catch (const std::exception& e) {
+    // No store: nothing can have been refused.
+    syncLog(QStringLiteral("[SYNC] refused operations not read: ") + errorText(e));
+  }
+  if (count == refusedCount_) co_return;
+  refusedCount_ = count;
+  Q_EMIT refusedCountChanged(count);
+}
+
+QCoro::Task<SyncManager::RetryOutcome> SyncManager::retryRefused(qint64 entryId) {
+  LocalDatabaseService& store = LocalDatabaseService::instance();
+  auto allowing = store.allowAgain(entryId);
+  const bool allowed = co_await allowing;
+  if (!allowed) {
+    auto counting = refreshRefusedCount();
+    co_await counting;
+    co_return RetryOutcome::Gone;
+  }
+  // One pass of its own: a pass that is running may have read the queue before the entry was
+  // let go again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto idle = untilIdle();
+    co_await idle;
+    auto syncing = syncNow();
+    co_await syncing;
+    if (!syncing_) break;
+  }
+  auto reading = store.getQueueEntry(entryId);
+  const Json entry = co_await reading;
+  auto counting = refreshRefusedCount();
+  co_await counting;
+  if (entry.is_null()) co_return RetryOutcome::Accepted;
+  if (json_read::isTrue(json_read::member(entry, "refused"))) co_return RetryOutcome::RefusedAgain;
+  co_return RetryOutcome::Waiting;
+}
+
+namespace {
+
+// The server's copy of a record, read afresh; null when the server has none. Only the records
+// whose operations the queue carries (items, customers, rentals) are read.
+QCoro::Task<Json> serverCopy(QString entity, qint64 serverId) {
+  const auto find = [serverId](const Json& list) {
+    if (list.is_array()) {
+      for (const Json& record : list) {
+        if (json_read::readId(record, "id") == std::optional<long long>(serverId)) return record;
+      }
+    }
+    return Json();
+  };
+  if (entity == QLatin1String("items")) {
+    auto fetching = ApiService::fetchItems();
+    const Json list = co_await fetching;
+    co_return find(list);
+  }
+  if (entity == QLatin1String("customers")) {
+    auto fetching = ApiService::fetchCustomers();
+    const Json list = co_await fetching;
+    co_return find(list);
+  }
+  if (entity == QLatin1String("rentals")) {
+    auto fetching = ApiService::fetchRentalDetail(serverId);
+    Json rental = co_await fetching;
+    co_return rental;
+  }
+  co_return Json();
+}
+
+}  // namespace
+
+QCoro::Task<QString> SyncManager::discardRefused(qint64 entryId) {
+  LocalDatabaseService& store = LocalDatabaseService::instance();
+  const qint64 tenant = AuthService::storedTenantId();
+  auto reading = store.getQueueEntry(entryId);
+  const Json entry = co_await reading;
+  if (entry.is_null()) {
+    auto counting = refreshRefusedCount();
+    co_await counting;
+    co_return QString();
+  }
+  const QString table = json_read::stringOf(entry, "entity_type");
+  const QString uuid = json_read::stringOf(entry, "client_uuid");
+  auto removing = store.removeFromQueue(entryId);
+  co_await removing;
+  auto counting = refreshRefusedCount();
+  co_await counting;
+
+  // The record as the server holds it takes the place of the local copy.
+  QString problem;
+  try {
+    auto finding = store.getByClientUuid(table, uuid, tenant);
+    const Json local = co_await finding;
+    std::optional<long long> serverId = json_read::readId(json_read::member(entry, "payload"), "id");
+    if (!serverId) serverId = json_read::readId(local, "_server_id");
+    auto queueReading = store.getPendingQueue(tenant);
+    const Json queue = co_await queueReading;
+    bool stillQueued = false;
+    for (const Json& e : queue) stillQueued = stillQueued || json_read::stringOf(e, "client_uuid") == uuid;
+    Json record;
+    if (serverId) {
+      auto fetching = serverCopy(table, *serverId);
+      record = co_await fetching;
+    }
+    if (record.is_object()) {
+      Json records = Json::array();
+      records.push_back(std::move(record));
+      auto storing = store.replaceAll(table, std::move(records), tenant);
+      co_await storing;
+    } else if (!stillQueued) {
+      // The server has no such record (a creation it refused): nothing of it stays here.
+      auto dropping = store.deleteLocalRow(table, uuid, tenant);
+      co_await dropping;
+    }
+  } catch (const std::exception& e) {
+    syncLog(QStringLiteral("[SYNC] discarded entry %1 not read again: ").arg(entryId) + errorText(e));
+    problem = userText(e);
+  }
+  co_return problem;
 }
 
 QCoro::Task<> SyncManager::pushPending(Pass pass) {
   LocalDatabaseService& store = LocalDatabaseService::instance();
-  auto reading = store.getPendingQueue(pass.tenantId);
-  const Json queue = co_await reading;
-  pass.requireCurrent();
-  if (queue.empty()) co_return;
+  // A push per round while operations wait behind others of their record; each round must
+  // settle something, and no more rounds than operations.
+  for (int round = 0;; ++round) {
+    auto reading = store.getPendingQueue(pass.tenantId);
+    const Json queue = co_await reading;
+    pass.requireCurrent();
+    bool heldBack = false;
+    const Json batch = nextBatch(queue, heldBack);
+    if (batch.empty()) co_return;
 
-  std::exception_ptr failure;
-  try {
-    auto pushing = applyPush(store, queue, pass);
-    co_await pushing;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return;
-  // A pass of a session that has ended leaves the queue as it is.
-  if (!pass.current()) std::rethrow_exception(failure);
-  // Every operation keeps the failure's text and stays queued for the next pass.
-  const QString text = failureText(failure);
-  try {
-    for (const Json& e : queue) {
-      auto marking = store.markQueueError(e["id"].get<qint64>(), text);
-      co_await marking;
+    std::exception_ptr failure;
+    PushOutcome outcome;
+    try {
+      auto pushing = applyPush(store, batch, pass);
+      outcome = co_await pushing;
+    } catch (...) {
+      failure = std::current_exception();
     }
-  } catch (...) {
-    // The push's own failure is the one reported.
+    if (failure) {
+      // A pass of a session that has ended leaves the queue as it is.
+      if (!pass.current()) std::rethrow_exception(failure);
+      // Every operation sent keeps the failure's text and stays queued for the next pass; the
+      // refused ones, not sent, keep the server's message.
+      const QString text = failureText(failure);
+      try {
+        for (const Json& e : batch) {
+          auto marking = store.markQueueError(e["id"].get<qint64>(), text);
+          co_await marking;
+        }
+      } catch (...) {
+        // The push's own failure is the one reported.
+      }
+      std::rethrow_exception(failure);
+    }
+    if (!outcome.refused.isEmpty()) {
+      for (const RefusedOperation& r : outcome.refused) {
+        // The server's message may name a customer: it stays out of the log.
+        syncLog(QStringLiteral("[SYNC] REFUSED: %1 %2 (queue entry %3)").arg(r.entity, r.operation).arg(r.id));
+      }
+      Q_EMIT operationsRefused(outcome.refused);
+      auto counting = refreshRefusedCount();
+      co_await counting;
+    }
+    if (!heldBack || outcome.answered == 0 || round + 1 >= int(queue.size())) co_return;
   }
-  std::rethrow_exception(failure);
 }
 
 QCoro::Task<> SyncManager::pullServer(Pass pass) {

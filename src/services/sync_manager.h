@@ -36,14 +36,56 @@ public:
 
   // Queues an operation of the signed-in shop in the local store (`entity`: the record table,
   // `operation`: create, update, return or delete, `payload`: the object the server receives as
-  // the operation's `data`), then starts a pass without waiting for it. Fails when the store
-  // cannot keep it.
-  QCoro::Task<> enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload);
+  // the operation's `data`, `label`: the record's name as the user knows it), then starts a pass
+  // without waiting for it. Answers the queue entry's id. Fails when the store cannot keep it.
+  QCoro::Task<qint64> enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload,
+                                       QString label = QString());
 
   // Stores the local copy of a record and queues its operation in one transaction (both or
-  // neither), then starts a pass without waiting for it.
-  QCoro::Task<> saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
-                             std::optional<qint64> serverId, QString operation, Json payload, qint64 tenantId);
+  // neither), then starts a pass without waiting for it. Answers the queue entry's id.
+  QCoro::Task<qint64> saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
+                                   std::optional<qint64> serverId, QString operation, Json payload, qint64 tenantId,
+                                   QString label = QString());
+
+  // --- Operations the server refused ----------------------------------------------------
+  // An operation that a push answered with an error stays in the store, refused, with the
+  // server's message: it is not pushed again until the user retries it, and the record's later
+  // operations go out on their own (never merged into it). Each pass tells operationsRefused of
+  // the operations it saw refused.
+  struct RefusedOperation {
+    qint64 id = 0;  // the queue entry
+    QString entity;
+    QString operation;
+    QString clientUuid;
+    QString label;    // the record's name; may be empty
+    QString message;  // the server's; may be empty
+    // refusalText of this operation.
+    QString text() const;
+  };
+  // What a user reads of a refused operation: 'The server refused the changes to item "Saw": The
+  // daily rate must be at least 0.' (the new customer "...", the return of rental RNT-1, the
+  // deletion of rental RNT-1; "an item" or "a rental" without a name).
+  static QString refusalText(const QString& entity, const QString& operation, const QString& label,
+                             const QString& message);
+  // The signed-in shop's refused operations, oldest first.
+  QCoro::Task<QList<RefusedOperation>> refusedOperations();
+  // How many refusedOperations holds, as last counted (after every pass that refused something,
+  // every retry and discard, and refreshRefusedCount).
+  int refusedCount() const { return refusedCount_; }
+  QCoro::Task<> refreshRefusedCount();
+
+  enum class RetryOutcome {
+    Accepted,      // the server applied it
+    RefusedAgain,  // refused again: kept back with the new message
+    Waiting,       // not sent yet (offline, a failed push): it goes with a later pass
+    Gone,          // no such refused operation (already retried or discarded)
+  };
+  // Lets a refused operation go out again and runs a pass for it, once.
+  QCoro::Task<RetryOutcome> retryRefused(qint64 entryId);
+  // Drops a refused operation, then reads the record again from the server into the local copy
+  // (a record the server does not have is dropped here too). Answers what kept the record from
+  // being read again (empty when it was): the operation is gone either way.
+  QCoro::Task<QString> discardRefused(qint64 entryId);
 
   // Stops the running pass, if any, and completes once it has ended (sign-out calls it): its
   // requests are aborted and nothing more of it is stored.
@@ -79,6 +121,9 @@ public:
 
 Q_SIGNALS:
   void passEnded();
+  // Within the pass that saw them: the operations the server has just refused.
+  void operationsRefused(const QList<SyncManager::RefusedOperation>& refused);
+  void refusedCountChanged(int count);
 
 private:
   SyncManager() = default;
@@ -90,6 +135,7 @@ private:
 
   bool online_ = true;
   bool syncing_ = false;
+  int refusedCount_ = 0;
   QPointer<QObject> passScope_;
   QMetaObject::Connection subscription_;
 };

@@ -76,6 +76,11 @@ QString DashboardTopBar::badgeText(int dueCount) {
   return QString::number(dueCount);
 }
 
+QString DashboardTopBar::refusedText(int refusedCount) {
+  if (refusedCount <= 0) return {};
+  return QStringLiteral("%1 refused").arg(refusedCount);
+}
+
 QString DashboardTopBar::avatarLetter(const QString& userName) {
   if (userName.isEmpty()) return QStringLiteral("R");
   // The first character as a person reads it (a surrogate pair stays whole).
@@ -128,6 +133,24 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
 
   // 5. The gap that pushes the rest to the right.
   row->addStretch(1);
+
+  // The changes the server refused, while there are any.
+  refused_ = new QPushButton(this);
+  refused_->setObjectName(QStringLiteral("topBarRefused"));
+  refused_->setIcon(ui::icon(QStringLiteral("warning"), QColor::fromRgba(0xFFB91C1C), 18));
+  refused_->setIconSize(QSize(18, 18));
+  refused_->setCursor(Qt::PointingHandCursor);
+  refused_->setToolTip(QStringLiteral("Changes the server refused"));
+  refused_->setStyleSheet(QStringLiteral(
+      "QPushButton { background-color: #FEE2E2; color: #B91C1C; border: none; border-radius: 10px; "
+      "padding: 8px 12px; font-size: 13px; font-weight: bold; }"
+      "QPushButton:hover { background-color: #FECACA; }"
+      "QPushButton:pressed { background-color: #FCA5A5; }"
+      "QPushButton:focus { border: 2px solid #B91C1C; }"));
+  connect(refused_, &QPushButton::clicked, this, &DashboardTopBar::refusedClicked);
+  refused_->hide();
+  row->addWidget(refused_);
+  row->addSpacing(12);
 
   // 6. The search box.
   search_ = new QLineEdit(this);
@@ -199,4 +222,10 @@ void DashboardTopBar::setView(const View& view) {
   bell_->setAccessibleDescription(badge.isEmpty() ? QString() : badge + QStringLiteral(" due"));
 
   avatar_->setName(view.userName);
+
+  const QString refused = refusedText(view.refusedCount);
+  refused_->setText(refused);
+  refused_->setAccessibleName(QStringLiteral("Refused changes"));
+  refused_->setAccessibleDescription(refused);
+  refused_->setVisible(!refused.isEmpty());
 }

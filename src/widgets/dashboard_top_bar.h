@@ -4,8 +4,11 @@
 // the refresh button, the notifications bell with the number of rentals due, and the avatar.
 // It keeps no state: the dashboard hands it a View at every redraw and hears its clicks.
 //
-// Widgets for tests: "topBarMenu", "topBarBack", "topBarTitle", "topBarSearch", "topBarRefresh",
-// "topBarBell" (its badge "topBarBadge"), "topBarAvatar".
+// While the server has refused changes queued here, a button "N refused" before the search box
+// opens the list of refused changes (reached by Tab like the other controls).
+//
+// Widgets for tests: "topBarMenu", "topBarBack", "topBarTitle", "topBarRefused", "topBarSearch",
+// "topBarRefresh", "topBarBell" (its badge "topBarBadge"), "topBarAvatar".
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +32,7 @@ public:
     bool isRefreshing = false;
     int dueCount = 0;
     QString userName;
+    int refusedCount = 0;  // changes the server refused
   };
 
   explicit DashboardTopBar(QWidget* parent = nullptr);
@@ -43,18 +47,22 @@ public:
   static QString badgeText(int dueCount);
   // The avatar's letter: the first character of the name in upper case, "R" for an empty name.
   static QString avatarLetter(const QString& userName);
+  // The refused-changes button's text: "1 refused", "12 refused"; empty for 0 (no button).
+  static QString refusedText(int refusedCount);
 
 Q_SIGNALS:
   void menuClicked();
   void backClicked();
   void refreshClicked();
   void notificationsClicked();
+  void refusedClicked();
 
 private:
   View view_;
   QToolButton* menu_;
   QWidget* backBox_;
   QLabel* title_;
+  QPushButton* refused_;
   QLineEdit* search_;
   QToolButton* refresh_;
   ui::Spinner* refreshSpinner_;

@@ -109,7 +109,7 @@ private Q_SLOTS:
     }
     QCOMPARE(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue') ORDER BY cid")),
              (QStringList{"id", "entity_type", "client_uuid", "operation", "payload", "retry_count", "last_error",
-                          "created_at", "tenant_id"}));
+                          "created_at", "tenant_id", "refused_at", "label"}));
     QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
     // The file holds the shop's customers: this user alone reads it.
     QCOMPARE(QFile::permissions(store.filePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -156,7 +156,8 @@ private Q_SLOTS:
     run(store.init());
     QVERIFY(store.isOpen());
     FileView v(path);
-    QVERIFY(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue')")).contains("tenant_id"));
+    const QStringList columns = v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue')"));
+    for (const char* column : {"tenant_id", "refused_at", "label"}) QVERIFY2(columns.contains(column), column);
     QCOMPARE(v.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
     QCOMPARE(run(store.getPendingQueue(0)).size(), size_t(0));
     QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);

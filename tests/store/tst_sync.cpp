@@ -4,7 +4,12 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <QFileInfo>
+
+#include "core/json_read.h"
 #include "repositories/customers_repository.h"
+#include "repositories/items_repository.h"
+#include "repositories/rentals_repository.h"
 #include "services/reply_silence.h"
 #include "store/sync_fixture.h"
 
@@ -21,6 +26,17 @@ QString lastPull(qint64 tenant) {
   const auto v = run(LocalDatabaseService::instance().getMeta(SyncManager::lastPullKey(tenant)));
   return v.value_or(QStringLiteral("<none>"));
 }
+
+// Collects what the passes tell of refused operations.
+struct RefusalLog {
+  QList<QList<SyncManager::RefusedOperation>> told;
+  QMetaObject::Connection hook;
+  RefusalLog() {
+    hook = QObject::connect(&SyncManager::instance(), &SyncManager::operationsRefused,
+                            [this](const QList<SyncManager::RefusedOperation>& r) { told.append(r); });
+  }
+  ~RefusalLog() { QObject::disconnect(hook); }
+};
 
 Json pullReply(const char* dataJson, const char* serverTime = "2030-01-01T00:00:00Z") {
   Json r = Json::object();
@@ -450,6 +466,240 @@ private Q_SLOTS:
     QVERIFY(f.shop.records(second.tenantId, "customers").empty());
     FileView v(f.store().filePath());
     QCOMPARE(v.column("SELECT DISTINCT tenant_id FROM customers"), QStringList{QString::number(first.tenantId)});
+  }
+
+  // --- Operations the server refuses ----------------------------------------------------------
+
+  // An item edit, a customer edit and a rental return that the server refuses: the pass that saw
+  // it tells of it (the record and the server's message), it is never pushed again by itself,
+  // and it is listed.
+  void aRefusedOperationIsToldKeptBackAndListed_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("item edit") << "item";
+    QTest::newRow("customer edit") << "customer";
+    QTest::newRow("rental return") << "rental";
+  }
+  void aRefusedOperationIsToldKeptBackAndListed() {
+    QFETCH(QString, what);
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    RefusalLog log;
+    QString expected;
+    if (what == "item") {
+      const long long id = saw(t);
+      run(ItemsRepository::updateFromForm(id, "Saw", -100, 2, 0, "", "available"));
+      expected = QStringLiteral("The server refused the changes to item \"Saw\": The daily rate must be at least 0.");
+    } else if (what == "customer") {
+      run(CustomersRepository::updateFromForm(9999, "Bilal", "", "", "", std::nullopt, ""));
+      expected = QStringLiteral("The server refused the changes to customer \"Bilal\": Customer not found.");
+    } else {
+      const long long item = saw(t);
+      Json body = Json::object();
+      body["items"] = Json::array({Json{{"item_id", item}, {"quantity", 1}}});
+      body["billing_name"] = "Walk-in";
+      const Json rental = f.shop.createRental(t, body);
+      QCOMPARE(run(SyncManager::instance().syncNow()), true);
+      // Returned meanwhile at another desk.
+      const QString when = f.shop.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+      f.shop.returnRental(t, rental["id"].get<long long>(), Json{{"return_datetime", when.toStdString()}});
+      run(RentalsRepository::returnFromDialog(qstr(rental["client_uuid"].get<std::string>()), when, 0, 0.0, "cash",
+                                              rental["id"].get<long long>()));
+      expected = QStringLiteral("The server refused the return of rental %1: This rental has already been returned.")
+                     .arg(qstr(rental["rental_number"].get<std::string>()));
+    }
+    settle();
+    QCOMPARE(log.told.size(), 1);
+    QCOMPARE(log.told[0].size(), 1);
+    QCOMPARE(log.told[0][0].text(), expected);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 1);
+
+    // Kept back: later passes push nothing and tell nothing more.
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 1);
+    QCOMPARE(log.told.size(), 1);
+    const auto listed = run(SyncManager::instance().refusedOperations());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0].text(), expected);
+    QCOMPARE(SyncManager::instance().refusedCount(), 1);
+    const Json queue = run(f.store().getPendingQueue(t));
+    COMPARE_JSON(queue[0]["retry_count"], Json(1));
+  }
+
+  // Retry sends the operation once; the server's answer decides: refused again (kept back with
+  // the new message) or applied (gone).
+  void retrySendsTheOperationOnce() {
+    const auto account = f.newCase();
+    const long long id = saw(account.tenantId);
+    run(ItemsRepository::updateFromForm(id, "Saw", -100, 2, 0, "", "available"));
+    settle();
+    const auto refused = run(SyncManager::instance().refusedOperations());
+    QCOMPARE(refused.size(), 1);
+    const qint64 entry = refused[0].id;
+    RefusalLog log;
+
+    QCOMPARE(run(SyncManager::instance().retryRefused(entry)), SyncManager::RetryOutcome::RefusedAgain);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 2);
+    QCOMPARE(log.told.size(), 1);
+    QCOMPARE(SyncManager::instance().refusedCount(), 1);
+
+    // The server has changed its mind.
+    const QString uuid = refused[0].clientUuid;
+    f.server.enqueue(Reply::json(200, Json{{"results", Json::array({Json{{"client_uuid", uuid.toStdString()},
+                                                                         {"server_id", id},
+                                                                         {"status", "updated"}}})}}));
+    QCOMPARE(run(SyncManager::instance().retryRefused(entry)), SyncManager::RetryOutcome::Accepted);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 3);
+    QVERIFY(run(f.store().getPendingQueue(account.tenantId)).empty());
+    QCOMPARE(SyncManager::instance().refusedCount(), 0);
+    QCOMPARE(run(SyncManager::instance().retryRefused(entry)), SyncManager::RetryOutcome::Gone);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 3);
+  }
+
+  // Discard drops the operation and reads the record again from the server: the local copy is
+  // the server's again. A creation the server never stored leaves nothing behind.
+  void discardDropsTheOperationAndReadsTheRecordAgain() {
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    const long long id = saw(t);
+    run(ItemsRepository::updateFromForm(id, "Saw", -100, 2, 0, "", "available"));
+    settle();
+    const auto refused = run(SyncManager::instance().refusedOperations());
+    QCOMPARE(refused.size(), 1);
+    COMPARE_JSON(run(f.store().getByServerId("items", id, t))["daily_rate"], Json(-100.0));
+    QCOMPARE(run(SyncManager::instance().discardRefused(refused[0].id)), QString());
+    QVERIFY(run(f.store().getPendingQueue(t)).empty());
+    QCOMPARE(SyncManager::instance().refusedCount(), 0);
+    QVERIFY(!f.requestsTo("/items").isEmpty());
+    const Json local = run(f.store().getByServerId("items", id, t));
+    QCOMPARE(json_read::readAmount(local, "daily_rate"), 500.0);
+    COMPARE_JSON(local["_sync_status"], Json("synced"));
+    QCOMPARE(f.requestsTo("/sync/push").size(), 1);
+
+    // A new customer the server refused.
+    f.server.setHandler([this](const test_support::RecordedRequest& r) -> std::optional<Reply> {
+      if (r.method != "POST" || r.path() != "/api/sync/push") return f.shop.handle(r);
+      Json errors = Json::array();
+      const Json body = r.json();
+      for (const Json& op : body["operations"]) {
+        errors.push_back(Json{{"client_uuid", op["client_uuid"]}, {"message", "The CNIC has already been taken."}});
+      }
+      return Reply::json(200, Json{{"results", Json::array()}, {"errors", errors}});
+    });
+    const Json created = run(CustomersRepository::create("Dup", "", "", "", std::nullopt, ""));
+    const QString uuid = qstr(created["_client_uuid"].get<std::string>());
+    settle();
+    const auto refusedCreate = run(SyncManager::instance().refusedOperations());
+    QCOMPARE(refusedCreate.size(), 1);
+    QCOMPARE(refusedCreate[0].text(),
+             QStringLiteral("The server refused the new customer \"Dup\": The CNIC has already been taken."));
+    QCOMPARE(run(SyncManager::instance().discardRefused(refusedCreate[0].id)), QString());
+    QVERIFY(run(f.store().getByClientUuid(kCustomers, uuid, t)).is_null());
+    QVERIFY(f.shop.records(t, "customers").empty());
+  }
+
+  // A later edit of the same record is an operation of its own: it goes out and is applied,
+  // while the refused one stays listed with what was typed. Two edits queued together go in
+  // pushes of their own, so the server's answers cannot be swapped.
+  void aLaterEditIsNeverMergedIntoARefusedOne_data() {
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("edited again after the refusal") << false;
+    QTest::newRow("both edits queued offline") << true;
+  }
+  void aLaterEditIsNeverMergedIntoARefusedOne() {
+    QFETCH(bool, offline);
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    const long long id = saw(t);
+    if (offline) connectivity().setOnline(false);
+    run(ItemsRepository::updateFromForm(id, "Saw", -100, 2, 0, "", "available"));
+    settle();
+    run(ItemsRepository::updateFromForm(id, "Saw", 60, 2, 0, "", "available"));
+    settle();
+    if (offline) {
+      connectivity().setOnline(true);
+      settle();
+      QCOMPARE(f.requestsTo("/sync/push").size(), 2);  // one operation of the item per push
+    }
+    QCOMPARE(json_read::readAmount(f.shop.record(t, "items", id), "daily_rate"), 60.0);
+    const Json queue = run(f.store().getPendingQueue(t));
+    QCOMPARE(queue.size(), size_t(1));
+    QVERIFY(queue[0]["refused"].get<bool>());
+    COMPARE_JSON(queue[0]["payload"]["daily_rate"], Json(-100.0));
+    COMPARE_JSON(queue[0]["last_error"], Json("The daily rate must be at least 0."));
+    QCOMPARE(SyncManager::instance().refusedCount(), 1);
+  }
+
+  // A push that fails as a whole (a server error, no connection, silence) refuses nothing: its
+  // operations go out again with the next pass.
+  void aTransientFailureIsTriedAgain() {
+    const auto account = f.newCase();
+    const long long id = saw(account.tenantId);
+    RefusalLog log;
+    f.server.enqueue(Reply::json(503, QByteArray(R"({"message":"Service Unavailable"})")));
+    run(ItemsRepository::updateFromForm(id, "Saw", 70, 2, 0, "", "available"));
+    settle();
+    Json queue = run(f.store().getPendingQueue(account.tenantId));
+    QCOMPARE(queue.size(), size_t(1));
+    QVERIFY(!queue[0]["refused"].get<bool>());
+    QCOMPARE(f.requestsTo("/sync/push").size(), 1);
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 2);
+    QVERIFY(run(f.store().getPendingQueue(account.tenantId)).empty());
+    QCOMPARE(json_read::readAmount(f.shop.record(account.tenantId, "items", id), "daily_rate"), 70.0);
+    QVERIFY(log.told.isEmpty());
+  }
+
+  // The refusal is kept in the store: after a restart the operation is still listed and still
+  // kept back.
+  void aRefusalOutlivesARestart() {
+    const auto account = f.newCase();
+    const long long id = saw(account.tenantId);
+    run(ItemsRepository::updateFromForm(id, "Saw", -100, 2, 0, "", "available"));
+    settle();
+    const QString folder = QFileInfo(f.store().filePath()).absolutePath();
+    freshStore(folder);
+    run(SyncManager::instance().refreshRefusedCount());
+    QCOMPARE(SyncManager::instance().refusedCount(), 1);
+    const auto listed = run(SyncManager::instance().refusedOperations());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0].message, QStringLiteral("The daily rate must be at least 0."));
+    QCOMPARE(listed[0].label, QStringLiteral("Saw"));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(f.requestsTo("/sync/push").size(), 1);
+  }
+
+  void refusalTexts_data() {
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("item edit") << "items" << "update" << "Saw" << "The daily rate must be at least 0."
+                               << "The server refused the changes to item \"Saw\": The daily rate must be at least 0.";
+    QTest::newRow("new customer") << "customers" << "create" << "Bilal" << "The CNIC has already been taken."
+                                  << "The server refused the new customer \"Bilal\": The CNIC has already been taken.";
+    QTest::newRow("rental deletion, no message") << "rentals" << "delete" << "RNT-7" << ""
+                                                 << "The server refused the deletion of rental RNT-7.";
+    QTest::newRow("nameless item") << "items" << "update" << " " << "x" << "The server refused the changes to an item: x";
+    QTest::newRow("nameless rental return") << "rentals" << "return" << "" << "Rental not found."
+                                            << "The server refused the return of a rental: Rental not found.";
+    QTest::newRow("a message over lines") << "customers" << "update" << "A\nB" << "one\n two"
+                                          << "The server refused the changes to customer \"A B\": one two";
+  }
+  void refusalTexts() {
+    QFETCH(QString, entity);
+    QFETCH(QString, operation);
+    QFETCH(QString, label);
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(SyncManager::refusalText(entity, operation, label, message), text);
+  }
+
+private:
+  long long saw(long long tenant) {
+    return f.shop.insert(tenant, "items", parse(R"({"name":"Saw","daily_rate":500,"purchase_price":0,
+                                                    "quantity":2,"status":"available","description":""})"));
   }
 };
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "screens/dashboard/refused_changes_screen.h"
 #include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/build_config.h"
@@ -201,6 +202,16 @@ void DashboardScreen::buildDesktopLayout() {
           [this] { spawn(refreshDashboard(), QStringLiteral("dashboard refresh")); });
   connect(topBar_, &DashboardTopBar::notificationsClicked, this,
           [this] { spawn(showNotifications(), QStringLiteral("due rentals")); });
+  // The changes the server refused: counted now, recounted whenever a pass or the list changes
+  // them.
+  connect(topBar_, &DashboardTopBar::refusedClicked, this,
+          [this] { spawn(showRefusedChanges(this), QStringLiteral("refused changes")); });
+  connect(&SyncManager::instance(), &SyncManager::refusedCountChanged, this, [this](int count) {
+    DashboardTopBar::View bar = topBar_->view();
+    bar.refusedCount = count;
+    topBar_->setView(bar);
+  });
+  spawn(SyncManager::instance().refreshRefusedCount(), QStringLiteral("refused changes count"));
   column->addWidget(topBar_);
 
   content_ = new QStackedWidget(right_);
@@ -286,6 +297,7 @@ void DashboardScreen::redraw() {
   bar.isRefreshing = state_.isRefreshing;
   bar.dueCount = state_.dueCount;
   bar.userName = state_.userName;
+  bar.refusedCount = SyncManager::instance().refusedCount();
   topBar_->setView(bar);
 
   home_->showState(state_);

@@ -151,7 +151,7 @@ void ItemFormScreen::updateBusy() {
   spinner_->setVisible(saving_);
 }
 
-QCoro::Task<bool> ItemFormScreen::editReachedServer(qint64 serverId) {
+QCoro::Task<ItemFormScreen::EditState> ItemFormScreen::editState(qint64 entryId) {
   using namespace std::chrono_literals;
   SyncManager& sync = SyncManager::instance();
   // Queueing the edit started a pass of its own; let it end, run one more, and let that end.
@@ -165,16 +165,18 @@ QCoro::Task<bool> ItemFormScreen::editReachedServer(qint64 serverId) {
     auto pause = QCoro::sleepFor(100ms);
     co_await pause;
   }
-  auto reading = SyncManager::currentTenant();
-  const qint64 tenant = co_await reading;
-  auto queueReading = LocalDatabaseService::instance().getPendingQueue(tenant);
-  const Json queue = co_await queueReading;
-  if (!queue.is_array()) co_return true;
-  for (const Json& entry : queue) {
-    if (json_read::stringOf(entry, "entity_type") != QLatin1String("items")) continue;
-    if (json_read::readId(json_read::member(entry, "payload"), "id") == std::optional<long long>(serverId)) co_return false;
+  auto reading = LocalDatabaseService::instance().getQueueEntry(entryId);
+  const Json entry = co_await reading;
+  EditState out;
+  if (entry.is_null()) {
+    out.state = EditState::Synced;
+  } else if (json_read::isTrue(json_read::member(entry, "refused"))) {
+    out.state = EditState::Refused;
+    const QString label = json_read::stringOf(entry, "label", json_read::stringOf(json_read::member(entry, "payload"), "name"));
+    out.refusal = SyncManager::refusalText(QStringLiteral("items"), QStringLiteral("update"), label,
+                                           json_read::stringOf(entry, "last_error"));
   }
-  co_return true;
+  co_return out;
 }
 
 QCoro::Task<> ItemFormScreen::save() {
@@ -209,11 +211,14 @@ QCoro::Task<> ItemFormScreen::save() {
       if (!id) throw AppError(QStringLiteral("This item has no server id and cannot be updated"));
       auto updating = ItemsRepository::updateFromForm(*id, name, typed.dailyRate, typed.quantity, typed.purchasePrice, description,
                                                       status);
-      co_await updating;
-      auto checking = editReachedServer(*id);
-      const bool pushed = co_await checking;
+      const qint64 entry = co_await updating;
+      auto checking = editState(entry);
+      const EditState edit = co_await checking;
       if (!self) co_return;
-      if (pushed) showAppSnackBar(QStringLiteral("Item updated & synced ✓"), 4000, QColor::fromRgba(0xFF059669));
+      // "sync pending" only while the edit can still go out: a refused one is a failure, and
+      // the page keeps what was typed (the refused edit waits in the list of refused changes).
+      if (edit.state == EditState::Refused) throw AppError(edit.refusal);
+      if (edit.state == EditState::Synced) showAppSnackBar(QStringLiteral("Item updated & synced ✓"), 4000, QColor::fromRgba(0xFF059669));
       else showAppSnackBar(QStringLiteral("Item updated (sync pending)"), 4000, QColor::fromRgba(0xFFF57C00));
     }
     if (!self) co_return;

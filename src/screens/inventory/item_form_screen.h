@@ -27,9 +27,13 @@ public:
   bool isSaving() const { return saving_; }
   QCoro::Task<> save();
 
-  // Whether the edit of item `serverId` has left the sync queue after the running pass and one
-  // more: true once the server has it, false while it is still queued.
-  static QCoro::Task<bool> editReachedServer(qint64 serverId);
+  // Where the queued edit `entryId` stands after the running pass and one more: the server has
+  // it, it still waits in the queue, or the server refused it (with its message).
+  struct EditState {
+    enum { Synced, Pending, Refused } state = Pending;
+    QString refusal;  // what a user reads of the refusal
+  };
+  static QCoro::Task<EditState> editState(qint64 entryId);
 
 Q_SIGNALS:
   // After each save attempt has ended, while the page is shown.
