@@ -12,7 +12,8 @@
 //   server id and the client uuid within its shop (a pulled record replaces the row it matches, unless that row
 //   still has operations waiting in the queue: then the local change stays until it is pushed);
 // - the local copies of what was created or changed on this device, with their sync status;
-// - every queued operation, with the shop (tenant) that queued it, until the server applied it;
+// - every queued operation, with the shop (tenant) that queued it, until the server applied it
+//   (one the server refused stays, marked refused, until the user retries or discards it);
 // - the server time of the last pull of each shop.
 // Every row belongs to one shop; the lookups see only the rows of the shop asked for.
 //

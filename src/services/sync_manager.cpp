@@ -442,7 +442,13 @@ QCoro::Task<QList<SyncManager::RefusedOperation>> SyncManager::refusedOperations
   co_return out;
 }
 
+int SyncManager::refusedCount() const {
+  if (!AuthService::hasToken() || refusedTenant_ != AuthService::storedTenantId()) return 0;
+  return refusedCount_;
+}
+
 QCoro::Task<> SyncManager::refreshRefusedCount() {
+  const qint64 tenant = AuthService::hasToken() ? AuthService::storedTenantId() : -1;
   int count = 0;
   try {
     auto reading = refusedOperations();
@@ -452,9 +458,10 @@ QCoro::Task<> SyncManager::refreshRefusedCount() {
     // No store: nothing can have been refused.
     syncLog(QStringLiteral("[SYNC] refused operations not read: ") + errorText(e));
   }
-  if (count == refusedCount_) co_return;
+  const int before = refusedCount();
   refusedCount_ = count;
-  Q_EMIT refusedCountChanged(count);
+  refusedTenant_ = tenant;
+  if (refusedCount() != before) Q_EMIT refusedCountChanged(refusedCount());
 }
 
 QCoro::Task<SyncManager::RetryOutcome> SyncManager::retryRefused(qint64 entryId) {

@@ -8,7 +8,9 @@
 // two passes overlap: a call made while one runs answers false at once.
 //
 // Queued operations belong to the shop (tenant) of the session that queued them and are pushed
-// only under a session of that shop; each shop has its own last-pull time.
+// only under a session of that shop; each shop has its own last-pull time. An operation the
+// server refuses is kept back, refused, until the user retries or discards it; a push that fails
+// as a whole (no connection, a server error, silence) refuses nothing and is tried again.
 //
 // Log lines (debug console) carry the "[SYNC] " tag; the token itself is never logged.
 #include <QObject>
@@ -71,7 +73,8 @@ public:
   QCoro::Task<QList<RefusedOperation>> refusedOperations();
   // How many refusedOperations holds, as last counted (after every pass that refused something,
   // every retry and discard, and refreshRefusedCount).
-  int refusedCount() const { return refusedCount_; }
+  // (0 once another shop is signed in, until it is counted for that shop.)
+  int refusedCount() const;
   QCoro::Task<> refreshRefusedCount();
 
   enum class RetryOutcome {
@@ -136,6 +139,7 @@ private:
   bool online_ = true;
   bool syncing_ = false;
   int refusedCount_ = 0;
+  qint64 refusedTenant_ = -1;  // the shop refusedCount_ was counted for
   QPointer<QObject> passScope_;
   QMetaObject::Connection subscription_;
 };

@@ -10,8 +10,11 @@
 #include "customers/customers_fixture.h"
 #include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/item_form_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/dashboard/refused_changes_screen.h"
 #include "screens/inventory/items_screen.h"
 #include "screens/screen_factory.h"
+#include "widgets/refused_changes_notice.h"
 
 using namespace customers_test;
 using inventory_logic::ItemRow;
@@ -377,6 +380,94 @@ private Q_SLOTS:
     QVERIFY2(shown.contains(QStringLiteral("Item updated (sync pending)")), qPrintable(shown.join('|')));
     QVERIFY(!shown.contains(QStringLiteral("Item updated & synced ✓")));
     QCOMPARE(json_read::textOf(f.shop.record(account.tenantId, "items", id), "name"), QStringLiteral("Tent"));
+  }
+
+  // ---- An edit the server refuses ----------------------------------------------------------------
+
+  // The form does not say "sync pending" for an edit that cannot go out: it shows the refusal
+  // and keeps what was typed; the pass tells of it at the top of the window, the top bar offers
+  // the list, where Retry sends it once more and Discard drops it and reads the item again.
+  void anEditTheServerRefusesIsShownListedAndSettled() {
+    const auto account = f.newCase();
+    const long long id = f.shop.insert(account.tenantId, "items", parse(R"({"name":"Tent","daily_rate":100,"quantity":1})"));
+    refused_notice::install();
+    int refusedPushes = 0;
+    f.server.setHandler([this, &refusedPushes](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.method != "POST" || r.path() != "/api/sync/push") return f.shop.handle(r);
+      ++refusedPushes;
+      Json errors = Json::array();
+      const Json body = r.json();
+      for (const Json& op : body["operations"]) {
+        errors.push_back(Json{{"client_uuid", op["client_uuid"]}, {"message", "The name has already been taken."}});
+      }
+      return test_support::Reply::json(200, Json{{"results", Json::array()}, {"errors", errors}});
+    });
+    const QString refusal = QStringLiteral("The server refused the changes to item \"Big Tent\": The name has already been taken.");
+    {
+      test_support::AppFixture app;
+      SnackLog snacks(app.messenger());
+      auto showing = showItemFormSheet(&app.navigator(), f.shop.record(account.tenantId, "items", id));
+      QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("ItemFormScreen"));
+      auto* form = qobject_cast<ItemFormScreen*>(app.top()->content());
+      FormParts p(form);
+      p.name->setText(QStringLiteral("Big Tent"));
+      QSignalSpy done(form, &ItemFormScreen::saveFinished);
+      QTest::mouseClick(p.save, Qt::LeftButton);
+      QVERIFY(done.wait(30000));
+      const QStringList shown = snacks.all();
+      QCOMPARE(shown, QStringList{QStringLiteral("Error: ") + refusal});
+      QCOMPARE(app.top()->content(), static_cast<QWidget*>(form));
+      QCOMPARE(p.name->text(), QStringLiteral("Big Tent"));
+      QVERIFY(p.save->isEnabled());
+      QVERIFY(!showing.isReady());
+      auto* banner = app.root().findChild<QWidget*>(QStringLiteral("topNotification"));
+      QVERIFY(banner);
+      QCOMPARE(labelText(banner, "topNotificationTitle"), QStringLiteral("Change refused by the server"));
+      QVERIFY2(labelText(banner, "topNotificationMessage").startsWith(refusal + u'\n'),
+               qPrintable(labelText(banner, "topNotificationMessage")));
+      test_support::saveScreenshot(&app.root(), QStringLiteral("item_edit_refused"));
+    }
+    QCOMPARE(refusedPushes, 1);
+
+    // The top bar shows it, reached by Tab, and opens the list.
+    test_support::AppFixture app(new DashboardScreen());
+    SnackLog snacks(app.messenger());
+    auto* refused = app.root().findChild<QPushButton*>(QStringLiteral("topBarRefused"));
+    QVERIFY(refused);
+    QTRY_VERIFY(refused->isVisibleTo(&app.root()));
+    QCOMPARE(refused->text(), QStringLiteral("1 refused"));
+    QCOMPARE(refused->accessibleName(), QStringLiteral("Refused changes"));
+    QVERIFY(refused->focusPolicy() & Qt::TabFocus);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("top_bar_refused"));
+    QTest::mouseClick(refused, Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<RefusedChangesScreen*>(app.top()->content()));
+    auto* page = qobject_cast<RefusedChangesScreen*>(app.top()->content());
+    QTRY_COMPARE(page->changes().size(), 1);
+    QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("refusedChange")));
+    QCOMPARE(labelText(page, "refusedChangeText"), refusal);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("refused_changes"));
+
+    // Retry: sent once more, refused again, still listed.
+    QSignalSpy acted(page, &RefusedChangesScreen::actionFinished);
+    QTest::mouseClick(child<QPushButton>(page, "refusedRetry"), Qt::LeftButton);
+    QVERIFY(acted.wait(30000));
+    QCOMPARE(refusedPushes, 2);
+    QCOMPARE(page->changes().size(), 1);
+
+    // Discard, after the confirmation: gone, and the item read again from the server.
+    f.server.clearRequests();
+    QTest::mouseClick(child<QPushButton>(page, "refusedDiscard"), Qt::LeftButton);
+    QTRY_COMPARE(app.top()->name(), QStringLiteral("discard_change_dialog"));
+    QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "discardChangeDialogConfirm"), Qt::LeftButton);
+    QVERIFY(acted.wait(30000));
+    QVERIFY(page->changes().isEmpty());
+    QVERIFY(child(page, "refusedEmpty")->isVisible());
+    QVERIFY(snacks.all().contains(QStringLiteral("Change discarded")));
+    QVERIFY(!f.requestsTo("/items").isEmpty());
+    QTRY_VERIFY(!refused->isVisibleTo(&app.root()));
+    QCOMPARE(refusedPushes, 2);
+    const Json local = run(f.store().getByServerId("items", id, account.tenantId));
+    COMPARE_JSON(local["name"], Json("Tent"));
   }
 
   // ---- Delete ------------------------------------------------------------------------------------
