@@ -63,6 +63,9 @@ void HomeTest::friendlyError_data() {
   QTest::newRow("a refusal") << "Exception: Failed to load rentals" << other;
   QTest::newRow("a bad reply") << "Exception: FormatException: Unexpected character" << other;
   QTest::newRow("nothing") << "" << other;
+  QTest::newRow("a connection lost during the reply")
+      << "Exception: The connection to the server was lost before its reply was complete"
+      << "The connection to the server was lost before its reply was complete";
 }
 
 void HomeTest::friendlyError() {

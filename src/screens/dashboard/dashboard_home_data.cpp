@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "ui/colours.h"
@@ -162,6 +163,8 @@ Json buildLocalSummary(const RentalRecords& rentals, const QDateTime& now) {
 }
 
 QString friendlyError(const QString& failureText) {
+  // The server was reached and broke off during its reply: not a missing connection.
+  if (failureText.contains(failure_text::connectionLost())) return failure_text::connectionLost();
   const QString lower = failureText.toLower();
   static const char* const kWords[] = {"socket",  "connection",  "host",
                                        "timeout", "network",     "unreachable",

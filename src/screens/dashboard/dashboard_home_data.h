@@ -32,7 +32,8 @@ Json buildLocalSummary(const Json& rentals, const QDateTime& now);
 Json buildLocalSummary(const RentalRecords& rentals, const QDateTime& now);
 
 // The text shown for a failed load, from the failure's text: "No Internet Connection" when it
-// names a connection problem, otherwise "Something went wrong. Please try again.".
+// names a connection problem (a connection lost during the reply says so instead), otherwise
+// "Something went wrong. Please try again.".
 QString friendlyError(const QString& failureText);
 
 // A money figure of the summary: "Rs " and the money text of the field (absent or null: "Rs 0").

@@ -617,7 +617,8 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     redraw();
     co_return LoadOutcome::Loaded;
   } catch (const std::exception& e) {
-    failure = userText(e);
+    // Read by friendlyError for its words, never shown as it stands.
+    failure = errorText(e);
   }
   if (!self) co_return LoadOutcome::Failed;
   state_.isLoading = false;
