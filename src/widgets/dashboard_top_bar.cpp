@@ -224,8 +224,7 @@ void DashboardTopBar::setView(const View& view) {
   avatar_->setName(view.userName);
 
   const QString refused = refusedText(view.refusedCount);
-  refused_->setText(refused);
-  refused_->setAccessibleName(QStringLiteral("Refused changes"));
-  refused_->setAccessibleDescription(refused);
+  refused_->setText(refused);  // its accessible name as well
+  refused_->setAccessibleDescription(QStringLiteral("Changes the server refused: opens the list"));
   refused_->setVisible(!refused.isEmpty());
 }

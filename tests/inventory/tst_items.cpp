@@ -436,7 +436,7 @@ private Q_SLOTS:
     QVERIFY(refused);
     QTRY_VERIFY(refused->isVisibleTo(&app.root()));
     QCOMPARE(refused->text(), QStringLiteral("1 refused"));
-    QCOMPARE(refused->accessibleName(), QStringLiteral("Refused changes"));
+    QCOMPARE(refused->accessibleDescription(), QStringLiteral("Changes the server refused: opens the list"));
     QVERIFY(refused->focusPolicy() & Qt::TabFocus);
     test_support::saveScreenshot(&app.root(), QStringLiteral("top_bar_refused"));
     QTest::mouseClick(refused, Qt::LeftButton);
