@@ -122,7 +122,7 @@ private Q_SLOTS:
     auto reloading = screen->load();
     QTRY_VERIFY(!screen->isLoading());
     reply_limit::setBytes(ordinary, large);
-    QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Exception: The server's reply is too large"));
+    QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("The server's reply is too large"));
   }
 
   void deleteAsksFirst() {
@@ -174,7 +174,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
     QTRY_VERIFY(!snacks.all().isEmpty());
-    QVERIFY(snacks.all().at(0).startsWith(QStringLiteral("Error: Exception: ")));
+    QCOMPARE(snacks.all().at(0), QStringLiteral("Error: Failed to delete purchase"));
     QCOMPARE(rowTexts(screen->listView()).size(), 1);
     QVERIFY(rowTexts(screen->listView()).at(0).startsWith(QStringLiteral("PUR-0010")));
   }
