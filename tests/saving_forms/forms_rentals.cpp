@@ -1,0 +1,4 @@
+#include "saving_forms/saving_forms.h"
+namespace saving_forms {
+std::vector<Form> rentalForms() { return {}; }
+}
