@@ -2,7 +2,6 @@
 // (new, edit), daily profit split, savings entry and the separation calculator.
 #include <QLabel>
 
-#include "platform/clock.h"
 #include "saving_forms/saving_forms.h"
 #include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/daily_profit_splits_screen.h"
@@ -16,8 +15,6 @@
 namespace saving_forms {
 
 namespace {
-
-QString today() { return Clock::instance().now().date().toString(Qt::ISODate); }
 
 long long addPartner(Row& r, const QString& name) {
   Json partner = Json::object();
@@ -99,7 +96,7 @@ void capitalTransaction(Row& r) {
 
   const Members sent{{"type", "initial_investment"},
                      {"amount", 150000.0},
-                     {"date", today().toStdString()},
+                     {"date", todayText().toStdString()},
                      {"note", r.either(sampleLines("note").toStdString(), nullptr)},
                      {"item_id", nullptr}};
   expectBody(r.onlyBody("POST", "/partners/" + QByteArray::number(partnerId) + "/capital-transactions"), sent,
@@ -145,7 +142,7 @@ Members fillLoaderForm(Row& r, QWidget* form, const QString& date) {
 void newLoaderIncome(Row& r) {
   auto* list = new LoaderIncomesScreen();
   auto* form = openFromList<LoaderIncomeFormScreen>(r, list, "loaderNew", QStringLiteral("loader income"));
-  const Members sent = fillLoaderForm(r, form, today());
+  const Members sent = fillLoaderForm(r, form, todayText());
   saveIntoList(r, list, form, "loaderFormSave", QStringLiteral("loader income"));
   expectBody(r.onlyBody("POST", "/loader-incomes"), sent, QStringLiteral("the loader income form"));
   expectStored(r.onlyRecord("loader_incomes"), sent, QStringLiteral("the shop"));
@@ -183,7 +180,7 @@ void profitSplit(Row& r) {
   Row::type(form, QStringLiteral("splitPartner2"), r.opt(QStringLiteral("2625.5")));
   saveIntoList(r, list, form, "splitSave", QStringLiteral("profit split"));
 
-  const Members sent{{"date", today().toStdString()},
+  const Members sent{{"date", todayText().toStdString()},
                      {"total_income", 10000.0},
                      {"total_expense", r.either(2500.0, 0.0)},
                      {"savings_percent", r.either(25.0, 0.0)},
@@ -214,7 +211,7 @@ void savingsEntry(Row& r) {
   r.waitClosed(sheet, QStringLiteral("the savings sheet"));
   waitFor(reloaded, QStringLiteral("the savings account to load again"));
 
-  const Members sent{{"date", today().toStdString()},
+  const Members sent{{"date", todayText().toStdString()},
                      {"type", "deposit"},
                      {"amount", 12500.5},
                      {"note", r.either(sampleLines("note").toStdString(), nullptr)},

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/json_write.h"
+#include "platform/clock.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
 #include "ui/messenger.h"
@@ -23,6 +24,8 @@ void waitUntil(const std::function<bool()>& done, const QString& what, int timeo
 void waitFor(QSignalSpy& spy, const QString& what, int count, int timeoutMs) {
   waitUntil([&] { return spy.size() >= count; }, what, timeoutMs);
 }
+
+QString todayText() { return Clock::instance().now().date().toString(Qt::ISODate); }
 
 QString sample(const char* field) {
   return QStringLiteral("%1: \"Gulberg\" & <b>Main</b> \u2014 \u0644\u0627\u06C1\u0648\u0631 \u06F1\u06F2")
@@ -51,7 +54,7 @@ bool sameStored(const Json& stored, const Json& expected) {
 
 }  // namespace
 
-void expectBody(const Json& body, const Members& expected, const QString& what) {
+void expectBody(const Json& body, const Members& expected, const QString& what, bool nothingElse) {
   if (!body.is_object()) fail(what + QStringLiteral(": the body is not an object: ") + text(body));
   QStringList problems;
   QStringList keys;
@@ -67,7 +70,7 @@ void expectBody(const Json& body, const Members& expected, const QString& what) 
     }
   }
   for (const auto& [key, value] : body.items()) {
-    if (!keys.contains(QString::fromStdString(key))) problems << QStringLiteral("%1 should not be sent").arg(QString::fromStdString(key));
+    if (nothingElse && !keys.contains(QString::fromStdString(key))) problems << QStringLiteral("%1 should not be sent").arg(QString::fromStdString(key));
   }
   if (!problems.isEmpty()) fail(what + QStringLiteral(" sent: ") + problems.join(QStringLiteral("; ")));
 }

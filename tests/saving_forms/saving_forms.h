@@ -44,6 +44,9 @@ void waitUntil(const std::function<bool()>& done, const QString& what, int timeo
 // Waits for the next emission of a signal (counted from the spy's creation).
 void waitFor(QSignalSpy& spy, const QString& what, int count = 1, int timeoutMs = 20000);
 
+// Today's date as the forms write it (year-month-day), by the program's clock.
+QString todayText();
+
 // Texts that a form must hand on unchanged: quotes, an ampersand, markup, Urdu letters and
 // non-Latin punctuation, different for every field so that a value sent under another key shows.
 QString sample(const char* field);
@@ -53,9 +56,9 @@ QString sampleLines(const char* field);
 // The members a body or a record must hold. `absent()` marks a member that must be left out.
 using Members = std::vector<std::pair<const char*, Json>>;
 Json absent();
-// `body` holds exactly `expected` (no other member): each value compared by its JSON text, so
-// 1500.0 and 1500 differ, as do null and "".
-void expectBody(const Json& body, const Members& expected, const QString& what);
+// `body` holds `expected`, each value compared by its JSON text (so 1500.0 and 1500 differ, as do
+// null and ""); with `nothingElse`, no other member either.
+void expectBody(const Json& body, const Members& expected, const QString& what, bool nothingElse = true);
 // `record` holds each of `expected`; numbers compared by value (the shop writes whole amounts
 // without a fraction), everything else exactly.
 void expectStored(const Json& record, const Members& expected, const QString& what);
