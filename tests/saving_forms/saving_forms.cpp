@@ -1,5 +1,6 @@
 #include "saving_forms/saving_forms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -130,7 +131,8 @@ void typeKeys(QWidget* field, const QString& text) {
 
 }  // namespace
 
-void Row::type(const QWidget* root, const QString& name, const QString& value) {
+void Row::type(const QWidget* root, const QString& name, const QString& value, const QString& shown) {
+  const QString expected = shown.isEmpty() ? value : shown;
   QWidget* field = find<QWidget>(root, name);
   field->setFocus();
   if (auto* line = qobject_cast<QLineEdit*>(field)) {
@@ -138,7 +140,7 @@ void Row::type(const QWidget* root, const QString& name, const QString& value) {
     line->selectAll();
     QTest::keyClick(line, Qt::Key_Backspace);
     typeKeys(line, value);
-    if (line->text() != value) fail(QStringLiteral("%1 shows \"%2\" after typing \"%3\"").arg(name, line->text(), value));
+    if (line->text() != expected) fail(QStringLiteral("%1 shows \"%2\" after typing \"%3\"").arg(name, line->text(), value));
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -147,7 +149,7 @@ void Row::type(const QWidget* root, const QString& name, const QString& value) {
       if (i > 0) QTest::keyClick(edit, Qt::Key_Return);
       typeKeys(edit, lines[i]);
     }
-    if (edit->toPlainText() != value) {
+    if (edit->toPlainText() != expected) {
       fail(QStringLiteral("%1 shows \"%2\" after typing \"%3\"").arg(name, edit->toPlainText(), value));
     }
   } else {
@@ -159,6 +161,12 @@ void Row::press(const QWidget* root, const QString& name) {
   auto* button = find<QAbstractButton>(root, name);
   if (!button->isEnabled()) fail(name + QStringLiteral(" cannot be pressed"));
   QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Row::trigger(const QWidget* root, const QString& name) {
+  auto* action = root ? root->findChild<QAction*>(name) : nullptr;
+  if (!action) fail(QStringLiteral("no action named \"%1\"").arg(name));
+  action->trigger();
 }
 
 void Row::choose(const QWidget* root, const QString& name, const QVariant& value) {
@@ -180,6 +188,8 @@ void Row::pickDate(const QDate& day) {
   calendar->setSelectedDate(day);
   press(picker, QStringLiteral("pickerOk"));
   waitClosed(picker, QStringLiteral("the date picker"));
+  // The page takes the day when its waiting code resumes, a moment later, as between two presses.
+  QTest::qWait(20);
 }
 
 QList<Json> Row::bodies(const QByteArray& method, const QByteArray& path) const {

@@ -382,11 +382,13 @@ void FakeShop::Impl::updateRentalRecord(long long tenantId, Json& rental, const 
   const auto discount = f.number("discount_amount", Need::Optional);
   const auto start = f.dateTime("start_datetime", Need::Optional);
   const auto expected = f.date("expected_return_date", Need::Optional);
+  const auto cnicExpiry = f.date("cnic_expiry", Need::Optional);
   e.check();
 
   for (const auto& [key, value] : texts) {
     if (value) rental[key] = value->toStdString();
   }
+  if (cnicExpiry) rental["cnic_expiry"] = dateText(*cnicExpiry).toStdString();
   if (discount) rental["discount_amount"] = money(*discount);
   if (start) rental["start_datetime"] = localText(*start).toStdString();
   if (expected) rental["expected_return_date"] = dateText(*expected).toStdString();
