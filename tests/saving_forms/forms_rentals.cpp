@@ -101,21 +101,19 @@ void fillRentalContacts(Row& r, AddRentalScreen* form, const QDate& expiry, cons
 
 void newRental(Row& r) {
   const long long itemId = addRentalItem(r);
-  const long long customerId = addCustomer(r, true);
+  const long long registered = addCustomer(r, false);
   const QDate expiry(2031, 6, 30);
   const QDate expected = Clock::instance().now().date().addDays(3);
   auto* form = r.push(new AddRentalScreen());
   waitUntil([&] { return form->isLoaded(); }, QStringLiteral("the rental form to load"));
   if (r.filled) {
-    // The CNIC of a registered customer: the lookup chooses her.
+    // A customer the shop does not know yet: the CNIC finds nobody, and the shop registers the
+    // customer from what the form sends.
     QSignalSpy lookedUp(form, &AddRentalScreen::lookupFinished);
     Row::type(form, QStringLiteral("cnicField"), QString::fromLatin1(kCnicDigits), QString::fromLatin1(kCnic));
     waitFor(lookedUp, QStringLiteral("the CNIC lookup"));
   } else {
-    Row::choose(form, QStringLiteral("customerSelect"), QVariant::fromValue<qlonglong>(customerId));
-  }
-  if (Row::find<QComboBox>(form, QStringLiteral("customerSelect"))->currentData().toLongLong() != customerId) {
-    fail(QStringLiteral("the rental form did not choose the customer"));
+    Row::choose(form, QStringLiteral("customerSelect"), QVariant::fromValue<qlonglong>(registered));
   }
   fillRentalContacts(r, form, expiry, expected);
   addLine(r, form, 2, 3);
@@ -124,7 +122,7 @@ void newRental(Row& r) {
   r.waitSnack(QStringLiteral("Rental created!"));
 
   const Json body = r.onlyBody("POST", "/rentals");
-  const Members sent{{"customer_id", customerId},
+  const Members sent{{"customer_id", r.either(nullptr, registered)},
                      {"items", Json::array({rentalLine(itemId, 2, 3, 500.0)})},
                      {"advance_amount", r.either(1000.0, 0.0)},
                      {"discount_amount", r.either(150.5, 0.0)},
@@ -139,11 +137,12 @@ void newRental(Row& r) {
                      {"expected_return_date", r.either(expected.toString(Qt::ISODate).toStdString(), nullptr)},
                      {"start_datetime", startSent(body, todayText())}};
   expectBody(body, sent, QStringLiteral("the rental form"));
-  // The shop fills an empty billing name, CNIC and phone from the chosen customer.
-  Members kept{{"customer_id", customerId},
-               {"customer_email", r.either(kEmail, "")},
+  const Json rental = r.onlyRecord("rentals");
+  // The shop fills an empty billing name and phone from the chosen customer.
+  Members kept{{"customer_email", r.either(kEmail, "")},
                {"reference_name", r.either(sample("reference").toStdString(), "")},
                {"reference_phone", r.either(kReferencePhone, "")},
+               {"cnic_number", r.either(kCnic, "")},
                {"cnic_expiry", r.either(expiry.toString(Qt::ISODate).toStdString(), nullptr)},
                {"expected_return_date", r.either(expected.toString(Qt::ISODate).toStdString(), nullptr)},
                {"advance_amount", r.either(1000.0, 0.0)},
@@ -151,8 +150,23 @@ void newRental(Row& r) {
   if (r.filled) {
     kept.emplace_back("billing_name", sample("billing name").toStdString());
     kept.emplace_back("customer_phone", kPhone);
+  } else {
+    kept.emplace_back("customer_id", registered);
   }
-  expectStored(r.onlyRecord("rentals"), kept, QStringLiteral("the shop"));
+  expectStored(rental, kept, QStringLiteral("the shop"));
+  if (r.filled) {
+    const auto customerId = json_read::readId(rental, "customer_id");
+    if (!customerId || *customerId == registered) fail(QStringLiteral("the shop registered no customer for the rental"));
+    expectStored(r.shop().record(r.tenant(), "customers", *customerId),
+                 {{"name", sample("billing name").toStdString()},
+                  {"phone", kPhone},
+                  {"email", kEmail},
+                  {"cnic", kCnic},
+                  {"cnic_expiry", expiry.toString(Qt::ISODate).toStdString()},
+                  {"reference_name", sample("reference").toStdString()},
+                  {"reference_phone", kReferencePhone}},
+                 QStringLiteral("the shop's new customer"));
+  }
 }
 
 void editRental(Row& r) {

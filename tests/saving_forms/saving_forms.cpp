@@ -114,12 +114,12 @@ void Row::waitClosed(QWidget* page, const QString& what) {
 
 namespace {
 
-// Types text key by key; a character outside Latin-1 comes as a key event that carries only its
+// Types text key by key; a character outside ASCII comes as a key event that carries only its
 // text, as an input method delivers it.
 void typeKeys(QWidget* field, const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
-    if (c.unicode() < 0x100 && c.isPrint()) {
+    if (c.unicode() < 0x80 && c.isPrint()) {
       QTest::keyClick(field, char(c.unicode()));
     } else {
       QString one(c);
@@ -131,7 +131,8 @@ void typeKeys(QWidget* field, const QString& text) {
 
 }  // namespace
 
-void Row::type(const QWidget* root, const QString& name, const QString& value, const QString& shown) {
+void Row::type(const QWidget* root, const QString& name, const QString& value, const QString& shown,
+               Qt::KeyboardModifiers newLine) {
   const QString expected = shown.isEmpty() ? value : shown;
   QWidget* field = find<QWidget>(root, name);
   field->setFocus();
@@ -146,7 +147,7 @@ void Row::type(const QWidget* root, const QString& name, const QString& value, c
     QTest::keyClick(edit, Qt::Key_Backspace);
     const QStringList lines = value.split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
-      if (i > 0) QTest::keyClick(edit, Qt::Key_Return);
+      if (i > 0) QTest::keyClick(edit, Qt::Key_Return, newLine);
       typeKeys(edit, lines[i]);
     }
     if (edit->toPlainText() != expected) {

@@ -111,9 +111,10 @@ public:
     return w;
   }
   // Types into a line or multi-line text field as a person does: the field is emptied first, and
-  // every line of `text` is typed with its keys (Return between lines). The field must then show
-  // `shown` (when given: a field with an input rule) or else the text typed.
-  static void type(const QWidget* root, const QString& name, const QString& text, const QString& shown = {});
+  // every line of `text` is typed with its keys (Return, with `newLine` held, between lines). The
+  // field must then show `shown` (when given: a field with an input rule) or else the text typed.
+  static void type(const QWidget* root, const QString& name, const QString& text, const QString& shown = {},
+                   Qt::KeyboardModifiers newLine = Qt::NoModifier);
   // Presses a button with the mouse.
   static void press(const QWidget* root, const QString& name);
   // Triggers an action of a field (an icon inside it), as a click on the icon does.
