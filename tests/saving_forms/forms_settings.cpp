@@ -30,11 +30,10 @@ Page* showSettingsPage(Row& r, Page* page, const QString& what) {
 
 // Presses the page's save button and waits for the save to end.
 template <typename Page>
-void saveSettingsPage(Row& r, Page* page, const QString& what) {
+void saveSettingsPage(Page* page, const QString& what) {
   QSignalSpy saved(page, &Page::saveFinished);
   Row::press(page, QStringLiteral("saveButton"));
   waitFor(saved, what + QStringLiteral(" to save"));
-  Q_UNUSED(r);
 }
 
 // Whether the shop lets an account sign in with a password (asked of the shop itself, so the
@@ -62,7 +61,7 @@ void businessProfile(Row& r) {
   Row::type(page, QStringLiteral("cutoffField"), r.opt(QStringLiteral("19:30")));
   Row::type(page, QStringLiteral("freeDaysField"), r.opt(QStringLiteral("2")));
   Row::type(page, QStringLiteral("savingsField"), r.opt(QStringLiteral("25.5")));
-  saveSettingsPage(r, page, QStringLiteral("the business profile"));
+  saveSettingsPage(page, QStringLiteral("the business profile"));
   r.waitSnack(QStringLiteral("Saved"));
 
   const Members sent{{"cutoff_time", r.either("19:30", "18:00")},
@@ -85,7 +84,7 @@ void printSettings(Row& r) {
   Row::type(page, QStringLiteral("footerField"), r.opt(sample("footer")));
   Row::type(page, QStringLiteral("termsField"), r.opt(sample("terms")));
   Row::type(page, QStringLiteral("copiesField"), r.opt(QStringLiteral("2")));
-  saveSettingsPage(r, page, QStringLiteral("the print settings"));
+  saveSettingsPage(page, QStringLiteral("the print settings"));
   r.waitSnack(QStringLiteral("Print settings saved"));
 
   Members sent{{"printer_type", loaded["printer_type"]},
@@ -108,7 +107,7 @@ void securityPin(Row& r) {
   auto* page = showSettingsPage(r, new PasswordSettingsScreen(), QStringLiteral("the security settings"));
   Row::type(page, QStringLiteral("newPinField"), r.opt(QStringLiteral("4821")));
   Row::type(page, QStringLiteral("confirmPinField"), r.opt(QStringLiteral("4821")));
-  saveSettingsPage(r, page, QStringLiteral("the security settings"));
+  saveSettingsPage(page, QStringLiteral("the security settings"));
   r.waitSnack(QStringLiteral("Security settings saved"));
 
   Members sent;
@@ -139,7 +138,7 @@ void settingsList(Row& r, const settings_list::Config& config, const char* path)
   SettingsFieldRow* row = page->rowFor(first);
   if (!row) fail(QStringLiteral("no row for ") + first);
   Row::type(row, QStringLiteral("fieldLabel"), label);
-  saveSettingsPage(r, page, QStringLiteral("the list page"));
+  saveSettingsPage(page, QStringLiteral("the list page"));
   r.waitSnack(config.savedMessage);
 
   // Each entry goes out with its label (the first one as typed) and its flags as loaded.

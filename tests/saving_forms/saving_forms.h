@@ -137,8 +137,7 @@ public:
   Json records(const std::string& entity) const { return f.shop.records(account.tenantId, entity); }
   Json onlyRecord(const std::string& entity) const;
 
-  // Snack bar texts shown since the row began.
-  QStringList snacks() const { return snacks_; }
+  // Waits until a snack bar with this text has been shown in this row.
   void waitSnack(const QString& text);
 
 private:
