@@ -59,6 +59,7 @@ void newItem(Row& r) {
 void editItem(Row& r) {
   const long long id = addItem(r, "Canopy Tent");
   r.shop().update(r.tenant(), "items", id, Json{{"description", r.filled ? "" : "Old description"}, {"purchase_price", r.filled ? 0 : 900}});
+  r.pull();
   auto* form = r.push(new ItemFormScreen(r.shop().record(r.tenant(), "items", id)));
   Row::type(form, QStringLiteral("itemPurchasePrice"), r.opt(QStringLiteral("25000.5")));
   Row::type(form, QStringLiteral("itemDescription"), r.opt(sampleLines("description")));
@@ -75,6 +76,7 @@ void editItem(Row& r) {
                         {"id", id}};
   expectBody(r.pushedPayload("items", "update"), changed, QStringLiteral("the item form's queued edit"), false);
   expectStored(r.shop().record(r.tenant(), "items", id), changed, QStringLiteral("the shop"));
+  expectStored(r.localCopy("items", id), changed, QStringLiteral("the local store"));
 }
 
 // --- Categories -----------------------------------------------------------------------------

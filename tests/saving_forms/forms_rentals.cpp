@@ -365,12 +365,15 @@ void newCustomer(Row& r) {
 
   const Members sent = customerSent(r, sample("name"), expiry);
   expectBody(r.pushedPayload("customers", "create"), sent, QStringLiteral("the customer form's queued creation"), false);
-  expectStored(r.onlyRecord("customers"), sent, QStringLiteral("the shop"));
+  const Json stored = r.onlyRecord("customers");
+  expectStored(stored, sent, QStringLiteral("the shop"));
+  expectStored(r.localCopy("customers", json_read::readId(stored, "id").value_or(0)), sent, QStringLiteral("the local store"));
 }
 
 void editCustomer(Row& r) {
   const QDate expiry(2031, 6, 30);
   const long long id = addCustomer(r, !r.filled);
+  r.pull();
   auto* form = r.push(new CustomerFormScreen(r.shop().record(r.tenant(), "customers", id)));
   fillCustomer(r, form, expiry);
   Row::press(form, QStringLiteral("saveButton"));
@@ -383,6 +386,7 @@ void editCustomer(Row& r) {
   expectBody(r.pushedPayload("customers", "update"), sent, QStringLiteral("the customer form's queued edit"), false);
   sent.pop_back();
   expectStored(r.shop().record(r.tenant(), "customers", id), sent, QStringLiteral("the shop"));
+  expectStored(r.localCopy("customers", id), sent, QStringLiteral("the local store"));
 }
 
 }  // namespace

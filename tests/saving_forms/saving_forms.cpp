@@ -234,10 +234,20 @@ void Row::syncAll() {
   fail(QStringLiteral("the sync queue does not empty"));
 }
 
+void Row::pull() {
+  store_test::settle();
+  store_test::run(SyncManager::instance().syncNow());
+  store_test::settle();
+}
+
 Json Row::onlyRecord(const std::string& entity) const {
   const Json all = records(entity);
   if (all.size() != 1) fail(QStringLiteral("the shop holds %1 %2").arg(all.size()).arg(QString::fromStdString(entity)));
   return all[0];
+}
+
+Json Row::localCopy(const char* table, long long serverId) const {
+  return store_test::run(f.store().getByServerId(QString::fromLatin1(table), serverId, account.tenantId));
 }
 
 void Row::waitSnack(const QString& text) {

@@ -132,10 +132,14 @@ public:
   Json pushedPayload(const char* entity, const char* operation) const;
   // Runs sync passes until the store's queue is empty.
   void syncAll();
+  // Runs one sync pass: the local store then holds the shop's records, as on a device in use.
+  void pull();
 
   // The shop's records of a collection (as its list endpoint sends them); the one record there.
   Json records(const std::string& entity) const { return f.shop.records(account.tenantId, entity); }
   Json onlyRecord(const std::string& entity) const;
+  // This device's copy of a record in the local store.
+  Json localCopy(const char* table, long long serverId) const;
 
   // Waits until a snack bar with this text has been shown in this row.
   void waitSnack(const QString& text);
