@@ -1,7 +1,5 @@
 // The settings and account forms: business profile, print settings, security PIN, every
 // configurable list, team member (add, edit), the support chat's send and the sign-up page.
-#include <QLineEdit>
-
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "saving_forms/saving_forms.h"

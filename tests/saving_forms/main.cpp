@@ -1,6 +1,7 @@
 // Every form of the program that saves, driven through its page twice: once with every optional
 // field filled and once with every optional field left empty, against the fake shop. Each row
 // checks what the shop received and what it keeps, field by field.
+#include <QRegularExpression>
 #include <QTest>
 
 #include "saving_forms/saving_forms.h"
@@ -54,6 +55,14 @@ private Q_SLOTS:
     try {
       Row row(f, filled);
       allForms()[form].drive(row);
+      // What the page below shows of the saved record, once it has been laid out.
+      if (qEnvironmentVariableIsSet("SHOP_SCREENSHOT_DIR")) {
+        QString shot = QStringLiteral("saving_forms_%1_%2").arg(QString::fromLatin1(allForms()[form].name),
+                                                                 filled ? QStringLiteral("filled") : QStringLiteral("empty"));
+        shot.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
+        QTest::qWait(200);
+        test_support::saveScreenshot(&row.app.root(), shot);
+      }
     } catch (const std::exception& e) {
       failure = QString::fromUtf8(e.what());
     }
