@@ -81,7 +81,7 @@ void partnerPayment(Row& r) {
   const Members sent{{"partner_id", partnerId}, {"amount", 2500.75}, {"notes", r.either(sample("notes").toStdString(), "")}};
   expectBody(r.onlyBody("POST", "/partner-payments"), sent, QStringLiteral("the payment form"));
   expectStored(r.onlyRecord("partner_payments"), sent, QStringLiteral("the shop"));
-  waitUntil([&] { return list->payments().size() == 1; }, QStringLiteral("the payment in the list"));
+  waitUntil([&] { return list->payments() && list->payments()->size() == 1; }, QStringLiteral("the payment in the list"));
 }
 
 // --- Capital --------------------------------------------------------------------------------
