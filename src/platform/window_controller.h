@@ -4,6 +4,7 @@
 // implementation (platform/widgets/) drives a QWidget; ManualWindowController records calls.
 #include <QColor>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,16 @@ struct WindowOptions {
   bool skipTaskbar = false;
   bool shadow = true;
 };
+
+// Where the window opens on a screen whose free area (without the task bar) is `available`: the
+// size of the options, but no larger than the free area; centred in it, or else at `topLeft`
+// moved just enough to lie inside it; and the minimum size of the options, lowered to the free
+// area where that is smaller.
+struct WindowFit {
+  QRect geometry;
+  QSize minimumSize;
+};
+WindowFit fitWindow(const WindowOptions& options, const QRect& available, const QPoint& topLeft = {});
 
 class WindowController : public QObject, public Facility<WindowController> {
   Q_OBJECT

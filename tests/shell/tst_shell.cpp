@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -478,6 +479,41 @@ private Q_SLOTS:
     test_support::saveScreenshot(&app.root(), QStringLiteral("title_bar_snack"));
   }
 
+  void windowFitsTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("1920x1080: as asked, centred") << QRect(0, 0, 1920, 1080) << true << QPoint() << QRect(260, 90, 1400, 900)
+                                                << QSize(1100, 700);
+    QTest::newRow("1366x768: the whole screen") << QRect(0, 0, 1366, 768) << true << QPoint() << QRect(0, 0, 1366, 768)
+                                              << QSize(1100, 700);
+    QTest::newRow("a task bar below") << QRect(0, 0, 1366, 728) << true << QPoint() << QRect(0, 0, 1366, 728)
+                                      << QSize(1100, 700);
+    QTest::newRow("smaller than the minimum") << QRect(0, 0, 1024, 600) << true << QPoint() << QRect(0, 0, 1024, 600)
+                                              << QSize(1024, 600);
+    QTest::newRow("a second screen right of the first") << QRect(1920, 40, 1366, 728) << true << QPoint()
+                                                        << QRect(1920, 40, 1366, 728) << QSize(1100, 700);
+    QTest::newRow("not centred, kept where it is") << QRect(0, 0, 1920, 1080) << false << QPoint(100, 50)
+                                                   << QRect(100, 50, 1400, 900) << QSize(1100, 700);
+    QTest::newRow("not centred, moved onto the screen") << QRect(0, 0, 1920, 1080) << false << QPoint(-17, -66)
+                                                        << QRect(0, 0, 1400, 900) << QSize(1100, 700);
+    QTest::newRow("not centred, beyond the bottom right") << QRect(0, 0, 1920, 1080) << false << QPoint(1000, 500)
+                                                          << QRect(520, 180, 1400, 900) << QSize(1100, 700);
+  }
+  void windowFitsTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(bool, centred);
+    QFETCH(QPoint, topLeft);
+    WindowOptions options;
+    options.centred = centred;
+    const WindowFit fit = fitWindow(options, available, topLeft);
+    QTEST(fit.geometry, "geometry");
+    QTEST(fit.minimumSize, "minimum");
+  }
+
+  // Also run on a 1366x768 screen (ctest shell_small_screen).
   void realWindowController() {
     auto previous = WindowController::install(createWidgetWindowController());
     WindowController& c = WindowController::instance();
@@ -485,11 +521,17 @@ private Q_SLOTS:
     QCoro::waitFor(c.attach(&window));
     QCoro::waitFor(c.prepare(WindowOptions{}));
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(window.size(), QSize(1400, 900));
-    QCOMPARE(window.minimumSize(), QSize(1100, 700));
     QCOMPARE(window.palette().color(QPalette::Window).rgba(), 0xFF111827u);
-    // Centred on the 1920x1080 screen.
-    QCOMPARE(window.pos(), QPoint(260, 90));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.size() == QSize(1920, 1080)) {
+      // Centred on the 1920x1080 screen.
+      QCOMPARE(window.geometry(), QRect(260, 90, 1400, 900));
+    } else {
+      QCOMPARE(available.size(), QSize(1366, 768));
+      // The whole of the smaller screen, title bar and bottom edge included.
+      QCOMPARE(window.geometry(), QRect(0, 0, 1366, 768));
+    }
+    QCOMPARE(window.minimumSize(), QSize(1100, 700));
     // The final stage shows it without being awaited.
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(window.isVisible());

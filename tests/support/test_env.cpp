@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdlib>
@@ -55,8 +56,21 @@ void prepareProcess() {
   qputenv("XDG_DOCUMENTS_DIR", mk("Documents"));
   qputenv("TMPDIR", mk("tmp"));
   if (!qEnvironmentVariableIsSet("SHOP_TEST_KEEP_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM",
-            QByteArray("offscreen:configfile=") + QByteArray(SHOP_TEST_OFFSCREEN_CONFIG));
+    QByteArray config(SHOP_TEST_OFFSCREEN_CONFIG);
+    // SHOP_TEST_SCREEN=<width>x<height>: one screen of that size in place of 1920x1080.
+    const QByteArray screen = qgetenv("SHOP_TEST_SCREEN");
+    if (const qsizetype x = screen.indexOf('x'); x > 0) {
+      QFile base(QString::fromLocal8Bit(SHOP_TEST_OFFSCREEN_CONFIG));
+      QFile own(root + QStringLiteral("/offscreen.json"));
+      if (base.open(QIODevice::ReadOnly) && own.open(QIODevice::WriteOnly)) {
+        QByteArray text = base.readAll();
+        text.replace("\"width\": 1920", "\"width\": " + screen.left(x));
+        text.replace("\"height\": 1080", "\"height\": " + screen.mid(x + 1));
+        own.write(text);
+        config = own.fileName().toLocal8Bit();
+      }
+    }
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config);
   }
   qputenv("QT_SCALE_FACTOR", "1");
   qunsetenv("SHOP_API_BASE_URL");

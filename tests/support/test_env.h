@@ -9,8 +9,8 @@ class QWidget;
 namespace test_support {
 
 // Before QApplication: a private HOME and XDG folders for this process (removed at exit), and
-// the offscreen platform with one 1920x1080 screen (unless SHOP_TEST_KEEP_PLATFORM is set, for
-// running a test on a real display).
+// the offscreen platform with one 1920x1080 screen (another size with SHOP_TEST_SCREEN=1366x768;
+// none with SHOP_TEST_KEEP_PLATFORM set, for running a test on a real display).
 void prepareProcess();
 // After QApplication: fakes for every facility (memory preferences and credential store, a
 // manual clock at the current time, a manual connectivity that is online, an image picker whose

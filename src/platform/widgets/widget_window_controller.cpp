@@ -44,13 +44,12 @@ public:
       window_->setWindowState(Qt::WindowNoState);
     }
     window_->setWindowFlag(Qt::FramelessWindowHint, true);
-    window_->resize(options.size);
-    if (options.centred) {
-      const QRect avail = screen->availableGeometry();
-      window_->move(avail.x() + (avail.width() - options.size.width()) / 2,
-                    avail.y() + (avail.height() - options.size.height()) / 2);
-    }
-    window_->setMinimumSize(options.minimumSize);
+    // The window never opens larger than the screen's free area (without the task bar): a smaller
+    // screen gets a smaller window, and a smaller minimum size, so that the title bar and the
+    // bottom of every page stay on the screen.
+    const WindowFit fit = fitWindow(options, screen->availableGeometry(), window_->pos());
+    window_->setMinimumSize(fit.minimumSize);
+    window_->setGeometry(fit.geometry);
     QPalette pal = window_->palette();
     pal.setColor(QPalette::Window, options.background);
     window_->setPalette(pal);
