@@ -17,6 +17,7 @@
 #include "platform/process_launcher.h"
 #include "theme/app_style.h"
 #include "ui/icons.h"
+#include "ui/symbols.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
 #include "ui/screen_helpers.h"
@@ -132,7 +133,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   title->setObjectName(QStringLiteral("updateTitle"));
   titles->addWidget(title);
   auto* version = ui::plainLabel(
-      QStringLiteral("Version ") + info_.latestVersion + QStringLiteral("  ?  ") + info_.fileSizeHuman,
+      QStringLiteral("Version ") + info_.latestVersion + QStringLiteral("  ") + symbols::kBullet + QStringLiteral("  ") + info_.fileSizeHuman,
       QStringLiteral("color: #6B7280; font-size: 13px;"), this);
   version->setObjectName(QStringLiteral("updateVersion"));
   titles->addWidget(version);
@@ -235,7 +236,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   check->setFixedSize(20, 20);
   doneRow->addWidget(check);
   doneRow->addWidget(
-      ui::plainLabel(QStringLiteral("Update applied ? restarting..."),
+      ui::plainLabel(QStringLiteral("Update applied ") + symbols::kDash + QStringLiteral(" restarting..."),
                      QStringLiteral("color: #065F46; font-size: 13px; font-weight: 600;"), done_),
       1);
   body->addWidget(done_);

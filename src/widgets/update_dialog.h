@@ -11,7 +11,7 @@
 // (a navigation shortcut closes every route above the first page), the download goes on and
 // ends in the installer start and the exit.
 //
-// Parts, by objectName: "updateDialog", "updateVersion" ("Version 1.2.0  ?  48 MB"),
+// Parts, by objectName: "updateDialog", "updateVersion" ("Version 1.2.0  •  48 MB"),
 // "updateRequired", "updateNotes", "updateProgressText" ("Downloading..."), "updatePercent",
 // "updateProgressBar", "updateInstalling", "updateDone", "updateError", "updateLater",
 // "updateMain" ("Download & Install" or "Retry").

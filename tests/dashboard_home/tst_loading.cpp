@@ -418,7 +418,7 @@ void HomeTest::connectionComesBack() {
 void HomeTest::manualRefresh_data() {
   QTest::addColumn<QString>("condition");
   QTest::addColumn<QString>("snackBar");
-  QTest::newRow("reached the server") << "online" << "✅ Dashboard refreshed";
+  QTest::newRow("reached the server") << "online" << "\u2713 Dashboard refreshed";
   QTest::newRow("offline") << "offline" << "Dashboard not refreshed: No Internet Connection";
   QTest::newRow("the server fails") << "failing" << "Dashboard not refreshed. Please try again.";
 }

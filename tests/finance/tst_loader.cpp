@@ -43,15 +43,15 @@ private Q_SLOTS:
     QTest::newRow("full") << QByteArray(R"({"vehicle_number":"LES-1","trips_count":3,"driver_name":"Ali","route_from":"Lahore",)"
                                         R"("route_to":"Multan","income_date":"2025-03-07T00:00:00.000000Z","total_income":"1500.50",)"
                                         R"("net_profit":-2500,"has_partner_sharing":true})")
-                          << "LES-1" << "3x" << "Ali ? Lahore ? Multan" << "7 Mar 2025" << "Income: Rs 1,501" << "Rs -2,500"
+                          << "LES-1" << "3x" << "Ali \u2022 Lahore \u2192 Multan" << "7 Mar 2025" << "Income: Rs 1,501" << "Rs -2,500"
                           << true << true;
-    QTest::newRow("nothing") << QByteArray(R"({})") << "No vehicle" << "1x" << "No driver ? ? ? ?" << "" << "Income: Rs 0"
+    QTest::newRow("nothing") << QByteArray(R"({})") << "No vehicle" << "1x" << "No driver \u2022 \u2014 \u2192 \u2014" << "" << "Income: Rs 0"
                              << "Rs 0" << false << false;
     QTest::newRow("empty vehicle, sharing 1") << QByteArray(R"({"vehicle_number":"","has_partner_sharing":1,"income_date":"soon"})")
-                                              << "" << "1x" << "No driver ? ? ? ?" << "soon" << "Income: Rs 0" << "Rs 0"
+                                              << "" << "1x" << "No driver \u2022 \u2014 \u2192 \u2014" << "soon" << "Income: Rs 0" << "Rs 0"
                                               << false << true;
     QTest::newRow("sharing as text") << QByteArray(R"({"has_partner_sharing":"1","trips_count":null})") << "No vehicle" << "1x"
-                                     << "No driver ? ? ? ?" << "" << "Income: Rs 0" << "Rs 0" << false << false;
+                                     << "No driver \u2022 \u2014 \u2192 \u2014" << "" << "Income: Rs 0" << "Rs 0" << false << false;
   }
   void cardTexts() {
     QFETCH(QByteArray, entry);
@@ -182,7 +182,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(list, "loaderTotalNet"), QStringLiteral("Rs 1,000"));
     auto* view = child<QListView>(list, "loaderList");
     QTRY_VERIFY(view->isVisible());
-    QCOMPARE(rowTexts(view), QStringList{QStringLiteral("LES-1234, 1x, No driver ? Lahore ? ?, 7 Mar 2025, Income: Rs 1,500, Net Rs 1,000")});
+    QCOMPARE(rowTexts(view), QStringList{QStringLiteral("LES-1234, 1x, No driver \u2022 Lahore \u2192 \u2014, 7 Mar 2025, Income: Rs 1,500, Net Rs 1,000")});
     test_support::saveScreenshot(app.root().window(), QStringLiteral("loader_incomes"));
   }
 

@@ -155,11 +155,11 @@ private Q_SLOTS:
     QTest::addColumn<bool>("finalized");
     QTest::addColumn<QString>("netLine");
     QTest::newRow("no status, no savings") << QByteArray(R"({"date":"2025-03-07","net_profit":6000,"savings_amount":null})")
-                                           << "7 Mar 2025" << "PENDING" << false << "Net: Rs 6,000  ?  Savings: Rs 0";
+                                           << "7 Mar 2025" << "PENDING" << false << "Net: Rs 6,000  \u2022  Savings: Rs 0";
     QTest::newRow("finalized") << QByteArray(R"({"date":"2025-03-07T00:00:00Z","status":"finalized","net_profit":"-2500"})")
-                               << "7 Mar 2025" << "FINALIZED" << true << "Net: Rs -2,500  ?  Savings: Rs 0";
+                               << "7 Mar 2025" << "FINALIZED" << true << "Net: Rs -2,500  \u2022  Savings: Rs 0";
     QTest::newRow("capital F") << QByteArray(R"({"date":"someday","status":"Finalized","savings_amount":1234567.5})") << "someday"
-                               << "FINALIZED" << false << "Net: Rs 0  ?  Savings: Rs 1,234,568";
+                               << "FINALIZED" << false << "Net: Rs 0  \u2022  Savings: Rs 1,234,568";
   }
   void cards() {
     QFETCH(QByteArray, split);
@@ -215,7 +215,7 @@ private Q_SLOTS:
     auto* view = child<QListView>(list, "splitsList");
     QTRY_VERIFY(view->isVisible());
     QCOMPARE(rowTexts(view).size(), 1);
-    QVERIFY2(rowTexts(view)[0].startsWith(QStringLiteral("7 Mar 2025, PENDING, Net: Rs 6,000  ?  Savings: Rs 1,200, Distributable Rs 4,800")),
+    QVERIFY2(rowTexts(view)[0].startsWith(QStringLiteral("7 Mar 2025, PENDING, Net: Rs 6,000  \u2022  Savings: Rs 1,200, Distributable Rs 4,800")),
              qPrintable(rowTexts(view)[0]));
     test_support::saveScreenshot(app.root().window(), QStringLiteral("profit_splits"));
   }

@@ -105,7 +105,7 @@ void FrameTest::moduleTable_data() {
 
   QTest::newRow("0 home") << 0 << "Dashboard" << false << QList<int>{0};
   QTest::newRow("1 Tillora") << 1 << "Tillora" << true << QList<int>{1};
-  QTest::newRow("2 Assets is titled Items") << 2 << "Items" << true << QList<int>{2};
+  QTest::newRow("2 Assets") << 2 << "Assets" << true << QList<int>{2};
   QTest::newRow("3 Customers") << 3 << "Customers" << true << QList<int>{3};
   QTest::newRow("4 Rentals") << 4 << "Rentals" << true << QList<int>{4};
   QTest::newRow("5 Reports") << 5 << "Reports" << true << QList<int>{5};
@@ -114,9 +114,13 @@ void FrameTest::moduleTable_data() {
   QTest::newRow("8 Locations") << 8 << "Locations" << true << QList<int>{8};
   QTest::newRow("9 Separation Calculator") << 9 << "Separation Calculator" << true << QList<int>{9};
   QTest::newRow("10 Savings Account") << 10 << "Savings Account" << true << QList<int>{10};
-  for (int i = 11; i <= 16; ++i) {
-    QTest::addRow("%d is titled Dashboard", i) << i << "Dashboard" << true << QList<int>{i};
-  }
+  // Every module by its own name, the sidebar's label.
+  QTest::newRow("11 Loader Income") << 11 << "Loader Income" << true << QList<int>{11};
+  QTest::newRow("12 Suppliers") << 12 << "Suppliers" << true << QList<int>{12};
+  QTest::newRow("13 Purchases") << 13 << "Purchases" << true << QList<int>{13};
+  QTest::newRow("14 Profit Splits") << 14 << "Profit Splits" << true << QList<int>{14};
+  QTest::newRow("15 Stock Transfers") << 15 << "Stock Transfers" << true << QList<int>{15};
+  QTest::newRow("16 Maintenance") << 16 << "Maintenance" << true << QList<int>{16};
   QTest::newRow("99 Settings, no tile highlighted") << 99 << "Settings" << true << QList<int>{};
   QTest::newRow("50 not in the table") << 50 << "Dashboard" << true << QList<int>{};
   QTest::newRow("-1 not in the table") << -1 << "Dashboard" << true << QList<int>{};
@@ -419,7 +423,7 @@ void FrameTest::refreshButtonRunsOneRefresh() {
   dash->redraw();
 
   QTest::mouseClick(refresh, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("✅ Dashboard refreshed"); }));
+  QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("\u2713 Dashboard refreshed"); }));
   QCOMPARE(dash->loadsStarted(), before + 1);
   QVERIFY(!dash->state().isRefreshing);
   QVERIFY(refresh->isEnabled());

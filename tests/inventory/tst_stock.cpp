@@ -225,10 +225,10 @@ private Q_SLOTS:
     test_support::AppFixture app;
     auto* screen = open(app, new StockTransfersScreen());
     QCOMPARE(screen->totalQty(), 7LL);
-    QCOMPARE(labelText(screen, "transfersSummary"), QStringLiteral("3  ·  7 qty"));
+    QCOMPARE(labelText(screen, "transfersSummary"), QStringLiteral("3  \u2022  7 qty"));
     QCOMPARE(texts(screen, "transferCard", "transferQuantity"), (QStringList{"5", "2", "0"}));
     QCOMPARE(texts(screen, "transferCard", "transferItem"), (QStringList{"Plastic chair", "Tent", "Unknown item"}));
-    QCOMPARE(texts(screen, "transferCard", "transferFrom"), (QStringList{"Main Store", "Warehouse", "?"}));
+    QCOMPARE(texts(screen, "transferCard", "transferFrom"), (QStringList{"Main Store", "Warehouse", "\u2014"}));
     QCOMPARE(texts(screen, "transferCard", "transferDate"), (QStringList{"5 Mar 2025", "not a date", ""}));
     QCOMPARE(texts(screen, "transferCard", "transferNote"), (QStringList{"For the wedding on Sunday", "<none>", "<none>"}));
     test_support::saveScreenshot(&app.root(), QStringLiteral("stock_transfers"));

@@ -70,13 +70,13 @@ private Q_SLOTS:
                                 "items":[{},{}],"total_amount":1500,"balance":500})"
                           << QStringList{"PUR-0001", "PARTIAL", "Ravi \u2022 Main", "5 Mar 2025", "2 items", "Rs 1,500",
                                          "Due: Rs 500"};
-    QTest::newRow("bare") << R"({})" << QStringList{"?", "UNPAID", "No supplier \u2022 ", "", "0 items", "Rs 0", ""};
+    QTest::newRow("bare") << R"({})" << QStringList{"\u2014", "UNPAID", "No supplier \u2022 ", "", "0 items", "Rs 0", ""};
     QTest::newRow("odd status, date text kept, credit")
         << R"({"purchase_number":"P","payment_status":"refunded","supplier":null,"purchase_date":"05/03/2025",
               "items":[{}],"balance":-20})"
         << QStringList{"P", "REFUNDED", "No supplier \u2022 ", "05/03/2025", "1 items", "Rs 0", ""};
     QTest::newRow("date with a time after a blank") << R"({"purchase_date":"2000-01-01 10:00:00"})"
-                                                   << QStringList{"?", "UNPAID", "No supplier \u2022 ", "1 Jan 2000",
+                                                   << QStringList{"\u2014", "UNPAID", "No supplier \u2022 ", "1 Jan 2000",
                                                                   "0 items", "Rs 0", ""};
   }
   void cardTexts() {

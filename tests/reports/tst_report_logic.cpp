@@ -121,13 +121,14 @@ private Q_SLOTS:
     QCOMPARE(moneyText(none.pending), QStringLiteral("Rs 0"));
 
     QCOMPARE(rowText(rowOf(records[0])),
-             QStringLiteral("Ali, #R-1, 0300, Start 2025-03-05, Return ?, OPEN, Rs 5,000, Rs 4,000"));
+             QStringLiteral("Ali, #R-1, 0300, Start 2025-03-05, Not returned, OPEN, Rs 5,000, Rs 4,000"));
+    QCOMPARE(rowOf(records[0]).returnDate, QStringLiteral("\u2014"));  // the cell's mark of a missing date
     const ReportRow second = rowOf(records[1]);
     QCOMPARE(second.name, QStringLiteral("Walk-in"));
     QCOMPARE(second.number, QStringLiteral("2"));
     QCOMPARE(second.startDate, QStringLiteral("2025-03-05"));
     QCOMPARE(second.returnDate, QStringLiteral("2025-03-06"));
-    QCOMPARE(rowText(second), QStringLiteral("Walk-in, #2, Start 2025-03-05, Return 2025-03-06, DONE, Rs -300, ?"));
+    QCOMPARE(rowText(second), QStringLiteral("Walk-in, #2, Start 2025-03-05, Return 2025-03-06, DONE, Rs -300, Balance settled"));
     QVERIFY(rowText(rowOf(records[2])).endsWith(QStringLiteral("DONE, Rs 800, Rs 150")));
   }
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
     QCOMPARE(table->model()->rowCount(), 2);
     QStringList rows;
     for (int i = 0; i < table->model()->rowCount(); ++i) rows << table->model()->index(i, 0).data().toString();
-    QVERIFY2(rows.join('\n').contains(QStringLiteral("Ayesha, #RNT-1, 0300-1111111, Start 2025-03-13, Return ?, OPEN, Rs 5,000")),
+    QVERIFY2(rows.join('\n').contains(QStringLiteral("Ayesha, #RNT-1, 0300-1111111, Start 2025-03-13, Not returned, OPEN, Rs 5,000")),
              qPrintable(rows.join('\n')));
     QVERIFY(table->isVisible());
     test_support::saveScreenshot(app.root().window(), QStringLiteral("rentals_report"));
@@ -179,7 +179,7 @@ private Q_SLOTS:
     QCOMPARE(reportLabel(page, "reportPending"), QStringLiteral("Rs 0"));
     auto* table = page->findChild<QListView*>(QStringLiteral("reportTable"));
     QCOMPARE(table->model()->index(0, 0).data().toString(),
-             QStringLiteral("Walk-in, #RNT-41, Start 2025-03-12, Return ?, DONE, Rs 1,200, ?"));
+             QStringLiteral("Walk-in, #RNT-41, Start 2025-03-12, Not returned, DONE, Rs 1,200, Balance settled"));
 
     // Offline, with every read failing, a page opened now shows what the shared list holds.
     connectivity().setOnline(false);

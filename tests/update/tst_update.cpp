@@ -612,7 +612,7 @@ private Q_SLOTS:
                                    {&service_, 50});
     DialogParts d(app.top()->content());
     QCOMPARE(d.text("updateTitle"), QStringLiteral("Update Available"));
-    QCOMPARE(d.text("updateVersion"), QStringLiteral("Version 2.0.0  ?  48 MB"));
+    QCOMPARE(d.text("updateVersion"), QStringLiteral("Version 2.0.0  \u2022  48 MB"));
     QVERIFY(!d.shown("updateRequired"));
     QCOMPARE(d.text("updateNotes"), QStringLiteral("Faster returns.\nPrinting fixed."));
     QVERIFY(d.shown("updateNotes"));
@@ -804,7 +804,7 @@ private Q_SLOTS:
     QCOMPARE(kinds, (QList<ui::Route::Kind>{ui::Route::Kind::Page, ui::Route::Kind::Dialog,
                                              ui::Route::Kind::Dialog}));
     DialogParts d(app.top()->content());
-    QCOMPARE(d.text("updateVersion"), QStringLiteral("Version 9.0.0  ?  50 MB"));
+    QCOMPARE(d.text("updateVersion"), QStringLiteral("Version 9.0.0  \u2022  50 MB"));
   }
 
   void manualCheckWithoutUpdateNamesTheInstalledVersion() {

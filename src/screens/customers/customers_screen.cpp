@@ -42,6 +42,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
+#include "ui/symbols.h"
 #include "screens/customers/customer_payment_dialog.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "widgets/item_view_actions.h"
@@ -81,7 +82,7 @@ bool CustomerRow::showsBadge() const { return std::abs(balance) > 0.01; }
 
 QString initials(const QString& name) {
   const QString trimmed = name.trimmed();
-  if (trimmed.isEmpty()) return QStringLiteral("?");
+  if (trimmed.isEmpty()) return symbols::kUnknownInitial;
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
   const QStringList words = trimmed.split(blanks, Qt::SkipEmptyParts);
   QString out = firstCharacter(words.first());

@@ -10,6 +10,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "ui/colours.h"
+#include "ui/symbols.h"
 
 namespace dashboard {
 
@@ -356,7 +357,7 @@ RentalRow rentalRow(const RentalRecord& rental, const QDate& today, bool dueRow)
   RentalRow row;
   row.name = rental.text(F::BillingName, QStringLiteral("Walk-in"));
   if (row.name.isEmpty()) {
-    row.initial = QStringLiteral("?");
+    row.initial = symbols::kUnknownInitial;
   } else {
     const int n = row.name.at(0).isHighSurrogate() && row.name.size() > 1 ? 2 : 1;
     row.initial = row.name.left(n).toUpper();

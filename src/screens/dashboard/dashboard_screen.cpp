@@ -41,6 +41,7 @@
 #include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/state_views.h"
+#include "ui/symbols.h"
 #include "widgets/dashboard_top_bar.h"
 #include "screens/dashboard/due_rentals_sheet.h"
 #include "screens/support/support_chat_button.h"
@@ -344,21 +345,12 @@ void DashboardScreen::toggleSidebar() {
 // --- Module navigation ---------------------------------------------------------------------
 
 QString DashboardScreen::pageTitleFor(int index) {
-  switch (index) {
-    case 0: return QStringLiteral("Dashboard");
-    case 1: return QStringLiteral("Tillora");
-    case 2: return QStringLiteral("Items");
-    case 3: return QStringLiteral("Customers");
-    case 4: return QStringLiteral("Rentals");
-    case 5: return QStringLiteral("Reports");
-    case 6: return QStringLiteral("Partners");
-    case 7: return QStringLiteral("Partner Payments");
-    case 8: return QStringLiteral("Locations");
-    case 9: return QStringLiteral("Separation Calculator");
-    case 10: return QStringLiteral("Savings Account");
-    case kSettingsIndex: return QStringLiteral("Settings");
-    default: return QStringLiteral("Dashboard");  // 11 to 16 and every index without a page
+  // Each module is titled by its own name, the sidebar's label for it ("Assets", "Loader Income").
+  if (index == kSettingsIndex) return QStringLiteral("Settings");
+  for (const Sidebar::MenuItem& item : Sidebar::menu()) {
+    if (item.index == index) return item.label;
   }
+  return QStringLiteral("Dashboard");  // an index without a module (the coming-soon page)
 }
 
 QString DashboardScreen::desktopPageTitle() const { return pageTitleFor(state_.selectedIndex); }
@@ -666,7 +658,8 @@ QCoro::Task<> DashboardScreen::refreshDashboard() {
   // Only a refresh that reached the server says so; the figures shown stay either way.
   QString text;
   switch (outcome) {
-    case LoadOutcome::Loaded: text = QStringLiteral("✅ Dashboard refreshed"); break;
+    // The tick rather than an emoji check mark, which the fonts the program runs with do not draw.
+    case LoadOutcome::Loaded: text = symbols::kTick + QStringLiteral(" Dashboard refreshed"); break;
     case LoadOutcome::Offline: text = QStringLiteral("Dashboard not refreshed: No Internet Connection"); break;
     case LoadOutcome::Failed: text = QStringLiteral("Dashboard not refreshed. Please try again."); break;
   }

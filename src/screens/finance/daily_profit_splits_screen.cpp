@@ -22,6 +22,8 @@
 #include "screens/finance/profit_split_logic.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/floating_room.h"
+#include "ui/list_view.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
@@ -192,21 +194,22 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(pare
                                               QStringLiteral("splitsTotalSavings"), summary_), 1);
   grid->addLayout(second);
   contentColumn->addWidget(summary_);
-  empty_ = finance_look::emptyListView(QStringLiteral("splitsEmpty"), QStringLiteral("No profit splits yet"),
+  empty_ = finance_look::emptyListView(QStringLiteral("splitsEmpty"), QStringLiteral("pie_chart"), QStringLiteral("No profit splits yet"),
                                        QStringLiteral("Tap \"New Split\" to record one"), content_);
-  contentColumn->addWidget(empty_);
-  list_ = new QListView(content_);
+  list_ = new ui::ListView(content_);
   list_->setObjectName(QStringLiteral("splitsList"));
   list_->setAccessibleName(QStringLiteral("Profit splits"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setUniformItemSizes(true);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-bottom: 80px; }"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   list_->viewport()->setAutoFillBackground(false);
   model_ = new profit_split::CardsModel(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new profit_split::SplitCardDelegate(model_, list_));
+  // The empty view lies over the list, which stays shown so that it can be pulled to refresh.
+  list_->setEmptyView(empty_);
   new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
   contentColumn->addWidget(list_, 1);
   body_->addWidget(content_);
@@ -215,6 +218,7 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(pare
   new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Split"), colours::indigo600);
   new_->setObjectName(QStringLiteral("splitsNew"));
   connect(new_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("profit split form")); });
+  ui::floating::keepListClear(list_, new_);
 
   state_.data = Json::array();
   state_.loading = true;
@@ -237,9 +241,6 @@ void DailyProfitSplitsScreen::redraw() {
     finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalNet"), profit_split::moneyText(t.net));
     finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalSavings"), profit_split::moneyText(t.savings));
     model_->setSplits(state_.data);
-    const bool none = model_->rowCount() == 0;
-    empty_->setVisible(none);
-    list_->setVisible(!none);
     body_->setCurrentWidget(content_);
   }
   finance_look::placeFloatingButton(this, new_);

@@ -29,6 +29,7 @@ class CardsModel;
 }
 namespace ui {
 class ErrorView;
+class ListView;
 }
 
 class DailyProfitSplitsScreen : public QWidget {
@@ -57,7 +58,7 @@ private:
   QWidget* content_ = nullptr;
   QWidget* summary_ = nullptr;
   QWidget* empty_ = nullptr;
-  QListView* list_ = nullptr;
+  ui::ListView* list_ = nullptr;
   profit_split::CardsModel* model_ = nullptr;
   QPushButton* new_ = nullptr;
 };

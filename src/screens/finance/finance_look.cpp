@@ -97,13 +97,15 @@ void setSummaryCardValue(QWidget* card, const QString& valueName, const QString&
   if (auto* l = card ? card->findChild<QLabel*>(valueName) : nullptr) l->setText(text);
 }
 
-QWidget* emptyListView(const QString& name, const QString& title, const QString& hint, QWidget* parent) {
+QWidget* emptyListView(const QString& name, const QString& icon, const QString& title, const QString& hint, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(name);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 40, 0, 40);
   column->setSpacing(8);
-  auto* glyph = ui::plainLabel(QStringLiteral("??"), QStringLiteral("font-size: 48px; color: #D1D5DB; font-weight: 700;"), box);
+  auto* glyph = new QLabel(box);
+  glyph->setObjectName(name + QStringLiteral("Glyph"));
+  glyph->setPixmap(ui::iconPixmap(icon, QColor(0xD1, 0xD5, 0xDB), 56));
   glyph->setAlignment(Qt::AlignCenter);
   column->addWidget(glyph);
   auto* t = ui::plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), box);

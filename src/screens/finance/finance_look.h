@@ -31,8 +31,8 @@ QWidget* summaryCard(const QString& label, const QColor& colour, const QString& 
                      QWidget* parent);
 void setSummaryCardValue(QWidget* card, const QString& valueName, const QString& text);
 
-// The centred empty view of a list: a large "??", the title and the hint under it.
-QWidget* emptyListView(const QString& name, const QString& title, const QString& hint, QWidget* parent);
+// The centred empty view of a list: a large grey glyph (ui/icons.h), the title and the hint under it.
+QWidget* emptyListView(const QString& name, const QString& icon, const QString& title, const QString& hint, QWidget* parent);
 
 // The grey upper-case caption above a sheet's field ("AMOUNT").
 QLabel* fieldCaption(const QString& text, QWidget* parent);

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/symbols.h"
 
 namespace loader_income {
 
@@ -28,9 +29,11 @@ Card card(const Json& entry) {
   Card c;
   c.vehicle = orFallback(entry, "vehicle_number", QStringLiteral("No vehicle"));
   c.trips = orFallback(entry, "trips_count", QStringLiteral("1")) + QStringLiteral("x");
-  c.driverRoute = orFallback(entry, "driver_name", QStringLiteral("No driver")) + QStringLiteral(" ? ") +
-                  orFallback(entry, "route_from", QStringLiteral("?")) + QStringLiteral(" ? ") +
-                  orFallback(entry, "route_to", QStringLiteral("?"));
+  // The driver, then the route from one place to the other; a place not given shows the mark of a
+  // missing value.
+  c.driverRoute = orFallback(entry, "driver_name", QStringLiteral("No driver")) + u' ' + symbols::kBullet + u' ' +
+                  orFallback(entry, "route_from", symbols::kNone) + u' ' + symbols::kArrow + u' ' +
+                  orFallback(entry, "route_to", symbols::kNone);
   c.date = dateText(json_read::member(entry, "income_date"));
   c.income = QStringLiteral("Income: ") + moneyText(json_read::readAmount(entry, "total_income"));
   const double net = json_read::readAmount(entry, "net_profit");

@@ -19,7 +19,7 @@ QString dateText(const Json& value);
 struct Card {
   QString vehicle;      // "No vehicle" when absent or null
   QString trips;        // "3x"; "1x" when absent or null
-  QString driverRoute;  // "<driver> ? <from> ? <to>"
+  QString driverRoute;  // "<driver> • <from> → <to>", a missing place "—"
   QString date;
   QString income;       // "Income: Rs 1,500"
   QString net;          // "Rs 1,200"

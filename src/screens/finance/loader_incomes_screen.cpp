@@ -22,7 +22,9 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/floating_room.h"
 #include "ui/icons.h"
+#include "ui/list_view.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
@@ -149,18 +151,23 @@ public:
     ui::paintThinRowDivider(*p, QRect(card.left() + 16, card.top(), card.width() - 32, 92));
 
     if (c->partnerSharing) {
-      const QString text = QStringLiteral("?? Partner");
+      // The chip: a people glyph and "Partner".
+      const QString text = QStringLiteral("Partner");
       QFont f = ui::fontPx(12, 600);
-      const QRect pill(card.left() + 16, card.bottom() - 12 - 28, QFontMetrics(f).horizontalAdvance(text) + 20, 26);
+      constexpr int kGlyph = 14;
+      const QRect pill(card.left() + 16, card.bottom() - 12 - 28,
+                       10 + kGlyph + 5 + QFontMetrics(f).horizontalAdvance(text) + 10, 26);
       QColor violet(0x7C, 0x3A, 0xED);
       QColor violetTint = violet;
       violetTint.setAlphaF(0.10);
       p->setPen(Qt::NoPen);
       p->setBrush(violetTint);
       p->drawRoundedRect(pill, 13, 13);
+      p->drawPixmap(pill.left() + 10, pill.center().y() - kGlyph / 2 + 1,
+                    ui::iconPixmap(QStringLiteral("groups"), violet, kGlyph, p->device()->devicePixelRatioF()));
       p->setFont(f);
       p->setPen(violet);
-      p->drawText(pill, Qt::AlignCenter, text);
+      p->drawText(pill.adjusted(10 + kGlyph + 5, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     // The two actions, painted on every card; real buttons lie over the current card's.
     const auto paintAction = [p](const QRect& r, const QString& icon, const QColor& colour) {
@@ -216,22 +223,23 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent) : QWidget(parent), sta
   summaryRow->addWidget(finance_look::summaryCard(QStringLiteral("Net Profit"), colours::indigo600, QStringLiteral("wallet"),
                                                   QStringLiteral("loaderTotalNet"), summary_), 1);
   contentColumn->addWidget(summary_);
-  empty_ = finance_look::emptyListView(QStringLiteral("loaderEmpty"), QStringLiteral("No loader income yet"),
+  empty_ = finance_look::emptyListView(QStringLiteral("loaderEmpty"), QStringLiteral("local_shipping"), QStringLiteral("No loader income yet"),
                                        QStringLiteral("Tap \"New Entry\" to record one"), content_);
-  contentColumn->addWidget(empty_);
-  list_ = new QListView(content_);
+  list_ = new ui::ListView(content_);
   list_->setObjectName(QStringLiteral("loaderList"));
   list_->setAccessibleName(QStringLiteral("Loader income entries"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setUniformItemSizes(true);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-bottom: 80px; }"
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"
                                       "QListView::item:selected { background: transparent; }"));
   list_->viewport()->setAutoFillBackground(false);
   model_ = new loader_income::CardsModel(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new loader_income::LoaderCardDelegate(model_, list_));
+  // The empty view lies over the list, which stays shown so that it can be pulled to refresh.
+  list_->setEmptyView(empty_);
   list_->installEventFilter(this);
   new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
   contentColumn->addWidget(list_, 1);
@@ -263,6 +271,7 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent) : QWidget(parent), sta
   new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Entry"), colours::indigo600);
   new_->setObjectName(QStringLiteral("loaderNew"));
   connect(new_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("loader income form")); });
+  ui::floating::keepListClear(list_, new_);
 
   state_.data = Json::array();
   state_.loading = true;
@@ -289,9 +298,6 @@ void LoaderIncomesScreen::redraw() {
     finance_look::setSummaryCardValue(summary_, QStringLiteral("loaderTotalNet"),
                                       loader_income::moneyText(loader_income::totalNet(state_.data)));
     model_->setEntries(state_.data);
-    const bool none = model_->rowCount() == 0;
-    empty_->setVisible(none);
-    list_->setVisible(!none);
     body_->setCurrentWidget(content_);
   }
   finance_look::placeFloatingButton(this, new_);

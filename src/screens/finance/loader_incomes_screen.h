@@ -25,6 +25,7 @@ class CardsModel;
 }
 namespace ui {
 class ErrorView;
+class ListView;
 }
 
 class LoaderIncomesScreen : public QWidget {
@@ -58,7 +59,7 @@ private:
   QWidget* content_ = nullptr;
   QWidget* summary_ = nullptr;
   QWidget* empty_ = nullptr;
-  QListView* list_ = nullptr;
+  ui::ListView* list_ = nullptr;
   loader_income::CardsModel* model_ = nullptr;
   ItemViewActions* actions_ = nullptr;
   QAbstractButton* edit_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/symbols.h"
 
 namespace partners {
 
@@ -47,7 +48,7 @@ std::optional<QString> profitTotalProblem(double others, double percent) {
 QString partnerShownName(const Json& partner) { return textOf(partner, "name", QStringLiteral("No name")); }
 
 QString initialOf(const QString& shownName) {
-  if (shownName.isEmpty()) return QStringLiteral("?");
+  if (shownName.isEmpty()) return symbols::kUnknownInitial;
   if (shownName.size() > 1 && shownName.at(0).isHighSurrogate()) return shownName.left(2);
   return shownName.left(1).toUpper();
 }

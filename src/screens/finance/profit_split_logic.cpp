@@ -6,6 +6,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/symbols.h"
 
 namespace profit_split {
 
@@ -96,7 +97,7 @@ Card card(const Json& split) {
   c.finalized = statusText == QStringLiteral("finalized");
   c.status = statusText.toUpper();
   c.netLine = QStringLiteral("Net: ") + moneyText(json_read::readAmount(split, "net_profit")) +
-              QStringLiteral("  ?  Savings: ") + moneyText(json_read::readAmount(split, "savings_amount"));
+              QStringLiteral("  ") + symbols::kBullet + QStringLiteral("  Savings: ") + moneyText(json_read::readAmount(split, "savings_amount"));
   c.distributable = moneyText(json_read::readAmount(split, "distributable_amount"));
   c.partner1 = moneyText(json_read::readAmount(split, "partner1_share"));
   c.partner2 = moneyText(json_read::readAmount(split, "partner2_share"));

@@ -56,7 +56,7 @@ struct Card {
   QString date;     // "7 Mar 2025"; the raw text when it is no date
   QString status;   // upper-cased; "PENDING" when absent or null
   bool finalized = false;  // exactly "finalized": green; amber otherwise
-  QString netLine;  // "Net: Rs 6,000  ?  Savings: Rs 1,200"
+  QString netLine;  // "Net: Rs 6,000  •  Savings: Rs 1,200"
   QString distributable, partner1, partner2;
 };
 Card card(const Json& split);

@@ -136,7 +136,8 @@ SeparationCalculatorScreen::SeparationCalculatorScreen(QWidget* parent) : QWidge
   auto* emptyColumn = new QVBoxLayout(emptyResults_);
   emptyColumn->setAlignment(Qt::AlignCenter);
   emptyColumn->setSpacing(8);
-  auto* glyph = ui::plainLabel(QStringLiteral("??"), QStringLiteral("font-size: 56px; color: #D1D5DB; font-weight: 700;"), emptyResults_);
+  auto* glyph = new QLabel(emptyResults_);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("calculate"), QColor(0xD1, 0xD5, 0xDB), 64));
   glyph->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(glyph);
   auto* none = ui::plainLabel(QStringLiteral("No results yet"), QStringLiteral("font-size: 18px; font-weight: 700; color: #374151;"), emptyResults_);

@@ -4,6 +4,7 @@
 
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/symbols.h"
 
 namespace separation {
 
@@ -27,7 +28,7 @@ PartnerRow partnerRow(const Json& partner) {
   PartnerRow row;
   const Json& name = json_read::member(partner, "name");
   row.name = name.is_null() ? QStringLiteral("Unknown") : json_read::textForm(name);
-  row.initial = row.name.isEmpty() ? QStringLiteral("?") : row.name.left(1).toUpper();
+  row.initial = row.name.isEmpty() ? symbols::kUnknownInitial : row.name.left(1).toUpper();
   row.initialInvestment = figureText(partner, "initial_investment");
   row.total = figureText(partner, "total");
   return row;

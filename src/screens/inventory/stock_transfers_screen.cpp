@@ -26,6 +26,7 @@
 #include "ui/app_bar.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
+#include "ui/symbols.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_helpers.h"
@@ -140,7 +141,7 @@ void StockTransfersScreen::redraw() {
   row->addWidget(glyph);
   row->addWidget(transferText("transfersSummaryLabel", QStringLiteral("Total Transfers:"),
                               QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 600;"), summary), 1);
-  row->addWidget(transferText("transfersSummary", QStringLiteral("%1  ·  %2 qty").arg(transfers_.size()).arg(totalQty()),
+  row->addWidget(transferText("transfersSummary", (QStringLiteral("%1  ") + symbols::kBullet + QStringLiteral("  %2 qty")).arg(transfers_.size()).arg(totalQty()),
                               QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 700;"), summary));
   column->addWidget(summary);
   if (transfers_.empty()) {
@@ -188,12 +189,12 @@ QWidget* StockTransfersScreen::transferCard(const Json& transfer) {
   texts->addWidget(transferText("transferItem", itemName, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
   auto* route = new QHBoxLayout();
   route->setSpacing(6);
-  route->addWidget(transferText("transferFrom", nameOrMark(transfer, "from_location", QStringLiteral("?")),
+  route->addWidget(transferText("transferFrom", nameOrMark(transfer, "from_location", symbols::kNone),
                                 QStringLiteral("color: #374151; font-size: 13px;"), card));
   auto* arrow = new QLabel(card);
   arrow->setPixmap(ui::iconPixmap(QStringLiteral("arrow_forward"), QColor(0x9C, 0xA3, 0xAF), 14));
   route->addWidget(arrow);
-  route->addWidget(transferText("transferTo", nameOrMark(transfer, "to_location", QStringLiteral("?")),
+  route->addWidget(transferText("transferTo", nameOrMark(transfer, "to_location", symbols::kNone),
                                 QStringLiteral("color: #374151; font-size: 13px;"), card));
   route->addStretch();
   texts->addLayout(route);
@@ -360,7 +361,7 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   note_->setFixedHeight(note_->fontMetrics().lineSpacing() * 3 + 26);
   note_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {item_}));
-  fields->addWidget(ui::formSectionCard(QStringLiteral("From → To"), {from_, to_, pair}));
+  fields->addWidget(ui::formSectionCard(QStringLiteral("From ") + symbols::kArrow + QStringLiteral(" To"), {from_, to_, pair}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Note"), {note_}));
   save_ = ui::makeButton(QStringLiteral("Save Transfer"), ui::ButtonVariant::Raised, content);
   save_->setObjectName(QStringLiteral("transferSave"));

@@ -8,6 +8,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/symbols.h"
 
 namespace purchasing {
 
@@ -67,7 +68,7 @@ QString listDate(const RecordSet::Value& value) {
 
 PurchaseCardText purchaseCardText(const RecordSet& p, size_t r) {
   PurchaseCardText t;
-  t.number = p.text(r, PurchaseNumber, QStringLiteral("?"));
+  t.number = p.text(r, PurchaseNumber, symbols::kNone);
   const QString status = p.text(r, PurchaseStatus, QStringLiteral("unpaid"));
   t.status = status.toUpper();
   t.statusColour = status == QLatin1String("paid")      ? 0xFF10B981u
@@ -271,7 +272,7 @@ Json filterSuppliers(const Json& suppliers, const QString& query) {
 QString supplierShownName(const Json& supplier) { return textOf(supplier, "name", QStringLiteral("No name")); }
 
 QString supplierInitial(const QString& shownName) {
-  if (shownName.isEmpty()) return QStringLiteral("?");
+  if (shownName.isEmpty()) return symbols::kUnknownInitial;
   if (shownName.size() > 1 && shownName.at(0).isHighSurrogate()) return shownName.left(2);
   return shownName.left(1).toUpper();
 }

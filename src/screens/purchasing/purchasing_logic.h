@@ -38,7 +38,7 @@ QString listDate(const RecordSet::Value& value);
 
 // What a purchase card shows.
 struct PurchaseCardText {
-  QString number;        // "?" when missing
+  QString number;        // symbols::kNone when missing
   QString status;        // upper case; UNPAID when missing
   unsigned statusColour; // 0xAARRGGBB
   QString parties;       // supplier, separator, location

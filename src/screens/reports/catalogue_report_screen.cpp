@@ -16,6 +16,8 @@
 #include "services/api_service.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/floating_room.h"
+#include "ui/list_view.h"
 #include "ui/icons.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
@@ -157,7 +159,7 @@ private:
 };
 
 struct KindLook {
-  QString objectName, title, heading, emptyGlyph, emptyTitle, emptyHint;
+  QString objectName, title, heading, emptyIcon, emptyTitle, emptyHint;
   QString moneyLabel, moneyIcon;
   QColor moneyColour;
   QColor qtyColour;
@@ -168,17 +170,17 @@ KindLook lookOf(Kind kind) {
   switch (kind) {
     case Kind::Categories:
       return {QStringLiteral("CategoryReportScreen"), QStringLiteral("Category Report"), QStringLiteral("CATEGORIES BY REVENUE"),
-              QStringLiteral("???"), QStringLiteral("No category data yet"), QString(), QStringLiteral("Total Revenue"),
+              QStringLiteral("category"), QStringLiteral("No category data yet"), QString(), QStringLiteral("Total Revenue"),
               QStringLiteral("trending_up"), colours::emerald500, kPurple, QStringLiteral("label")};
     case Kind::Items:
       return {QStringLiteral("ItemReportScreen"), QStringLiteral("Item Revenue Report"), QStringLiteral("TOP ITEMS BY REVENUE"),
-              QStringLiteral("??"), QStringLiteral("No item data yet"), QStringLiteral("Items will appear here after rentals are returned"),
+              QStringLiteral("inventory"), QStringLiteral("No item data yet"), QStringLiteral("Items will appear here after rentals are returned"),
               QStringLiteral("Total Revenue"), QStringLiteral("trending_up"), colours::emerald500, colours::indigo600,
               QStringLiteral("inventory")};
     case Kind::Stock: break;
   }
   return {QStringLiteral("StockSummaryReportScreen"), QStringLiteral("Stock Summary"), QStringLiteral("STOCK BREAKDOWN"),
-          QStringLiteral("??"), QStringLiteral("No stock data"), QString(), QStringLiteral("Total Value"), QStringLiteral("wallet"),
+          QStringLiteral("package"), QStringLiteral("No stock data"), QString(), QStringLiteral("Total Value"), QStringLiteral("wallet"),
           colours::indigo600, colours::emerald500, QStringLiteral("inventory")};
 }
 
@@ -249,8 +251,12 @@ CatalogueReportScreen::CatalogueReportScreen(Kind kind, QWidget* parent)
   empty_->setObjectName(QStringLiteral("catalogueEmpty"));
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setContentsMargins(0, 40, 0, 40);
-  for (const auto& [text, style] : {std::pair{look.emptyGlyph, QStringLiteral("font-size: 48px; color: #D1D5DB; font-weight: 700;")},
-                                    std::pair{look.emptyTitle, QStringLiteral("font-size: 15px; color: #6B7280; font-weight: 600;")},
+  auto* glyph = new QLabel(empty_);
+  glyph->setObjectName(QStringLiteral("catalogueEmptyGlyph"));
+  glyph->setPixmap(ui::iconPixmap(look.emptyIcon, QColor(0xD1, 0xD5, 0xDB), 56));
+  glyph->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(glyph);
+  for (const auto& [text, style] : {std::pair{look.emptyTitle, QStringLiteral("font-size: 15px; color: #6B7280; font-weight: 600;")},
                                     std::pair{look.emptyHint, QStringLiteral("font-size: 12.5px; color: #9CA3AF;")}}) {
     if (text.isEmpty()) continue;
     auto* l = ui::plainLabel(text, style, empty_);
@@ -258,20 +264,22 @@ CatalogueReportScreen::CatalogueReportScreen(Kind kind, QWidget* parent)
     emptyColumn->addWidget(l);
   }
   emptyColumn->addStretch(1);
-  contentColumn->addWidget(empty_);
-  list_ = new QListView(content);
+  list_ = new ui::ListView(content);
   list_->setObjectName(QStringLiteral("catalogueList"));
   list_->setAccessibleName(look.heading);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setUniformItemSizes(true);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-bottom: 40px; }"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   list_->viewport()->setAutoFillBackground(false);
   model_ = new EntriesModel(list_);
   model_->kind = kind;
   list_->setModel(model_);
   list_->setItemDelegate(new EntryDelegate(model_, list_));
+  // The empty view lies over the list, which stays shown so that it can be pulled to refresh.
+  list_->setEmptyView(empty_);
+  ui::floating::keepListClear(list_);
   new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
   contentColumn->addWidget(list_, 1);
   body_->addWidget(content);
@@ -302,8 +310,6 @@ void CatalogueReportScreen::redraw() {
   model_->setRows(std::move(view.rows));
   heading_->setVisible(!none);
   if (stockHeader_) stockHeader_->setVisible(!none);
-  empty_->setVisible(none);
-  list_->setVisible(!none);
   body_->setCurrentIndex(2);
 }
 

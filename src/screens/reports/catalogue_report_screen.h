@@ -23,6 +23,7 @@ class EntriesModel;
 }
 namespace ui {
 class ErrorView;
+class ListView;
 }
 
 class CatalogueReportScreen : public QWidget {
@@ -48,6 +49,6 @@ private:
   QLabel* heading_ = nullptr;
   QWidget* stockHeader_ = nullptr;
   QWidget* empty_ = nullptr;
-  QListView* list_ = nullptr;
+  ui::ListView* list_ = nullptr;
   catalogue_report::EntriesModel* model_ = nullptr;
 };

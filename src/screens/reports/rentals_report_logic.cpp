@@ -4,6 +4,7 @@
 
 #include "core/formats.h"
 #include "screens/dashboard/dashboard_home_data.h"
+#include "ui/symbols.h"
 
 namespace rentals_report {
 
@@ -114,7 +115,7 @@ ReportRow rowOf(const RentalRecord& rental) {
   row.phone = rental.text(RrField::CustomerPhone);
   row.startDate = formats::datePart(rental.text(RrField::StartDatetime));
   const QString returned = rental.text(RrField::ReturnDatetime);
-  row.returnDate = returned.isEmpty() ? QStringLiteral("?") : formats::datePart(returned);
+  row.returnDate = returned.isEmpty() ? symbols::kNone : formats::datePart(returned);
   row.open = rental.stringIs(RrField::Status, "open");
   row.total = rental.amount(RrField::TotalAmount);
   row.due = amountDue(rental);
@@ -124,9 +125,12 @@ ReportRow rowOf(const RentalRecord& rental) {
 QString rowText(const ReportRow& row) {
   QStringList parts{row.name, QStringLiteral("#") + row.number};
   if (!row.phone.isEmpty()) parts << row.phone;
-  parts << QStringLiteral("Start ") + row.startDate << QStringLiteral("Return ") + row.returnDate
+  // What a screen reader says in place of the marks the cells draw: no return date yet, and the
+  // tick of a settled balance.
+  parts << QStringLiteral("Start ") + row.startDate
+        << (row.returnDate == symbols::kNone ? QStringLiteral("Not returned") : QStringLiteral("Return ") + row.returnDate)
         << (row.open ? QStringLiteral("OPEN") : QStringLiteral("DONE")) << moneyText(row.total)
-        << (row.due > 0 ? moneyText(row.due) : QStringLiteral("?"));
+        << (row.due > 0 ? moneyText(row.due) : QStringLiteral("Balance settled"));
   return parts.join(QStringLiteral(", "));
 }
 

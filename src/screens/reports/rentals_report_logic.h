@@ -75,7 +75,7 @@ struct ReportRow {
   QString number;      // rental_number, else id
   QString phone;
   QString startDate;   // the part of start_datetime before "T"
-  QString returnDate;  // the same of return_datetime, "?" when absent or empty
+  QString returnDate;  // the same of return_datetime, symbols::kNone when absent or empty
   bool open = false;
   double total = 0;
   double due = 0;

@@ -24,6 +24,9 @@
 #include "services/sync_manager.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
+#include "ui/floating_room.h"
+#include "ui/list_view.h"
+#include "ui/symbols.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/messenger.h"
@@ -167,7 +170,7 @@ public:
       p->drawText(c.balance, Qt::AlignRight | Qt::AlignVCenter, elide(moneyText(r->due), c.balance.width()));
     } else {
       p->setPen(colours::emerald500);
-      p->drawText(c.balance, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("?"));
+      p->drawText(c.balance, Qt::AlignRight | Qt::AlignVCenter, symbols::kTick);
     }
     ui::paintThinRowDivider(*p, option.rect);
     p->restore();
@@ -420,7 +423,11 @@ QWidget* ReportsScreen::buildList() {
     l->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(l);
   };
-  centred(QStringLiteral("??"), QStringLiteral("font-size: 48px; color: #D1D5DB; font-weight: 700;"));
+  auto* glyph = new QLabel(empty);
+  glyph->setObjectName(QStringLiteral("reportEmptyGlyph"));
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("receipt"), QColor(0xD1, 0xD5, 0xDB), 56));
+  glyph->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(glyph);
   centred(QStringLiteral("No rentals found"), QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"));
   centred(QStringLiteral("Try a different date range or status"), QStringLiteral("font-size: 12.5px; color: #6B7280;"));
   listStack_->addWidget(empty);
@@ -459,7 +466,7 @@ QWidget* ReportsScreen::buildList() {
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->addWidget(band);
   column->addWidget(header);
-  table_ = new QListView(card);
+  table_ = new ui::ListView(card);
   table_->setObjectName(QStringLiteral("reportTable"));
   table_->setAccessibleName(QStringLiteral("Rentals"));
   table_->setFrameShape(QFrame::NoFrame);
@@ -473,6 +480,7 @@ QWidget* ReportsScreen::buildList() {
   connect(table_, &QListView::clicked, this, [this](const QModelIndex& i) { spawn(openDetail(i.row()), QStringLiteral("report detail")); });
   table_->installEventFilter(this);
   column->addWidget(table_, 1);
+  ui::floating::keepListClear(table_);
   listStack_->addWidget(card);
   return listStack_;
 }
@@ -489,7 +497,7 @@ void ReportsScreen::redraw() {
   }
   body_->setCurrentIndex(2);
   const QDateTime now = Clock::instance().now();
-  rangeText_->setText(rangeDateText(range_.start, zone_) + QStringLiteral(" → ") + rangeDateText(range_.end, zone_));
+  rangeText_->setText(rangeDateText(range_.start, zone_) + u' ' + symbols::kArrow + u' ' + rangeDateText(range_.end, zone_));
   dayCount_->setText(QString::number(dayCount(range_)) + QStringLiteral(" days"));
   QString quick;
   for (const Quick key : {Quick::Today, Quick::Week, Quick::Month}) {

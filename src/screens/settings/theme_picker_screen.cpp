@@ -84,8 +84,8 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   QFont emojiFont = font();
   emojiFont.setPixelSize(22);
   p.setFont(emojiFont);
-  p.setPen(QColor(0x11, 0x18, 0x27));
-  // The emoji where a font can draw it; a dot in the theme's colour otherwise.
+  p.setPen(theme_.primary);
+  // The theme's mark in its colour where a font can draw it; a dot in that colour otherwise.
   const QList<uint> codepoints = theme_.emoji.toUcs4();
   if (!codepoints.isEmpty() && QFontMetrics(emojiFont).inFontUcs4(codepoints.first())) {
     p.drawText(QRectF(left, card.top() + 10, 34, 32), Qt::AlignVCenter | Qt::AlignLeft, theme_.emoji);

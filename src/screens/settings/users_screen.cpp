@@ -32,6 +32,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
+#include "ui/symbols.h"
 
 namespace users_ui {
 
@@ -41,7 +42,7 @@ QString shownName(const Json& member) {
 }
 
 QString initialOf(const QString& shownName) {
-  if (shownName.isEmpty()) return QStringLiteral("?");
+  if (shownName.isEmpty()) return symbols::kUnknownInitial;
   if (shownName.size() > 1 && shownName.at(0).isHighSurrogate() && shownName.at(1).isLowSurrogate()) {
     return shownName.left(2).toUpper();
   }

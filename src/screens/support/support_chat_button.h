@@ -18,6 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ui/floating_room.h"
+
 class QStackedWidget;
 class QVariantAnimation;
 
@@ -31,11 +33,12 @@ class SupportChatButton : public QAbstractButton {
 public:
   static inline std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
   // The circle's diameter and the room around it for the badge and the halo.
-  static constexpr int kDiameter = 60;
+  static constexpr int kDiameter = ui::floating::kChatButton;
   static constexpr int kMargin = 10;
   // Space between the button and the frame's edges, and above a page's floating button.
-  static constexpr int kEdge = 24;
-  static constexpr int kGap = 12;
+  // (The lists under them leave room for the stack by the same figures: ui/floating_room.h.)
+  static constexpr int kEdge = ui::floating::kEdge;
+  static constexpr int kGap = ui::floating::kGap;
 
   explicit SupportChatButton(QWidget* parent = nullptr);
   ~SupportChatButton() override;

@@ -1,0 +1,39 @@
+#pragma once
+// A list view that can leave room below its last row and show an empty view over itself:
+// - bottomRoom: scrolled to its end, the rows stop that many pixels above the bottom of the view,
+//   so that a floating button over that corner covers none of them (ui/floating_room.h says how
+//   much). The view scrolls by pixel.
+// - emptyView: a widget (the page's "nothing here yet") shown over the view's area while the
+//   model has no rows. The list itself stays shown underneath, so that a pull-to-refresh attached
+//   to it still works on an empty list.
+#include <QListView>
+#include <QPointer>
+
+namespace ui {
+
+class ListView : public QListView {
+  Q_OBJECT
+public:
+  explicit ListView(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+
+  void setBottomRoom(int pixels);
+  int bottomRoom() const { return bottomRoom_; }
+
+  // The view takes `view` over (null: none).
+  void setEmptyView(QWidget* view);
+  QWidget* emptyView() const { return empty_; }
+
+protected:
+  void updateGeometries() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void placeEmptyView();
+  int bottomRoom_ = 0;
+  QPointer<QWidget> empty_;
+  QList<QMetaObject::Connection> modelConnections_;
+};
+
+}  // namespace ui
