@@ -1,6 +1,8 @@
 #include "ui/list_view.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace ui {
@@ -31,8 +33,25 @@ void ListView::setBottomRoom(int pixels) {
 void ListView::setEmptyView(QWidget* view) {
   if (empty_ && empty_ != view) empty_->deleteLater();
   empty_ = view;
-  if (view) view->setParent(viewport());
+  if (view) {
+    view->setParent(viewport());
+    view->installEventFilter(this);
+  }
   placeEmptyView();
+}
+
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel over the empty view (its texts pass it on to it) goes on to the list's viewport,
+  // where scrolling and pulling are handled.
+  if (watched == empty_ && event->type() == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPointF at = empty_->mapTo(viewport(), wheel->position().toPoint());
+    QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                          wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+    QCoreApplication::sendEvent(viewport(), &forwarded);
+    return true;
+  }
+  return QListView::eventFilter(watched, event);
 }
 
 void ListView::placeEmptyView() {

@@ -4,8 +4,8 @@
 //   so that a floating button over that corner covers none of them (ui/floating_room.h says how
 //   much). The view scrolls by pixel.
 // - emptyView: a widget (the page's "nothing here yet") shown over the view's area while the
-//   model has no rows. The list itself stays shown underneath, so that a pull-to-refresh attached
-//   to it still works on an empty list.
+//   model has no rows. The list itself stays shown underneath, and the wheel over the empty view
+//   reaches the list's viewport, so that a pull-to-refresh attached to it works on an empty list.
 #include <QListView>
 #include <QPointer>
 
@@ -26,6 +26,7 @@ public:
   QWidget* emptyView() const { return empty_; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void updateGeometries() override;
   void resizeEvent(QResizeEvent* event) override;
 

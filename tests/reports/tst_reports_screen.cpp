@@ -74,7 +74,8 @@ private Q_SLOTS:
     ReportsScreen* page = open(app);
     QVERIFY(page);
     QCOMPARE(reportLabel(page, "reportDayCount"), QStringLiteral("31 days"));
-    QCOMPARE(reportLabel(page, "reportRangeText"), QStringLiteral("11 Feb 2025 → 13 Mar 2025"));
+    // Each date is held together by no-break spaces.
+    QCOMPARE(reportLabel(page, "reportRangeText"), QStringLiteral("11\u00A0Feb\u00A02025 → 13\u00A0Mar\u00A02025"));
     QVERIFY(chipOn(page, "reportQuickMonth"));
     QVERIFY(!chipOn(page, "reportQuickToday"));
     QVERIFY(chipOn(page, "reportStatusAll"));

@@ -35,6 +35,8 @@
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
+#include "ui/floating_room.h"
+#include "ui/list_view.h"
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
 #include "ui/icons.h"
@@ -434,7 +436,7 @@ void CustomersScreen::build() {
   listBox_ = new QWidget(body_);
   auto* listMargins = new QVBoxLayout(listBox_);
   listMargins->setContentsMargins(10, 4, 10, 0);
-  list_ = new QListView(listBox_);
+  list_ = new ui::ListView(listBox_);
   listMargins->addWidget(list_);
   list_->setObjectName(QStringLiteral("customersList"));
   list_->setAccessibleName(QStringLiteral("Customers"));
@@ -534,6 +536,7 @@ void CustomersScreen::build() {
   newButton_->setCursor(Qt::PointingHandCursor);
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
   newButton_->raise();
+  ui::floating::keepListClear(list_, newButton_);
 }
 
 QWidget* CustomersScreen::buildStatsBar() {

@@ -12,6 +12,7 @@
 #include "screens/dashboard/dashboard_lists.h"
 #include "screens/dashboard/dashboard_look.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "ui/floating_room.h"
 #include "ui/screen_helpers.h"
 
 namespace {
@@ -107,6 +108,7 @@ DashboardHome::DashboardHome(QWidget* parent) : QWidget(parent) {
 
   layout->addStretch(1);
   scroll->setWidget(column_);
+  ui::floating::keepListClear(scroll);
 }
 
 void DashboardHome::showState(const DashboardState& state) {

@@ -280,7 +280,10 @@ void StatCard::resizeEvent(QResizeEvent* event) {
 
 StatGrid::StatGrid(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("statGrid"));
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Its height follows its width (heightForWidth). Not Fixed: a fixed height would make the page's
+  // column take sizeHint()'s height (the grid at 700 pixels wide) as its least height, leaving a
+  // blank stretch below the summary row of a wide page.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 }

@@ -26,7 +26,9 @@
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
+#include "ui/list_view.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
@@ -159,14 +161,14 @@ SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   body_->addWidget(message_);
-  list_ = new QListView(body_);
+  list_ = new ui::ListView(body_);
   list_->setObjectName(QStringLiteral("savingsList"));
   list_->setAccessibleName(QStringLiteral("Savings entries"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setUniformItemSizes(true);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 8px; padding-bottom: 90px; }"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 8px; }"));
   list_->viewport()->setAutoFillBackground(false);
   model_ = new savings::EntriesModel(list_);
   list_->setModel(model_);
@@ -177,6 +179,7 @@ SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
   add_ = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"), colours::indigo600);
   add_->setObjectName(QStringLiteral("savingsAdd"));
   connect(add_, &QPushButton::clicked, this, [this] { spawn(showAddEntrySheet(), QStringLiteral("savings sheet")); });
+  ui::floating::keepListClear(list_, add_);
 
   state_.data = Json::array();
   state_.loading = true;

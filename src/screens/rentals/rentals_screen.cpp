@@ -35,6 +35,7 @@
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
 #include "ui/field_icons.h"
+#include "ui/floating_room.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -343,6 +344,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   auto* header = new rentals_table::RentalsTableHeader(table_, tablePage);
   tableLayout->addWidget(header);
   tableLayout->addWidget(table_, 1);
+  ui::floating::keepListClear(table_);
   tableStack_->addWidget(tablePage);
   auto* empty = new ui::EmptyView(QStringLiteral("inbox"), QStringLiteral("No rentals found"),
                                   QStringLiteral("Try a different filter or search"), tableStack_);

@@ -289,6 +289,8 @@ QWidget* ReportsScreen::buildFilterPanel() {
   box->setAccessibleName(QStringLiteral("Date range"));
   box->setCursor(Qt::PointingHandCursor);
   box->setMinimumHeight(60);
+  // As tall as its texts need at its width (heightForWidth): the range may take two lines.
+  box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   box->setStyleSheet(QStringLiteral("QPushButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"
                                     "QPushButton:focus { border: 2px solid #4F46E5; }"));
   auto* boxRow = new QHBoxLayout(box);
@@ -301,6 +303,7 @@ QWidget* ReportsScreen::buildFilterPanel() {
   texts->setSpacing(2);
   rangeText_ = ui::plainLabel(QString(), QStringLiteral("font-size: 13px; font-weight: 600; color: #111827; background: transparent;"), box);
   rangeText_->setObjectName(QStringLiteral("reportRangeText"));
+  rangeText_->setWordWrap(true);
   dayCount_ = ui::plainLabel(QString(), QStringLiteral("font-size: 12px; color: #6B7280; background: transparent;"), box);
   dayCount_->setObjectName(QStringLiteral("reportDayCount"));
   texts->addWidget(rangeText_);
@@ -497,7 +500,11 @@ void ReportsScreen::redraw() {
   }
   body_->setCurrentIndex(2);
   const QDateTime now = Clock::instance().now();
-  rangeText_->setText(rangeDateText(range_.start, zone_) + u' ' + symbols::kArrow + u' ' + rangeDateText(range_.end, zone_));
+  // Each date holds together (no-break spaces); where the panel is too narrow for the line (a
+  // short window gives the panel a scroll bar), the text breaks after the arrow instead of being cut.
+  const auto unbroken = [](QString date) { return date.replace(u' ', QChar(0x00A0)); };
+  rangeText_->setText(unbroken(rangeDateText(range_.start, zone_)) + u' ' + symbols::kArrow + u' ' +
+                      unbroken(rangeDateText(range_.end, zone_)));
   dayCount_->setText(QString::number(dayCount(range_)) + QStringLiteral(" days"));
   QString quick;
   for (const Quick key : {Quick::Today, Quick::Week, Quick::Month}) {

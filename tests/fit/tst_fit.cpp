@@ -1,0 +1,392 @@
+// The module pages inside the dashboard frame, with enough records to scroll, in a window that
+// fills the screen's free area (as the window controller opens it): scrolled to its end, no row,
+// text, amount or control of a page lies under a floating button (the page's own or the frame's
+// support chat button above it). Run on a 1920x1080 screen and on a 1366x768 one; pictures of
+// each page are saved as fit_<page>_<width>x<height> (SHOP_SCREENSHOT_DIR).
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QObject>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QStackedWidget>
+#include <QTest>
+#include <algorithm>
+
+#include "api/api_test_util.h"
+#include "core/app_config.h"
+#include "core/json_read.h"
+#include "platform/clock.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/pos/tillora_screen.h"
+#include "screens/reports/catalogue_report_screen.h"
+#include "screens/support/support_chat_button.h"
+#include "services/auth_service.h"
+#include "services/settings_cache.h"
+#include "support/app_fixture.h"
+#include "support/fake_shop.h"
+#include "support/fake_shop_server.h"
+#include "support/test_env.h"
+#include "ui/navigator.h"
+
+using test_support::FakeShop;
+
+namespace {
+
+QRect inWindow(const QWidget* w, const QRect& r) { return QRect(w->mapTo(w->window(), r.topLeft()), r.size()); }
+
+// The part of `r` (in `w`'s coordinates) that its ancestors let show, in window coordinates.
+QRect shownPart(const QWidget* w, QRect r) {
+  QRect out = inWindow(w, r);
+  for (const QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget()) {
+    out &= inWindow(a, a->rect());
+  }
+  return out;
+}
+
+struct Floating {
+  QString name;
+  QRect rect;  // in window coordinates
+};
+
+// The floating buttons over the page: its own (a visible button child that its layout does not
+// place) and the frame's support chat button (its circle).
+QList<Floating> floatingButtons(QWidget* page, DashboardScreen* dash) {
+  QList<Floating> out;
+  const QLayout* layout = page->layout();
+  for (QObject* o : page->children()) {
+    auto* b = qobject_cast<QAbstractButton*>(o);
+    if (!b || !b->isVisible() || (layout && layout->indexOf(b) >= 0)) continue;
+    out.append({b->objectName(), inWindow(b, b->rect())});
+  }
+  if (auto* chat = dash->findChild<SupportChatButton*>(QStringLiteral("supportChatButton")); chat && chat->isVisible()) {
+    const int m = SupportChatButton::kMargin;
+    out.append({chat->objectName(), inWindow(chat, chat->rect().adjusted(m, m, -m, -m))});
+  }
+  return out;
+}
+
+bool isInside(const QWidget* w, const QList<QWidget*>& ancestors) {
+  for (const QWidget* a : ancestors) {
+    if (a == w || a->isAncestorOf(w)) return true;
+  }
+  return false;
+}
+
+// Scrolls every scroll area of the page to its end, the outer ones first.
+void scrollToTheEnd(QWidget* page) {
+  QList<QAbstractScrollArea*> areas = page->findChildren<QAbstractScrollArea*>();
+  const auto depth = [](const QWidget* w) {
+    int d = 0;
+    for (; w; w = w->parentWidget()) ++d;
+    return d;
+  };
+  std::sort(areas.begin(), areas.end(), [&](auto* a, auto* b) { return depth(a) < depth(b); });
+  for (QAbstractScrollArea* a : areas) {
+    if (!a->isVisible()) continue;
+    a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
+    QTest::qWait(30);
+  }
+}
+
+// What shows on the page and lies under a floating button: the rows of its lists and its
+// visible texts, pictures and controls.
+QStringList coveredParts(QWidget* page, const QList<Floating>& floating) {
+  QStringList out;
+  QList<QWidget*> buttons;
+  for (QObject* o : page->children()) {
+    if (auto* w = qobject_cast<QWidget*>(o); w && !(page->layout() && page->layout()->indexOf(w) >= 0)) buttons << w;
+  }
+  const auto check = [&](const QString& what, const QRect& shown) {
+    if (shown.isEmpty()) return;
+    for (const Floating& f : floating) {
+      if (shown.intersects(f.rect)) out << QStringLiteral("%1 under %2").arg(what, f.name);
+    }
+  };
+  for (QAbstractItemView* view : page->findChildren<QAbstractItemView*>()) {
+    if (!view->isVisible() || !view->model()) continue;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+      // The row's whole band across the list: in a grid a card missing from the last row must
+      // not hide that the row's place runs under the buttons.
+      const QRect r = view->visualRect(index);
+      if (!r.intersects(view->viewport()->rect())) continue;
+      const QRect band(0, r.top(), view->viewport()->width(), r.height());
+      check(QStringLiteral("%1 row %2 (%3)").arg(view->objectName()).arg(row).arg(index.data().toString().left(40)),
+            shownPart(view->viewport(), band));
+    }
+  }
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisible() || isInside(w, buttons)) continue;
+    QString what;
+    if (auto* l = qobject_cast<QLabel*>(w); l && (!l->text().isEmpty() || !l->pixmap().isNull())) {
+      what = QStringLiteral("label \"%1\"").arg(l->text().left(40));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      what = QStringLiteral("button \"%1\"").arg(b->text().isEmpty() ? b->objectName() : b->text());
+    } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+      what = QStringLiteral("field %1").arg(w->objectName());
+    }
+    if (!what.isEmpty()) check(what, shownPart(w, w->rect()));
+  }
+  return out;
+}
+
+}  // namespace
+
+class FitTest : public QObject {
+  Q_OBJECT
+
+  test_support::FakeShopServer server_;
+  FakeShop shop_;
+  FakeShop::Account demo_;
+
+  // Records enough for every list to scroll, with long texts where a card shows one.
+  void seedLongLists() {
+    const long long t = demo_.tenantId;
+    for (int i = 1; i <= 36; ++i) {
+      Json item = Json::object();
+      item["name"] = QStringLiteral("Extra item %1 with a long descriptive name").arg(i).toStdString();
+      item["daily_rate"] = 100.0 * i;
+      item["quantity"] = i % 7;
+      item["purchase_price"] = 1000.0 * i;
+      item["status"] = i % 3 ? "available" : "rented";
+      item["description"] = "Seeded for the fit of the page";
+      shop_.insert(t, "items", item);
+
+      Json customer = Json::object();
+      customer["name"] = QStringLiteral("Customer number %1").arg(i).toStdString();
+      customer["phone"] = QStringLiteral("0300-55%1").arg(10000 + i).toStdString();
+      customer["cnic"] = QStringLiteral("35202%1").arg(1000000 + i * 7, 8, 10, QChar(u'0')).toStdString();
+      customer["address"] = "Lahore";
+      shop_.insert(t, "customers", customer);
+
+      Json loader = Json::object();
+      loader["income_date"] = QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate).toStdString();
+      loader["total_income"] = 5000.0 + i;
+      loader["vehicle_number"] = QStringLiteral("LES-%1").arg(1000 + i).toStdString();
+      loader["driver_name"] = "Nadeem";
+      loader["route_from"] = "Lahore";
+      loader["route_to"] = "Sheikhupura";
+      loader["trips_count"] = 2;
+      loader["fuel_expense"] = 1000.0;
+      loader["has_partner_sharing"] = i % 2 == 0;
+      shop_.insert(t, "loader_incomes", loader);
+
+      Json split = Json::object();
+      split["date"] = QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate).toStdString();
+      split["total_income"] = 18000.0;
+      split["total_expense"] = 6000.0;
+      split["net_profit"] = 12000.0;
+      split["savings_percent"] = 20.0;
+      split["savings_amount"] = 2400.0;
+      split["distributable_amount"] = 9600.0;
+      split["partner1_share"] = 5760.0;
+      split["partner2_share"] = 3840.0;
+      split["status"] = i % 2 ? "finalized" : "pending";
+      shop_.insert(t, "daily_profit_splits", split);
+
+      Json saving = Json::object();
+      saving["date"] = QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate).toStdString();
+      saving["type"] = i % 4 ? "deposit" : "withdrawal";
+      saving["amount"] = 1000.0 * i;
+      saving["note"] = "Seeded entry";
+      shop_.insert(t, "savings_account", saving);
+    }
+    // More rentals: copies of the shop's own, under new numbers.
+    const Json rentals = shop_.records(t, "rentals");
+    for (int i = 1; i <= 30; ++i) {
+      Json copy = rentals[size_t(i) % rentals.size()];
+      for (const char* key : {"id", "uuid", "client_uuid", "created_at", "updated_at"}) copy.erase(key);
+      copy["rental_number"] = QStringLiteral("RNT-9%1").arg(i, 3, 10, QChar(u'0')).toStdString();
+      shop_.insert(t, "rentals", copy);
+    }
+  }
+
+  // The stored sign-in of a shop's owner, as the dashboard finds it at start-up.
+  void storeSession(const FakeShop::Account& account) {
+    Json user = Json::object();
+    user["id"] = account.userId;
+    user["name"] = account.name.toStdString();
+    user["email"] = account.email.toStdString();
+    user["tenant_id"] = account.tenantId;
+    user["business_name"] = account.businessName.toStdString();
+    api_test::run(AuthService::saveSession(shop_.issueToken(account.userId), user));
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(server_.listen());
+    shop_.install(server_);
+    demo_ = shop_.seedDemo();
+    seedLongLists();
+    app_config::setApiBaseUrl(server_.baseUrl());
+    storeSession(demo_);
+  }
+
+  void cleanupTestCase() {
+    api_test::run(AuthService::clearSession());
+    SettingsCache::instance().clear();
+  }
+
+  void nothingLiesUnderAFloatingButton_data() {
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("list");  // a list of the page that shows records once loaded ("" none)
+    QTest::addColumn<bool>("fullCart");  // Tillora with a cart of many lines
+    QTest::newRow("dashboard") << 0 << QStringLiteral("dueSoonList") << false;
+    QTest::newRow("tillora") << 1 << QStringLiteral("posGrid") << false;
+    QTest::newRow("tillora, full cart") << 1 << QStringLiteral("posGrid") << true;
+    QTest::newRow("assets") << 2 << QStringLiteral("itemsList") << false;
+    QTest::newRow("customers") << 3 << QStringLiteral("customersList") << false;
+    QTest::newRow("rentals") << 4 << QStringLiteral("rentalsTable") << false;
+    QTest::newRow("reports") << 5 << QStringLiteral("reportTable") << false;
+    QTest::newRow("separation calculator") << 9 << QString() << false;
+    QTest::newRow("savings account") << 10 << QStringLiteral("savingsList") << false;
+    QTest::newRow("loader income") << 11 << QStringLiteral("loaderList") << false;
+    QTest::newRow("profit splits") << 14 << QStringLiteral("splitsList") << false;
+    QTest::newRow("settings") << 99 << QString() << false;
+  }
+  void nothingLiesUnderAFloatingButton() {
+    QFETCH(int, module);
+    QFETCH(QString, list);
+    QFETCH(bool, fullCart);
+    test_support::AppFixture app(new DashboardScreen(), true);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    app.root().setGeometry(screen);
+    auto* dash = qobject_cast<DashboardScreen*>(app.top()->content());
+    QVERIFY(dash);
+    QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, 15000));
+    dash->onDesktopSidebarTap(module);
+    auto* content = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"));
+    QWidget* page = content->currentWidget();
+    QVERIFY(page);
+    if (!list.isEmpty()) {
+      QVERIFY2(QTest::qWaitFor(
+                   [&] {
+                     auto* view = page->findChild<QAbstractItemView*>(list);
+                     return view && view->isVisible() && view->model() && view->model()->rowCount() > 0;
+                   },
+                   15000),
+               qPrintable(list + QStringLiteral(" shows no records")));
+    }
+    if (fullCart) {
+      auto* pos = qobject_cast<TilloraScreen*>(page);
+      QVERIFY(pos);
+      for (size_t i = 0; i < 14 && i < pos->items().size(); ++i) pos->addToCart(pos->items()[i]);
+    }
+    QTest::qWait(300);  // the floating buttons take their places
+    const QString picture = QStringLiteral("fit_%1_%2x%3")
+                                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'))
+                                .arg(screen.width())
+                                .arg(screen.height());
+    test_support::saveScreenshot(&app.root(), picture + QStringLiteral("_top"));
+    scrollToTheEnd(page);
+    QTest::qWait(100);
+    const QList<Floating> floating = floatingButtons(page, dash);
+    QVERIFY(!floating.isEmpty());
+    test_support::saveScreenshot(&app.root(), picture + QStringLiteral("_end"));
+    const QStringList covered = coveredParts(page, floating);
+    QVERIFY2(covered.isEmpty(), qPrintable(u'\n' + covered.join(u'\n')));
+  }
+
+  // A list with nothing in it shows its empty view over the list, which a person can still pull
+  // down (mouse wheel or touchpad over the empty view) to load it again.
+  void emptyListsCanBePulledToRefresh_data() {
+    QTest::addColumn<int>("module");  // a module of the frame, or -1 for the category report
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("empty");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("loader income") << 11 << QStringLiteral("loaderList") << QStringLiteral("loaderEmpty")
+                                   << QByteArray("/api/loader-incomes");
+    QTest::newRow("profit splits") << 14 << QStringLiteral("splitsList") << QStringLiteral("splitsEmpty")
+                                   << QByteArray("/api/daily-profit-splits");
+    QTest::newRow("category report") << -1 << QStringLiteral("catalogueList") << QStringLiteral("catalogueEmpty")
+                                     << QByteArray("/api/reports/categories");
+  }
+  void emptyListsCanBePulledToRefresh() {
+    QFETCH(int, module);
+    QFETCH(QString, list);
+    QFETCH(QString, empty);
+    QFETCH(QByteArray, path);
+    // A shop that holds nothing yet.
+    const FakeShop::Account fresh = shop_.addShop(QStringLiteral("Empty Shop"), QStringLiteral("New Owner"),
+                                                  QStringLiteral("owner%1@empty.test").arg(QTest::currentDataTag()).remove(u' '),
+                                                  QStringLiteral("secret123"));
+    storeSession(fresh);
+    const auto restore = qScopeGuard([this] {
+      SettingsCache::instance().clear();
+      storeSession(demo_);
+    });
+
+    QWidget* first = module < 0 ? static_cast<QWidget*>(new CatalogueReportScreen(catalogue_report::Kind::Categories))
+                                : new DashboardScreen();
+    test_support::AppFixture app(first, true);
+    QWidget* page = first;
+    if (module >= 0) {
+      auto* dash = qobject_cast<DashboardScreen*>(first);
+      dash->onDesktopSidebarTap(module);
+      page = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();
+    }
+    QWidget* emptyView = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          emptyView = page->findChild<QWidget*>(empty);
+          return emptyView && emptyView->isVisible();
+        },
+        15000));
+    auto* view = page->findChild<QAbstractItemView*>(list);
+    QVERIFY(view && view->isVisible());
+    QCOMPARE(view->model()->rowCount(), 0);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("fit_empty_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+
+    const auto loads = [&] {
+      int n = 0;
+      for (const auto& r : server_.requests()) n += r.path() == path;
+      return n;
+    };
+    const int before = loads();
+    const QPoint centre = emptyView->rect().center();
+    for (int i = 0; i < 4; ++i) {
+      QWheelEvent wheel(centre, emptyView->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(emptyView, &wheel);
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return loads() > before; }, 5000), "the pull loaded nothing");
+  }
+
+  // The rentals report's range in the smallest window: the panel beside the table gets a scroll
+  // bar, and the range text then breaks after its arrow rather than losing the end of its date.
+  void reportRangeShowsWholeInTheSmallestWindow() {
+    test_support::AppFixture app(new DashboardScreen(), true);
+    app.root().resize(app.root().minimumSize().expandedTo(QSize(1100, 700)).boundedTo(QSize(1100, 700)));
+    auto* dash = qobject_cast<DashboardScreen*>(app.top()->content());
+    QVERIFY(dash);
+    dash->onDesktopSidebarTap(5);
+    QWidget* page = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();
+    QLabel* range = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          range = page->findChild<QLabel*>(QStringLiteral("reportRangeText"));
+          return range && range->isVisible() && !range->text().isEmpty();
+        },
+        15000));
+    QTest::qWait(100);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("fit_report_range_1100x700"));
+    const QFontMetrics fm(range->font());
+    for (const QString& part : range->text().split(QStringLiteral(" \u2192 "))) {
+      QVERIFY2(fm.horizontalAdvance(part) <= range->contentsRect().width(), qPrintable(part));
+    }
+    const QRect needed = fm.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text());
+    QVERIFY2(needed.height() <= range->contentsRect().height(),
+             qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed.height()).arg(range->contentsRect().height())));
+  }
+};
+
+SHOP_TEST_MAIN(FitTest)
+#include "tst_fit.moc"
