@@ -1,8 +1,11 @@
 #include "theme/app_style.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QStyle>
+
+#include "theme/theme_service.h"
 
 namespace {
 QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
@@ -108,6 +111,37 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant, QWidget* par
 void setStyleRole(QWidget* widget, const char* role) {
   widget->setProperty("role", QString::fromLatin1(role));
   repolish(widget);
+}
+
+namespace {
+const char* const kThemedSheet = "themedStyleSheet";
+}
+
+QString themedSheet(const QString& sheet, const AppTheme& theme) {
+  QString out = sheet;
+  // The longer tokens first: "@primary" begins both of the others.
+  out.replace(QStringLiteral("@primaryDark"), hex(theme.primaryDark));
+  out.replace(QStringLiteral("@primaryTint"), rgba(theme.primary, 0.08));
+  out.replace(QStringLiteral("@primaryLight"), rgba(theme.primary, 0.5));
+  out.replace(QStringLiteral("@primary"), hex(theme.primary));
+  return out;
+}
+
+void setThemedStyleSheet(QWidget* widget, const QString& sheet) {
+  // One listener for the whole program: on a change of theme every widget that holds a themed
+  // sheet gets it again in the new colours.
+  static const bool listening = [] {
+    QObject::connect(&ThemeService::current(), &ThemeNotifier::changed, qApp, [](const AppTheme& theme) {
+      for (QWidget* w : QApplication::allWidgets()) {
+        const QVariant themed = w->property(kThemedSheet);
+        if (themed.isValid()) w->setStyleSheet(themedSheet(themed.toString(), theme));
+      }
+    });
+    return true;
+  }();
+  (void)listening;
+  widget->setProperty(kThemedSheet, sheet);
+  widget->setStyleSheet(themedSheet(sheet, ThemeService::current().value()));
 }
 
 }  // namespace ui

@@ -39,4 +39,14 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant = ButtonVaria
 // Sets a dynamic property used by the style sheet ("role") and re-polishes the widget.
 void setStyleRole(QWidget* widget, const char* role);
 
+// A widget's own style sheet in the current theme's colours, applied again whenever the theme
+// changes. In `sheet`, "@primaryDark" stands for the theme's primaryDark, "@primaryTint" for its
+// primary at 8 %, "@primaryLight" for its primary at 50 % (a disabled button) and "@primary" for
+// its primary:
+//   ui::setThemedStyleSheet(save, "QPushButton { background: @primary; border-radius: 10px; }");
+// For what the theme colours: raised buttons, app bars, focused borders and field labels.
+void setThemedStyleSheet(QWidget* widget, const QString& sheet);
+// `sheet` with the tokens replaced by the colours of `theme`.
+QString themedSheet(const QString& sheet, const AppTheme& theme);
+
 }  // namespace ui

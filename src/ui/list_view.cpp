@@ -7,7 +7,11 @@
 
 namespace ui {
 
-ListView::ListView(QWidget* parent) : QListView(parent) { setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); }
+ListView::ListView(QWidget* parent) : QListView(parent) {
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Cards and rows take the list's width: nothing to scroll sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
 
 void ListView::setModel(QAbstractItemModel* model) {
   for (const auto& c : modelConnections_) disconnect(c);

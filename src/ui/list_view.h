@@ -2,7 +2,7 @@
 // A list view that can leave room below its last row and show an empty view over itself:
 // - bottomRoom: scrolled to its end, the rows stop that many pixels above the bottom of the view,
 //   so that a floating button over that corner covers none of them (ui/floating_room.h says how
-//   much). The view scrolls by pixel.
+//   much). The view scrolls by pixel, and only up and down.
 // - emptyView: a widget (the page's "nothing here yet") shown over the view's area while the
 //   model has no rows. The list itself stays shown underneath, and the wheel over the empty view
 //   reaches the list's viewport, so that a pull-to-refresh attached to it works on an empty list.

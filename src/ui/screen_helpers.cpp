@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -178,6 +179,22 @@ QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children) 
   layout->addSpacing(12);
   for (QWidget* child : children) layout->addWidget(child);
   return card;
+}
+
+QWidget* labelledField(const QString& label, QWidget* field) {
+  auto* box = new QWidget();
+  box->setObjectName(QStringLiteral("labelledField"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* caption = plainLabel(label, QStringLiteral("font-size: 12px; font-weight: 600; background: transparent;"), box);
+  caption->setObjectName(QStringLiteral("fieldCaption"));
+  setStyleRole(caption, "fieldLabel");
+  caption->setBuddy(field);
+  column->addWidget(caption);
+  field->setParent(box);
+  column->addWidget(field);
+  return box;
 }
 
 QWidget* desktopFormFrame(QWidget* page, int maxWidth, const QColor& cardColour) {

@@ -104,6 +104,10 @@ QWidget* whiteCard(const QString& name, int radius, QWidget* parent);
 // A white card, 1-pixel border 0xFFE5E7EB, radius 12, 16 pixels inside; the title in upper case
 // (10.5 px, bold, letter spacing 1.2, grey 0xFF757575), 12 pixels, then the children in order.
 QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children);
+// A field with its label above it: the label small, semi-bold and in the theme's primary colour
+// (a field label, theme/app_style.h), 4 pixels above the field and its buddy. The field keeps its
+// accessible name.
+QWidget* labelledField(const QString& label, QWidget* field);
 
 // Fills its area with grey 0xFFE5E7EB and centres a box at most `maxWidth` pixels wide; in it,
 // with 24 pixels left and right and 20 top and bottom, a card of `cardColour` (radius 16, soft

@@ -2,7 +2,10 @@
 // A circular progress indicator: an arc that turns and grows and shrinks while it is visible.
 #include <QColor>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QWidget>
+
+class QAbstractButton;
 
 namespace ui {
 
@@ -28,6 +31,32 @@ private:
   qreal stroke_;
   int timerId_ = 0;
   QElapsedTimer clock_;
+};
+
+// A small spinner inside a button, just left of its text, while the button is busy ("Saving...",
+// "Calculating..."): the button's icon makes way for it and comes back afterwards. Set the busy
+// text before or after setBusy; the spinner follows the text and the button's size.
+//
+//   ui::ButtonSpinner::of(save_)->setBusy(true);  save_->setText("Saving...");
+class ButtonSpinner : public QObject {
+  Q_OBJECT
+public:
+  explicit ButtonSpinner(QAbstractButton* button, QColor color = Qt::white, int diameter = 16);
+  // The button's spinner, made (white, 16 pixels) on first use; owned by the button.
+  static ButtonSpinner* of(QAbstractButton* button);
+  void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
+  Spinner* spinner() const { return spinner_; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void place();
+  QAbstractButton* button_;
+  Spinner* spinner_;
+  QIcon icon_;
+  bool busy_ = false;
 };
 
 }  // namespace ui

@@ -146,7 +146,9 @@ private Q_SLOTS:
     QTest::mouseClick(calc, Qt::LeftButton);
     QVERIFY(!calc->isEnabled());
     QCOMPARE(calc->text(), QStringLiteral("Calculating..."));
+    QVERIFY(child<QWidget>(calc, "buttonSpinner")->isVisible());  // with a small spinner
     QVERIFY(done.wait(20000));
+    QVERIFY(!child<QWidget>(calc, "buttonSpinner")->isVisible());
     QCOMPARE(f.server.lastRequest().body, QByteArray(R"({"total_assets_value":0.0,"external_liabilities":0.0})"));
     QVERIFY(calc->isEnabled());
     QCOMPARE(labelText(page, "separationNetAssets"), QStringLiteral("Rs 150000.0"));

@@ -26,6 +26,9 @@
 #include "platform/clock.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/pos/tillora_screen.h"
+#include "screens/finance/partners_screen.h"
+#include "screens/inventory/maintenance_logs_screen.h"
+#include "screens/inventory/stock_transfers_screen.h"
 #include "screens/reports/catalogue_report_screen.h"
 #include "screens/support/support_chat_button.h"
 #include "services/auth_service.h"
@@ -34,6 +37,7 @@
 #include "support/fake_shop.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
+#include "theme/theme_service.h"
 #include "ui/navigator.h"
 
 using test_support::FakeShop;
@@ -358,6 +362,95 @@ private Q_SLOTS:
       QApplication::sendEvent(emptyView, &wheel);
     }
     QVERIFY2(QTest::qWaitFor([&] { return loads() > before; }, 5000), "the pull loaded nothing");
+  }
+
+  // With another theme chosen, the app bars, the raised and floating buttons, the focused field's
+  // border and the field labels of the pages take its primary colour.
+  void themeColoursBarsButtonsBordersAndLabels() {
+    const auto restore = qScopeGuard([] { QCoro::waitFor(ThemeService::setTheme(AppTheme::indigo())); });
+    QCoro::waitFor(ThemeService::setTheme(AppTheme::emerald()));
+    const QColor primary = AppTheme::emerald().primary;
+    const auto fillOf = [](QWidget* w) { return w->grab().toImage().pixelColor(w->width() / 2, 5); };
+
+    struct Module {
+      int index;
+      const char* button;  // its floating or raised button
+    };
+    for (const Module m : {Module{11, "loaderNew"}, Module{14, "splitsNew"}, Module{10, "savingsAdd"},
+                           Module{9, "separationCalculate"}, Module{15, nullptr}}) {
+      test_support::AppFixture app(new DashboardScreen(), true);
+      auto* dash = qobject_cast<DashboardScreen*>(app.top()->content());
+      dash->onDesktopSidebarTap(m.index);
+      QWidget* page = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();
+      QTest::qWait(300);
+      test_support::saveScreenshot(&app.root(), QStringLiteral("fit_emerald_%1").arg(page->objectName()));
+      if (auto* bar = page->findChild<QWidget*>(QStringLiteral("appBar")); bar && bar->isVisible()) {
+        QCOMPARE(bar->grab().toImage().pixelColor(4, 4), primary);
+      }
+      if (m.button) {
+        auto* button = page->findChild<QWidget*>(QString::fromLatin1(m.button));
+        QVERIFY2(button, m.button);
+        QCOMPARE(fillOf(button), primary);
+      }
+    }
+
+    // A form: its bar, its labels and save button, and the focused field's border.
+    test_support::AppFixture app(new StockTransferFormScreen(), true);
+    QWidget* form = app.top()->content();
+    auto* quantity = form->findChild<QLineEdit*>(QStringLiteral("transferQuantityField"));
+    QVERIFY(QTest::qWaitFor([&] { return quantity->isVisible(); }, 15000));
+    QApplication::setActiveWindow(&app.root());
+    quantity->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("fit_emerald_transfer_form"));
+    QCOMPARE(form->findChild<QWidget*>(QStringLiteral("appBar"))->grab().toImage().pixelColor(4, 4), primary);
+    QCOMPARE(fillOf(form->findChild<QWidget*>(QStringLiteral("transferSave"))), primary);
+    QCOMPARE(quantity->grab().toImage().pixelColor(quantity->width() / 2, 0), primary);
+    QStringList labels;
+    for (QLabel* l : form->findChildren<QLabel*>(QStringLiteral("fieldCaption"))) {
+      labels << l->text();
+      QVERIFY(l->isVisible());
+      QCOMPARE(l->palette().color(l->foregroundRole()), primary);
+    }
+    QCOMPARE(labels, (QStringList{"Item", "From Location", "To Location", "Quantity"}));
+  }
+
+  // The maintenance form's item and cost and the partner form's name show their labels; the
+  // partner's name is marked required by a red " *" right after its label.
+  void formLabelsShow() {
+    {
+      test_support::AppFixture app(new MaintenanceLogFormScreen(), true);
+      QWidget* form = app.top()->content();
+      auto* cost = form->findChild<QLineEdit*>(QStringLiteral("logCostField"));
+      QVERIFY(QTest::qWaitFor([&] { return cost->isVisible(); }, 15000));
+      test_support::saveScreenshot(&app.root(), QStringLiteral("fit_maintenance_form"));
+      QStringList labels;
+      for (QLabel* l : form->findChildren<QLabel*>(QStringLiteral("fieldCaption"))) {
+        QVERIFY(l->isVisible());
+        labels << l->text();
+      }
+      QCOMPARE(labels, (QStringList{"Item", "Cost"}));
+      QCOMPARE(form->findChildren<QLabel*>(QStringLiteral("fieldCaption")).last()->buddy(), cost);
+    }
+    test_support::AppFixture app(new PartnerFormScreen(std::nullopt, Json::array()), true);
+    QWidget* form = app.top()->content();
+    QTest::qWait(50);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("fit_partner_form"));
+    const QList<QLabel*> marks = form->findChildren<QLabel*>(QStringLiteral("requiredMark"));
+    QCOMPARE(marks.size(), 1);
+    QLabel* mark = marks.first();
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->text(), QStringLiteral(" *"));
+    QCOMPARE(mark->palette().color(mark->foregroundRole()), QColor(0xDC, 0x26, 0x26));
+    QLabel* name = nullptr;
+    for (QLabel* l : form->findChildren<QLabel*>()) {
+      if (l->text() == QStringLiteral("Full Name")) name = l;
+    }
+    QVERIFY(name);
+    const QRect nameAt = inWindow(name, name->rect()), markAt = inWindow(mark, mark->rect());
+    QVERIFY(markAt.left() >= nameAt.left() + name->fontMetrics().horizontalAdvance(name->text()) - 1);
+    QVERIFY(markAt.left() <= nameAt.right() + 8);
+    QVERIFY(qAbs(markAt.center().y() - nameAt.center().y()) <= 2);
   }
 
   // The rentals report's range in the smallest window: the panel beside the table gets a scroll

@@ -167,3 +167,25 @@ void UiTest::focusedButtonsShowARing() {
   test_support::saveScreenshot(page, QStringLiteral("ui_focused_raised_button"));
   resetTheme();
 }
+
+// A widget's own sheet written with the theme's tokens takes the colours of the theme chosen, now
+// and after every change, and the tokens never eat into one another.
+void UiTest::themedStyleSheetsFollowTheTheme() {
+  resetTheme();
+  QCOMPARE(ui::themedSheet(QStringLiteral("@primaryDark @primaryTint @primaryLight @primary"), AppTheme::emerald()),
+           QStringLiteral("#059669 rgba(16, 185, 129, 20) rgba(16, 185, 129, 128) #10b981"));
+  AppFixture app;
+  auto* page = new QWidget();
+  auto* button = new QPushButton(QStringLiteral("Save"), page);
+  ui::setThemedStyleSheet(button, QStringLiteral("QPushButton { background: @primary; border: none; }"));
+  button->setGeometry(20, 20, 160, 48);
+  app.navigator().pushPage(page);
+  auto fillOf = [button] { return button->grab().toImage().pixelColor(8, 8); };
+  QCOMPARE(fillOf(), AppTheme::indigo().primary);
+  QCoro::waitFor(ThemeService::setTheme(AppTheme::rose()));
+  QCOMPARE(fillOf(), AppTheme::rose().primary);
+  QCoro::waitFor(ThemeService::setTheme(AppTheme::slate()));
+  QCOMPARE(fillOf(), AppTheme::slate().primary);
+  resetTheme();
+  QCOMPARE(fillOf(), AppTheme::indigo().primary);
+}

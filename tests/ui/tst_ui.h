@@ -56,4 +56,7 @@ private Q_SLOTS:
   void setThemeNotifiesOnceAndStores();
   void themeChangeRestylesWithoutRebuilding();
   void focusedButtonsShowARing();
+  void themedStyleSheetsFollowTheTheme();
+  void buttonSpinnerStandsBeforeTheText();
+  void listViewLeavesRoomAndShowsItsEmptyView();
 };

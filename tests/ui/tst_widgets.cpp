@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QTest>
 #include <qcoro/qcorotimer.h>
 
@@ -13,11 +14,14 @@
 #include "tst_ui.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/list_view.h"
 #include "ui/flow_layout.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/spinner.h"
 #include "ui/state_views.h"
 #include "ui/wrapped_label.h"
 
@@ -390,4 +394,60 @@ void UiTest::emptyAndErrorViews() {
   QCOMPARE(retries, 1);
   ui::ErrorView noRetry(QStringLiteral("x"));
   QVERIFY(!noRetry.retryButton());
+}
+
+// A busy button shows a spinner just before its centred text in place of its icon, and gets its
+// icon back when it is no longer busy.
+void UiTest::buttonSpinnerStandsBeforeTheText() {
+  QWidget page;
+  auto* button = new QPushButton(QStringLiteral("Save"), &page);
+  button->setIcon(ui::icon(QStringLiteral("check"), Qt::white, 18));
+  button->setGeometry(10, 10, 240, 48);
+  page.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&page));
+  ui::ButtonSpinner* busy = ui::ButtonSpinner::of(button);
+  QCOMPARE(ui::ButtonSpinner::of(button), busy);  // one for the button
+  button->setText(QStringLiteral("Saving..."));
+  busy->setBusy(true);
+  QVERIFY(busy->spinner()->isVisible());
+  QVERIFY(button->icon().isNull());
+  const int textLeft = (button->width() - button->fontMetrics().horizontalAdvance(button->text())) / 2;
+  const QRect spin = busy->spinner()->geometry();
+  QVERIFY2(spin.right() < textLeft && spin.left() > textLeft - 40, qPrintable(QStringLiteral("%1..%2, text at %3")
+                                                                               .arg(spin.left()).arg(spin.right()).arg(textLeft)));
+  QVERIFY(qAbs(spin.center().y() - button->height() / 2) <= 1);
+  // A wider button: the spinner follows the text.
+  button->resize(400, 48);
+  QTest::qWait(10);
+  QVERIFY(busy->spinner()->geometry().left() > spin.left());
+  busy->setBusy(false);
+  QVERIFY(!busy->spinner()->isVisible());
+  QVERIFY(!button->icon().isNull());
+}
+
+// Scrolled to its end, a list with bottom room stops its last row that far above its bottom;
+// its empty view shows over it exactly while it has no rows.
+void UiTest::listViewLeavesRoomAndShowsItsEmptyView() {
+  QStringListModel model;
+  ui::ListView list;
+  list.setModel(&model);
+  auto* empty = new QLabel(QStringLiteral("Nothing yet"));
+  list.setEmptyView(empty);
+  list.resize(300, 400);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  QVERIFY(empty->isVisible());
+  QCOMPARE(empty->parentWidget(), list.viewport());
+  QStringList rows;
+  for (int i = 0; i < 40; ++i) rows << QStringLiteral("Row %1").arg(i);
+  model.setStringList(rows);
+  QVERIFY(!empty->isVisible());
+  list.setBottomRoom(150);
+  QTest::qWait(10);
+  list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+  const QRect last = list.visualRect(model.index(39));
+  QVERIFY2(last.bottom() <= list.viewport()->height() - 150,
+           qPrintable(QStringLiteral("last row ends at %1 of %2").arg(last.bottom()).arg(list.viewport()->height())));
+  model.setStringList({});
+  QVERIFY(empty->isVisible());
 }

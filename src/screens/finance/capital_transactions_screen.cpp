@@ -102,7 +102,7 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
   newButton_ = ui::makeButton(QStringLiteral("New Transaction"), ui::ButtonVariant::Raised, this);
   newButton_->setObjectName(QStringLiteral("newTransactionButton"));
   newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
-  newButton_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; font-weight: 700; border-radius: 16px; }"));
+  ui::setThemedStyleSheet(newButton_, QStringLiteral("QPushButton { background: @primary; color: white; font-weight: 700; border-radius: 16px; }"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openAddForm(), QStringLiteral("[CAPITAL] form")); });
   body_->setCurrentIndex(0);
   spawn(load(), QStringLiteral("[CAPITAL] load"));
@@ -287,11 +287,11 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
     auto* chip = new QPushButton(ui::icon(t.glyph, t.colour, 16), t.label, chipsBox);
     chip->setObjectName(QStringLiteral("chip_") + t.key);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: 1.5px solid transparent; border-radius: 10px;"
+    ui::setThemedStyleSheet(chip, QStringLiteral("QPushButton { background: #F5F5F5; border: 1.5px solid transparent; border-radius: 10px;"
                                        " padding: 8px 12px; color: #6B7280; font-weight: 500; }"
                                        "QPushButton:checked { background: %1; border: 1.5px solid %2; color: %2;"
                                        " font-weight: 700; }"
-                                       "QPushButton:focus { border: 1.5px solid #4F46E5; }")
+                                       "QPushButton:focus { border: 1.5px solid @primary; }")
                             .arg(capitalRgba(t.colour, 38), t.colour.name()));
     QFont bold = chip->font();
     bold.setBold(true);
@@ -339,7 +339,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   save_ = ui::makeButton(QStringLiteral("Save Transaction"), ui::ButtonVariant::Raised, box);
   save_->setObjectName(QStringLiteral("saveTransactionButton"));
   save_->setFixedHeight(50);
-  save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; }"));
+  ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background: @primary; color: white; }"));
   auto* spinRow = new QHBoxLayout(save_);
   spinRow->setContentsMargins(0, 0, 0, 0);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);

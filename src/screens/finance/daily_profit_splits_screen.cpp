@@ -33,6 +33,7 @@
 #include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/spinner.h"
 #include "ui/state_views.h"
 
 namespace profit_split {
@@ -158,7 +159,6 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(pare
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(QStringLiteral("Daily Profit Splits"), true, this);
-  bar->setStyleSheet(QStringLiteral("#appBar { background-color: #4F46E5; }"));
   back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
   column->addWidget(bar);
 
@@ -215,7 +215,7 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(pare
   body_->addWidget(content_);
   column->addWidget(body_, 1);
 
-  new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Split"), colours::indigo600);
+  new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Split"));
   new_->setObjectName(QStringLiteral("splitsNew"));
   connect(new_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("profit split form")); });
   ui::floating::keepListClear(list_, new_);
@@ -305,7 +305,6 @@ DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidge
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(QStringLiteral("New Profit Split"), true, this);
-  bar->setStyleSheet(QStringLiteral("#appBar { background-color: #4F46E5; }"));
   column->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -328,9 +327,9 @@ DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidge
   dateBox_->setIcon(ui::icon(QStringLiteral("calendar"), colours::grey500, 18));
   dateBox_->setCursor(Qt::PointingHandCursor);
   dateBox_->setMinimumHeight(42);
-  dateBox_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
+  ui::setThemedStyleSheet(dateBox_, QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
                                          " border: 1px solid #D1D5DB; border-radius: 8px; color: #111827; font-size: 14px; }"
-                                         "QPushButton:focus { border: 2px solid #4F46E5; }"));
+                                         "QPushButton:focus { border: 2px solid @primary; }"));
   connect(dateBox_, &QPushButton::clicked, this, [this] { spawn(pickDate(), QStringLiteral("profit split date")); });
   QWidget* dateSpacer = splitRow({dateBox_});
   QWidget* incomeRow = splitRow({numField(income_, QStringLiteral("splitIncome"), QStringLiteral("Total Income"), colours::emerald500, true, QStringLiteral("0")),
@@ -352,9 +351,9 @@ DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidge
   save_->setObjectName(QStringLiteral("splitSave"));
   save_->setFixedHeight(50);
   save_->setCursor(Qt::PointingHandCursor);
-  save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border: none; border-radius: 12px;"
+  ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 12px;"
                                       " font-size: 15px; font-weight: 700; }"
-                                      "QPushButton:disabled { background: #818CF8; }"
+                                      "QPushButton:disabled { background: @primaryLight; }"
                                       "QPushButton:focus { border: 2px solid #111827; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("profit split save")); });
   ui::setFormKeys(this, save_);
@@ -458,6 +457,7 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
   saving_ = true;
   save_->setEnabled(false);
   save_->setText(QStringLiteral("Saving..."));
+  ui::ButtonSpinner::of(save_)->setBusy(true);
   try {
     auto saving = ApiService::storeDailyProfitSplit(v.date, v.income, v.expense, v.savingsPercent, v.partner1, v.partner2);
     co_await saving;
@@ -470,6 +470,7 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
     saving_ = false;
     save_->setEnabled(true);
     save_->setText(QStringLiteral("Save"));
+    ui::ButtonSpinner::of(save_)->setBusy(false);
     finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
     Q_EMIT saveFinished();
   }

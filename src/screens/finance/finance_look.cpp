@@ -28,7 +28,7 @@ void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
   back->setVisible(pushed);
 }
 
-QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName, const QColor& colour) {
+QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName) {
   auto* button = new QPushButton(page);
   button->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 26));
   button->setIconSize(QSize(26, 26));
@@ -36,10 +36,9 @@ QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName, con
   button->setToolTip(accessibleName);
   button->setAccessibleName(accessibleName);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; }"
-                                       "QPushButton:hover { background: %2; }"
-                                       "QPushButton:focus { border: 2px solid #111827; }")
-                            .arg(colour.name(), colour.darker(115).name()));
+  ui::setThemedStyleSheet(button, QStringLiteral("QPushButton { background: @primary; border: none; border-radius: 28px; }"
+                                                 "QPushButton:hover { background: @primaryDark; }"
+                                                 "QPushButton:focus { border: 2px solid #111827; }"));
   return button;
 }
 
@@ -49,17 +48,16 @@ void placeFloatingButton(QWidget* page, QWidget* button) {
   button->raise();
 }
 
-QPushButton* floatingExtendedButton(QWidget* page, const QString& text, const QColor& colour) {
+QPushButton* floatingExtendedButton(QWidget* page, const QString& text) {
   auto* button = new QPushButton(text, page);
   button->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
   button->setIconSize(QSize(20, 20));
   button->setFixedHeight(52);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                       " padding: 0 22px 0 18px; font-size: 15px; font-weight: 600; }"
-                                       "QPushButton:hover { background: %2; }"
-                                       "QPushButton:focus { border: 2px solid #111827; }")
-                            .arg(colour.name(), colour.darker(115).name()));
+  ui::setThemedStyleSheet(button, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 16px;"
+                                                 " padding: 0 22px 0 18px; font-size: 15px; font-weight: 600; }"
+                                                 "QPushButton:hover { background: @primaryDark; }"
+                                                 "QPushButton:focus { border: 2px solid #111827; }"));
   button->adjustSize();
   return button;
 }

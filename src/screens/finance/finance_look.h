@@ -17,13 +17,13 @@ namespace finance_look {
 void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back);
 
 // The round 56-pixel "add" button that floats at the bottom right of a list page: a white plus
-// on `colour`. `accessibleName` names it (and is its tooltip).
-QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName, const QColor& colour);
+// on the theme's primary colour. `accessibleName` names it (and is its tooltip).
+QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName);
 // Puts the floating button 24 pixels from the page's bottom-right corner, above the rest.
 void placeFloatingButton(QWidget* page, QWidget* button);
 
-// The extended floating button ("New Entry"): a plus and the text, white on `colour`.
-QPushButton* floatingExtendedButton(QWidget* page, const QString& text, const QColor& colour);
+// The extended floating button ("New Entry"): a plus and the text, white on the theme's primary.
+QPushButton* floatingExtendedButton(QWidget* page, const QString& text);
 
 // A summary card tinted in `colour`: its icon and label over the value, one line cut with an
 // ellipsis. The value label is named `valueName`; set its text through summaryCardValue.

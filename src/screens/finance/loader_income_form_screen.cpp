@@ -24,6 +24,7 @@
 #include "ui/navigator.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
+#include "ui/spinner.h"
 #include "widgets/settings/settings_toggle.h"
 
 namespace {
@@ -81,8 +82,8 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   save_->setObjectName(QStringLiteral("loaderFormSave"));
   save_->setIcon(ui::icon(QStringLiteral("check"), Qt::white, 18));
   save_->setMinimumWidth(120);
-  save_->setStyleSheet(QStringLiteral("QPushButton { background-color: #4F46E5; color: white; }"
-                                      "QPushButton:disabled { background-color: #A5B4FC; }"));
+  ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background-color: @primary; color: white; }"
+                                      "QPushButton:disabled { background-color: @primaryLight; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("loader income save")); });
   ui::setFormKeys(this, save_, cancel_);
   barRow->addWidget(save_);
@@ -112,9 +113,9 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   dateBox_->setIcon(ui::icon(QStringLiteral("calendar"), colours::grey500, 18));
   dateBox_->setCursor(Qt::PointingHandCursor);
   dateBox_->setMinimumHeight(40);
-  dateBox_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
+  ui::setThemedStyleSheet(dateBox_, QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
                                          " border: 1px solid #D1D5DB; border-radius: 8px; color: #111827; font-size: 14px; }"
-                                         "QPushButton:focus { border: 2px solid #4F46E5; }"));
+                                         "QPushButton:focus { border: 2px solid @primary; }"));
   connect(dateBox_, &QPushButton::clicked, this, [this] { spawn(pickDate(), QStringLiteral("loader income date")); });
   totalIncome_ = moneyField(QStringLiteral("loaderTotalIncome"), colours::emerald500);
   sectionColumn->addWidget(ui::formSectionCard(QStringLiteral("Income Details"),
@@ -325,6 +326,7 @@ void LoaderIncomeFormScreen::setSaving(bool on) {
   save_->setEnabled(!on);
   cancel_->setEnabled(!on);
   save_->setText(on ? QStringLiteral("Saving...") : (isEdit() ? QStringLiteral("Update") : QStringLiteral("Save")));
+  ui::ButtonSpinner::of(save_)->setBusy(on);
 }
 
 QCoro::Task<> LoaderIncomeFormScreen::pickDate() {

@@ -268,7 +268,7 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent) : QWidget(parent), sta
     delete_->setGeometry(loader_income::loaderDeleteRect(rect));
   });
 
-  new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Entry"), colours::indigo600);
+  new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Entry"));
   new_->setObjectName(QStringLiteral("loaderNew"));
   connect(new_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("loader income form")); });
   ui::floating::keepListClear(list_, new_);

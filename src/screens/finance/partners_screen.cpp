@@ -26,6 +26,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/spinner.h"
 #include "ui/state_views.h"
 
 
@@ -320,10 +321,23 @@ QWidget* partnerField(const QString& label, bool required, const QString& icon, 
   column->setSpacing(6);
   auto* caption = new QLabel(box);
   caption->setTextFormat(Qt::PlainText);
-  caption->setText(label + (required ? QStringLiteral(" *") : QString()));
+  caption->setText(label);
   caption->setStyleSheet(QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"));
   caption->setBuddy(field);
-  column->addWidget(caption);
+  if (required) {
+    // The label, then a red " *".
+    auto* captionRow = new QHBoxLayout();
+    captionRow->setSpacing(0);
+    captionRow->addWidget(caption);
+    auto* mark = ui::plainLabel(QStringLiteral(" *"), QStringLiteral("color: #DC2626; font-size: 13px; font-weight: 600;"), box);
+    mark->setObjectName(QStringLiteral("requiredMark"));
+    mark->setAccessibleName(QStringLiteral("required"));
+    captionRow->addWidget(mark);
+    captionRow->addStretch(1);
+    column->addLayout(captionRow);
+  } else {
+    column->addWidget(caption);
+  }
   field->setParent(box);
   field->setAccessibleName(label);
   field->setMinimumHeight(42);
@@ -445,6 +459,7 @@ void PartnerFormScreen::setSaving(bool saving) {
   const bool editing = partner_.has_value();
   save_->setText(saving ? QStringLiteral("Saving...")
                         : (editing ? QStringLiteral("Update Partner") : QStringLiteral("Create Partner")));
+  ui::ButtonSpinner::of(save_)->setBusy(saving);
 }
 
 QCoro::Task<> PartnerFormScreen::save() {

@@ -32,6 +32,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
+#include "ui/spinner.h"
 #include "ui/state_views.h"
 
 namespace savings {
@@ -176,7 +177,7 @@ SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
   body_->addWidget(list_);
   column->addWidget(body_, 1);
 
-  add_ = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"), colours::indigo600);
+  add_ = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"));
   add_->setObjectName(QStringLiteral("savingsAdd"));
   connect(add_, &QPushButton::clicked, this, [this] { spawn(showAddEntrySheet(), QStringLiteral("savings sheet")); });
   ui::floating::keepListClear(list_, add_);
@@ -439,8 +440,8 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
   save->setObjectName(QStringLiteral("savingsSave"));
   save->setMinimumHeight(48);
   save->setIcon(ui::icon(QStringLiteral("check"), Qt::white, 18));
-  save->setStyleSheet(QStringLiteral("QPushButton { background-color: #4F46E5; color: white; border-radius: 12px; font-weight: 700; }"
-                                     "QPushButton:disabled { background-color: #A5B4FC; }"));
+  ui::setThemedStyleSheet(save, QStringLiteral("QPushButton { background-color: @primary; color: white; border-radius: 12px; font-weight: 700; }"
+                                     "QPushButton:disabled { background-color: @primaryLight; }"));
   buttons->addWidget(save, 2);
   column->addLayout(buttons);
   column->addStretch(1);
@@ -470,6 +471,7 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
     save->setEnabled(false);
     cancel->setEnabled(false);
     save->setText(QStringLiteral("Saving..."));
+    ui::ButtonSpinner::of(save)->setBusy(true);
     QPointer<QWidget> guard(sheet);
     spawn([](savings::Entry e, QPointer<QWidget> guard, std::shared_ptr<bool> sending, QPushButton* save,
              QPushButton* cancel) -> QCoro::Task<> {
@@ -485,6 +487,7 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
         save->setEnabled(true);
         cancel->setEnabled(true);
         save->setText(QStringLiteral("Save Entry"));
+        ui::ButtonSpinner::of(save)->setBusy(false);
       }
     }(entry, guard, sending, save, cancel),
           QStringLiteral("savings save"));

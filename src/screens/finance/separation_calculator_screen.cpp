@@ -17,6 +17,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
+#include "ui/spinner.h"
 
 namespace {
 
@@ -214,9 +215,9 @@ QWidget* SeparationCalculatorScreen::buildInputColumn() {
   calculate_->setIcon(ui::icon(QStringLiteral("calculate"), Qt::white, 18));
   calculate_->setFixedHeight(48);
   calculate_->setCursor(Qt::PointingHandCursor);
-  calculate_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border: none; border-radius: 10px;"
+  ui::setThemedStyleSheet(calculate_, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 10px;"
                                            " font-size: 15px; font-weight: 700; }"
-                                           "QPushButton:disabled { background: #818CF8; }"
+                                           "QPushButton:disabled { background: @primaryLight; }"
                                            "QPushButton:focus { border: 2px solid #111827; }"));
   connect(calculate_, &QPushButton::clicked, this, [this] { spawn(calculate(), QStringLiteral("separation calculate")); });
   connect(assets_, &QLineEdit::returnPressed, calculate_, &QPushButton::click);
@@ -246,7 +247,7 @@ void SeparationCalculatorScreen::setCalculating(bool on) {
   calculating_ = on;
   calculate_->setEnabled(!on);
   calculate_->setText(on ? QStringLiteral("Calculating...") : QStringLiteral("Calculate"));
-  calculate_->setIcon(on ? QIcon() : ui::icon(QStringLiteral("calculate"), Qt::white, 18));
+  ui::ButtonSpinner::of(calculate_)->setBusy(on);  // a small white spinner in place of the icon
 }
 
 void SeparationCalculatorScreen::showError(const QString& text) {

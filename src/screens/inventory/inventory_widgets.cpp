@@ -40,10 +40,10 @@ QPushButton* floatingButton(const QString& text, const QString& icon, const QStr
   b->setIcon(ui::icon(icon, Qt::white, 20));
   b->setIconSize(QSize(20, 20));
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
-                                  " padding: 10px 20px; font-size: 14px; font-weight: 600; }"
-                                  "QPushButton:focus { border: 2px solid #C7D2FE; }")
-                       .arg(colour));
+  ui::setThemedStyleSheet(b, QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
+                                             " padding: 10px 20px; font-size: 14px; font-weight: 600; }"
+                                             "QPushButton:focus { border: 2px solid #C7D2FE; }")
+                                  .arg(colour));
   b->raise();
   return b;
 }

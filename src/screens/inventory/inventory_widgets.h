@@ -24,7 +24,8 @@ struct ConfirmTexts {
 // (Cancel, a click outside and Escape answer false).
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
 
-// The floating button at the lower right of a list page: glyph and text on `colour`. The page
+// The floating button at the lower right of a list page: glyph and text on `colour` (a colour, or
+// "@primary" for the theme's: theme/app_style.h). The page
 // places it (placeFloating) when it resizes.
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page);
 void placeFloating(QPushButton* button, QWidget* page);

@@ -31,8 +31,6 @@ namespace {
 
 const QColor kCategoryIndigo = QColor::fromRgba(0xFF4F46E5);
 
-void indigoBar(ui::AppBar* bar) { bar->setStyleSheet(QStringLiteral("#appBar { background: #4F46E5; }")); }
-
 long long itemsCountOf(const Json& category) {
   const double n = json_read::readAmount(category, "items_count");
   return std::isfinite(n) ? static_cast<long long>(std::trunc(n)) : 0;
@@ -54,7 +52,6 @@ void ItemCategoriesScreen::build() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(QStringLiteral("Item Categories"), true, this);
-  indigoBar(bar);
   column->addWidget(bar);
   body_ = new QStackedWidget(this);
   auto* loading = new ui::LoadingView(body_);
@@ -78,7 +75,7 @@ void ItemCategoriesScreen::build() {
   new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
   body_->addWidget(scroll);
   column->addWidget(body_, 1);
-  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Category"), QStringLiteral("add"), QStringLiteral("#4F46E5"), this);
+  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Category"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newCategoryButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
 }
@@ -237,7 +234,6 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(editing ? QStringLiteral("Edit Category") : QStringLiteral("New Category"), true, this);
-  indigoBar(bar);
   if (auto* title = bar->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setObjectName(QStringLiteral("categoryFormTitle"));
   column->addWidget(bar);
   auto* inner = new QVBoxLayout();
@@ -270,8 +266,8 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
   save_ = ui::makeButton(editing ? QStringLiteral("Update") : QStringLiteral("Save"), ui::ButtonVariant::Raised, this);
   save_->setObjectName(QStringLiteral("categorySave"));
   save_->setFixedHeight(50);
-  save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border-radius: 10px; font-weight: 600; }"
-                                      "QPushButton:disabled { background: #A5B4FC; }"));
+  ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background: @primary; color: white; border-radius: 10px; font-weight: 600; }"
+                                      "QPushButton:disabled { background: @primaryLight; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("category save")); });
   ui::setFormKeys(this, save_);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);

@@ -78,7 +78,7 @@ void LocationsScreen::build() {
   add->setObjectName(QStringLiteral("newLocationButton"));
   add->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
   add->setCursor(Qt::PointingHandCursor);
-  add->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border: none; border-radius: 10px;"
+  ui::setThemedStyleSheet(add, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 10px;"
                                     " padding: 9px 16px; font-weight: 600; } QPushButton:focus { border: 2px solid #C7D2FE; }"));
   connect(add, &QPushButton::clicked, this,
           [this] { spawn(createOrUpdateLocation(std::nullopt, QString(), QString(), true), QStringLiteral("location dialog")); });

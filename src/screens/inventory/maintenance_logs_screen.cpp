@@ -77,7 +77,7 @@ void MaintenanceLogsScreen::build() {
   new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
   body_->addWidget(scroll);
   column->addWidget(body_, 1);
-  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Log"), QStringLiteral("add"), QStringLiteral("#4F46E5"), this);
+  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Log"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newLogButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("log form")); });
 }
@@ -306,8 +306,8 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   auto* pairRow = new QHBoxLayout(pair);
   pairRow->setContentsMargins(0, 0, 0, 0);
   pairRow->setSpacing(10);
-  pairRow->addWidget(date_, 1);
-  pairRow->addWidget(cost_, 1);
+  pairRow->addWidget(date_, 1, Qt::AlignBottom);
+  pairRow->addWidget(ui::labelledField(QStringLiteral("Cost"), cost_), 1);
   notes_ = new QPlainTextEdit();
   notes_->setObjectName(QStringLiteral("logNotesField"));
   notes_->setAccessibleName(QStringLiteral("Notes"));
@@ -315,7 +315,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   notes_->setTabChangesFocus(true);
   notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 26);
   notes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {item_}));
+  fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {ui::labelledField(QStringLiteral("Item"), item_)}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Date & Cost"), {pair}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Notes"), {notes_}));
   fields->addSpacing(8);

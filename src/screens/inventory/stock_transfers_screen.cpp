@@ -69,7 +69,6 @@ void StockTransfersScreen::build() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(QStringLiteral("Stock Transfers"), false, this);
-  bar->setStyleSheet(QStringLiteral("#appBar { background: #4F46E5; }"));
   column->addWidget(bar);
   body_ = new QStackedWidget(this);
   auto* loading = new ui::LoadingView(body_);
@@ -93,7 +92,7 @@ void StockTransfersScreen::build() {
   new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
   body_->addWidget(scroll);
   column->addWidget(body_, 1);
-  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Transfer"), QStringLiteral("add"), QStringLiteral("#4F46E5"), this);
+  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Transfer"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newTransferButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("transfer form")); });
 }
@@ -294,7 +293,6 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(QStringLiteral("New Stock Transfer"), true, this);
-  bar->setStyleSheet(QStringLiteral("#appBar { background: #4F46E5; }"));
   column->addWidget(bar);
   body_ = new QStackedWidget(this);
   auto* loading = new ui::LoadingView(body_);
@@ -351,8 +349,9 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   auto* pairRow = new QHBoxLayout(pair);
   pairRow->setContentsMargins(0, 0, 0, 0);
   pairRow->setSpacing(10);
-  pairRow->addWidget(quantity_, 1);
-  pairRow->addWidget(date_, 1);
+  pairRow->setAlignment(Qt::AlignBottom);
+  pairRow->addWidget(ui::labelledField(QStringLiteral("Quantity"), quantity_), 1);
+  pairRow->addWidget(date_, 1, Qt::AlignBottom);
   note_ = new QPlainTextEdit();
   note_->setObjectName(QStringLiteral("transferNoteField"));
   note_->setAccessibleName(QStringLiteral("Note"));
@@ -360,14 +359,22 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   note_->setTabChangesFocus(true);
   note_->setFixedHeight(note_->fontMetrics().lineSpacing() * 3 + 26);
   note_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {item_}));
-  fields->addWidget(ui::formSectionCard(QStringLiteral("From ") + symbols::kArrow + QStringLiteral(" To"), {from_, to_, pair}));
+  // Each field under its own label (a placeholder shows only while a field is empty).
+  fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {ui::labelledField(QStringLiteral("Item"), item_)}));
+  auto* route = new QWidget();
+  auto* routeColumn = new QVBoxLayout(route);
+  routeColumn->setContentsMargins(0, 0, 0, 0);
+  routeColumn->setSpacing(10);
+  routeColumn->addWidget(ui::labelledField(QStringLiteral("From Location"), from_));
+  routeColumn->addWidget(ui::labelledField(QStringLiteral("To Location"), to_));
+  routeColumn->addWidget(pair);
+  fields->addWidget(ui::formSectionCard(QStringLiteral("From ") + symbols::kArrow + QStringLiteral(" To"), {route}));
   fields->addWidget(ui::formSectionCard(QStringLiteral("Note"), {note_}));
   save_ = ui::makeButton(QStringLiteral("Save Transfer"), ui::ButtonVariant::Raised, content);
   save_->setObjectName(QStringLiteral("transferSave"));
   save_->setFixedHeight(50);
-  save_->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border-radius: 10px; font-weight: 600; }"
-                                      "QPushButton:disabled { background: #A5B4FC; }"));
+  ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background: @primary; color: white; border-radius: 10px; font-weight: 600; }"
+                                      "QPushButton:disabled { background: @primaryLight; }"));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("transfer save")); });
   ui::setFormKeys(this, save_);
   spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);

@@ -612,10 +612,10 @@ QWidget* TilloraScreen::buildCart() {
   checkout_->setCursor(Qt::PointingHandCursor);
   checkout_->setIcon(ui::icon(QStringLiteral("arrow_forward"), Qt::white, 18));
   checkout_->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
-  checkout_->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #4F46E5; color: white; border: none; border-radius: 12px; font-size: 15px;"
+  ui::setThemedStyleSheet(checkout_, QStringLiteral(
+      "QPushButton { background: @primary; color: white; border: none; border-radius: 12px; font-size: 15px;"
       " font-weight: 700; }"
-      "QPushButton:hover { background: #4338CA; }"
+      "QPushButton:hover { background: @primaryDark; }"
       "QPushButton:disabled { background: #E5E7EB; color: #9CA3AF; }"));
   connect(checkout_, &QPushButton::clicked, this, [this] { spawn(proceedToCheckout(), QStringLiteral("checkout")); });
   column->addWidget(checkout_);

@@ -287,8 +287,11 @@ QWidget* supplierField(const QString& label, QWidget* field, bool required = fal
   column->setContentsMargins(0, 0, 0, 10);
   column->setSpacing(4);
   if (!label.isEmpty()) {
+    // A required field's label in the theme's colour, the others grey.
     auto* caption = ui::plainLabel(
-        label, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(required ? "#4F46E5" : "#6B7280"), box);
+        label, required ? QStringLiteral("font-size: 12px; font-weight: 600;")
+                        : QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 600;"), box);
+    if (required) ui::setStyleRole(caption, "fieldLabel");
     caption->setBuddy(field);
     column->addWidget(caption);
   }

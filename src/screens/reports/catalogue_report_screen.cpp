@@ -199,7 +199,6 @@ CatalogueReportScreen::CatalogueReportScreen(Kind kind, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new ui::AppBar(look.title, true, this);
-  bar->setStyleSheet(QStringLiteral("#appBar { background-color: #4F46E5; }"));
   column->addWidget(bar);
 
   body_ = new QStackedWidget(this);

@@ -22,6 +22,7 @@
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
+#include "theme/app_style.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/floating_room.h"
@@ -291,8 +292,8 @@ QWidget* ReportsScreen::buildFilterPanel() {
   box->setMinimumHeight(60);
   // As tall as its texts need at its width (heightForWidth): the range may take two lines.
   box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  box->setStyleSheet(QStringLiteral("QPushButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"
-                                    "QPushButton:focus { border: 2px solid #4F46E5; }"));
+  ui::setThemedStyleSheet(box, QStringLiteral("QPushButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"
+                                    "QPushButton:focus { border: 2px solid @primary; }"));
   auto* boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(12, 8, 12, 8);
   boxRow->setSpacing(10);

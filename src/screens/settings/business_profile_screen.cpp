@@ -19,6 +19,7 @@
 #include "core/spawn.h"
 #include "services/api_service.h"
 #include "services/settings_cache.h"
+#include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
@@ -146,7 +147,8 @@ QLineEdit* BusinessProfileScreen::field(const QString& name, const QString& labe
   auto* l = new QVBoxLayout(box);
   l->setContentsMargins(0, 0, 0, 10);
   l->setSpacing(4);
-  auto* caption = ui::plainLabel(label, QStringLiteral("color: #4F46E5; font-size: 12px; font-weight: 600;"), box);
+  auto* caption = ui::plainLabel(label, QStringLiteral("font-size: 12px; font-weight: 600;"), box);
+  ui::setStyleRole(caption, "fieldLabel");  // the theme's colour
   l->addWidget(caption);
   auto* edit = new QLineEdit(box);
   edit->setObjectName(name);
@@ -169,7 +171,9 @@ QPlainTextEdit* BusinessProfileScreen::block(const QString& name, const QString&
   auto* l = new QVBoxLayout(box);
   l->setContentsMargins(0, 0, 0, 10);
   l->setSpacing(4);
-  l->addWidget(ui::plainLabel(label, QStringLiteral("color: #4F46E5; font-size: 12px; font-weight: 600;"), box));
+  auto* caption = ui::plainLabel(label, QStringLiteral("font-size: 12px; font-weight: 600;"), box);
+  ui::setStyleRole(caption, "fieldLabel");  // the theme's colour
+  l->addWidget(caption);
   auto* edit = new QPlainTextEdit(box);
   edit->setObjectName(name);
   edit->setPlaceholderText(hint);
@@ -245,8 +249,8 @@ QWidget* BusinessProfileScreen::buildForm() {
   saveButton_->setObjectName(QStringLiteral("saveButton"));
   saveButton_->setFixedHeight(50);
   saveButton_->setCursor(Qt::PointingHandCursor);
-  saveButton_->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #4F46E5; color: white; border: none; border-radius: 12px; font-size: 15px;"
+  ui::setThemedStyleSheet(saveButton_, QStringLiteral(
+      "QPushButton { background: @primary; color: white; border: none; border-radius: 12px; font-size: 15px;"
       " font-weight: 600; } QPushButton:focus { border: 2px solid #312E81; } QPushButton:disabled { background: #6366F1; }"));
   auto* sl = new QHBoxLayout(saveButton_);
   saveSpinner_ = new ui::Spinner(saveButton_, 20, Qt::white, 2.5);

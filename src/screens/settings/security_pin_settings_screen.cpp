@@ -22,6 +22,7 @@
 #include "widgets/settings/settings_info_box.h"
 #include "widgets/settings/settings_look.h"
 #include "widgets/settings/settings_toggle_row.h"
+#include "theme/app_style.h"
 
 namespace pin_settings {
 
@@ -129,7 +130,7 @@ QWidget* PasswordSettingsScreen::buildForm() {
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
     ui::addFieldIcon(field, ui::icon(icon, QColor(0x4F, 0x46, 0xE5), 18));
-    field->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QLineEdit")));
+    ui::setThemedStyleSheet(field, settings_look::fieldStyle(QStringLiteral("QLineEdit")));
     return field;
   };
   newPin_ = pinField(QStringLiteral("newPinField"), QStringLiteral("New PIN (4+ digits)"), QStringLiteral("lock"));

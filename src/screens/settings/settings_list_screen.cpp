@@ -416,7 +416,7 @@ QCoro::Task<> SettingsListScreen::resetToDefaults() {
   cancel->setObjectName(QStringLiteral("resetCancel"));
   auto* reset = new QPushButton(QStringLiteral("Reset"), content);
   reset->setObjectName(QStringLiteral("resetConfirm"));
-  reset->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border: none; border-radius: 10px; padding: 10px 20px; font-weight: 600; }"
+  ui::setThemedStyleSheet(reset, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 10px; padding: 10px 20px; font-weight: 600; }"
                                       "QPushButton:focus { border: 2px solid #312E81; }"));
   QObject::connect(cancel, &QPushButton::clicked, content, [content] { ui::closeDialogCancelled(content); });
   QObject::connect(reset, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -24,9 +25,9 @@ QAbstractButton* backButton(QWidget* page) {
   back->setIconSize(QSize(20, 20));
   back->setFixedSize(40, 40);
   back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet(QStringLiteral(
+  ui::setThemedStyleSheet(back, QStringLiteral(
       "QToolButton { background: #F3F4F6; border: 1px solid #E5E7EB; border-radius: 10px; }"
-      "QToolButton:hover { background: #E5E7EB; } QToolButton:focus { border: 2px solid #4F46E5; }"));
+      "QToolButton:hover { background: #E5E7EB; } QToolButton:focus { border: 2px solid @primary; }"));
   QObject::connect(back, &QToolButton::clicked, page, [page] { ui::closeCurrentRoute(page); });
   return back;
 }

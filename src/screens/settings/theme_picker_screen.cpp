@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/spawn.h"
+#include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/choice_group.h"
 #include "ui/flow_layout.h"
@@ -154,8 +155,8 @@ ThemePickerScreen::ThemePickerScreen(QWidget* parent) : QWidget(parent) {
   back->setFixedSize(40, 40);
   back->setIconSize(QSize(20, 20));
   back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E5E7EB; border-radius: 10px; }"
-                                     "QToolButton:focus { border: 2px solid #4F46E5; }"));
+  ui::setThemedStyleSheet(back, QStringLiteral("QToolButton { background: white; border: 1px solid #E5E7EB; border-radius: 10px; }"
+                                     "QToolButton:focus { border: 2px solid @primary; }"));
   connect(back, &QToolButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   back_ = back;
   ui::setFormKeys(this, nullptr, back);  // Esc leaves as Back does; nothing waits to be saved

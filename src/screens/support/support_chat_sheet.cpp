@@ -20,6 +20,7 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "services/support_api_service.h"
+#include "theme/app_style.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -250,8 +251,8 @@ QWidget* SupportChatSheet::buildInputBar() {
   sendButton->setCursor(Qt::PointingHandCursor);
   sendButton->setToolTip(QStringLiteral("Send"));
   sendButton->setAccessibleName(QStringLiteral("Send"));
-  sendButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #4F46E5; border: none; border-radius: 24px; } "
-                                           "QPushButton:hover { background-color: #4338CA; }"));
+  ui::setThemedStyleSheet(sendButton, QStringLiteral("QPushButton { background-color: @primary; border: none; border-radius: 24px; } "
+                                           "QPushButton:hover { background-color: @primaryDark; }"));
   connect(sendButton, &QPushButton::clicked, this, [this] { spawn(send(), QStringLiteral("support chat send")); });
   sendSpinner_ = new ui::Spinner(sendButton, 20, Qt::white, 2.5);
   sendSpinner_->move(14, 14);

@@ -32,9 +32,9 @@ SettingsActionBar::SettingsActionBar(bool saving, std::function<void()> onCancel
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("cancelButton"));
   cancel_->setCursor(Qt::PointingHandCursor);
-  cancel_->setStyleSheet(QStringLiteral(
+  ui::setThemedStyleSheet(cancel_, QStringLiteral(
       "QPushButton { background: white; border: 1px solid #D1D5DB; border-radius: 10px; color: #6B7280;"
-      " font-size: 14px; padding: 10px 20px; } QPushButton:focus { border-color: #4F46E5; }"
+      " font-size: 14px; padding: 10px 20px; } QPushButton:focus { border-color: @primary; }"
       "QPushButton:disabled { color: #D1D5DB; }"));
   connect(cancel_, &QPushButton::clicked, this, [this, cb = std::move(onCancel)] { if (!saving_ && cb) cb(); });
   layout->addWidget(cancel_);
@@ -64,10 +64,10 @@ void SettingsActionBar::setSaving(bool saving) {
   save_->setEnabled(!saving);
   spinner_->setVisible(saving);
   // While saving, the text moves right to leave the spinner its place.
-  save_->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #4F46E5; border: none; border-radius: 10px; color: white; font-size: 14px;"
+  ui::setThemedStyleSheet(save_, QStringLiteral(
+      "QPushButton { background: @primary; border: none; border-radius: 10px; color: white; font-size: 14px;"
       " font-weight: 600; padding: 10px 20px 10px %1px; } QPushButton:focus { border: 2px solid #312E81; }"
-      "QPushButton:disabled { background: #818CF8; color: white; }").arg(saving ? 44 : 20));
+      "QPushButton:disabled { background: @primaryLight; color: white; }").arg(saving ? 44 : 20));
   if (saving) {
     save_->setIcon({});
     save_->setText(QStringLiteral("Saving..."));

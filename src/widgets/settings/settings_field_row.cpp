@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "widgets/settings/settings_look.h"
+#include "theme/app_style.h"
 
 namespace {
 const QColor kFieldRowAmber(0xF5, 0x9E, 0x0B);
@@ -28,7 +29,7 @@ SettingsFieldRow::SettingsFieldRow(const QString& icon, const QString& label, bo
   field_->setObjectName(QStringLiteral("fieldLabel"));
   field_->setText(label);
   field_->setPlaceholderText(label);
-  field_->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QLineEdit")));
+  ui::setThemedStyleSheet(field_, settings_look::fieldStyle(QStringLiteral("QLineEdit")));
   connect(field_, &QLineEdit::textEdited, this,
           [cb = std::move(onLabelChanged)](const QString& text) { if (cb) cb(text); });
   layout->addWidget(field_, 1);

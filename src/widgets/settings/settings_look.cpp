@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "ui/icons.h"
+#include "theme/app_style.h"
 
 namespace settings_look {
 
@@ -20,7 +21,7 @@ QString fieldStyle(const QString& selector) {
   return selector + QStringLiteral(
                         " { background: white; border: 1.5px solid #E5E7EB; border-radius: 8px;"
                         " padding: 6px 10px; font-size: 14px; color: #111827; }") +
-         selector + QStringLiteral(":focus { border: 1.5px solid #4F46E5; }");
+         selector + QStringLiteral(":focus { border: 1.5px solid @primary; }");
 }
 
 }  // namespace settings_look

@@ -19,7 +19,8 @@ inline constexpr QColor kBorder = colours::grey200;
 
 // A 40x40 tile, light grey with curved corners, holding `icon` in the accent colour.
 QWidget* iconTile(const QString& icon, QWidget* parent = nullptr);
-// The style sheet body of a dense outlined text field: 1.5-pixel grey border, accent on focus.
+// The style sheet body of a dense outlined text field: 1.5-pixel grey border, the theme's primary
+// colour on focus; apply it with ui::setThemedStyleSheet (theme/app_style.h).
 QString fieldStyle(const QString& selector);
 
 }  // namespace settings_look

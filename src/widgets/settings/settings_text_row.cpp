@@ -9,6 +9,7 @@
 
 #include "ui/screen_helpers.h"
 #include "widgets/settings/settings_look.h"
+#include "theme/app_style.h"
 
 SettingsTextRow::SettingsTextRow(const QString& label, const QString& icon, const QString& text,
                                  const QString& hint, int maxLines, Keyboard keyboard, QWidget* parent)
@@ -34,7 +35,7 @@ SettingsTextRow::SettingsTextRow(const QString& label, const QString& icon, cons
     line_->setText(text);
     line_->setAccessibleName(label);
     if (keyboard == Keyboard::Number) line_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    line_->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QLineEdit")));
+    ui::setThemedStyleSheet(line_, settings_look::fieldStyle(QStringLiteral("QLineEdit")));
     fieldRow->addWidget(line_);
   } else {
     block_ = new QPlainTextEdit(this);
@@ -42,7 +43,7 @@ SettingsTextRow::SettingsTextRow(const QString& label, const QString& icon, cons
     block_->setPlainText(text);
     block_->setAccessibleName(label);
     block_->setTabChangesFocus(true);
-    block_->setStyleSheet(settings_look::fieldStyle(QStringLiteral("QPlainTextEdit")));
+    ui::setThemedStyleSheet(block_, settings_look::fieldStyle(QStringLiteral("QPlainTextEdit")));
     const int lineHeight = QFontMetrics(block_->font()).lineSpacing();
     block_->setFixedHeight(lineHeight * maxLines + 22);
     fieldRow->addWidget(block_);
