@@ -278,7 +278,7 @@ void installRecordListAccessibility() {
 
 // ---- View -------------------------------------------------------------------------------------
 
-RecordListView::RecordListView(QWidget* parent) : QListView(parent) {
+RecordListView::RecordListView(QWidget* parent) : ListView(parent) {
   installRecordListAccessibility();
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::NoSelection);
@@ -294,7 +294,7 @@ RecordListView::~RecordListView() { clearCache(this); }
 void RecordListView::setModel(QAbstractItemModel* model) {
   for (const QMetaObject::Connection& c : modelConnections_) disconnect(c);
   modelConnections_.clear();
-  QListView::setModel(model);
+  ListView::setModel(model);
   if (model) {
     const auto changed = [this] { rowsChanged(); };
     modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this, changed)
@@ -306,7 +306,6 @@ void RecordListView::setModel(QAbstractItemModel* model) {
 }
 
 void RecordListView::rowsChanged() {
-  placeEmptyView();
   hovered_.reset();
   pressed_.reset();
   focusedAction_.reset();
@@ -322,39 +321,6 @@ void RecordListView::setRowActions(Actions actions, Place place) {
   place_ = std::move(place);
   rowsChanged();
   viewport()->update();
-}
-
-void RecordListView::setBottomRoom(int pixels) {
-  bottomRoom_ = std::max(0, pixels);
-  updateGeometries();
-}
-
-void RecordListView::setEmptyView(QWidget* view) {
-  if (empty_ && empty_ != view) empty_->deleteLater();
-  empty_ = view;
-  if (view) view->setParent(viewport());
-  placeEmptyView();
-}
-
-void RecordListView::placeEmptyView() {
-  if (!empty_) return;
-  const bool none = !model() || model()->rowCount() == 0;
-  empty_->setGeometry(viewport()->rect());
-  empty_->setVisible(none);
-}
-
-void RecordListView::resizeEvent(QResizeEvent* event) {
-  QListView::resizeEvent(event);
-  placeEmptyView();
-}
-
-void RecordListView::updateGeometries() {
-  QListView::updateGeometries();
-  if (bottomRoom_ <= 0 || !model() || model()->rowCount() == 0) return;
-  // The rows end `bottomRoom_` pixels above the end of the scrolled area.
-  QScrollBar* bar = verticalScrollBar();
-  const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
-  if (needed > bar->maximum()) bar->setRange(0, needed);
 }
 
 QList<RowAction> RecordListView::actionsOf(int row) const {

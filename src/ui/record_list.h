@@ -26,7 +26,8 @@
 // 3. The view: `view_ = new ui::RecordListView(page)`, `view_->setModel(model_)`, a delegate (a
 //    QStyledItemDelegate whose paint() makes the card's texts from the set for that row only and
 //    calls view->paintActions(); sizeHint() answers a fixed height, or one chosen by a lookup),
-//    `setRowActions()` when the card has buttons, `setBottomRoom()` under a floating button, and
+//    `setRowActions()` when the card has buttons, `ui::floating::keepListClear(view_, newButton_)`
+//    under a floating button (ui/floating_room.h: room for every button stacked there), and
 //    connect rowActionTriggered(row, id) to the page's action (the record: model->recordAt(row)).
 // 4. Searching: model_->setFilter([needle](const RecordSet& s, size_t r) { return s.matches(r, needle); })
 //    with the needle from record_set::lowerForSearch(query).
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "services/record_set.h"
+#include "ui/list_view.h"
 
 class QPainter;
 
@@ -87,7 +89,8 @@ private:
   std::vector<size_t> visible_;
 };
 
-class RecordListView : public QListView {
+// Bottom room and the empty view come from ui::ListView (ui/list_view.h).
+class RecordListView : public ListView {
   Q_OBJECT
 public:
   // The buttons of a row, in the order Tab reaches them.
@@ -102,14 +105,6 @@ public:
   void setRowActions(Actions actions, Place place);
   // The action Enter runs on a row whose buttons the keyboard is not on (none unless set).
   void setDefaultAction(std::optional<int> id) { defaultAction_ = id; }
-  // Room below the last row, in pixels (a floating button covers no row).
-  void setBottomRoom(int pixels);
-  int bottomRoom() const { return bottomRoom_; }
-  // A widget shown over the list's area while it has no rows (the page's empty state; the view
-  // takes it over). The list stays underneath, so pull-to-refresh still works.
-  void setEmptyView(QWidget* view);
-  QWidget* emptyView() const { return empty_; }
-
   QList<RowAction> actionsOf(int row) const;
   // Where the action is drawn on the row, in viewport coordinates (empty when the row has none).
   QRect actionRect(int row, int id) const;
@@ -140,11 +135,8 @@ protected:
   bool focusNextPrevChild(bool next) override;
   void focusOutEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-  void updateGeometries() override;
-  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void placeEmptyView();
   void rowsChanged();
   void setFocusedAction(std::optional<int> id);
   Actions actions_;
@@ -153,8 +145,6 @@ private:
   std::optional<int> focusedAction_;
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;
-  int bottomRoom_ = 0;
-  QPointer<QWidget> empty_;
   QList<QMetaObject::Connection> modelConnections_;
 };
 

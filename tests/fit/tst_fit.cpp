@@ -203,6 +203,19 @@ class FitTest : public QObject {
       saving["note"] = "Seeded entry";
       shop_.insert(t, "savings_account", saving);
     }
+    // The shop's other lists, long enough to scroll: copies of its own records.
+    for (const char* entity : {"partners", "partner_payments", "locations", "suppliers", "purchases", "stock_transfers",
+                               "maintenance_logs"}) {
+      const Json own = shop_.records(t, entity);
+      if (own.empty()) continue;
+      for (int i = 1; i <= 24; ++i) {
+        Json copy = own[size_t(i) % own.size()];
+        for (const char* key : {"id", "uuid", "client_uuid", "created_at", "updated_at"}) copy.erase(key);
+        if (copy.contains("name")) copy["name"] = QStringLiteral("%1 %2").arg(json_read::textOf(copy, "name")).arg(i).toStdString();
+        if (copy.contains("purchase_number")) copy["purchase_number"] = QStringLiteral("PUR-9%1").arg(i, 3, 10, QChar(u'0')).toStdString();
+        shop_.insert(t, entity, copy);
+      }
+    }
     // More rentals: copies of the shop's own, under new numbers.
     const Json rentals = shop_.records(t, "rentals");
     for (int i = 1; i <= 30; ++i) {
@@ -255,6 +268,13 @@ private Q_SLOTS:
     QTest::newRow("loader income") << 11 << QStringLiteral("loaderList") << false;
     QTest::newRow("profit splits") << 14 << QStringLiteral("splitsList") << false;
     QTest::newRow("settings") << 99 << QString() << false;
+    QTest::newRow("partners") << 6 << QString() << false;
+    QTest::newRow("partner payments") << 7 << QString() << false;
+    QTest::newRow("locations") << 8 << QString() << false;
+    QTest::newRow("suppliers") << 12 << QString() << false;
+    QTest::newRow("purchases") << 13 << QString() << false;
+    QTest::newRow("stock transfers") << 15 << QString() << false;
+    QTest::newRow("maintenance") << 16 << QString() << false;
   }
   void nothingLiesUnderAFloatingButton() {
     QFETCH(int, module);

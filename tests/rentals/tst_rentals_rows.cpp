@@ -149,13 +149,13 @@ private Q_SLOTS:
     const QString red = QStringLiteral("#dc2626");
     QTest::newRow("open, due 300") << QByteArray(R"({"status":"open","current_due":"300","balance_amount":5})") << "Rs 300" << green << true;
     QTest::newRow("open, due 1234567.5") << QByteArray(R"({"status":"open","current_due":1234567.5})") << "Rs 1,234,568" << green << true;
-    QTest::newRow("open, due 0.01") << QByteArray(R"({"status":"open","current_due":0.01})") << kPlaceholder << green << true;
-    QTest::newRow("open, due -0.01") << QByteArray(R"({"status":"open","current_due":-0.01})") << kPlaceholder << red << false;
-    QTest::newRow("open, due 0.005") << QByteArray(R"({"status":"open","current_due":0.005})") << kPlaceholder << green << true;
-    QTest::newRow("open, due 0") << QByteArray(R"({"status":"open","current_due":0})") << kPlaceholder << red << false;
+    QTest::newRow("open, due 0.01") << QByteArray(R"({"status":"open","current_due":0.01})") << kSettled << green << true;
+    QTest::newRow("open, due -0.01") << QByteArray(R"({"status":"open","current_due":-0.01})") << kSettled << red << false;
+    QTest::newRow("open, due 0.005") << QByteArray(R"({"status":"open","current_due":0.005})") << kSettled << green << true;
+    QTest::newRow("open, due 0") << QByteArray(R"({"status":"open","current_due":0})") << kSettled << red << false;
     QTest::newRow("returned, -1250") << QByteArray(R"({"status":"returned","current_due":99,"balance_amount":-1250})") << "Rs -1,250" << red << false;
     QTest::newRow("returned, 300") << QByteArray(R"({"status":"returned","balance_amount":"300"})") << "Rs 300" << green << false;
-    QTest::newRow("unreadable balance") << QByteArray(R"({"status":"returned","balance_amount":"1,000"})") << kPlaceholder << red << false;
+    QTest::newRow("unreadable balance") << QByteArray(R"({"status":"returned","balance_amount":"1,000"})") << kSettled << red << false;
   }
   void balanceCell() {
     QFETCH(QByteArray, rental);

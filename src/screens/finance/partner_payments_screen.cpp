@@ -22,6 +22,7 @@
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -234,7 +235,6 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   list_->setBatchSize(500);
   list_->setModel(model_);
   list_->setItemDelegate(new PaymentCardDelegate(list_));
-  list_->setBottomRoom(100);  // the floating button covers no card
 
   // Empty state: 60 pixels below the top, a white box.
   auto* emptyArea = new QWidget();
@@ -271,6 +271,8 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
   newButton_->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; font-weight: 700; border-radius: 16px; }"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openNewPayment(), QStringLiteral("[PAYMENTS] form")); });
+  // The cards stop above "New Payment" and the support button over it.
+  ui::floating::keepListClear(list_, newButton_);
   redraw();
   spawn(loadPayments(), QStringLiteral("[PAYMENTS] load"));
 }

@@ -21,6 +21,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -80,6 +81,7 @@ void MaintenanceLogsScreen::build() {
   newButton_ = inventory_ui::floatingButton(QStringLiteral("New Log"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newLogButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("log form")); });
+  ui::floating::keepListClear(scroll, newButton_);
 }
 
 void MaintenanceLogsScreen::resizeEvent(QResizeEvent* event) {

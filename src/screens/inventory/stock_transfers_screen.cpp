@@ -24,6 +24,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/symbols.h"
@@ -95,6 +96,7 @@ void StockTransfersScreen::build() {
   newButton_ = inventory_ui::floatingButton(QStringLiteral("New Transfer"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newTransferButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("transfer form")); });
+  ui::floating::keepListClear(scroll, newButton_);
 }
 
 void StockTransfersScreen::resizeEvent(QResizeEvent* event) {

@@ -21,6 +21,7 @@
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/confirm_dialog.h"
+#include "ui/floating_room.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
@@ -174,7 +175,6 @@ PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
                                      QStringLiteral("Delete Purchase ") + number, QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int) { return deleteRect(item); });
-  list_->setBottomRoom(80);  // the floating button covers no card
   connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int) {
     const Records records = model_->records();
     const size_t record = model_->recordAt(row);
@@ -198,6 +198,8 @@ PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
   newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
   newButton_->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; border-radius: 16px; }"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("[PURCHASES] form")); });
+  // The cards stop above "New Purchase" and the support button over it.
+  ui::floating::keepListClear(list_, newButton_);
 
   redraw();
   spawn(load(), QStringLiteral("[PURCHASES] load"));

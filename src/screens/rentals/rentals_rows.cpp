@@ -170,7 +170,7 @@ RentalRow makeRow(const RentalRecord& rental, LocalTimes& times) {
   row.billingDays = rental.whole(F::BillingDays).value_or(0);
   row.totalText = moneyText(rental.amount(F::TotalAmount));
   row.balance = rental.amount(row.open ? F::CurrentDue : F::BalanceAmount);
-  row.balanceText = std::fabs(row.balance) > 0.01 ? moneyText(row.balance) : kPlaceholder;
+  row.balanceText = std::fabs(row.balance) > 0.01 ? moneyText(row.balance) : kSettled;
   return row;
 }
 
@@ -215,7 +215,7 @@ QString accessibleText(const RentalRow& row, long long days) {
   parts << (row.itemsText == kPlaceholder ? QStringLiteral("No items") : row.itemsText);
   parts << QString::number(days) + QStringLiteral(" d");
   parts << QStringLiteral("Total ") + row.totalText;
-  parts << (row.balanceText == kPlaceholder ? QStringLiteral("Balance settled")
+  parts << (row.balanceText == kSettled ? QStringLiteral("Balance settled")
                                             : QStringLiteral("Balance ") + row.balanceText);
   return parts.join(QStringLiteral(", "));
 }

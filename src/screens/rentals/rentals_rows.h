@@ -16,6 +16,7 @@
 
 #include "core/json.h"
 #include "services/rental_list.h"
+#include "ui/symbols.h"
 
 namespace dashboard {
 struct IsoTime;
@@ -31,8 +32,10 @@ QString actionLabel(RowAction action);
 QString actionIcon(RowAction action);
 QColor actionColour(RowAction action);
 
-// The placeholder drawn for an empty item list or a settled balance.
-inline const QString kPlaceholder = QStringLiteral("\u2014");
+// What the row draws for an empty item list, and in place of a settled balance (the marks the
+// program's texts use for a missing value and a settled balance: ui/symbols.h).
+inline const QString kPlaceholder = symbols::kNone;
+inline const QString kSettled = symbols::kTick;
 
 struct RentalRow {
   // --- Filtering -------------------------------------------------------------------------------
