@@ -93,10 +93,20 @@ void scrollToTheEnd(QWidget* page) {
     return d;
   };
   std::sort(areas.begin(), areas.end(), [&](auto* a, auto* b) { return depth(a) < depth(b); });
-  for (QAbstractScrollArea* a : areas) {
-    if (!a->isVisible()) continue;
-    a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
-    QTest::qWait(30);
+  // Again until nothing moves: a list lays its rows out later (and grows its room then), an outer
+  // area may grow with an inner one.
+  for (int round = 0; round < 20; ++round) {
+    bool moved = false;
+    for (QAbstractScrollArea* a : areas) {
+      if (!a->isVisible()) continue;
+      QScrollBar* bar = a->verticalScrollBar();
+      if (bar->value() != bar->maximum()) {
+        bar->setValue(bar->maximum());
+        moved = true;
+      }
+      QTest::qWait(30);
+    }
+    if (!moved && round > 0) break;
   }
 }
 
@@ -495,9 +505,10 @@ private Q_SLOTS:
     for (const QString& part : range->text().split(QStringLiteral(" \u2192 "))) {
       QVERIFY2(fm.horizontalAdvance(part) <= range->contentsRect().width(), qPrintable(part));
     }
-    const QRect needed = fm.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text());
-    QVERIFY2(needed.height() <= range->contentsRect().height(),
-             qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed.height()).arg(range->contentsRect().height())));
+    const auto needed = [&] { return fm.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text()).height(); };
+    QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 3000);  // laid out
+    QVERIFY2(needed() <= range->contentsRect().height(),
+             qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed()).arg(range->contentsRect().height())));
   }
 };
 
