@@ -140,12 +140,16 @@ public:
   static QCoro::Task<> deleteItemCategory(qint64 categoryId);
 
   static QCoro::Task<Json> fetchLocations();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchLocations(RecordFields fields);
   static QCoro::Task<Json> createLocation(QString name, QString address, bool isActive);
   static QCoro::Task<Json> updateLocation(qint64 locationId, QString name, QString address,
                                           bool isActive);
   static QCoro::Task<> deleteLocation(qint64 locationId);
 
   static QCoro::Task<Json> fetchStockTransfers();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchStockTransfers(RecordFields fields);
   static QCoro::Task<Json> storeStockTransfer(qint64 itemId, qint64 fromLocationId,
                                               qint64 toLocationId, qint64 quantity,
                                               QString transferDate, std::optional<QString> note);
@@ -179,6 +183,8 @@ public:
   static QCoro::Task<> deleteSupplier(qint64 supplierId);
 
   static QCoro::Task<Json> fetchMaintenanceLogs();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchMaintenanceLogs(RecordFields fields);
   static QCoro::Task<Json> storeMaintenanceLog(qint64 itemId, QString maintenanceDate, double cost,
                                                std::optional<QString> notes);
   static QCoro::Task<Json> updateMaintenanceLog(qint64 logId, qint64 itemId,

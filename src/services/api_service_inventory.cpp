@@ -115,6 +115,11 @@ QCoro::Task<Json> ApiService::fetchLocations() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchLocations(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/locations"), QStringLiteral("Failed to load locations"), std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::createLocation(QString name, QString address, bool isActive) {
   auto saving = postJson(QStringLiteral("/locations"), locationBody(name, address, isActive),
                          201, QStringLiteral("Failed to create location"));
@@ -137,6 +142,11 @@ QCoro::Task<Json> ApiService::fetchStockTransfers() {
   auto loading = getJson(QStringLiteral("/stock-transfers"),
                          QStringLiteral("Failed to load stock transfers"), Shape::Array);
   co_return co_await loading;
+}
+
+QCoro::Task<Records> ApiService::fetchStockTransfers(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/stock-transfers"), QStringLiteral("Failed to load stock transfers"), std::move(fields));
+  co_return co_await reading;
 }
 
 QCoro::Task<Json> ApiService::storeStockTransfer(qint64 itemId, qint64 fromLocationId,
@@ -238,6 +248,11 @@ QCoro::Task<Json> ApiService::fetchMaintenanceLogs() {
   auto loading = getJson(QStringLiteral("/maintenance-logs"),
                          QStringLiteral("Failed to load maintenance logs"), Shape::Array);
   co_return co_await loading;
+}
+
+QCoro::Task<Records> ApiService::fetchMaintenanceLogs(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/maintenance-logs"), QStringLiteral("Failed to load maintenance logs"), std::move(fields));
+  co_return co_await reading;
 }
 
 QCoro::Task<Json> ApiService::storeMaintenanceLog(qint64 itemId, QString maintenanceDate,

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/symbols.h"
 
 namespace inventory_logic {
 
@@ -106,11 +107,21 @@ QString dateText(const Json& value, const QString& missing) {
   return formats::datePart(text);
 }
 
-QString dayText(const Json& value) {
-  if (value.is_null()) return {};
-  const QString text = json_read::textForm(value);
+namespace {
+QString dayOfText(const QString& text) {
   if (const auto day = formats::parseDatePart(text)) return formats::dayMonthYear(*day);
   return text;
+}
+}  // namespace
+
+QString dayText(const Json& value) {
+  if (value.is_null()) return {};
+  return dayOfText(json_read::textForm(value));
+}
+
+QString dayText(const RecordSet::Value& value) {
+  if (value.isNull()) return {};
+  return dayOfText(QString::fromUtf8(value.text.data(), qsizetype(value.text.size())));
 }
 
 RentalBadge rentalBadge(const Json& entry) {
@@ -120,14 +131,115 @@ RentalBadge rentalBadge(const Json& entry) {
   return {QStringLiteral("RETURNED"), QColor::fromRgba(0xFF10B981)};
 }
 
-bool locationFlag(const Json& location, const char* key) {
-  return json_read::isTrueOrOne(json_read::member(location, key));
+// --- Maintenance logs ---------------------------------------------------------------------------
+
+const RecordFields& maintenanceFields() {
+  static const RecordFields fields = {{"id"}, {"item.name"}, {"maintenance_date"}, {"cost"}, {"notes"}};
+  return fields;
 }
 
-long long transferQuantity(const Json& transfer) {
-  const auto amount = json_read::tryReadAmount(json_read::member(transfer, "quantity"));
-  if (!amount || !std::isfinite(*amount) || std::abs(*amount) >= 9.0e15) return 0;
-  return static_cast<long long>(std::trunc(*amount));
+MaintenanceCardText maintenanceCardText(const RecordSet& logs, size_t r) {
+  MaintenanceCardText t;
+  t.item = logs.text(r, LogItemName, QStringLiteral("Unknown item"));
+  t.date = dayText(logs.value(r, LogDate));
+  t.cost = rupees(logs.amount(r, LogCost));
+  t.notes = logs.text(r, LogNotes);
+  return t;
+}
+
+QString maintenanceCardSaid(const MaintenanceCardText& t) {
+  QStringList said{t.item};
+  if (!t.date.isEmpty()) said << t.date;
+  said << t.cost;
+  if (!t.notes.isEmpty()) said << t.notes;
+  return said.join(QStringLiteral(", "));
+}
+
+QString maintenanceRecordName(const MaintenanceCardText& t) {
+  return t.date.isEmpty() ? t.item : t.item + QStringLiteral(", ") + t.date;
+}
+
+double totalCost(const RecordSet& logs) {
+  double total = 0;
+  for (size_t r = 0; r < logs.size(); ++r) total += logs.amount(r, LogCost);
+  return total;
+}
+
+// --- Stock transfers ----------------------------------------------------------------------------
+
+const RecordFields& transferFields() {
+  static const RecordFields fields = {{"id"},       {"item.name"},     {"from_location.name"}, {"to_location.name"},
+                                      {"quantity"}, {"transfer_date"}, {"note"}};
+  return fields;
+}
+
+long long transferQuantity(const RecordSet& transfers, size_t r) {
+  const double amount = transfers.amount(r, TransferQuantity);
+  if (!std::isfinite(amount) || std::abs(amount) >= 9.0e15) return 0;
+  return static_cast<long long>(std::trunc(amount));
+}
+
+long long totalQuantity(const RecordSet& transfers) {
+  long long total = 0;
+  for (size_t r = 0; r < transfers.size(); ++r) total += transferQuantity(transfers, r);
+  return total;
+}
+
+QString transfersSummary(size_t count, long long total) {
+  return QStringLiteral("%1  ").arg(count) + symbols::kBullet + QStringLiteral("  %1 qty").arg(total);
+}
+
+TransferCardText transferCardText(const RecordSet& transfers, size_t r) {
+  TransferCardText t;
+  t.item = transfers.text(r, TransferItemName, QStringLiteral("Unknown item"));
+  t.from = transfers.text(r, TransferFromName, symbols::kNone);
+  t.to = transfers.text(r, TransferToName, symbols::kNone);
+  t.date = dayText(transfers.value(r, TransferDate));
+  t.quantity = QString::number(transferQuantity(transfers, r));
+  t.note = transfers.text(r, TransferNote);
+  return t;
+}
+
+QString transferCardSaid(const TransferCardText& t) {
+  QStringList said{t.item, t.from + QStringLiteral(" to ") + t.to};
+  if (!t.date.isEmpty()) said << t.date;
+  said << t.quantity + QStringLiteral(" qty");
+  if (!t.note.isEmpty()) said << t.note;
+  return said.join(QStringLiteral(", "));
+}
+
+// --- Locations ----------------------------------------------------------------------------------
+
+const RecordFields& locationFields() {
+  static const RecordFields fields = {{"id"}, {"name"}, {"address"}, {"is_active"}, {"is_default"}};
+  return fields;
+}
+
+bool locationFlag(const RecordSet& locations, size_t r, int field) {
+  const RecordSet::Value v = locations.value(r, field);
+  switch (v.kind) {
+    case RecordSet::Kind::True: return true;
+    case RecordSet::Kind::Integer: return locations.id(r, field) == 1;
+    case RecordSet::Kind::Real: return locations.amount(r, field) == 1.0;
+    default: return false;
+  }
+}
+
+LocationCardText locationCardText(const RecordSet& locations, size_t r) {
+  LocationCardText t;
+  t.name = locations.text(r, LocationName, QStringLiteral("No name"));
+  t.address = locations.text(r, LocationAddress);
+  t.active = locationFlag(locations, r, LocationActive);
+  t.isDefault = locationFlag(locations, r, LocationDefault);
+  return t;
+}
+
+QString locationCardSaid(const LocationCardText& t) {
+  QStringList said{t.name};
+  if (t.isDefault) said << QStringLiteral("DEFAULT");
+  said << (t.active ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+  if (!t.address.isEmpty()) said << t.address;
+  return said.join(QStringLiteral(", "));
 }
 
 std::optional<QString> transferProblem(std::optional<long long> itemId, std::optional<long long> fromId,

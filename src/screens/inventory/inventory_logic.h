@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace inventory_logic {
 
@@ -62,6 +63,7 @@ QString dateText(const Json& value, const QString& missing);
 // "5 Mar 2025" of the part before the first "T" read as a calendar day; an unreadable text is
 // shown as it came; a missing value gives empty text.
 QString dayText(const Json& value);
+QString dayText(const RecordSet::Value& value);
 
 // The badge of a rental in an item's history.
 struct RentalBadge {
@@ -70,12 +72,66 @@ struct RentalBadge {
 };
 RentalBadge rentalBadge(const Json& entry);
 
-// A location's flags: JSON true or the number 1.
-bool locationFlag(const Json& location, const char* key);
+// --- Maintenance logs, stock transfers and locations, as their list pages read them --------------
+// (services/record_set.h: each page decodes only these fields of its records, off the window's
+// thread; a card's texts are made from them when the card is drawn.)
 
+// What the maintenance list reads of each entry, in the order of maintenanceFields().
+enum MaintenanceField { LogId, LogItemName, LogDate, LogCost, LogNotes };
+const RecordFields& maintenanceFields();
+
+struct MaintenanceCardText {
+  QString item;   // "Unknown item" when the entry has no item or the item no name
+  QString date;   // dayText of maintenance_date
+  QString cost;   // "Rs " and the money text, sign kept
+  QString notes;  // empty: no notes box
+};
+MaintenanceCardText maintenanceCardText(const RecordSet& logs, size_t record);
+// What the card says, as assistive technology reads it: its texts in order, joined by ", ".
+QString maintenanceCardSaid(const MaintenanceCardText& card);
+// Which entry a card's buttons act on: the item and, when there is one, the day.
+QString maintenanceRecordName(const MaintenanceCardText& card);
+// The banner's figure: every cost by the number reading rule (0 when missing or unreadable),
+// negative ones lowering it.
+double totalCost(const RecordSet& logs);
+
+// What the transfer list reads of each transfer, in the order of transferFields().
+enum TransferField { TransferId, TransferItemName, TransferFromName, TransferToName, TransferQuantity, TransferDate, TransferNote };
+const RecordFields& transferFields();
+
+struct TransferCardText {
+  QString item;      // "Unknown item" when missing
+  QString from;      // the source's name; a dash when missing
+  QString to;        // the target's name; a dash when missing
+  QString date;      // dayText of transfer_date
+  QString quantity;  // transferQuantity
+  QString note;      // empty: no note box
+};
+TransferCardText transferCardText(const RecordSet& transfers, size_t record);
+QString transferCardSaid(const TransferCardText& card);
 // A transfer's quantity on its card and in the total: a number cut to its whole part (text that
-// reads as a number too); missing, null or unreadable counts 0.
-long long transferQuantity(const Json& transfer);
+// reads as a number too); missing, null, unreadable or beyond 9e15 counts 0.
+long long transferQuantity(const RecordSet& transfers, size_t record);
+// The quantities of all transfers added up.
+long long totalQuantity(const RecordSet& transfers);
+// The summary bar's figures: "3  •  7 qty".
+QString transfersSummary(size_t count, long long total);
+
+// What the locations page reads of each location, in the order of locationFields().
+enum LocationField { LocationId, LocationName, LocationAddress, LocationActive, LocationDefault };
+const RecordFields& locationFields();
+
+struct LocationCardText {
+  QString name;      // "No name" when missing
+  QString address;   // empty: no address row
+  bool active = false;
+  bool isDefault = false;
+};
+LocationCardText locationCardText(const RecordSet& locations, size_t record);
+QString locationCardSaid(const LocationCardText& card);
+// A location's flags (is_active, is_default): JSON true or the number 1; anything else, the text
+// "1" and a missing key included, is off.
+bool locationFlag(const RecordSet& locations, size_t record, int field);
 
 // The checks of a new transfer, in order; nothing when it may be sent. The quantity is read by
 // the forms' shared rule (typed_number::readCount) and must be above 0.

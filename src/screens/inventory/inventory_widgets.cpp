@@ -1,6 +1,7 @@
 #include "screens/inventory/inventory_widgets.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "ui/icons.h"
 #include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 
@@ -52,6 +54,41 @@ void placeFloating(QPushButton* button, QWidget* page) {
   const QSize s = button->sizeHint().expandedTo(QSize(150, 48));
   button->setGeometry(page->width() - s.width() - 28, page->height() - s.height() - 24, s.width(), s.height());
   button->raise();
+}
+
+QWidget* listEmptyState(const QString& objectName, const QString& icon, const QString& title,
+                        const QString& titleColour, const QString& hint) {
+  auto* empty = new QWidget();
+  empty->setObjectName(objectName);
+  auto* column = new QVBoxLayout(empty);
+  column->setContentsMargins(16, 60, 16, 0);
+  column->setSpacing(8);
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(icon, QColor(0xD1, 0xD5, 0xDB), 48));
+  glyph->setAlignment(Qt::AlignCenter);
+  column->addWidget(glyph);
+  auto* heading = ui::plainLabel(title, QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(titleColour), empty);
+  heading->setObjectName(objectName + QStringLiteral("Title"));
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setWordWrap(true);
+  column->addWidget(heading);
+  auto* line = ui::plainLabel(hint, QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
+  line->setObjectName(objectName + QStringLiteral("Hint"));
+  line->setAlignment(Qt::AlignCenter);
+  line->setWordWrap(true);
+  column->addWidget(line);
+  column->addStretch(1);
+  return empty;
+}
+
+void paintNoteBox(QPainter& p, const QRect& box, const QString& text) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(0xFFF9FAFB));
+  p.drawRoundedRect(QRectF(box), 8, 8);
+  p.restore();
+  ui::paintWrapped(p, box.adjusted(10, 7, -10, -7), text, ui::fontPx(12), QColor::fromRgba(0xFF4B5563), 2);
 }
 
 DateBox::DateBox(QWidget* parent) : QAbstractButton(parent) {

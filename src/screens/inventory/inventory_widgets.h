@@ -1,13 +1,16 @@
 #pragma once
 // Small parts that the inventory pages share: the yes/no confirmation dialog, the floating
-// action button and the date box of the forms.
+// action button, the empty state and the note box of the painted list cards, and the date box of
+// the forms.
 #include <QAbstractButton>
 #include <QDate>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+class QPainter;
 class QPushButton;
+class QRect;
 class QWidget;
 
 namespace inventory_ui {
@@ -29,6 +32,16 @@ QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
 // places it (placeFloating) when it resizes.
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page);
 void placeFloating(QPushButton* button, QWidget* page);
+
+// The empty state of a list page, shown over its list: 60 pixels below the top, a grey glyph of
+// 48 pixels, the title in bold (`titleColour`) and the hint in lighter grey, centred.
+QWidget* listEmptyState(const QString& objectName, const QString& icon, const QString& title,
+                        const QString& titleColour, const QString& hint);
+
+// The note of a painted list card: a light grey box (radius 8) across the card with the text in
+// small grey type, at most two lines, the second cut with an ellipsis.
+inline constexpr int kNoteBoxHeight = 46;
+void paintNoteBox(QPainter& painter, const QRect& box, const QString& text);
 
 // A box showing a day as "7/3/2025" with a calendar glyph; clicking it asks for a day.
 class DateBox : public QAbstractButton {

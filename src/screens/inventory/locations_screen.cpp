@@ -4,10 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
@@ -18,36 +19,154 @@
 #include "screens/inventory/inventory_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
-#include "ui/flow_layout.h"
+#include "ui/colours.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
+#include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 
-namespace {
+// The painted cards (named, not anonymous: the pages of this folder are built in one unit).
+namespace location_cards {
 
-QLabel* locationPill(const QString& name, const QString& text, const char* fg, const char* bg, QWidget* parent) {
-  auto* l = ui::plainLabel(text,
-                           QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; font-size: 11px;"
-                                          " font-weight: 700; border: none;")
-                               .arg(QLatin1String(fg), QLatin1String(bg)),
-                           parent);
-  l->setObjectName(name);
-  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  return l;
+const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
+const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
+const QColor kRed = QColor::fromRgba(0xFFEF4444);
+
+// A card of the grid: 300 pixels wide, 16 apart both ways. From the top: the tile beside the name
+// (and the DEFAULT badge) over the Active pill; the address, at most two lines, when there is one;
+// a divider; the Edit button across the free width and the bin at its right.
+constexpr int kCardWidth = 300;
+constexpr int kCardGap = 16;
+constexpr int kPad = 16;
+constexpr int kTile = 48;
+constexpr int kAddressTop = kPad + kTile + 10;
+constexpr int kAddressHeight = 34;  // two lines
+constexpr int kButton = 34;
+
+bool hasAddress(const RecordSet& locations, size_t record) {
+  const RecordSet::Value address = locations.value(record, inventory_logic::LocationAddress);
+  return !address.isNull() && !address.text.empty();
 }
 
-}  // namespace
+bool hasAddress(const ui::RecordListModel* model, int row) {
+  return model && hasAddress(*model->records(), model->recordAt(row));
+}
+
+// Where the divider runs, from the card's top.
+int dividerTop(bool address) { return address ? kAddressTop + kAddressHeight + 10 : kAddressTop; }
+int actionsTop(bool address) { return dividerTop(address) + 1 + 10; }
+int cardHeight(bool address) { return actionsTop(address) + kButton + 14; }
+
+// The Edit button (index 0) across the free width, the bin (index 1) at the right.
+QRect buttonRect(const QRect& item, bool address, int index) {
+  const int top = item.top() + actionsTop(address);
+  const int binLeft = item.left() + kCardWidth - kPad - kButton;
+  if (index == 1) return QRect(binLeft, top, kButton, kButton);
+  return QRect(item.left() + kPad, top, binLeft - 8 - (item.left() + kPad), kButton);
+}
+
+// The wide Edit button: the glyph and "Edit" in blue on light blue.
+void paintEditButton(QPainter& p, const QRect& rect, bool hovered, bool keyboardRing) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(keyboardRing ? QPen(QColor::fromRgba(ui::kKeyboardRing), 2) : QPen(Qt::NoPen));
+  p.setBrush(QColor::fromRgba(hovered ? 0xFFDBEAFE : 0xFFEFF6FF));
+  p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  const QFont font = ui::fontPx(13, 600);
+  const QString text = QStringLiteral("Edit");
+  const int width = 16 + 6 + QFontMetrics(font).horizontalAdvance(text);
+  const int left = rect.left() + (rect.width() - width) / 2;
+  ui::paintGlyph(p, QPoint(left, rect.top() + (rect.height() - 16) / 2), QStringLiteral("edit"), kBlue, 16);
+  p.setFont(font);
+  p.setPen(kBlue);
+  p.drawText(QRect(left + 22, rect.top(), width - 22 + 2, rect.height()), int(Qt::AlignLeft | Qt::AlignVCenter), text);
+  p.restore();
+}
+
+// Paints a location's card from its fields, made for the cards on screen only.
+class LocationCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    return {kCardWidth + kCardGap,
+            cardHeight(hasAddress(qobject_cast<const ui::RecordListModel*>(index.model()), index.row())) + kCardGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const int row = index.row();
+    const size_t record = model->recordAt(row);
+    const inventory_logic::LocationCardText t = inventory_logic::locationCardText(*model->records(), record);
+    const bool address = !t.address.isEmpty();
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), kCardWidth, cardHeight(address));
+    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
+    const QRect tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
+    ui::paintIconTile(p, tile, QStringLiteral("location"), kIndigo, 0.12, 24, 12);
+
+    // The name on one line, the DEFAULT badge at the right end of its row; the pill under it.
+    const int left = tile.right() + 1 + 12;
+    const int width = card.right() - kPad - left + 1;
+    const QFont pillFont = ui::fontPx(11, 700);
+    int nameWidth = width;
+    if (t.isDefault) {
+      const QRect badge = ui::paintPill(p, QRect(left, card.top() + kPad + 1, width, 22), QStringLiteral("DEFAULT"), pillFont,
+                                        QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), 8, 8, Qt::AlignRight);
+      nameWidth = std::max(0, badge.left() - 8 - left);
+    }
+    ui::paintElided(p, QRect(left, card.top() + kPad + 1, nameWidth, 22), t.name, ui::fontPx(15, 700), colours::grey900);
+    if (t.active) {
+      ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), QStringLiteral("Active"), pillFont,
+                    QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFD1FAE5), 8, 8);
+    } else {
+      ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), QStringLiteral("Inactive"), pillFont,
+                    QColor::fromRgba(0xFF6B7280), QColor::fromRgba(0xFFF3F4F6), 8, 8);
+    }
+
+    // The address, wrapped within the card, at most two lines.
+    if (address) {
+      ui::paintGlyph(p, QPoint(card.left() + kPad, card.top() + kAddressTop + 2), QStringLiteral("place"), colours::grey400, 14);
+      const int textLeft = card.left() + kPad + 14 + 8;
+      ui::paintWrapped(p, QRect(textLeft, card.top() + kAddressTop, card.right() - kPad - textLeft + 1, kAddressHeight),
+                       t.address, ui::fontPx(12), colours::grey500, 2);
+    }
+    ui::paintThinRowDivider(p, QRect(card.left() + kPad, card.top(), kCardWidth - 2 * kPad, dividerTop(address) + 1));
+
+    // The buttons; faded and offered to nobody when the record has no id to act on.
+    const bool usable = !view->actionsOf(row).isEmpty();
+    if (!usable) p.setOpacity(0.45);
+    const bool keyboardRow = view->hasFocus() && view->currentIndex().row() == row;
+    const auto hovered = [&](int id) { return usable && view->hoveredAction() == std::make_pair(row, id); };
+    const auto ringed = [&](int id) { return usable && keyboardRow && view->focusedAction() == id; };
+    paintEditButton(p, buttonRect(option.rect, address, 0), hovered(LocationsScreen::kEditAction),
+                    ringed(LocationsScreen::kEditAction));
+    ui::paintActionButton(p, buttonRect(option.rect, address, 1), QStringLiteral("delete_outline"), kRed,
+                          hovered(LocationsScreen::kDeleteAction), ringed(LocationsScreen::kDeleteAction));
+    p.restore();
+  }
+};
+
+}  // namespace location_cards
 
 LocationsScreen::LocationsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LocationsScreen"));
+  state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
+  state_.loading = true;
   build();
   redraw();
   spawn(loadLocations(), QStringLiteral("locations load"));
 }
 
 void LocationsScreen::build() {
+  using namespace location_cards;
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("LocationsScreen { background-color: #F4F6FA; }"));
   auto* column = new QVBoxLayout(this);
@@ -63,13 +182,14 @@ void LocationsScreen::build() {
   body_->addWidget(errorText_);
 
   auto* page = new QWidget(body_);
+  page->setObjectName(QStringLiteral("locationsContent"));
   auto* pageColumn = new QVBoxLayout(page);
-  pageColumn->setContentsMargins(24, 20, 24, 20);
+  pageColumn->setContentsMargins(24, 20, 24, 0);
   pageColumn->setSpacing(16);
   auto* toolbar = new QHBoxLayout();
   toolbar->setSpacing(10);
   auto* pin = new QLabel(page);
-  pin->setPixmap(ui::iconPixmap(QStringLiteral("location"), QColor::fromRgba(0xFF4F46E5), 22));
+  pin->setPixmap(ui::iconPixmap(QStringLiteral("location"), kIndigo, 22));
   toolbar->addWidget(pin);
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), page);
   count_->setObjectName(QStringLiteral("locationsCount"));
@@ -84,158 +204,105 @@ void LocationsScreen::build() {
           [this] { spawn(createOrUpdateLocation(std::nullopt, QString(), QString(), true), QStringLiteral("location dialog")); });
   toolbar->addWidget(add);
   pageColumn->addLayout(toolbar);
-  auto* scroll = new QScrollArea(page);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  gridHost_ = new QWidget();
-  gridHost_->setObjectName(QStringLiteral("locationsHost"));
-  gridHost_->setStyleSheet(QStringLiteral("#locationsHost { background: #F4F6FA; }"));
-  gridColumn_ = new QVBoxLayout(gridHost_);
-  gridColumn_->setContentsMargins(0, 0, 0, 0);
-  scroll->setWidget(gridHost_);
-  pageColumn->addWidget(scroll, 1);
+
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) {
+        return inventory_logic::locationCardSaid(inventory_logic::locationCardText(set, record));
+      },
+      this);
+  list_ = new ui::RecordListView(page);
+  list_->setObjectName(QStringLiteral("locationsList"));
+  list_->setAccessibleName(QStringLiteral("Locations"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards flow left to right and wrap onto further rows; a card with an address is taller, so the
+  // cards are laid out a batch at a time.
+  list_->setFlow(QListView::LeftToRight);
+  list_->setWrapping(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new LocationCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const RecordSet& set = *model_->records();
+        const size_t record = model_->recordAt(row);
+        if (!set.id(record, inventory_logic::LocationId)) return QList<ui::RowAction>{};
+        const QString name = set.text(record, inventory_logic::LocationName, QStringLiteral("No name"));
+        return QList<ui::RowAction>{
+            {kEditAction, QStringLiteral("edit"), kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), kRed, QStringLiteral("Delete ") + name, QStringLiteral("Delete")}};
+      },
+      [this](const QRect& item, int row, int index) { return buttonRect(item, hasAddress(model_, row), index); });
+  // Scrolled to the end, the last cards stand clear of the support chat button in the corner.
+  ui::floating::keepListClear(list_);
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
+    const RecordSet& set = *model_->records();
+    const size_t record = model_->recordAt(row);
+    const std::optional<long long> id = set.id(record, inventory_logic::LocationId);
+    if (!id) return;
+    if (action == kDeleteAction) {
+      spawn(deleteLocation(*id), QStringLiteral("location delete"));
+      return;
+    }
+    // A record without a name opens with an empty name field: the card's "No name" is never saved.
+    const inventory_logic::LocationCardText t = inventory_logic::locationCardText(set, record);
+    spawn(createOrUpdateLocation(id, set.text(record, inventory_logic::LocationName), t.address, t.active),
+          QStringLiteral("location dialog"));
+  });
+
+  // No locations: a white box filling the rest of the page.
+  auto* empty = ui::whiteCard(QStringLiteral("locationsEmpty"), 14, nullptr);
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->setContentsMargins(24, 24, 24, 44);
+  emptyColumn->addStretch();
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("place"), QColor(0xD1, 0xD5, 0xDB), 64));
+  glyph->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(glyph);
+  auto* title = ui::plainLabel(QStringLiteral("No locations yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700; border: none;"), empty);
+  title->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(title);
+  auto* hint = ui::plainLabel(QStringLiteral("Add your first branch or location"), QStringLiteral("color: #9CA3AF; font-size: 13px; border: none;"), empty);
+  hint->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(hint);
+  emptyColumn->addStretch();
+  list_->setEmptyView(empty);
+  pageColumn->addWidget(list_, 1);
   body_->addWidget(page);
   column->addWidget(body_);
 }
 
 void LocationsScreen::redraw() {
-  if (loading_) {
+  if (state_.loading) {
     body_->setCurrentIndex(0);
     return;
   }
-  if (error_) {
-    errorText_->setText(*error_);
+  if (state_.error) {
+    errorText_->setText(*state_.error);
     body_->setCurrentWidget(errorText_);
     return;
   }
-  count_->setText(QStringLiteral("%1 locations").arg(locations_.size()));
-  if (grid_) {
-    // Out of the page at once; deleted once the events that may still reach it are done.
-    grid_->hide();
-    grid_->setParent(nullptr);
-    grid_->deleteLater();
-  }
-  grid_ = new QWidget(gridHost_);
-  if (locations_.empty()) {
-    grid_->setObjectName(QStringLiteral("locationsEmpty"));
-    grid_->setAttribute(Qt::WA_StyledBackground);
-    grid_->setStyleSheet(QStringLiteral("#locationsEmpty { background: white; border: 1px solid #E5E7EB; border-radius: 14px; }"));
-    auto* col = new QVBoxLayout(grid_);
-    col->addStretch();
-    auto* glyph = new QLabel(grid_);
-    glyph->setPixmap(ui::iconPixmap(QStringLiteral("place"), QColor(0xD1, 0xD5, 0xDB), 64));
-    glyph->setAlignment(Qt::AlignCenter);
-    col->addWidget(glyph);
-    auto* title = ui::plainLabel(QStringLiteral("No locations yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700; border: none;"), grid_);
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    auto* hint = ui::plainLabel(QStringLiteral("Add your first branch or location"), QStringLiteral("color: #9CA3AF; font-size: 13px; border: none;"), grid_);
-    hint->setAlignment(Qt::AlignCenter);
-    col->addWidget(hint);
-    col->addStretch();
-    gridColumn_->addWidget(grid_, 1);
-  } else {
-    auto* flow = new ui::FlowLayout(grid_, 0, 16, 16);
-    for (const Json& location : locations_) flow->addWidget(locationCard(location));
-    gridColumn_->addWidget(grid_, 0, Qt::AlignTop);
-  }
+  count_->setText(QStringLiteral("%1 locations").arg(state_.data->size()));
+  model_->setRecords(state_.data);
   body_->setCurrentIndex(2);
-}
-
-QWidget* LocationsScreen::locationCard(const Json& location) {
-  auto* card = ui::whiteCard(QStringLiteral("locationCard"), 14, grid_);
-  card->setFixedWidth(300);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 14);
-  column->setSpacing(10);
-  auto* top = new QHBoxLayout();
-  top->setSpacing(12);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(48, 48);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(QStringLiteral("location"), QColor::fromRgba(0xFF4F46E5), 24));
-  tile->setStyleSheet(QStringLiteral("background: rgba(79,70,229,31); border-radius: 12px; border: none;"));
-  top->addWidget(tile, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(6);
-  auto* nameRow = new QHBoxLayout();
-  const QString shownName = json_read::textOf(location, "name", QStringLiteral("No name"));
-  auto* name = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 15px; font-weight: 700; border: none;"), card);
-  name->setObjectName(QStringLiteral("locationName"));
-  name->setText(name->fontMetrics().elidedText(shownName, Qt::ElideRight, 170));
-  name->setAccessibleName(shownName);
-  nameRow->addWidget(name, 1);
-  const bool isDefault = inventory_logic::locationFlag(location, "is_default");
-  if (isDefault) nameRow->addWidget(locationPill(QStringLiteral("locationDefault"), QStringLiteral("DEFAULT"), "#D97706", "#FEF3C7", card));
-  texts->addLayout(nameRow);
-  const bool active = inventory_logic::locationFlag(location, "is_active");
-  texts->addWidget(active ? locationPill(QStringLiteral("locationActive"), QStringLiteral("Active"), "#059669", "#D1FAE5", card)
-                          : locationPill(QStringLiteral("locationActive"), QStringLiteral("Inactive"), "#6B7280", "#F3F4F6", card));
-  top->addLayout(texts, 1);
-  column->addLayout(top);
-  const QString address = json_read::textOf(location, "address");
-  if (!address.isEmpty()) {
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    auto* glyph = new QLabel(card);
-    glyph->setPixmap(ui::iconPixmap(QStringLiteral("place"), QColor(0x9C, 0xA3, 0xAF), 14));
-    row->addWidget(glyph, 0, Qt::AlignTop);
-    auto* text = ui::plainLabel(address, QStringLiteral("color: #6B7280; font-size: 12px; border: none;"), card);
-    text->setObjectName(QStringLiteral("locationAddress"));
-    text->setWordWrap(true);
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
-    row->addWidget(text, 1);
-    column->addLayout(row);
-  }
-  column->addWidget(ui::thinRowDivider());
-  auto* actions = new QHBoxLayout();
-  actions->setSpacing(8);
-  auto* edit = new QPushButton(QStringLiteral("Edit"), card);
-  edit->setObjectName(QStringLiteral("locationEdit"));
-  edit->setAccessibleName(QStringLiteral("Edit ") + shownName);
-  edit->setIcon(ui::icon(QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), 16));
-  edit->setCursor(Qt::PointingHandCursor);
-  edit->setStyleSheet(QStringLiteral("QPushButton { background: #EFF6FF; color: #3B82F6; border: none; border-radius: 8px;"
-                                     " padding: 8px; font-weight: 600; } QPushButton:focus { border: 1px solid #3B82F6; }"));
-  const std::optional<long long> id = json_read::readId(location, "id");
-  // A record without a name opens with an empty name field: the placeholder is never saved.
-  const QString editName = json_read::textOf(location, "name");
-  connect(edit, &QPushButton::clicked, this, [this, id, editName, address, active] {
-    if (id) spawn(createOrUpdateLocation(id, editName, address, active), QStringLiteral("location dialog"));
-  });
-  actions->addWidget(edit, 1);
-  auto* del = ui::deleteIconButton([this, id] {
-    if (id) spawn(deleteLocation(*id), QStringLiteral("location delete"));
-  });
-  del->setObjectName(QStringLiteral("locationDelete"));
-  del->setAccessibleName(QStringLiteral("Delete ") + shownName);
-  del->setToolTip(QStringLiteral("Delete ") + shownName);
-  actions->addWidget(del);
-  edit->setEnabled(id.has_value());
-  del->setEnabled(id.has_value());
-  column->addLayout(actions);
-  return card;
 }
 
 QCoro::Task<> LocationsScreen::loadLocations() {
   QPointer<LocationsScreen> self(this);
-  loading_ = true;
-  error_.reset();
-  redraw();
+  state_.beginLoading();
   try {
-    auto fetching = ApiService::fetchLocations();
-    Json list = co_await fetching;
+    auto fetching = ApiService::fetchLocations(inventory_logic::locationFields());
+    Records rows = co_await fetching;
     if (!self) co_return;
-    locations_ = list.is_array() ? std::move(list) : Json::array();
-    loading_ = false;
-    redraw();
+    state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    loading_ = false;
-    error_ = QStringLiteral("Error: ") + userText(e);
-    redraw();
+    state_.failLoadingWithErrorPrefix(e);
   }
-  if (self) Q_EMIT loadFinished();
+  Q_EMIT loadFinished();
 }
 
 QCoro::Task<> LocationsScreen::createOrUpdateLocation(std::optional<long long> id, QString name, QString address, bool isActive) {

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
@@ -21,35 +23,107 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
+#include "ui/elided_label.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
-#include "ui/screen_helpers.h"
+#include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
-namespace {
+// The painted cards (named, not anonymous: the pages of this folder are built in one unit).
+namespace log_cards {
 
 const QColor kMaintenanceAmber = QColor::fromRgba(0xFFF59E0B);
+const QColor kCostAmber = QColor::fromRgba(0xFFD97706);
 
-QLabel* logText(const char* name, const QString& text, const QString& style, QWidget* parent) {
-  auto* l = ui::plainLabel(text, style + QStringLiteral(" border: none;"), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
+// One entry's card: the row (tile, item and day, cost), the notes box when there are notes, and
+// the Edit and Delete buttons at the bottom right; 10 pixels between cards.
+constexpr int kPad = 14;
+constexpr int kTop = 12;
+constexpr int kTile = 42;
+constexpr int kButton = 34;
+constexpr int kCardGap = 10;
+constexpr int kCardPlain = kTop + kTile + 8 + kButton + 8;
+constexpr int kCardWithNotes = kCardPlain + inventory_ui::kNoteBoxHeight + 8;
+
+bool hasNotes(const RecordSet& logs, size_t record) {
+  const RecordSet::Value notes = logs.value(record, inventory_logic::LogNotes);
+  return !notes.isNull() && !notes.text.empty();
 }
 
-}  // namespace
+int cardHeight(const ui::RecordListModel* model, int row) {
+  return model && hasNotes(*model->records(), model->recordAt(row)) ? kCardWithNotes : kCardPlain;
+}
+
+// The buttons at the bottom right of the card, Edit (index 0) left of Delete (index 1).
+QRect buttonRect(const QRect& item, int height, int index) {
+  const int right = item.right() - kPad;
+  const int top = item.top() + height - 8 - kButton;
+  return QRect(right - kButton + 1 - (1 - index) * (kButton + 8), top, kButton, kButton);
+}
+
+// Paints a card from the entry's fields, made for the rows on screen only.
+class LogCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {option.rect.width(), cardHeight(qobject_cast<const ui::RecordListModel*>(index.model()), index.row()) + kCardGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const inventory_logic::MaintenanceCardText t =
+        inventory_logic::maintenanceCardText(*model->records(), model->recordAt(index.row()));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), cardHeight(model, index.row()));
+    ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
+    const QRect tile(card.left() + kPad, card.top() + kTop, kTile, kTile);
+    ui::paintIconTile(p, tile, QStringLiteral("build"), kMaintenanceAmber, 0.12, 20, 10);
+
+    // At the right the cost, never wider than a third of the card.
+    const QFont costFont = ui::fontPx(16, 700);
+    const int right = card.right() - kPad;
+    const int costWidth = std::min(card.width() / 3, QFontMetrics(costFont).horizontalAdvance(t.cost) + 2);
+    ui::paintElided(p, QRect(right - costWidth + 1, card.top() + kTop, costWidth, 22), t.cost, costFont, kCostAmber,
+                    Qt::AlignRight);
+    // Beside the tile the item's name, one line, and the day under it.
+    const int left = tile.right() + 1 + 12;
+    const int width = std::max(0, right - costWidth - 12 - left + 1);
+    ui::paintElided(p, QRect(left, card.top() + kTop + 1, width, 20), t.item, ui::fontPx(15, 700), colours::grey900);
+    ui::paintElided(p, QRect(left, card.top() + kTop + 24, width, 16), t.date, ui::fontPx(12), colours::grey400);
+
+    if (!t.notes.isEmpty()) {
+      inventory_ui::paintNoteBox(p, QRect(card.left() + kPad, tile.bottom() + 1 + 8, card.width() - 2 * kPad,
+                                          inventory_ui::kNoteBoxHeight),
+                                 t.notes);
+    }
+    view->paintActions(p, option.rect, index.row());
+    p.restore();
+  }
+};
+
+}  // namespace log_cards
 
 MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MaintenanceLogsScreen"));
+  state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
+  state_.loading = true;
   build();
   redraw();
   spawn(load(), QStringLiteral("maintenance logs load"));
 }
 
 void MaintenanceLogsScreen::build() {
+  using namespace log_cards;
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("MaintenanceLogsScreen { background-color: #F4F6FA; }"));
   auto* column = new QVBoxLayout(this);
@@ -65,23 +139,86 @@ void MaintenanceLogsScreen::build() {
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
   body_->addWidget(errorText_);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("maintenanceList"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  listHost_ = new QWidget();
-  listHost_->setObjectName(QStringLiteral("maintenanceHost"));
-  listHost_->setStyleSheet(QStringLiteral("#maintenanceHost { background: #F4F6FA; }"));
-  listColumn_ = new QVBoxLayout(listHost_);
-  listColumn_->setContentsMargins(16, 16, 16, 80);
-  scroll->setWidget(listHost_);
-  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
-  body_->addWidget(scroll);
+
+  auto* content = new QWidget(body_);
+  content->setObjectName(QStringLiteral("maintenanceContent"));
+  auto* inner = new QVBoxLayout(content);
+  inner->setContentsMargins(16, 16, 16, 0);
+  inner->setSpacing(10);
+  // The banner: the total of every cost. The label gives way before the figure does.
+  auto* banner = new QWidget(content);
+  banner->setObjectName(QStringLiteral("maintenanceBanner"));
+  banner->setAttribute(Qt::WA_StyledBackground);
+  banner->setStyleSheet(QStringLiteral("#maintenanceBanner { background: rgba(245,158,11,26); border: 1px solid rgba(245,158,11,51);"
+                                       " border-radius: 12px; }"));
+  auto* row = new QHBoxLayout(banner);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(10);
+  auto* glyph = new QLabel(banner);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("build"), kMaintenanceAmber, 20));
+  row->addWidget(glyph);
+  auto* label = new ui::ElidedLabel(QStringLiteral("Total Maintenance Cost"), banner);
+  label->setObjectName(QStringLiteral("maintenanceTotalLabel"));
+  label->setStyleSheet(QStringLiteral("color: #B45309; font-size: 14px; font-weight: 600; border: none;"));
+  row->addWidget(label, 1);
+  total_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700; border: none;"), banner);
+  total_->setObjectName(QStringLiteral("maintenanceTotal"));
+  total_->setAccessibleDescription(QStringLiteral("Total Maintenance Cost"));
+  row->addWidget(total_);
+  inner->addWidget(banner);
+
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) {
+        return inventory_logic::maintenanceCardSaid(inventory_logic::maintenanceCardText(set, record));
+      },
+      this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("maintenanceList"));
+  list_->setAccessibleName(QStringLiteral("Maintenance Logs"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards with notes are taller: the rows are laid out a batch at a time, so that a long history
+  // never holds the window.
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new LogCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const QString record = inventory_logic::maintenanceRecordName(
+            inventory_logic::maintenanceCardText(*model_->records(), model_->recordAt(row)));
+        return QList<ui::RowAction>{
+            {kEditAction, QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), QStringLiteral("Edit ") + record,
+             QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
+             QStringLiteral("Delete ") + record, QStringLiteral("Delete")}};
+      },
+      [this](const QRect& item, int row, int index) { return buttonRect(item, cardHeight(model_, row), index); });
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
+    const Records records = model_->records();
+    const size_t record = model_->recordAt(row);
+    if (action == kEditAction) {
+      spawn(openForm(records->json(record)), QStringLiteral("log form"));
+    } else {
+      spawn(deleteLog(records->id(record, inventory_logic::LogId)), QStringLiteral("log delete"));
+    }
+  });
+  list_->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("maintenanceEmpty"), QStringLiteral("construction"),
+                                                   QStringLiteral("No maintenance logs yet"), QStringLiteral("#6B7280"),
+                                                   QStringLiteral("Tap \"New Log\" to record one")));
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
   newButton_ = inventory_ui::floatingButton(QStringLiteral("New Log"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newLogButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("log form")); });
-  ui::floating::keepListClear(scroll, newButton_);
+  // Scrolled to the end, the last card stands clear of the floating buttons in the corner.
+  ui::floating::keepListClear(list_, newButton_);
 }
 
 void MaintenanceLogsScreen::resizeEvent(QResizeEvent* event) {
@@ -89,139 +226,36 @@ void MaintenanceLogsScreen::resizeEvent(QResizeEvent* event) {
   inventory_ui::placeFloating(newButton_, this);
 }
 
-double MaintenanceLogsScreen::totalCost() const {
-  double total = 0;
-  for (const Json& log : logs_) total += json_read::readAmount(log, "cost");
-  return total;
-}
+double MaintenanceLogsScreen::totalCost() const { return inventory_logic::totalCost(*state_.data); }
 
 void MaintenanceLogsScreen::redraw() {
-  if (loading_) {
+  if (state_.loading) {
     body_->setCurrentIndex(0);
     return;
   }
-  if (error_) {
-    errorText_->setText(*error_);
+  if (state_.error) {
+    errorText_->setText(*state_.error);
     body_->setCurrentWidget(errorText_);
     return;
   }
-  if (listContent_) {
-    // Out of the page at once; deleted once the events that may still reach it are done.
-    listContent_->hide();
-    listContent_->setParent(nullptr);
-    listContent_->deleteLater();
-  }
-  listContent_ = new QWidget(listHost_);
-  auto* column = new QVBoxLayout(listContent_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  auto* banner = new QWidget(listContent_);
-  banner->setObjectName(QStringLiteral("maintenanceBanner"));
-  banner->setAttribute(Qt::WA_StyledBackground);
-  banner->setStyleSheet(QStringLiteral("#maintenanceBanner { background: rgba(245,158,11,26); border: 1px solid rgba(245,158,11,51);"
-                                       " border-radius: 12px; }"));
-  auto* row = new QHBoxLayout(banner);
-  row->setContentsMargins(14, 12, 14, 12);
-  auto* glyph = new QLabel(banner);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("build"), kMaintenanceAmber, 20));
-  row->addWidget(glyph);
-  row->addWidget(logText("maintenanceTotalLabel", QStringLiteral("Total Maintenance Cost"),
-                         QStringLiteral("color: #B45309; font-size: 14px; font-weight: 600;"), banner), 1);
-  row->addWidget(logText("maintenanceTotal", inventory_logic::rupees(totalCost()),
-                         QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), banner));
-  column->addWidget(banner);
-  if (logs_.empty()) {
-    auto* empty = new QWidget(listContent_);
-    empty->setObjectName(QStringLiteral("maintenanceEmpty"));
-    auto* col = new QVBoxLayout(empty);
-    col->setContentsMargins(0, 60, 0, 0);
-    col->setSpacing(8);
-    auto* big = new QLabel(empty);
-    big->setPixmap(ui::iconPixmap(QStringLiteral("construction"), QColor(0xD1, 0xD5, 0xDB), 48));
-    big->setAlignment(Qt::AlignCenter);
-    col->addWidget(big);
-    auto* title = ui::plainLabel(QStringLiteral("No maintenance logs yet"), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 700;"), empty);
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Log\" to record one"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
-    hint->setAlignment(Qt::AlignCenter);
-    col->addWidget(hint);
-    column->addWidget(empty);
-  } else {
-    for (const Json& log : logs_) column->addWidget(logCard(log));
-  }
-  column->addStretch();
-  listColumn_->addWidget(listContent_);
+  total_->setText(inventory_logic::rupees(totalCost()));
+  model_->setRecords(state_.data);
   body_->setCurrentIndex(2);
-}
-
-QWidget* MaintenanceLogsScreen::logCard(const Json& log) {
-  auto* card = ui::whiteCard(QStringLiteral("maintenanceCard"), 12, listContent_);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 8);
-  column->setSpacing(8);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(12);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(42, 42);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(QStringLiteral("build"), kMaintenanceAmber, 20));
-  tile->setStyleSheet(QStringLiteral("background: rgba(245,158,11,31); border-radius: 10px; border: none;"));
-  row->addWidget(tile, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(3);
-  const Json& itemName = json_read::member(json_read::member(log, "item"), "name");
-  const QString shownItem = itemName.is_null() ? QStringLiteral("Unknown item") : json_read::textForm(itemName);
-  const QString shownDay = inventory_logic::dayText(json_read::member(log, "maintenance_date"));
-  texts->addWidget(logText("maintenanceItem", shownItem, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
-  texts->addWidget(logText("maintenanceDate", shownDay, QStringLiteral("color: #9CA3AF; font-size: 12px;"), card));
-  // The buttons say which log they act on: the item and the day.
-  const QString record = shownDay.isEmpty() ? shownItem : shownItem + QStringLiteral(", ") + shownDay;
-  row->addLayout(texts, 1);
-  row->addWidget(logText("maintenanceCost", inventory_logic::rupees(json_read::readAmount(log, "cost")),
-                         QStringLiteral("color: #D97706; font-size: 16px; font-weight: 700;"), card),
-                 0, Qt::AlignTop);
-  column->addLayout(row);
-  const QString notes = json_read::textOf(log, "notes");
-  if (!notes.isEmpty()) {
-    auto* box = logText("maintenanceNotes", notes,
-                        QStringLiteral("color: #4B5563; font-size: 12px; background: #F9FAFB; border-radius: 8px; padding: 8px;"), card);
-    box->setWordWrap(true);
-    column->addWidget(box);
-  }
-  auto* actions = new QHBoxLayout();
-  actions->addStretch();
-  auto* edit = ui::tintedIconButton(QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6),
-                                    [this, log] { spawn(openForm(log), QStringLiteral("log form")); }, QStringLiteral("Edit ") + record);
-  edit->setObjectName(QStringLiteral("maintenanceEdit"));
-  actions->addWidget(edit);
-  auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
-                                   [this, log] { spawn(deleteLog(log), QStringLiteral("log delete")); }, QStringLiteral("Delete ") + record);
-  del->setObjectName(QStringLiteral("maintenanceDelete"));
-  actions->addWidget(del);
-  column->addLayout(actions);
-  return card;
 }
 
 QCoro::Task<> MaintenanceLogsScreen::load() {
   QPointer<MaintenanceLogsScreen> self(this);
-  loading_ = true;
-  error_.reset();
-  redraw();
+  state_.beginLoading();
   try {
-    auto fetching = ApiService::fetchMaintenanceLogs();
-    Json list = co_await fetching;
+    auto fetching = ApiService::fetchMaintenanceLogs(inventory_logic::maintenanceFields());
+    Records rows = co_await fetching;
     if (!self) co_return;
-    logs_ = list.is_array() ? std::move(list) : Json::array();
-    loading_ = false;
-    redraw();
+    state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    loading_ = false;
-    error_ = userText(e);
-    redraw();
+    state_.failLoading(e);
   }
-  if (self) Q_EMIT loadFinished();
+  Q_EMIT loadFinished();
 }
 
 QCoro::Task<> MaintenanceLogsScreen::openForm(std::optional<Json> existing) {
@@ -234,7 +268,7 @@ QCoro::Task<> MaintenanceLogsScreen::openForm(std::optional<Json> existing) {
   if (self && ui::isConfirmed(result)) spawn(load(), QStringLiteral("maintenance logs load"));
 }
 
-QCoro::Task<> MaintenanceLogsScreen::deleteLog(Json log) {
+QCoro::Task<> MaintenanceLogsScreen::deleteLog(std::optional<long long> id) {
   QPointer<MaintenanceLogsScreen> self(this);
   inventory_ui::ConfirmTexts texts;
   texts.name = QStringLiteral("deleteLog");
@@ -244,7 +278,6 @@ QCoro::Task<> MaintenanceLogsScreen::deleteLog(Json log) {
   const bool yes = co_await asking;
   if (!yes || !self) co_return;
   try {
-    const auto id = json_read::readId(log, "id");
     if (!id) throw AppError(QStringLiteral("Failed to delete maintenance log"));
     auto deleting = ApiService::deleteMaintenanceLog(*id);
     co_await deleting;

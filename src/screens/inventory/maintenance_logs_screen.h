@@ -1,19 +1,23 @@
 #pragma once
-// What the shop spends on keeping its items in working order: a list of entries under the total
-// of all costs, a form page to add or edit an entry, and deletion after a confirmation. The list
-// is shown inside the dashboard frame; the form is pushed over it.
+// What the shop spends on keeping its items in working order: the total of all costs over one
+// painted card per entry in the server's order (ui/record_list.h), a form page to add or edit an
+// entry, and deletion after a confirmation. The list is shown inside the dashboard frame; the
+// form is pushed over it.
 //
-// Parts, by objectName: list "maintenanceLoading", "maintenanceError", "maintenanceList",
-// "maintenanceTotal", "maintenanceEmpty", "maintenanceCard" (one per entry) with
-// "maintenanceItem", "maintenanceDate", "maintenanceCost", "maintenanceNotes", "maintenanceEdit",
-// "maintenanceDelete"; "newLogButton"; the confirmation "deleteLog". Form "logFormTitle",
-// "logFormLoading", "logItemField", "logDateBox", "logCostField", "logNotesField", "logSave".
+// Parts, by objectName: list "maintenanceLoading", "maintenanceError", "maintenanceContent",
+// "maintenanceBanner" with "maintenanceTotal", "maintenanceList" (the cards; each row says what
+// its card says and offers "Edit <item>, <day>" and "Delete <item>, <day>"), "maintenanceEmpty"
+// (over the list while it has no rows); "newLogButton"; the confirmation "deleteLog". Form
+// "logFormTitle", "logFormLoading", "logItemField", "logDateBox", "logCostField", "logNotesField",
+// "logSave".
 #include <QWidget>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
+#include "ui/screen_helpers.h"
 
 class QComboBox;
 class QLabel;
@@ -21,24 +25,33 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 namespace inventory_ui {
 class DateBox;
 }
 namespace ui {
 class AppBar;
+class RecordListModel;
+class RecordListView;
 class Spinner;
 }
 
 class MaintenanceLogsScreen : public QWidget {
   Q_OBJECT
 public:
+  // The actions of a card.
+  static constexpr int kEditAction = 0;
+  static constexpr int kDeleteAction = 1;
+
   explicit MaintenanceLogsScreen(QWidget* parent = nullptr);
-  const Json& logs() const { return logs_; }
+  const Records& logs() const { return state_.data; }
+  bool isLoading() const { return state_.loading; }
   double totalCost() const;
+  ui::RecordListView* listView() const { return list_; }
+  ui::RecordListModel* listModel() const { return model_; }
   QCoro::Task<> load();
 
 Q_SIGNALS:
+  // After each load has ended (also when it failed), while the page is shown.
   void loadFinished();
 
 protected:
@@ -47,18 +60,15 @@ protected:
 private:
   void build();
   void redraw();
-  QWidget* logCard(const Json& log);
   QCoro::Task<> openForm(std::optional<Json> existing);
-  QCoro::Task<> deleteLog(Json log);
+  QCoro::Task<> deleteLog(std::optional<long long> id);
 
-  Json logs_ = Json::array();
-  bool loading_ = true;
-  std::optional<QString> error_;
+  ui::LoadState<Records> state_;
   QStackedWidget* body_ = nullptr;
   QLabel* errorText_ = nullptr;
-  QWidget* listHost_ = nullptr;
-  QVBoxLayout* listColumn_ = nullptr;
-  QWidget* listContent_ = nullptr;
+  QLabel* total_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
   QPushButton* newButton_ = nullptr;
 };
 

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -24,29 +26,124 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
-#include "ui/symbols.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
-#include "ui/screen_helpers.h"
+#include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
+#include "ui/symbols.h"
 
-namespace {
+// The painted cards (named, not anonymous: the pages of this folder are built in one unit).
+namespace transfer_cards {
 
-QLabel* transferText(const char* name, const QString& text, const QString& style, QWidget* parent) {
-  auto* l = ui::plainLabel(text, style + QStringLiteral(" border: none;"), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
+const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
+
+// One transfer's card: the row (tile; item, route and day; quantity), the note box when there is
+// a note, and the Delete button at the bottom right; 10 pixels between cards.
+constexpr int kPad = 14;
+constexpr int kTop = 12;
+constexpr int kTile = 42;
+constexpr int kRow = 60;  // item, route and day
+constexpr int kButton = 34;
+constexpr int kCardGap = 10;
+constexpr int kCardPlain = kTop + kRow + 8 + kButton + 8;
+constexpr int kCardWithNote = kCardPlain + inventory_ui::kNoteBoxHeight + 8;
+
+bool hasNote(const RecordSet& transfers, size_t record) {
+  const RecordSet::Value note = transfers.value(record, inventory_logic::TransferNote);
+  return !note.isNull() && !note.text.empty();
 }
 
-QString nameOrMark(const Json& record, const char* key, const QString& fallback) {
-  const Json& ref = json_read::member(record, key);
-  const Json& name = json_read::member(ref, "name");
-  return name.is_null() ? fallback : json_read::textForm(name);
+int cardHeight(const ui::RecordListModel* model, int row) {
+  return model && hasNote(*model->records(), model->recordAt(row)) ? kCardWithNote : kCardPlain;
 }
+
+QRect deleteRect(const QRect& item, int height) {
+  return QRect(item.right() - kPad - kButton + 1, item.top() + height - 8 - kButton, kButton, kButton);
+}
+
+// The route: the source's name, an arrow and the target's name in `rect`; when both do not fit,
+// the longer gives way first, and neither gets less than half of the room while the other needs
+// more.
+void paintRoute(QPainter& p, const QRect& rect, const QString& from, const QString& to) {
+  const QFont font = ui::fontPx(13);
+  const QFontMetrics fm(font);
+  constexpr int kArrow = 14;
+  constexpr int kSpace = 6;
+  const int room = std::max(0, rect.width() - kArrow - 2 * kSpace);
+  int fromWidth = fm.horizontalAdvance(from) + 1;
+  int toWidth = fm.horizontalAdvance(to) + 1;
+  if (fromWidth + toWidth > room) {
+    const int half = room / 2;
+    if (fromWidth <= half) {
+      toWidth = room - fromWidth;
+    } else if (toWidth <= half) {
+      fromWidth = room - toWidth;
+    } else {
+      fromWidth = half;
+      toWidth = room - half;
+    }
+  }
+  const QColor text = colours::grey700;
+  const int drawn = ui::paintElided(p, QRect(rect.left(), rect.top(), fromWidth, rect.height()), from, font, text);
+  const int arrowLeft = rect.left() + drawn + kSpace;
+  ui::paintGlyph(p, QPoint(arrowLeft, rect.top() + (rect.height() - kArrow) / 2), QStringLiteral("arrow_forward"),
+                 colours::grey400, kArrow);
+  ui::paintElided(p, QRect(arrowLeft + kArrow + kSpace, rect.top(), toWidth, rect.height()), to, font, text);
+}
+
+// Paints a card from the transfer's fields, made for the rows on screen only.
+class TransferCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {option.rect.width(), cardHeight(qobject_cast<const ui::RecordListModel*>(index.model()), index.row()) + kCardGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const inventory_logic::TransferCardText t =
+        inventory_logic::transferCardText(*model->records(), model->recordAt(index.row()));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), cardHeight(model, index.row()));
+    ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
+    const QRect tile(card.left() + kPad, card.top() + kTop, kTile, kTile);
+    ui::paintIconTile(p, tile, QStringLiteral("sync_alt"), kBlue, 0.12, 20, 10);
+
+    // At the right the quantity with "qty" under it, never wider than a third of the card.
+    const QFont quantityFont = ui::fontPx(22, 800);
+    const QFont unitFont = ui::fontPx(11);
+    const int right = card.right() - kPad;
+    const int quantityWidth = std::min(card.width() / 3, QFontMetrics(quantityFont).horizontalAdvance(t.quantity) + 2);
+    ui::paintElided(p, QRect(right - quantityWidth + 1, card.top() + kTop - 2, quantityWidth, 30), t.quantity,
+                    quantityFont, kBlue, Qt::AlignRight);
+    ui::paintElided(p, QRect(right - quantityWidth + 1, card.top() + kTop + 28, quantityWidth, 14), QStringLiteral("qty"),
+                    unitFont, colours::grey400, Qt::AlignRight);
+
+    // Beside the tile: the item, the route and the day, one line each.
+    const int left = tile.right() + 1 + 12;
+    const int width = std::max(0, right - quantityWidth - 12 - left + 1);
+    ui::paintElided(p, QRect(left, card.top() + kTop, width, 20), t.item, ui::fontPx(15, 700), colours::grey900);
+    paintRoute(p, QRect(left, card.top() + kTop + 22, width, 18), t.from, t.to);
+    ui::paintElided(p, QRect(left, card.top() + kTop + 43, width, 16), t.date, ui::fontPx(12), colours::grey400);
+
+    if (!t.note.isEmpty()) {
+      inventory_ui::paintNoteBox(p, QRect(card.left() + kPad, card.top() + kTop + kRow + 8, card.width() - 2 * kPad,
+                                          inventory_ui::kNoteBoxHeight),
+                                 t.note);
+    }
+    view->paintActions(p, option.rect, index.row());
+    p.restore();
+  }
+};
 
 std::optional<long long> transferChoice(const QComboBox* box) {
   const QVariant v = box->currentData();
@@ -54,23 +151,26 @@ std::optional<long long> transferChoice(const QComboBox* box) {
   return v.toLongLong();
 }
 
-}  // namespace
+}  // namespace transfer_cards
 
 StockTransfersScreen::StockTransfersScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("StockTransfersScreen"));
+  state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
+  state_.loading = true;
   build();
   redraw();
   spawn(load(), QStringLiteral("stock transfers load"));
 }
 
 void StockTransfersScreen::build() {
+  using namespace transfer_cards;
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("StockTransfersScreen { background-color: #F4F6FA; }"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new ui::AppBar(QStringLiteral("Stock Transfers"), false, this);
-  column->addWidget(bar);
+  column->addWidget(new ui::AppBar(QStringLiteral("Stock Transfers"), false, this));
   body_ = new QStackedWidget(this);
   auto* loading = new ui::LoadingView(body_);
   loading->setObjectName(QStringLiteral("transfersLoading"));
@@ -80,23 +180,80 @@ void StockTransfersScreen::build() {
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
   body_->addWidget(errorText_);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("transfersList"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  listHost_ = new QWidget();
-  listHost_->setObjectName(QStringLiteral("transfersHost"));
-  listHost_->setStyleSheet(QStringLiteral("#transfersHost { background: #F4F6FA; }"));
-  listColumn_ = new QVBoxLayout(listHost_);
-  listColumn_->setContentsMargins(16, 16, 16, 80);
-  scroll->setWidget(listHost_);
-  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
-  body_->addWidget(scroll);
+
+  auto* content = new QWidget(body_);
+  content->setObjectName(QStringLiteral("transfersContent"));
+  auto* inner = new QVBoxLayout(content);
+  inner->setContentsMargins(16, 16, 16, 0);
+  inner->setSpacing(10);
+  // The summary bar: how many transfers and how many units they moved.
+  auto* summaryBar = new QWidget(content);
+  summaryBar->setObjectName(QStringLiteral("transfersSummaryBar"));
+  summaryBar->setAttribute(Qt::WA_StyledBackground);
+  summaryBar->setStyleSheet(QStringLiteral("#transfersSummaryBar { background: rgba(59,130,246,26); border: 1px solid rgba(59,130,246,51);"
+                                     " border-radius: 12px; }"));
+  auto* row = new QHBoxLayout(summaryBar);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(10);
+  auto* glyph = new QLabel(summaryBar);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("sync_alt"), kBlue, 20));
+  row->addWidget(glyph);
+  auto* label = ui::plainLabel(QStringLiteral("Total Transfers:"),
+                               QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 600; border: none;"), summaryBar);
+  label->setObjectName(QStringLiteral("transfersSummaryLabel"));
+  row->addWidget(label, 1);
+  summary_ = ui::plainLabel(QString(), QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 700; border: none;"), summaryBar);
+  summary_->setObjectName(QStringLiteral("transfersSummary"));
+  summary_->setAccessibleDescription(QStringLiteral("Total Transfers"));
+  row->addWidget(summary_);
+  inner->addWidget(summaryBar);
+
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) {
+        return inventory_logic::transferCardSaid(inventory_logic::transferCardText(set, record));
+      },
+      this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("transfersList"));
+  list_->setAccessibleName(QStringLiteral("Stock Transfers"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards with a note are taller: the rows are laid out a batch at a time, so that a long history
+  // never holds the window.
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new TransferCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const inventory_logic::TransferCardText t =
+            inventory_logic::transferCardText(*model_->records(), model_->recordAt(row));
+        return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
+                                     QStringLiteral("Delete transfer of ") + t.item +
+                                         (t.date.isEmpty() ? QString() : QStringLiteral(", ") + t.date),
+                                     QStringLiteral("Delete")}};
+      },
+      [this](const QRect& item, int row, int) { return deleteRect(item, cardHeight(model_, row)); });
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int) {
+    spawn(deleteTransfer(model_->records()->id(model_->recordAt(row), inventory_logic::TransferId)),
+          QStringLiteral("transfer delete"));
+  });
+  list_->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("transfersEmpty"), QStringLiteral("local_shipping"),
+                                                   QStringLiteral("No stock transfers yet"), QStringLiteral("#374151"),
+                                                   QStringLiteral("Tap \"New Transfer\" to move stock between locations")));
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
   newButton_ = inventory_ui::floatingButton(QStringLiteral("New Transfer"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newTransferButton"));
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("transfer form")); });
-  ui::floating::keepListClear(scroll, newButton_);
+  // Scrolled to the end, the last card stands clear of the floating buttons in the corner.
+  ui::floating::keepListClear(list_, newButton_);
 }
 
 void StockTransfersScreen::resizeEvent(QResizeEvent* event) {
@@ -104,153 +261,36 @@ void StockTransfersScreen::resizeEvent(QResizeEvent* event) {
   inventory_ui::placeFloating(newButton_, this);
 }
 
-long long StockTransfersScreen::totalQty() const {
-  long long total = 0;
-  for (const Json& t : transfers_) total += inventory_logic::transferQuantity(t);
-  return total;
-}
+long long StockTransfersScreen::totalQty() const { return inventory_logic::totalQuantity(*state_.data); }
 
 void StockTransfersScreen::redraw() {
-  if (loading_) {
+  if (state_.loading) {
     body_->setCurrentIndex(0);
     return;
   }
-  if (error_) {
-    errorText_->setText(*error_);
+  if (state_.error) {
+    errorText_->setText(*state_.error);
     body_->setCurrentWidget(errorText_);
     return;
   }
-  if (listContent_) {
-    // Out of the page at once; deleted once the events that may still reach it are done.
-    listContent_->hide();
-    listContent_->setParent(nullptr);
-    listContent_->deleteLater();
-  }
-  listContent_ = new QWidget(listHost_);
-  auto* column = new QVBoxLayout(listContent_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  auto* summary = new QWidget(listContent_);
-  summary->setObjectName(QStringLiteral("transfersSummaryBar"));
-  summary->setAttribute(Qt::WA_StyledBackground);
-  summary->setStyleSheet(QStringLiteral("#transfersSummaryBar { background: rgba(59,130,246,26); border: 1px solid rgba(59,130,246,51);"
-                                        " border-radius: 12px; }"));
-  auto* row = new QHBoxLayout(summary);
-  row->setContentsMargins(14, 12, 14, 12);
-  auto* glyph = new QLabel(summary);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("sync_alt"), QColor::fromRgba(0xFF3B82F6), 20));
-  row->addWidget(glyph);
-  row->addWidget(transferText("transfersSummaryLabel", QStringLiteral("Total Transfers:"),
-                              QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 600;"), summary), 1);
-  row->addWidget(transferText("transfersSummary", (QStringLiteral("%1  ") + symbols::kBullet + QStringLiteral("  %2 qty")).arg(transfers_.size()).arg(totalQty()),
-                              QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 700;"), summary));
-  column->addWidget(summary);
-  if (transfers_.empty()) {
-    auto* empty = new QWidget(listContent_);
-    empty->setObjectName(QStringLiteral("transfersEmpty"));
-    auto* col = new QVBoxLayout(empty);
-    col->setContentsMargins(0, 60, 0, 0);
-    col->setSpacing(8);
-    auto* big = new QLabel(empty);
-    big->setPixmap(ui::iconPixmap(QStringLiteral("local_shipping"), QColor(0xD1, 0xD5, 0xDB), 48));
-    big->setAlignment(Qt::AlignCenter);
-    col->addWidget(big);
-    auto* title = ui::plainLabel(QStringLiteral("No stock transfers yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700;"), empty);
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Transfer\" to move stock between locations"),
-                                QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
-    hint->setAlignment(Qt::AlignCenter);
-    col->addWidget(hint);
-    column->addWidget(empty);
-  } else {
-    for (const Json& t : transfers_) column->addWidget(transferCard(t));
-  }
-  column->addStretch();
-  listColumn_->addWidget(listContent_);
+  summary_->setText(inventory_logic::transfersSummary(state_.data->size(), totalQty()));
+  model_->setRecords(state_.data);
   body_->setCurrentIndex(2);
-}
-
-QWidget* StockTransfersScreen::transferCard(const Json& transfer) {
-  auto* card = ui::whiteCard(QStringLiteral("transferCard"), 12, listContent_);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 8);
-  column->setSpacing(8);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(12);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(42, 42);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(QStringLiteral("sync_alt"), QColor::fromRgba(0xFF3B82F6), 20));
-  tile->setStyleSheet(QStringLiteral("background: rgba(59,130,246,31); border-radius: 10px; border: none;"));
-  row->addWidget(tile, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(3);
-  const QString itemName = nameOrMark(transfer, "item", QStringLiteral("Unknown item"));
-  texts->addWidget(transferText("transferItem", itemName, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), card));
-  auto* route = new QHBoxLayout();
-  route->setSpacing(6);
-  route->addWidget(transferText("transferFrom", nameOrMark(transfer, "from_location", symbols::kNone),
-                                QStringLiteral("color: #374151; font-size: 13px;"), card));
-  auto* arrow = new QLabel(card);
-  arrow->setPixmap(ui::iconPixmap(QStringLiteral("arrow_forward"), QColor(0x9C, 0xA3, 0xAF), 14));
-  route->addWidget(arrow);
-  route->addWidget(transferText("transferTo", nameOrMark(transfer, "to_location", symbols::kNone),
-                                QStringLiteral("color: #374151; font-size: 13px;"), card));
-  route->addStretch();
-  texts->addLayout(route);
-  const QString day = inventory_logic::dayText(json_read::member(transfer, "transfer_date"));
-  texts->addWidget(transferText("transferDate", day, QStringLiteral("color: #9CA3AF; font-size: 12px;"), card));
-  row->addLayout(texts, 1);
-  auto* qty = new QVBoxLayout();
-  qty->setSpacing(0);
-  auto* number = transferText("transferQuantity", QString::number(inventory_logic::transferQuantity(transfer)),
-                              QStringLiteral("color: #3B82F6; font-size: 22px; font-weight: 800;"), card);
-  number->setAlignment(Qt::AlignRight);
-  qty->addWidget(number);
-  auto* unit = transferText("transferUnit", QStringLiteral("qty"), QStringLiteral("color: #9CA3AF; font-size: 11px;"), card);
-  unit->setAlignment(Qt::AlignRight);
-  qty->addWidget(unit);
-  row->addLayout(qty);
-  column->addLayout(row);
-  const QString note = json_read::textOf(transfer, "note");
-  if (!note.isEmpty()) {
-    auto* box = transferText("transferNote", note,
-                             QStringLiteral("color: #4B5563; font-size: 12px; background: #F9FAFB; border-radius: 8px; padding: 8px;"), card);
-    box->setWordWrap(true);
-    column->addWidget(box);
-  }
-  auto* actions = new QHBoxLayout();
-  actions->addStretch();
-  auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
-                                   [this, transfer] { spawn(deleteTransfer(transfer), QStringLiteral("transfer delete")); },
-                                   QStringLiteral("Delete transfer of ") + itemName +
-                                       (day.isEmpty() ? QString() : QStringLiteral(", ") + day));
-  del->setObjectName(QStringLiteral("transferDelete"));
-  actions->addWidget(del);
-  column->addLayout(actions);
-  return card;
 }
 
 QCoro::Task<> StockTransfersScreen::load() {
   QPointer<StockTransfersScreen> self(this);
-  loading_ = true;
-  error_.reset();
-  redraw();
+  state_.beginLoading();
   try {
-    auto fetching = ApiService::fetchStockTransfers();
-    Json list = co_await fetching;
+    auto fetching = ApiService::fetchStockTransfers(inventory_logic::transferFields());
+    Records rows = co_await fetching;
     if (!self) co_return;
-    transfers_ = list.is_array() ? std::move(list) : Json::array();
-    loading_ = false;
-    redraw();
+    state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    loading_ = false;
-    error_ = userText(e);
-    redraw();
+    state_.failLoading(e);
   }
-  if (self) Q_EMIT loadFinished();
+  Q_EMIT loadFinished();
 }
 
 QCoro::Task<> StockTransfersScreen::openForm() {
@@ -263,7 +303,7 @@ QCoro::Task<> StockTransfersScreen::openForm() {
   if (self && ui::isConfirmed(result)) spawn(load(), QStringLiteral("stock transfers load"));
 }
 
-QCoro::Task<> StockTransfersScreen::deleteTransfer(Json transfer) {
+QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) {
   QPointer<StockTransfersScreen> self(this);
   inventory_ui::ConfirmTexts texts;
   texts.name = QStringLiteral("deleteTransfer");
@@ -273,7 +313,6 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(Json transfer) {
   const bool yes = co_await asking;
   if (!yes || !self) co_return;
   try {
-    const auto id = json_read::readId(transfer, "id");
     if (!id) throw AppError(QStringLiteral("Failed to delete stock transfer"));
     auto deleting = ApiService::deleteStockTransfer(*id);
     co_await deleting;

@@ -1,12 +1,13 @@
 #pragma once
-// Stock moved between locations: a list with the number of transfers and units moved, a form page
-// to record a transfer, and deletion after a confirmation. The list is shown inside the dashboard
-// frame; the form is pushed over it.
+// Stock moved between locations: the number of transfers and units moved over one painted card
+// per transfer in the server's order (ui/record_list.h), a form page to record a transfer, and
+// deletion after a confirmation. The list is shown inside the dashboard frame; the form is pushed
+// over it.
 //
-// Parts, by objectName: list "transfersLoading", "transfersError", "transfersList",
-// "transfersSummary", "transfersEmpty", "transferCard" (one per transfer) with "transferItem",
-// "transferFrom", "transferTo", "transferDate", "transferQuantity", "transferNote",
-// "transferDelete"; "newTransferButton"; the confirmation "deleteTransfer". Form
+// Parts, by objectName: list "transfersLoading", "transfersError", "transfersContent",
+// "transfersSummaryBar" with "transfersSummary", "transfersList" (the cards; each row says what
+// its card says and offers "Delete transfer of <item>, <day>"), "transfersEmpty" (over the list
+// while it has no rows); "newTransferButton"; the confirmation "deleteTransfer". Form
 // "transferFormLoading", "transferFormFailed" with "transferFormRetry", "transferFormFields",
 // "transferItemField", "transferFromField", "transferToField", "transferQuantityField",
 // "transferDateBox", "transferNoteField", "transferSave".
@@ -16,6 +17,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
+#include "ui/screen_helpers.h"
 
 class QComboBox;
 class QLabel;
@@ -23,24 +26,32 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 namespace inventory_ui {
 class DateBox;
 }
 namespace ui {
+class RecordListModel;
+class RecordListView;
 class Spinner;
 }
 
 class StockTransfersScreen : public QWidget {
   Q_OBJECT
 public:
+  // The one action of a card.
+  static constexpr int kDeleteAction = 0;
+
   explicit StockTransfersScreen(QWidget* parent = nullptr);
-  const Json& transfers() const { return transfers_; }
+  const Records& transfers() const { return state_.data; }
+  bool isLoading() const { return state_.loading; }
+  ui::RecordListView* listView() const { return list_; }
+  ui::RecordListModel* listModel() const { return model_; }
   QCoro::Task<> load();
   // The sum of the quantities of all transfers, each cut to its whole part.
   long long totalQty() const;
 
 Q_SIGNALS:
+  // After each load has ended (also when it failed), while the page is shown.
   void loadFinished();
 
 protected:
@@ -49,18 +60,15 @@ protected:
 private:
   void build();
   void redraw();
-  QWidget* transferCard(const Json& transfer);
   QCoro::Task<> openForm();
-  QCoro::Task<> deleteTransfer(Json transfer);
+  QCoro::Task<> deleteTransfer(std::optional<long long> id);
 
-  Json transfers_ = Json::array();
-  bool loading_ = true;
-  std::optional<QString> error_;
+  ui::LoadState<Records> state_;
   QStackedWidget* body_ = nullptr;
   QLabel* errorText_ = nullptr;
-  QWidget* listHost_ = nullptr;
-  QVBoxLayout* listColumn_ = nullptr;
-  QWidget* listContent_ = nullptr;
+  QLabel* summary_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
   QPushButton* newButton_ = nullptr;
 };
 
