@@ -35,6 +35,10 @@
 #include "core/app_config.h"
 #include "screens/finance/partner_payments_screen.h"
 #include "screens/finance/partners_logic.h"
+#include "screens/inventory/inventory_logic.h"
+#include "screens/inventory/locations_screen.h"
+#include "screens/inventory/maintenance_logs_screen.h"
+#include "screens/inventory/stock_transfers_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/purchasing/purchasing_logic.h"
 #include "support/fake_shop_server.h"
@@ -57,6 +61,12 @@ const PageCase kPages[] = {
      []() -> QWidget* { return new PurchasesScreen(); }},
     {"partner payments", "/partner-payments", list_samples::partnerPayments, partners::paymentFields,
      []() -> QWidget* { return new PartnerPaymentsScreen(); }},
+    {"maintenance logs", "/maintenance-logs", list_samples::maintenanceLogs, inventory_logic::maintenanceFields,
+     []() -> QWidget* { return new MaintenanceLogsScreen(); }},
+    {"stock transfers", "/stock-transfers", list_samples::stockTransfers, inventory_logic::transferFields,
+     []() -> QWidget* { return new StockTransfersScreen(); }},
+    {"locations", "/locations", list_samples::locations, inventory_logic::locationFields,
+     []() -> QWidget* { return new LocationsScreen(); }},
 };
 
 constexpr int kRecords = 20000;

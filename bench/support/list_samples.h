@@ -86,4 +86,70 @@ inline std::string partnerPayments(int count) {
   return text;
 }
 
+// GET /maintenance-logs: about 330 bytes an entry (the item and notes on most of them).
+inline std::string maintenanceLogs(int count) {
+  using namespace detail;
+  std::mt19937 rng(13);
+  std::string text;
+  text.reserve(size_t(count) * 340);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    const int item = 1 + i % 6;
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"item_id":%d,"maintenance_date":"20%02d-%02d-%02d","cost":%s,"notes":%s,)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z",)"
+                  R"("item":{"id":%d,"name":"%s","status":"available"}})",
+                  i ? "," : "", i + 1, item, 20 + i % 6, 1 + i % 12, 1 + i % 28, money(int(rng() % 2000000)).c_str(),
+                  i % 4 ? "\"Oil change, new spark plug and a cleaned air filter\"" : "null", item, kItems[item - 1]);
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /stock-transfers: about 420 bytes a transfer (the item, both places and a note on most).
+inline std::string stockTransfers(int count) {
+  using namespace detail;
+  std::mt19937 rng(17);
+  std::string text;
+  text.reserve(size_t(count) * 430);
+  text += '[';
+  char buf[1024];
+  static const char* const kPlaces[] = {"Main Store", "Warehouse", "Gulberg Branch", "DHA Yard"};
+  for (int i = 0; i < count; ++i) {
+    const int item = 1 + i % 6;
+    const int from = i % 4;
+    const int to = (from + 1 + i % 3) % 4;
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"item_id":%d,"from_location_id":%d,"to_location_id":%d,"quantity":%d,)"
+                  R"("transfer_date":"20%02d-%02d-%02d","note":%s,"created_at":"2025-03-05T10:00:00.000000Z",)"
+                  R"("item":{"id":%d,"name":"%s"},"from_location":{"id":%d,"name":"%s"},"to_location":{"id":%d,"name":"%s"}})",
+                  i ? "," : "", i + 1, item, from + 1, to + 1, 1 + int(rng() % 40), 20 + i % 6, 1 + i % 12, 1 + i % 28,
+                  i % 3 ? "\"Spare chairs for the wedding season\"" : "null", item, kItems[item - 1], from + 1, kPlaces[from],
+                  to + 1, kPlaces[to]);
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /locations: about 200 bytes a location (an address on most).
+inline std::string locations(int count) {
+  std::string text;
+  text.reserve(size_t(count) * 210);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"name":"Branch %d","address":%s,"is_active":%s,"is_default":%s,)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z"})",
+                  i ? "," : "", i + 1, i + 1, i % 5 ? "\"Shop 4, Main Boulevard, Gulberg III, Lahore\"" : "\"\"",
+                  i % 7 ? "true" : "false", i == 0 ? "true" : "false");
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
 }  // namespace list_samples

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -87,6 +88,72 @@ void paintEditButton(QPainter& p, const QRect& rect, bool hovered, bool keyboard
   p.restore();
 }
 
+// The look of the card's pills.
+struct PillLook {
+  QString text;
+  QRgb fg;
+  QRgb bg;
+};
+const PillLook kDefaultPill{QStringLiteral("DEFAULT"), 0xFFD97706, 0xFFFEF3C7};
+const PillLook kActivePill{QStringLiteral("Active"), 0xFF059669, 0xFFD1FAE5};
+const PillLook kInactivePill{QStringLiteral("Inactive"), 0xFF6B7280, 0xFFF3F4F6};
+
+QFont pillFont() { return ui::fontPx(11, 700); }
+
+// What is the same on every card of one shape, painted once and copied onto each card: the card
+// with its border (or the keyboard's ring), the tile, the address glyph, the divider and the two
+// buttons at rest (faded when the card offers them to nobody). Drawing these rounded shapes anew
+// costs most of a card's painting, and a grid shows many cards at once.
+QPixmap cardBackground(bool address, bool ring, bool usable, qreal dpr) {
+  const QString key = QStringLiteral("locationCard|%1|%2|%3|%4").arg(address).arg(ring).arg(usable).arg(dpr);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  const QSize size(kCardWidth, cardHeight(address));
+  pixmap = QPixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  ui::paintCard(p, QRect(QPoint(0, 0), size), 14, ring);
+  ui::paintIconTile(p, QRect(kPad, kPad, kTile, kTile), QStringLiteral("location"), kIndigo, 0.12, 24, 12);
+  if (address) ui::paintGlyph(p, QPoint(kPad, kAddressTop + 2), QStringLiteral("place"), colours::grey400, 14);
+  ui::paintThinRowDivider(p, QRect(kPad, 0, kCardWidth - 2 * kPad, dividerTop(address) + 1));
+  if (!usable) p.setOpacity(0.45);
+  const QRect at(QPoint(0, 0), size);
+  paintEditButton(p, buttonRect(at, address, 0), false, false);
+  ui::paintActionButton(p, buttonRect(at, address, 1), QStringLiteral("delete_outline"), kRed, false, false);
+  p.end();
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+// A pill, painted once and copied.
+QPixmap pillPixmap(const PillLook& look, qreal dpr) {
+  const QString key = QStringLiteral("locationPill|%1|%2").arg(look.text).arg(dpr);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  const QFontMetrics fm(pillFont());
+  const QSize size(fm.horizontalAdvance(look.text) + 16, fm.height() + 4);
+  pixmap = QPixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  ui::paintPill(p, QRect(QPoint(0, 0), size), look.text, pillFont(), QColor::fromRgba(look.fg), QColor::fromRgba(look.bg), 8, 8);
+  p.end();
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+// Copies the pill into `rect`, centred on its height, at its left edge (or its right edge with
+// `right`); answers where it went.
+QRect placePill(QPainter& p, const QRect& rect, const PillLook& look, bool right) {
+  const QPixmap pill = pillPixmap(look, p.device()->devicePixelRatioF());
+  const QSize size = pill.deviceIndependentSize().toSize();
+  const QPoint at(right ? rect.right() + 1 - size.width() : rect.left(), rect.center().y() + 1 - size.height() / 2);
+  p.drawPixmap(at, pill);
+  return QRect(at, size);
+}
+
 // Paints a location's card from its fields, made for the cards on screen only.
 class LocationCardDelegate : public QStyledItemDelegate {
 public:
@@ -103,52 +170,47 @@ public:
     const size_t record = model->recordAt(row);
     const inventory_logic::LocationCardText t = inventory_logic::locationCardText(*model->records(), record);
     const bool address = !t.address.isEmpty();
+    const bool usable = model->records()->id(record, inventory_logic::LocationId).has_value();
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRect card(option.rect.left(), option.rect.top(), kCardWidth, cardHeight(address));
-    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
-    const QRect tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
-    ui::paintIconTile(p, tile, QStringLiteral("location"), kIndigo, 0.12, 24, 12);
+    p.drawPixmap(card.topLeft(), cardBackground(address, view->keyboardOnRow(row), usable, p.device()->devicePixelRatioF()));
 
     // The name on one line, the DEFAULT badge at the right end of its row; the pill under it.
-    const int left = tile.right() + 1 + 12;
+    const int left = card.left() + kPad + kTile + 12;
     const int width = card.right() - kPad - left + 1;
-    const QFont pillFont = ui::fontPx(11, 700);
     int nameWidth = width;
     if (t.isDefault) {
-      const QRect badge = ui::paintPill(p, QRect(left, card.top() + kPad + 1, width, 22), QStringLiteral("DEFAULT"), pillFont,
-                                        QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7), 8, 8, Qt::AlignRight);
+      const QRect badge = placePill(p, QRect(left, card.top() + kPad + 1, width, 22), kDefaultPill, true);
       nameWidth = std::max(0, badge.left() - 8 - left);
     }
     ui::paintElided(p, QRect(left, card.top() + kPad + 1, nameWidth, 22), t.name, ui::fontPx(15, 700), colours::grey900);
-    if (t.active) {
-      ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), QStringLiteral("Active"), pillFont,
-                    QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFD1FAE5), 8, 8);
-    } else {
-      ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), QStringLiteral("Inactive"), pillFont,
-                    QColor::fromRgba(0xFF6B7280), QColor::fromRgba(0xFFF3F4F6), 8, 8);
-    }
+    placePill(p, QRect(left, card.top() + kPad + 28, width, 20), t.active ? kActivePill : kInactivePill, false);
 
     // The address, wrapped within the card, at most two lines.
     if (address) {
-      ui::paintGlyph(p, QPoint(card.left() + kPad, card.top() + kAddressTop + 2), QStringLiteral("place"), colours::grey400, 14);
       const int textLeft = card.left() + kPad + 14 + 8;
       ui::paintWrapped(p, QRect(textLeft, card.top() + kAddressTop, card.right() - kPad - textLeft + 1, kAddressHeight),
                        t.address, ui::fontPx(12), colours::grey500, 2);
     }
-    ui::paintThinRowDivider(p, QRect(card.left() + kPad, card.top(), kCardWidth - 2 * kPad, dividerTop(address) + 1));
 
-    // The buttons; faded and offered to nobody when the record has no id to act on.
-    const bool usable = !view->actionsOf(row).isEmpty();
-    if (!usable) p.setOpacity(0.45);
-    const bool keyboardRow = view->hasFocus() && view->currentIndex().row() == row;
-    const auto hovered = [&](int id) { return usable && view->hoveredAction() == std::make_pair(row, id); };
-    const auto ringed = [&](int id) { return usable && keyboardRow && view->focusedAction() == id; };
-    paintEditButton(p, buttonRect(option.rect, address, 0), hovered(LocationsScreen::kEditAction),
-                    ringed(LocationsScreen::kEditAction));
-    ui::paintActionButton(p, buttonRect(option.rect, address, 1), QStringLiteral("delete_outline"), kRed,
-                          hovered(LocationsScreen::kDeleteAction), ringed(LocationsScreen::kDeleteAction));
+    // A button under the mouse or the keyboard is drawn again over its resting look.
+    if (usable) {
+      const bool keyboardRow = view->hasFocus() && view->currentIndex().row() == row;
+      for (const int id : {LocationsScreen::kEditAction, LocationsScreen::kDeleteAction}) {
+        const bool hovered = view->hoveredAction() == std::make_pair(row, id);
+        const bool ringed = keyboardRow && view->focusedAction() == id;
+        if (!hovered && !ringed) continue;
+        const QRect button = buttonRect(option.rect, address, id == LocationsScreen::kEditAction ? 0 : 1);
+        p.fillRect(button, Qt::white);
+        if (id == LocationsScreen::kEditAction) {
+          paintEditButton(p, button, hovered, ringed);
+        } else {
+          ui::paintActionButton(p, button, QStringLiteral("delete_outline"), kRed, hovered, ringed);
+        }
+      }
+    }
     p.restore();
   }
 };
