@@ -200,6 +200,14 @@ private Q_SLOTS:
     // The cards flow left to right: the second stands beside the first, 316 pixels on.
     QCOMPARE(list->visualRect(list->model()->index(1, 0)).left() - list->visualRect(list->model()->index(0, 0)).left(), 316);
     QCOMPARE(list->visualRect(list->model()->index(1, 0)).top(), list->visualRect(list->model()->index(0, 0)).top());
+    // The arrows move through the grid: right to the next card, down to the card below.
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Right);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Left);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 4);  // four cards to a row at this width
     QVERIFY(child(screen, "newLocationButton")->isVisible());
     QVERIFY(!child(screen, "locationsEmpty")->isVisible());
     test_support::saveScreenshot(&app.root(), QStringLiteral("locations"));
