@@ -280,11 +280,11 @@ private Q_SLOTS:
     QTest::newRow("settings") << 99 << QString() << false;
     QTest::newRow("partners") << 6 << QString() << false;
     QTest::newRow("partner payments") << 7 << QString() << false;
-    QTest::newRow("locations") << 8 << QString() << false;
+    QTest::newRow("locations") << 8 << QStringLiteral("locationsList") << false;
     QTest::newRow("suppliers") << 12 << QString() << false;
     QTest::newRow("purchases") << 13 << QString() << false;
-    QTest::newRow("stock transfers") << 15 << QString() << false;
-    QTest::newRow("maintenance") << 16 << QString() << false;
+    QTest::newRow("stock transfers") << 15 << QStringLiteral("transfersList") << false;
+    QTest::newRow("maintenance") << 16 << QStringLiteral("maintenanceList") << false;
   }
   void nothingLiesUnderAFloatingButton() {
     QFETCH(int, module);

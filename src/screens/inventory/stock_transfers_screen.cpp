@@ -122,7 +122,9 @@ public:
     const QFont quantityFont = ui::fontPx(22, 800);
     const QFont unitFont = ui::fontPx(11);
     const int right = card.right() - kPad;
-    const int quantityWidth = std::min(card.width() / 3, QFontMetrics(quantityFont).horizontalAdvance(t.quantity) + 2);
+    const int quantityWidth =
+        std::min(card.width() / 3, std::max(QFontMetrics(quantityFont).horizontalAdvance(t.quantity),
+                                            QFontMetrics(unitFont).horizontalAdvance(QStringLiteral("qty"))) + 2);
     ui::paintElided(p, QRect(right - quantityWidth + 1, card.top() + kTop - 2, quantityWidth, 30), t.quantity,
                     quantityFont, kBlue, Qt::AlignRight);
     ui::paintElided(p, QRect(right - quantityWidth + 1, card.top() + kTop + 28, quantityWidth, 14), QStringLiteral("qty"),
@@ -491,9 +493,9 @@ void StockTransferFormScreen::updateBusy() {
 QCoro::Task<> StockTransferFormScreen::save() {
   QPointer<StockTransferFormScreen> self(this);
   if (saving_ || loading_ || failed_) co_return;
-  const auto itemId = transferChoice(item_);
-  const auto fromId = transferChoice(from_);
-  const auto toId = transferChoice(to_);
+  const auto itemId = transfer_cards::transferChoice(item_);
+  const auto fromId = transfer_cards::transferChoice(from_);
+  const auto toId = transfer_cards::transferChoice(to_);
   if (const auto problem = inventory_logic::transferProblem(itemId, fromId, toId, quantity_->text())) {
     showAppSnackBar(*problem, 4000, QColor::fromRgba(0xFFF44336));
     Q_EMIT saveFinished();
