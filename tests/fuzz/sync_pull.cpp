@@ -23,7 +23,8 @@ LocalDatabaseService* store = nullptr;
 
 // Runs a task to its end (QCoro::waitFor never returns from a task that fails) and rethrows its
 // failure.
-QCoro::Task<> settleTask(QCoro::Task<> task, std::exception_ptr& error, bool& done) {
+template <typename T>
+QCoro::Task<> settleTask(QCoro::Task<T> task, std::exception_ptr& error, bool& done) {
   try {
     co_await task;
   } catch (...) {
@@ -32,7 +33,9 @@ QCoro::Task<> settleTask(QCoro::Task<> task, std::exception_ptr& error, bool& do
   done = true;
 }
 
-void runTask(QCoro::Task<> task) {
+// Runs a task to its end; what it returns is not needed here.
+template <typename T>
+void runTask(QCoro::Task<T> task) {
   std::exception_ptr error;
   bool done = false;
   auto settling = settleTask(std::move(task), error, done);
