@@ -28,11 +28,13 @@ Json filterSample() {
   ])");
 }
 
-std::vector<RentalRow> rowsOf(const Json& list) {
-  std::vector<RentalRow> out;
-  for (const Json& r : list) out.push_back(makeRow(r));
-  return out;
-}
+RentalRows rowsOf(const Json& list) { return makeRows(rental_decode::fromJsonList(list)); }
+
+// The filter's row of one rental.
+RentalRow rowOf(const Json& rental) { return rowsOf(Json::array({rental})).rows.at(0); }
+
+// What the row of one rental shows.
+RowTexts textsOf(const Json& rental) { return rowTexts(RentalRecord::fromJson(rental)); }
 
 }  // namespace
 
@@ -63,6 +65,8 @@ private Q_SLOTS:
     QTest::newRow("reference phone by its digits") << utc << "0300-12" << "all" << none << none << false << QList<int>{0};
     QTest::newRow("letters never match a reference phone") << utc << "abc" << "all" << none << none << false << QList<int>{};
     QTest::newRow("reference name") << utc << "bilal" << "all" << none << none << false << QList<int>{0};
+    // The name and the rental number lie side by side; a query never runs from one into the next.
+    QTest::newRow("a query spans no two texts") << utc << "khanali" << "all" << none << none << false << QList<int>{};
     QTest::newRow("blanks only match every row") << utc << "   " << "all" << none << none << false << QList<int>{0, 1, 2, 3, 4};
     QTest::newRow("search and status together") << utc << "rnt" << "returned" << none << none << false << QList<int>{1, 4};
     // 10 March to 10 March by start date, in UTC: 23:30 local (10th) and 02:00+05:00 (21:00 UTC on
@@ -100,6 +104,28 @@ private Q_SLOTS:
     QCOMPARE(got, kept);
   }
 
+  // Letters beyond ASCII are folded as QString::toLower folds them, in the row and in the query.
+  void searchFoldsLettersBeyondAscii_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("lower case query") << QStringLiteral("\u00E7a\u011Fri") << true;
+    QTest::newRow("upper case query") << QStringLiteral("\u00C7A\u011ERI") << true;
+    QTest::newRow("a dotless i is another letter") << QStringLiteral("\u00E7a\u011Fr\u0131") << false;
+    QTest::newRow("accented surname") << QStringLiteral("\u00F6z") << true;
+    QTest::newRow("plain o is not \u00F6") << QStringLiteral("oz") << false;
+    QTest::newRow("Urdu text") << QStringLiteral("\u0639\u0644\u06CC") << true;
+  }
+  void searchFoldsLettersBeyondAscii() {
+    QFETCH(QString, search);
+    QFETCH(bool, found);
+    Json rental = Json::object();
+    rental["billing_name"] = QStringLiteral("\u00C7A\u011ERI \u00D6Z").toStdString();
+    rental["reference_name"] = QStringLiteral("\u0639\u0644\u06CC").toStdString();
+    Filter f;
+    f.search = search;
+    QCOMPARE(applyFilter(rowsOf(Json::array({rental})), f).size(), size_t(found ? 1 : 0));
+  }
+
   void daysBadge_data() {
     QTest::addColumn<QByteArray>("rental");
     QTest::addColumn<QString>("now");
@@ -134,7 +160,7 @@ private Q_SLOTS:
     QFETCH(qlonglong, days);
     QFETCH(QString, colour);
     TzGuard tz("Asia/Karachi");
-    const RentalRow row = makeRow(Json::parse(rental.toStdString()));
+    const RowTexts row = textsOf(Json::parse(rental.toStdString()));
     const long long n = rentals_rows::daysBadge(row, QDateTime::fromString(now, Qt::ISODate));
     QCOMPARE(n, days);
     QCOMPARE(badgeColours(row, n).text.name(), colour);
@@ -162,18 +188,19 @@ private Q_SLOTS:
     QFETCH(QString, text);
     QFETCH(QString, colour);
     QFETCH(bool, offersPay);
-    const RentalRow row = makeRow(Json::parse(rental.toStdString()));
+    const Json record = Json::parse(rental.toStdString());
+    const RowTexts row = textsOf(record);
     QCOMPARE(row.balanceText, text);
-    QCOMPARE(balanceColour(row).name(), colour);
-    QCOMPARE(actionsFor(row).contains(RowAction::Pay), offersPay);
+    QCOMPARE(balanceColour(row.balance).name(), colour);
+    QCOMPARE(actionsFor(rowOf(record)).contains(RowAction::Pay), offersPay);
   }
 
   void actionsFitTheState() {
-    const RentalRow open = makeRow(parse(R"({"status":"open","current_due":100})"));
+    const RentalRow open = rowOf(parse(R"({"status":"open","current_due":100})"));
     QCOMPARE(actionsFor(open), (QList<RowAction>{RowAction::View, RowAction::Return, RowAction::Pay, RowAction::Pdf, RowAction::Delete}));
-    const RentalRow returned = makeRow(parse(R"({"status":"returned","balance_amount":100})"));
+    const RentalRow returned = rowOf(parse(R"({"status":"returned","balance_amount":100})"));
     QCOMPARE(actionsFor(returned), (QList<RowAction>{RowAction::View, RowAction::Reopen, RowAction::Pdf, RowAction::Delete}));
-    const RentalRow noStatus = makeRow(parse(R"({})"));
+    const RentalRow noStatus = rowOf(parse(R"({})"));
     QCOMPARE(actionsFor(noStatus), (QList<RowAction>{RowAction::View, RowAction::Reopen, RowAction::Pdf, RowAction::Delete}));
     QCOMPARE(actionLabel(RowAction::Pdf), QStringLiteral("PDF"));
   }
@@ -200,7 +227,7 @@ private Q_SLOTS:
     QFETCH(QString, phone);
     QFETCH(QString, items);
     QFETCH(QString, total);
-    const RentalRow row = makeRow(Json::parse(rental.toStdString()));
+    const RowTexts row = textsOf(Json::parse(rental.toStdString()));
     QCOMPARE(row.nameText, name);
     QCOMPARE(row.numberText, number);
     QCOMPARE(row.phoneText, phone);

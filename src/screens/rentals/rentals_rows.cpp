@@ -8,19 +8,6 @@
 
 namespace rentals_rows {
 
-namespace {
-
-
-QString digitsOf(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (c >= u'0' && c <= u'9') out += c;
-  }
-  return out;
-}
-
-}  // namespace
 
 QString actionLabel(RowAction action) {
   switch (action) {
@@ -131,41 +118,94 @@ QDate LocalTimes::localDate(const dashboard::IsoTime& t) {
   return dateOfDay(rowFloorDiv(ms + (long long)o.offsetSecs * 1000, kRowMsPerDay));
 }
 
-RentalRow makeRow(const Json& rental) {
-  LocalTimes times;
-  return makeRow(RentalRecord::fromJson(rental), times);
+namespace {
+
+using F = RentalRecord::Field;
+
+// Appends the text in lower case (as QString::toLower has it) and a zero byte.
+void appendLower(std::string& out, std::string_view text) {
+  bool ascii = true;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    for (const char c : text) out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  } else {
+    out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+  }
+  out += '\0';
 }
 
-RentalRow makeRow(const RentalRecord& rental, LocalTimes& times) {
-  using F = RentalRecord::Field;
-  RentalRow row;
-  const QString status = rental.text(F::Status);
-  row.statusLower = status.toLower();
-  row.open = status == u"open";
+// Appends the digits 0 to 9 of the text and a zero byte.
+void appendDigits(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') out += c;
+  }
+  out += '\0';
+}
 
-  row.customerName = rental.text(F::CustomerName).toLower();
-  row.billingName = rental.text(F::BillingName).toLower();
-  row.rentalNumber = rental.text(F::RentalNumber).toLower();
-  const QString cnic = rental.text(F::CnicNumber);
-  row.cnic = cnic.toLower();
-  const bool ownPhone = !rental.value(F::CustomerPhone).isNull();
-  const QString phone = rental.text(ownPhone ? F::CustomerPhone : F::CustomerOwnPhone);
-  row.phone = phone.toLower();
-  row.referenceName = rental.text(F::ReferenceName).toLower();
-  row.cnicDigits = digitsOf(cnic);
-  row.phoneDigits = digitsOf(phone);
-  row.referencePhoneDigits = digitsOf(rental.text(F::ReferencePhone));
+std::string_view fieldText(const RentalRecord& r, F f) {
+  const RentalRecord::Value v = r.value(f);
+  return v.isNull() ? std::string_view() : v.text;
+}
 
-  const bool hasStart = !rental.value(F::StartDatetime).isNull();
-  if (const auto t = isoOf(rental, hasStart ? F::StartDatetime : F::CreatedAt)) row.startDate = times.localDate(*t);
-  if (const auto t = isoOf(rental, F::ReturnDatetime)) row.returnDate = times.localDate(*t);
+std::int32_t dayOf(const QDate& date) { return std::int32_t(date.toJulianDay() - 2440588); }
 
+}  // namespace
+
+RentalRows makeRows(const RentalRecords& records) {
+  LocalTimes times;
+  RentalRows out;
+  out.rows.reserve(records.size());
+  out.text.reserve(records.size() * 112);
+  for (const RentalRecord& rental : records) {
+    RentalRow row;
+    const RentalRecord::Value status = rental.value(F::Status);
+    const std::string_view statusText = status.isNull() ? std::string_view() : status.text;
+    row.open = statusText == "open";
+    if (statusText.size() == 4 || statusText.size() == 8) {
+      const QString lower = QString::fromUtf8(statusText.data(), qsizetype(statusText.size())).toLower();
+      if (lower == u"open") row.status = StatusKind::Open;
+      if (lower == u"returned") row.status = StatusKind::Returned;
+    }
+
+    row.searchAt = std::uint32_t(out.text.size());
+    const bool ownPhone = !rental.value(F::CustomerPhone).isNull();
+    const std::string_view phone = fieldText(rental, ownPhone ? F::CustomerPhone : F::CustomerOwnPhone);
+    const std::string_view cnic = fieldText(rental, F::CnicNumber);
+    appendLower(out.text, fieldText(rental, F::CustomerName));
+    appendLower(out.text, fieldText(rental, F::BillingName));
+    appendLower(out.text, fieldText(rental, F::RentalNumber));
+    appendLower(out.text, cnic);
+    appendLower(out.text, phone);
+    appendLower(out.text, fieldText(rental, F::ReferenceName));
+    row.searchSize = std::uint32_t(out.text.size() - row.searchAt);
+    appendDigits(out.text, cnic);
+    appendDigits(out.text, phone);
+    appendDigits(out.text, fieldText(rental, F::ReferencePhone));
+    row.digitsSize = std::uint32_t(out.text.size() - row.searchAt - row.searchSize);
+
+    const bool hasStart = !rental.value(F::StartDatetime).isNull();
+    if (const auto t = isoOf(rental, hasStart ? F::StartDatetime : F::CreatedAt)) row.startDay = dayOf(times.localDate(*t));
+    if (const auto t = isoOf(rental, F::ReturnDatetime)) row.returnDay = dayOf(times.localDate(*t));
+    row.balance = rental.amount(row.open ? F::CurrentDue : F::BalanceAmount);
+    out.rows.push_back(row);
+  }
+  out.text.shrink_to_fit();
+  return out;
+}
+
+RowTexts rowTexts(const RentalRecord& rental, LocalTimes& times) {
+  RowTexts row;
+  row.open = rental.stringIs(F::Status, "open");
   row.nameText = rental.text(F::BillingName, QStringLiteral("Walk-in"));
   row.numberText = u'#' + (rental.value(F::RentalNumber).isNull() ? rental.text(F::Id) : rental.text(F::RentalNumber));
   row.phoneText = rental.text(F::CustomerPhone);
   const RentalRecord::Value items = rental.value(F::ItemsText);
   row.itemsText = items.isNull() ? kPlaceholder : rental.text(F::ItemsText);
-
   if (const auto t = isoOf(rental, F::StartDatetime)) row.startMs = times.msecs(*t);
   row.billingDays = rental.whole(F::BillingDays).value_or(0);
   row.totalText = moneyText(rental.amount(F::TotalAmount));
@@ -174,30 +214,27 @@ RentalRow makeRow(const RentalRecord& rental, LocalTimes& times) {
   return row;
 }
 
-std::vector<RentalRow> makeRows(const RentalRecords& records) {
+RowTexts rowTexts(const RentalRecord& rental) {
   LocalTimes times;
-  std::vector<RentalRow> rows;
-  rows.reserve(records.size());
-  for (const RentalRecord& r : records) rows.push_back(makeRow(r, times));
-  return rows;
+  return rowTexts(rental, times);
 }
 
-long long daysBadge(const RentalRow& row, const QDateTime& now) {
+long long daysBadge(const RowTexts& row, const QDateTime& now) {
   if (!row.open) return row.billingDays;
   if (!row.startMs) return 0;
   const long long elapsed = ((now.toMSecsSinceEpoch() - *row.startMs) / 1000) / 86400;  // truncated toward zero
   return std::max(1LL, elapsed + 1);
 }
 
-BadgeColours badgeColours(const RentalRow& row, long long days) {
+BadgeColours badgeColours(const RowTexts& row, long long days) {
   if (!row.open) return {QColor::fromRgba(0xFF6B7280), QColor::fromRgba(0xFFF3F4F6)};
   if (days <= 2) return {QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFD1FAE5)};
   if (days <= 7) return {QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7)};
   return {QColor::fromRgba(0xFFDC2626), QColor::fromRgba(0xFFFEE2E2)};
 }
 
-QColor balanceColour(const RentalRow& row) {
-  return row.balance > 0 ? QColor::fromRgba(0xFF10B981) : QColor::fromRgba(0xFFDC2626);
+QColor balanceColour(double balance) {
+  return balance > 0 ? QColor::fromRgba(0xFF10B981) : QColor::fromRgba(0xFFDC2626);
 }
 
 QList<RowAction> actionsFor(const RentalRow& row) {
@@ -209,7 +246,7 @@ QList<RowAction> actionsFor(const RentalRow& row) {
   return actions;
 }
 
-QString accessibleText(const RentalRow& row, long long days) {
+QString accessibleText(const RowTexts& row, long long days) {
   QStringList parts{row.numberText, row.nameText};
   if (!row.phoneText.isEmpty()) parts << row.phoneText;
   parts << (row.itemsText == kPlaceholder ? QStringLiteral("No items") : row.itemsText);
@@ -223,47 +260,48 @@ QString accessibleText(const RentalRow& row, long long days) {
 Query prepareQuery(const QString& search) {
   Query q;
   q.active = !search.isEmpty();
-  q.text = search.toLower().trimmed();
-  q.digits = digitsOf(q.text);
+  const QString text = search.toLower().trimmed();
+  q.text = text.toStdString();
+  q.textFindable = q.text.find('\0') == std::string::npos;
+  for (const char c : q.text) {
+    if (c >= '0' && c <= '9') q.digits += c;
+  }
   return q;
 }
 
-bool matchesSearch(const RentalRow& row, const Query& query) {
+bool matchesSearch(const RentalRows& rows, const RentalRow& row, const Query& query) {
   if (!query.active) return true;
-  const QString& q = query.text;
-  if (row.customerName.contains(q) || row.billingName.contains(q) || row.rentalNumber.contains(q) ||
-      row.cnic.contains(q) || row.phone.contains(q) || row.referenceName.contains(q)) {
-    return true;
-  }
-  if (query.digits.isEmpty()) return false;
-  return row.cnicDigits.contains(query.digits) || row.phoneDigits.contains(query.digits) ||
-         row.referencePhoneDigits.contains(query.digits);
+  if (query.textFindable && rows.searchTexts(row).find(query.text) != std::string_view::npos) return true;
+  if (query.digits.empty()) return false;
+  return rows.digitTexts(row).find(query.digits) != std::string_view::npos;
 }
 
-bool matchesStatus(const RentalRow& row, const QString& status) {
-  if (status == u"open") return row.statusLower == u"open";
-  if (status == u"returned") return row.statusLower == u"returned";
+namespace {
+
+bool statusKept(const RentalRow& row, const QString& status) {
+  if (status == u"open") return row.status == StatusKind::Open;
+  if (status == u"returned") return row.status == StatusKind::Returned;
   return true;
 }
 
-bool matchesDates(const RentalRow& row, const Filter& filter) {
-  if (!filter.from && !filter.to) return true;
-  const std::optional<QDate>& date = filter.byReturnDate ? row.returnDate : row.startDate;
-  if (!date) return false;
-  if (filter.from && *date < *filter.from) return false;
-  if (filter.to && *date > *filter.to) return false;
-  return true;
-}
+}  // namespace
 
-std::vector<int> applyFilter(const std::vector<RentalRow>& rows, const Filter& filter) {
+std::vector<int> applyFilter(const RentalRows& rows, const Filter& filter) {
   const Query query = prepareQuery(filter.search);
+  const bool byDate = filter.from || filter.to;
+  const std::int32_t from = filter.from ? dayOf(*filter.from) : std::numeric_limits<std::int32_t>::min();
+  const std::int32_t to = filter.to ? dayOf(*filter.to) : std::numeric_limits<std::int32_t>::max();
   std::vector<int> out;
   out.reserve(rows.size());
-  for (int i = 0; i < int(rows.size()); ++i) {
-    const RentalRow& row = rows[size_t(i)];
-    if (matchesStatus(row, filter.status) && matchesDates(row, filter) && matchesSearch(row, query)) {
-      out.push_back(i);
+  for (int i = 0; i < int(rows.rows.size()); ++i) {
+    const RentalRow& row = rows.rows[size_t(i)];
+    if (!statusKept(row, filter.status)) continue;
+    if (byDate) {
+      const std::int32_t day = filter.byReturnDate ? row.returnDay : row.startDay;
+      if (day == kNoDay || day < from || day > to) continue;
     }
+    if (!matchesSearch(rows, row, query)) continue;
+    out.push_back(i);
   }
   return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The rows of the rentals list: what the table shows and searches of each rental, worked out
-// once when the list arrives, and the filter that picks the rows shown (date range, search text,
-// status), which then only compares prepared strings.
+// The rows of the rentals list: what the filter reads of each rental, worked out once when the
+// list arrives (compact: the searched texts of all rows lie in one block), the filter that picks
+// the rows shown (date range, search text, status), which then only compares prepared texts, and
+// the texts a row shows, made from its record when it is drawn.
 //
 // Times: a text without a zone is local time; a text with "Z" or an offset is converted to local
 // time before its calendar date is taken.
@@ -11,7 +12,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
@@ -37,19 +42,44 @@ QColor actionColour(RowAction action);
 inline const QString kPlaceholder = symbols::kNone;
 inline const QString kSettled = symbols::kTick;
 
-struct RentalRow {
-  // --- Filtering -------------------------------------------------------------------------------
-  QString statusLower;                 // `status` in lower case
-  // Lower-case search texts: customer.name, billing_name, rental_number, cnic_number, the phone
-  // (customer_phone, else customer.phone) and reference_name.
-  QString customerName, billingName, rentalNumber, cnic, phone, referenceName;
-  // The digits of cnic_number, of the phone and of reference_phone.
-  QString cnicDigits, phoneDigits, referencePhoneDigits;
-  // The local calendar dates the date range is compared with (none: unreadable or missing).
-  std::optional<QDate> startDate;   // start_datetime, or created_at when the start is missing
-  std::optional<QDate> returnDate;  // return_datetime
+// The status words the status filter tells apart (`status` in lower case).
+enum class StatusKind : std::uint8_t { Other, Open, Returned };
 
-  // --- Shown -----------------------------------------------------------------------------------
+// A calendar date as days since 1970-01-01; kNoDay: none (missing or unreadable).
+inline constexpr std::int32_t kNoDay = std::numeric_limits<std::int32_t>::min();
+
+// What the filter (and the row's actions) need of one rental, kept for every row of the list:
+// the searched texts lie in RentalRows::text, so that a row holds no string of its own.
+struct RentalRow {
+  std::uint32_t searchAt = 0;    // where the row's texts start in RentalRows::text
+  std::uint32_t searchSize = 0;  // the lower-case search texts (customer.name, billing_name,
+                                 // rental_number, cnic_number, the phone (customer_phone, else
+                                 // customer.phone), reference_name), each ended by a zero byte
+  std::uint32_t digitsSize = 0;  // then the digits of cnic_number, of the phone and of
+                                 // reference_phone, each ended by a zero byte
+  // The local calendar dates the date range is compared with.
+  std::int32_t startDay = kNoDay;   // start_datetime, or created_at when the start is missing
+  std::int32_t returnDay = kNoDay;  // return_datetime
+  StatusKind status = StatusKind::Other;
+  bool open = false;   // `status` is exactly "open"
+  double balance = 0;  // current_due (open) or balance_amount
+};
+
+// The rows of a list, in the order of its records, and the texts they search (UTF-8).
+struct RentalRows {
+  std::vector<RentalRow> rows;
+  std::string text;
+  std::string_view searchTexts(const RentalRow& row) const {
+    return std::string_view(text).substr(row.searchAt, row.searchSize);
+  }
+  std::string_view digitTexts(const RentalRow& row) const {
+    return std::string_view(text).substr(size_t(row.searchAt) + row.searchSize, row.digitsSize);
+  }
+  size_t size() const { return rows.size(); }
+};
+
+// What a drawn row shows, made from its record when the row is drawn or read.
+struct RowTexts {
   bool open = false;              // `status` is exactly "open"
   QString nameText;               // billing_name; "Walk-in" when missing
   QString numberText;             // "#" and rental_number (or id)
@@ -83,22 +113,23 @@ private:
   QHash<long long, Offsets> utcDays_;
 };
 
-RentalRow makeRow(const Json& rental);
-RentalRow makeRow(const RentalRecord& rental, LocalTimes& times);
 // The rows of every record, in order.
-std::vector<RentalRow> makeRows(const RentalRecords& records);
+RentalRows makeRows(const RentalRecords& records);
+// The shown texts of one record.
+RowTexts rowTexts(const RentalRecord& rental, LocalTimes& times);
+RowTexts rowTexts(const RentalRecord& rental);
 
 // The days badge: for an open row the whole days since the start plus one (at least 1; 0 when the
 // start is unreadable), otherwise the billed days.
-long long daysBadge(const RentalRow& row, const QDateTime& now);
+long long daysBadge(const RowTexts& row, const QDateTime& now);
 // The badge's text and background colours.
 struct BadgeColours {
   QColor text;
   QColor background;
 };
-BadgeColours badgeColours(const RentalRow& row, long long days);
+BadgeColours badgeColours(const RowTexts& row, long long days);
 // Green when the balance is above 0, red otherwise (the placeholder included).
-QColor balanceColour(const RentalRow& row);
+QColor balanceColour(double balance);
 // The actions of the row, left to right.
 QList<RowAction> actionsFor(const RentalRow& row);
 
@@ -106,7 +137,7 @@ QList<RowAction> actionsFor(const RentalRow& row);
 QString moneyText(double amount);
 
 // The text a screen reader reads for the row.
-QString accessibleText(const RentalRow& row, long long days);
+QString accessibleText(const RowTexts& row, long long days);
 
 struct Filter {
   QString search;                  // as typed
@@ -116,19 +147,20 @@ struct Filter {
   bool byReturnDate = false;
 };
 
-// The search text made ready for matching: lower case, trimmed, and its digits.
+// The search text made ready for matching: lower case, trimmed, and its digits (UTF-8).
 struct Query {
   bool active = false;  // a search text was typed
-  QString text;
-  QString digits;
+  std::string text;
+  std::string digits;
+  // The texts of a row lie one after the other, each ended by a zero byte: a query without one
+  // found in them lies inside one of the texts (a query with one matches no text).
+  bool textFindable = true;
 };
 Query prepareQuery(const QString& search);
 
-bool matchesSearch(const RentalRow& row, const Query& query);
-bool matchesStatus(const RentalRow& row, const QString& status);
-bool matchesDates(const RentalRow& row, const Filter& filter);
+bool matchesSearch(const RentalRows& rows, const RentalRow& row, const Query& query);
 
 // The indexes of the rows that pass every filter, in their order.
-std::vector<int> applyFilter(const std::vector<RentalRow>& rows, const Filter& filter);
+std::vector<int> applyFilter(const RentalRows& rows, const Filter& filter);
 
 }  // namespace rentals_rows

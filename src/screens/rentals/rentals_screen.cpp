@@ -447,7 +447,7 @@ using RowsSnapshot = rentals_table::RentalsTableModel::RowsSnapshot;
 // The rows of the records, built on a worker thread.
 QCoro::Task<RowsSnapshot> rowsOffThread(RentalSnapshot records) {
   QFuture<RowsSnapshot> building = QtConcurrent::run([records] {
-    return RowsSnapshot(std::make_shared<const std::vector<rentals_rows::RentalRow>>(rentals_rows::makeRows(*records)));
+    return RowsSnapshot(std::make_shared<const rentals_rows::RentalRows>(rentals_rows::makeRows(*records)));
   });
   co_return co_await building;
 }

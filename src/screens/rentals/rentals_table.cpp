@@ -113,19 +113,20 @@ QList<QRect> actionRects(const QRect& cell, int count) {
 RentalsTableModel::RentalsTableModel(QObject* parent)
     : QAbstractListModel(parent),
       records_(std::make_shared<const RentalRecords>()),
-      rows_(std::make_shared<const std::vector<RentalRow>>()) {}
+      rows_(std::make_shared<const RentalRows>()) {}
 
 void RentalsTableModel::setRows(RentalSnapshot records, RowsSnapshot rows) {
   beginResetModel();
   records_ = records ? std::move(records) : std::make_shared<const RentalRecords>();
-  rows_ = rows ? std::move(rows) : std::make_shared<const std::vector<RentalRow>>();
+  rows_ = rows ? std::move(rows) : std::make_shared<const RentalRows>();
+  texts_.clear();
   visible_ = rentals_rows::applyFilter(*rows_, filter_);
   endResetModel();
 }
 
 void RentalsTableModel::setRecords(const Json& records) {
   auto list = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(records));
-  auto rows = std::make_shared<const std::vector<RentalRow>>(rentals_rows::makeRows(*list));
+  auto rows = std::make_shared<const RentalRows>(rentals_rows::makeRows(*list));
   setRows(std::move(list), std::move(rows));
 }
 
@@ -142,16 +143,26 @@ int RentalsTableModel::rowCount(const QModelIndex& parent) const {
 
 QVariant RentalsTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(visible_.size())) return {};
-  const RentalRow& row = rowAt(index.row());
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-      return accessibleText(row, daysBadge(row, Clock::instance().now()));
+    case Qt::AccessibleTextRole: {
+      const RowTexts texts = textsAt(index.row());
+      return accessibleText(texts, daysBadge(texts, Clock::instance().now()));
+    }
     case RowRole:
-      return QVariant::fromValue(reinterpret_cast<quintptr>(&row));
+      return QVariant::fromValue(reinterpret_cast<quintptr>(&rowAt(index.row())));
     default:
       return {};
   }
+}
+
+RowTexts RentalsTableModel::textsAt(int row) const {
+  const int record = visible_[size_t(row)];
+  if (const RowTexts* kept = texts_.object(record)) return *kept;
+  auto* made = new RowTexts(rentals_rows::rowTexts((*records_)[size_t(record)], times_));
+  const RowTexts out = *made;
+  texts_.insert(record, made);
+  return out;
 }
 
 // ---- Delegate -------------------------------------------------------------------------------
@@ -162,8 +173,10 @@ QSize RentalRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
 
 void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-  const auto* row = reinterpret_cast<const RentalRow*>(index.data(RentalsTableModel::RowRole).value<quintptr>());
-  if (!row) return;
+  const auto* model = qobject_cast<const RentalsTableModel*>(index.model());
+  if (!model || index.row() < 0 || index.row() >= model->rowCount()) return;
+  const RentalRow* row = &model->rowAt(index.row());
+  const RowTexts texts = model->textsAt(index.row());
   const auto* view = qobject_cast<const RentalsTableView*>(option.widget);
   QPainter& p = *painter;
   p.save();
@@ -195,27 +208,27 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const int lineTop = c.customer.center().y() - 18;
   p.setFont(pixelFont(base, 14, QFont::Bold));
   p.setPen(colours::grey900);
-  drawElided(p, QRect(c.customer.left(), lineTop, c.customer.width(), 18), row->nameText, Qt::AlignLeft);
+  drawElided(p, QRect(c.customer.left(), lineTop, c.customer.width(), 18), texts.nameText, Qt::AlignLeft);
   p.setFont(pixelFont(base, 12, QFont::DemiBold));
   const QFontMetrics numberMetrics(p.font());
-  const int numberWidth = qMin(c.customer.width(), numberMetrics.horizontalAdvance(row->numberText) + 4);
+  const int numberWidth = qMin(c.customer.width(), numberMetrics.horizontalAdvance(texts.numberText) + 4);
   p.setPen(colours::indigo600);
-  drawElided(p, QRect(c.customer.left(), lineTop + 20, numberWidth, 16), row->numberText, Qt::AlignLeft);
-  if (!row->phoneText.isEmpty()) {
+  drawElided(p, QRect(c.customer.left(), lineTop + 20, numberWidth, 16), texts.numberText, Qt::AlignLeft);
+  if (!texts.phoneText.isEmpty()) {
     p.setFont(pixelFont(base, 12));
     p.setPen(colours::grey500);
     const int x = c.customer.left() + numberWidth + 10;
-    drawElided(p, QRect(x, lineTop + 20, qMax(0, c.customer.right() - x), 16), row->phoneText, Qt::AlignLeft);
+    drawElided(p, QRect(x, lineTop + 20, qMax(0, c.customer.right() - x), 16), texts.phoneText, Qt::AlignLeft);
   }
 
   // Items.
   p.setFont(pixelFont(base, 13));
   p.setPen(QColor::fromRgba(0xFF374151));
-  drawTwoLines(p, c.items.adjusted(0, 6, 0, -6), row->itemsText);
+  drawTwoLines(p, c.items.adjusted(0, 6, 0, -6), texts.itemsText);
 
   // Days badge.
-  const long long days = daysBadge(*row, Clock::instance().now());
-  const BadgeColours colours = badgeColours(*row, days);
+  const long long days = daysBadge(texts, Clock::instance().now());
+  const BadgeColours colours = badgeColours(texts, days);
   p.setFont(pixelFont(base, 12, QFont::Bold));
   const QString daysText = QString::number(days) + QStringLiteral(" d");
   const int badgeWidth = QFontMetrics(p.font()).horizontalAdvance(daysText) + 20;
@@ -229,10 +242,10 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   // Total and balance.
   p.setFont(pixelFont(base, 13, QFont::DemiBold));
   p.setPen(colours::grey900);
-  drawElided(p, c.total, row->totalText, Qt::AlignRight);
+  drawElided(p, c.total, texts.totalText, Qt::AlignRight);
   p.setFont(pixelFont(base, 13, QFont::Bold));
-  p.setPen(balanceColour(*row));
-  drawElided(p, c.balance, row->balanceText, Qt::AlignRight);
+  p.setPen(balanceColour(texts.balance));
+  drawElided(p, c.balance, texts.balanceText, Qt::AlignRight);
 
   // Action buttons.
   if (view) view->paintActions(p, r, index.row());

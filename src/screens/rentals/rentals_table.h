@@ -9,6 +9,7 @@
 // press runs as a click would. When Tab moves the keyboard onto a row's button (or back to the
 // row), the focus is reported on that button (or row).
 #include <QAbstractListModel>
+#include <QCache>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <memory>
@@ -21,7 +22,9 @@
 namespace rentals_table {
 
 using rentals_rows::RentalRow;
+using rentals_rows::RentalRows;
 using rentals_rows::RowAction;
+using rentals_rows::RowTexts;
 
 // Where the columns of a row (or of the header) lie.
 struct Columns {
@@ -39,7 +42,7 @@ public:
 
   explicit RentalsTableModel(QObject* parent = nullptr);
 
-  using RowsSnapshot = std::shared_ptr<const std::vector<RentalRow>>;
+  using RowsSnapshot = std::shared_ptr<const RentalRows>;
 
   // The rentals as loaded (the shared list's records, in the server's order) and their rows,
   // built beforehand (rentals_rows::makeRows, off the window's thread); the filter is applied
@@ -58,7 +61,10 @@ public:
   // How many rentals are loaded (before filtering).
   int recordCount() const { return int(rows_->size()); }
   // The shown row `row` (after filtering).
-  const RentalRow& rowAt(int row) const { return (*rows_)[size_t(visible_[size_t(row)])]; }
+  const RentalRow& rowAt(int row) const { return rows_->rows[size_t(visible_[size_t(row)])]; }
+  // What the shown row `row` shows, made from its record the first time it is drawn or read and
+  // kept for the rows drawn last (not for every row of a long list).
+  RowTexts textsAt(int row) const;
   const RentalRecord& recordRefAt(int row) const { return (*records_)[size_t(visible_[size_t(row)])]; }
   // The whole record of the shown row `row`.
   Json recordAt(int row) const { return recordRefAt(row).json(); }
@@ -69,6 +75,9 @@ private:
   RowsSnapshot rows_;
   std::vector<int> visible_;
   rentals_rows::Filter filter_;
+  // By the record's position in the list.
+  mutable QCache<int, RowTexts> texts_{512};
+  mutable rentals_rows::LocalTimes times_;
 };
 
 class RentalRowDelegate : public QStyledItemDelegate {
