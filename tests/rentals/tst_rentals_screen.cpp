@@ -23,6 +23,7 @@
 #include "screens/rentals/rental_detail_screen.h"
 #include "screens/rentals/rentals_screen.h"
 #include "screens/rentals/rentals_table.h"
+#include "services/rental_list.h"
 #include "screens/rentals/return_rental_dialog.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
@@ -131,6 +132,23 @@ private Q_SLOTS:
     QVERIFY(!page.screen->error());
     QCOMPARE(page.screen->model()->rowCount(), 1);
     QVERIFY(page.table()->isVisible());
+  }
+
+  // A page that opens while the shared list holds this session's rentals shows those and reads
+  // the list once, after the sync pass; a reload (as after an action) reads it before and after.
+  void openingStartsFromTheSharedList() {
+    const ShopCase c = newShopCase();
+    const Json rental = formRental(c, QStringLiteral("Ali Khan"), QStringLiteral("2026-03-05"));
+    run(RentalList::instance().reload());
+    const qsizetype before = requestsTo("/rentals").size();
+    ListPage page;
+    QVERIFY(page.waitLoaded());
+    QCOMPARE(requestsTo("/rentals").size() - before, 1);
+    QCOMPARE(page.rowOf(idOf(rental)), 0);
+    spawn(page.screen->loadRentals());
+    QVERIFY(page.waitLoaded(2));
+    QCOMPARE(requestsTo("/rentals").size() - before, 3);
+    QCOMPARE(page.rowOf(idOf(rental)), 0);
   }
 
   // ---- Filters ---------------------------------------------------------------------------

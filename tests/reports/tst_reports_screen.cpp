@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/reports/reports_screen.h"
 #include "services/rental_list.h"
@@ -157,6 +158,25 @@ private Q_SLOTS:
       }
     }
     f.shop.install(f.server);
+  }
+
+  // A report that opens while the shared list holds this session's rentals starts from those and
+  // reads the list once, after the sync pass; a load after a change reads it before and after.
+  void openingStartsFromTheSharedList() {
+    const auto account = f.newCase();
+    seed(account.tenantId);
+    QVERIFY(QCoro::waitFor(RentalList::instance().reload())->size() == 3);
+    const qsizetype before = f.requestsTo("/rentals").size();
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
+    QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
+    QSignalSpy done(page, &ReportsScreen::loadFinished);
+    spawn(page->loadData());
+    QVERIFY(done.wait(20000));
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 3);
+    QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
   }
 
   // The page re-filters when another page's load brings a new list, and a read that fails

@@ -356,7 +356,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   refilter();
   redraw();
   connect(&RentalList::instance(), &RentalList::changed, this, &RentalsScreen::onListChanged);
-  spawn(loadRentals(), QStringLiteral("rentals load"));
+  spawn(load(true), QStringLiteral("rentals load"));
 }
 
 RentalsTableModel* RentalsScreen::model() const { return table_->rentalsModel(); }
@@ -466,14 +466,28 @@ QCoro::Task<bool> RentalsScreen::showSnapshot(RentalSnapshot records) {
 }
 
 QCoro::Task<> RentalsScreen::loadRentals() {
+  auto loading = load(false);
+  co_await loading;
+}
+
+QCoro::Task<> RentalsScreen::load(bool opening) {
   QPointer<RentalsScreen> self(this);
   loading_ = true;
   ++loadsRunning_;
   error_.reset();
   redraw();
+  // A page that opens while the shared list holds this session's rentals (another page loaded
+  // them) shows those at once: the list is read again after the sync pass, so reading it first
+  // as well would only fetch it twice. Offline, or after an action, it is read as before.
+  RentalList& shared = RentalList::instance();
   try {
-    auto reading = RentalList::instance().reload();
-    RentalSnapshot first = co_await reading;
+    RentalSnapshot first;
+    if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
+      first = shared.snapshot();
+    } else {
+      auto reading = shared.reload();
+      first = co_await reading;
+    }
     if (self) {
       auto showing = showSnapshot(std::move(first));
       co_await showing;

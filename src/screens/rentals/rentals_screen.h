@@ -76,6 +76,8 @@ private:
   QCoro::Task<> handleSharePdf(Json row);
   QCoro::Task<> openDetail(Json row);
   void reload();
+  // The load; `opening`: the page's first, which may show the shared list as it is.
+  QCoro::Task<> load(bool opening);
   // Builds the rows of the records off the window's thread and shows them; false when a later
   // snapshot was asked for meanwhile or the page closed.
   QCoro::Task<bool> showSnapshot(RentalSnapshot records);

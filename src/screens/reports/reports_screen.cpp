@@ -257,7 +257,7 @@ ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   column->addWidget(body_);
   redraw();
   connect(&RentalList::instance(), &RentalList::changed, this, &ReportsScreen::onListChanged);
-  spawn(loadData(), QStringLiteral("report load"));
+  spawn(load(true), QStringLiteral("report load"));
 }
 
 ReportsScreen::~ReportsScreen() = default;
@@ -560,6 +560,11 @@ void ReportsScreen::setRange(const Range& range) {
 }
 
 QCoro::Task<> ReportsScreen::loadData() {
+  auto loading = load(false);
+  co_await loading;
+}
+
+QCoro::Task<> ReportsScreen::load(bool opening) {
   QPointer<ReportsScreen> self(this);
   loading_ = true;
   ++loadsRunning_;
@@ -567,17 +572,28 @@ QCoro::Task<> ReportsScreen::loadData() {
   redraw();
   bool read = false;
   QString failure;
-  try {
-    auto reading = readReportSource();
-    RentalSnapshot records = co_await reading;
-    if (self) {
-      records_ = std::move(records);
-      read = true;
-      loading_ = false;
-      redraw();
+  // A report that opens while the shared list holds this session's rentals (another page loaded
+  // them) starts from those: the list is read again after the sync pass, so reading it first as
+  // well would only fetch it twice. Offline, or after a change in the detail page, it is read.
+  const RentalList& shared = RentalList::instance();
+  if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::token()) {
+    records_ = shared.snapshot();
+    read = true;
+    loading_ = false;
+    redraw();
+  } else {
+    try {
+      auto reading = readReportSource();
+      RentalSnapshot records = co_await reading;
+      if (self) {
+        records_ = std::move(records);
+        read = true;
+        loading_ = false;
+        redraw();
+      }
+    } catch (const std::exception& e) {
+      failure = userText(e);
     }
-  } catch (const std::exception& e) {
-    failure = userText(e);
   }
   if (SyncManager::instance().isOnline() && AuthService::token()) {
     try {

@@ -9,8 +9,9 @@
 // "reportRentals", "reportItems", "reportAdvance", "reportBilled", "reportPending", the empty card
 // "reportEmpty" and the table "reportTable" (painted rows; DisplayRole reads a row).
 //
-// The rentals are the shared list's (RentalList): the page reads it when it opens and after a
-// sync pass, and re-filters whenever another page's load brings a new snapshot.
+// The rentals are the shared list's (RentalList): the page reads it when it opens (or, online,
+// starts from the list another page loaded) and after a sync pass, and re-filters whenever
+// another page's load brings a new snapshot.
 #include <QDateTime>
 #include <QTimeZone>
 #include <QWidget>
@@ -66,6 +67,8 @@ private:
   QWidget* buildList();
   void redraw();
   void onListChanged();
+  // The load; `opening`: the page's first, which may start from the shared list as it is.
+  QCoro::Task<> load(bool opening);
 
   QTimeZone zone_ = QTimeZone::systemTimeZone();
   rentals_report::Range range_;
