@@ -32,8 +32,8 @@ Json customerValues(const QString& clientUuid, const QString& name, const QStrin
 
 QCoro::Task<Json> CustomersRepository::getAll() {
   auto fetching = ApiService::fetchCustomers();
-  const Json list = co_await fetching;
-  Json out = repository_util::copyRecords(list, "customer");
+  Json list = co_await fetching;
+  Json out = repository_util::copyRecords(std::move(list), "customer");
   co_return out;
 }
 

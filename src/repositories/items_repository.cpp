@@ -13,8 +13,8 @@ const QString kItemsTable = QStringLiteral("items");
 
 QCoro::Task<Json> ItemsRepository::getAll() {
   auto fetching = ApiService::fetchItems();
-  const Json list = co_await fetching;
-  Json out = repository_util::copyRecords(list, "item");
+  Json list = co_await fetching;
+  Json out = repository_util::copyRecords(std::move(list), "item");
   co_return out;
 }
 

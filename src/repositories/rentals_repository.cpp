@@ -38,8 +38,8 @@ QCoro::Task<Json> findLocalCopy(QString clientUuid, std::optional<qint64> server
 
 QCoro::Task<Json> RentalsRepository::getAll() {
   auto fetching = ApiService::fetchRentals();
-  const Json list = co_await fetching;
-  Json out = repository_util::copyRecords(list, "rental");
+  Json list = co_await fetching;
+  Json out = repository_util::copyRecords(std::move(list), "rental");
   co_return out;
 }
 

@@ -8,18 +8,17 @@
 
 namespace repository_util {
 
-// A server list as a new list of records, in the server's order; an element that is not an
-// object is refused.
-inline Json copyRecords(const Json& list, const char* what) {
+// A server list as a list of records, in the server's order; an element that is not an object
+// is refused. The list is checked where it lies and handed on (a list of thousands of records is
+// not copied).
+inline Json copyRecords(Json list, const char* what) {
   if (!list.is_array()) throw AppError::type(QStringLiteral("The %1 list is not a list").arg(QLatin1String(what)));
-  Json out = Json::array();
   for (const Json& record : list) {
     if (!record.is_object()) {
       throw AppError::type(QStringLiteral("A record of the %1 list is not an object").arg(QLatin1String(what)));
     }
-    out.push_back(record);
   }
-  return out;
+  return list;
 }
 
 // A new random (version 4) client uuid in its 36-character text form.

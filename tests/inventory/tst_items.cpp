@@ -14,6 +14,7 @@
 #include "screens/dashboard/refused_changes_screen.h"
 #include "screens/inventory/items_screen.h"
 #include "screens/screen_factory.h"
+#include "services/rental_list.h"
 #include "widgets/refused_changes_notice.h"
 
 using namespace customers_test;
@@ -123,7 +124,7 @@ private Q_SLOTS:
     // 5.0 counts as 5; 2.5 is no whole number and counts 0; a negative quantity lowers the sum.
     QCOMPARE(rows[1].quantity, 5LL);
     QCOMPARE(rows[4].quantity, 0LL);
-    const auto stats = inventory_logic::itemStats(rows, rentalsWithLines());
+    const auto stats = inventory_logic::itemStats(rows, rental_decode::fromJsonList(rentalsWithLines()));
     QCOMPARE(stats.totalStock, -2LL);
     // Only rentals whose status is exactly "open" count; "1.0" counts as 1.
     QCOMPARE(stats.onRent, 3LL);
@@ -141,6 +142,11 @@ private Q_SLOTS:
     QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("available")), 2);
     QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("rented")), 1);  // "Rented" with a capital
     QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("out")), 3);
+    const inventory_logic::ItemCounts counts = inventory_logic::itemCounts(rows);
+    QCOMPARE(counts.all, 5);
+    QCOMPARE(counts.available, 2);
+    QCOMPARE(counts.rented, 1);
+    QCOMPARE(counts.out, 3);
     // An item without a status shows as available but counts under neither status chip.
     QCOMPARE(rows[3].status, QString());
     QCOMPARE(rows[3].shownStatus, QStringLiteral("available"));
@@ -218,6 +224,25 @@ private Q_SLOTS:
     QVERIFY(!child<QPushButton>(page, "chip_all")->isChecked());
     QVERIFY(waitLoaded(static_cast<ItemsScreen*>(page)));
     QCOMPARE(labelText(page, "itemsEmptyText"), QStringLiteral("No assets found"));
+  }
+
+  // "On Rent" adds up the lines of the shop's open rentals, from the shared rentals list: a page
+  // that opens while the list is loaded reads it once, after the sync pass.
+  void onRentCountsTheLinesOfOpenRentals() {
+    const auto account = f.newCase();
+    const long long id = f.shop.insert(account.tenantId, "items",
+                                       parse(R"({"name":"Drill","daily_rate":800,"quantity":9,"status":"available"})"));
+    Json three = openRentalBody(id);
+    three["items"][0]["quantity"] = 3;
+    f.shop.createRental(account.tenantId, three);
+    f.shop.createRental(account.tenantId, openRentalBody(id));
+    QVERIFY(QCoro::waitFor(RentalList::instance().reload())->size() == 2);
+    const qsizetype before = f.requestsTo("/rentals").size();
+    test_support::AppFixture app;
+    ItemsScreen* screen = openList(app);
+    QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("4"));
+    QCOMPARE(labelText(screen, "statTotalStock"), QStringLiteral("9"));
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
   }
 
   // ---- The form ----------------------------------------------------------------------------------

@@ -35,6 +35,13 @@ ItemRow makeItemRow(const Json& item, int source) {
   r.quantity = readQuantity(item, "quantity");
   r.nameLower = json_read::textOf(item, "name").toLower();
   r.descriptionLower = r.description.toLower();
+  QStringList parts{r.name};
+  parts << (r.out() ? QStringLiteral("OUT") : r.shownStatus.toUpper());
+  if (!r.description.isEmpty()) parts << r.description;
+  parts << QStringLiteral("Rent: ") + rupees(r.dailyRate);
+  parts << QStringLiteral("Cost: ") + rupees(r.purchasePrice);
+  parts << QStringLiteral("Qty: %1").arg(r.quantity);
+  r.accessibleText = parts.join(QStringLiteral(", "));
   return r;
 }
 
@@ -47,22 +54,27 @@ std::vector<ItemRow> makeItemRows(const Json& items) {
   return rows;
 }
 
-ItemStats itemStats(const std::vector<ItemRow>& rows, const Json& rentals) {
+ItemStats itemStats(const std::vector<ItemRow>& rows, const RentalRecords& rentals) {
   ItemStats s;
   for (const ItemRow& r : rows) {
     s.totalStock += r.quantity;
     s.stockValue += r.purchasePrice * double(r.quantity);
   }
-  if (rentals.is_array()) {
-    for (const Json& rental : rentals) {
-      const Json& status = json_read::member(rental, "status");
-      if (!status.is_string() || status.get<std::string>() != "open") continue;
-      const Json& lines = json_read::member(rental, "rental_items");
-      if (!lines.is_array()) continue;
-      for (const Json& line : lines) s.onRent += readQuantity(line, "quantity");
-    }
+  for (const RentalRecord& rental : rentals) {
+    if (rental.stringIs(RentalRecord::Field::Status, "open")) s.onRent += rental.itemCount();
   }
   return s;
+}
+
+ItemCounts itemCounts(const std::vector<ItemRow>& rows) {
+  ItemCounts c;
+  c.all = int(rows.size());
+  for (const ItemRow& r : rows) {
+    if (r.status == QLatin1String("available")) ++c.available;
+    if (r.status == QLatin1String("rented")) ++c.rented;
+    if (r.quantity < 1) ++c.out;
+  }
+  return c;
 }
 
 int countBy(const std::vector<ItemRow>& rows, const QString& key) {

@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "services/record_set.h"
+#include "services/rental_list.h"
 
 namespace inventory_logic {
 
@@ -30,6 +31,7 @@ struct ItemRow {
   long long quantity = 0;
   QString nameLower;
   QString descriptionLower;
+  QString accessibleText;  // what assistive technology reads for the card
   bool out() const { return quantity < 1; }
 };
 
@@ -41,7 +43,19 @@ struct ItemStats {
   long long onRent = 0;       // the quantities of the lines of rentals whose status is "open"
   double stockValue = 0;      // purchase price times quantity, summed
 };
-ItemStats itemStats(const std::vector<ItemRow>& rows, const Json& rentals);
+// Over every item, and over the rentals of the shared list: "On Rent" adds up the items of the
+// rentals whose status is exactly "open" (RentalRecord::itemCount: a line's quantity counts when
+// it is a whole number, 2, "2" or 2.0).
+ItemStats itemStats(const std::vector<ItemRow>& rows, const RentalRecords& rentals);
+
+// The numbers on the chips, counted once per load.
+struct ItemCounts {
+  int all = 0;
+  int available = 0;
+  int rented = 0;
+  int out = 0;
+};
+ItemCounts itemCounts(const std::vector<ItemRow>& rows);
 
 // The number on a chip: "out" counts the items below 1 in stock; any other key the items whose
 // lower-cased status is the key.

@@ -13,6 +13,9 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "app/app_keys.h"
 #include "app/pin_helper.h"
@@ -21,11 +24,11 @@
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "repositories/items_repository.h"
-#include "repositories/rentals_repository.h"
 #include "screens/inventory/item_detail_screen.h"
 #include "screens/inventory/item_form_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/rental_list.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
@@ -46,20 +49,6 @@ using inventory_logic::ItemRow;
 
 namespace items_ui {
 
-namespace {
-
-QString describeItem(const ItemRow& r) {
-  QStringList parts{r.name};
-  parts << (r.out() ? QStringLiteral("OUT") : r.shownStatus.toUpper());
-  if (!r.description.isEmpty()) parts << r.description;
-  parts << QStringLiteral("Rent: ") + inventory_logic::rupees(r.dailyRate);
-  parts << QStringLiteral("Cost: ") + inventory_logic::rupees(r.purchasePrice);
-  parts << QStringLiteral("Qty: %1").arg(r.quantity);
-  return parts.join(QStringLiteral(", "));
-}
-
-}  // namespace
-
 class ItemListModel : public QAbstractListModel {
 public:
   using QAbstractListModel::QAbstractListModel;
@@ -68,9 +57,6 @@ public:
     beginResetModel();
     rows_ = rows;
     shown_ = std::move(shown);
-    accessible_.clear();
-    accessible_.reserve(qsizetype(shown_.size()));
-    for (int i : shown_) accessible_.append(describeItem((*rows_)[size_t(i)]));
     endResetModel();
   }
   const ItemRow* rowAt(int row) const {
@@ -79,15 +65,15 @@ public:
   }
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= accessible_.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return accessible_[index.row()];
+    const ItemRow* r = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (!r) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return r->accessibleText;
     return {};
   }
 
 private:
   const std::vector<ItemRow>* rows_ = nullptr;
   std::vector<int> shown_;
-  QStringList accessible_;
 };
 
 namespace {
@@ -253,7 +239,7 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   setObjectName(QStringLiteral("ItemsScreen"));
   build();
   redraw();
-  spawn(loadItems(), QString::fromLatin1(kItemsLoad));
+  spawn(load(true), QString::fromLatin1(kItemsLoad));
 }
 
 ItemsScreen::~ItemsScreen() = default;
@@ -417,7 +403,7 @@ QWidget* ItemsScreen::buildFilterBar() {
   search_->setMinimumHeight(40);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     searchText_ = text;
-    redraw();
+    refilter();
   });
   column->addWidget(search_);
 
@@ -457,27 +443,31 @@ QWidget* ItemsScreen::buildFilterBar() {
   return bar;
 }
 
-void ItemsScreen::store(Json items, Json rentals) {
-  items_ = items.is_array() ? std::move(items) : Json::array();
-  rentals_ = rentals.is_array() ? std::move(rentals) : Json::array();
-  rows_ = inventory_logic::makeItemRows(items_);
+void ItemsScreen::apply(Prepared prepared) {
+  items_ = std::move(prepared.items);
+  rows_ = std::move(prepared.rows);
+  stats_ = prepared.stats;
+  counts_ = prepared.counts;
 }
 
 void ItemsScreen::redraw() {
-  const inventory_logic::ItemStats stats = inventory_logic::itemStats(rows_, rentals_);
-  statTotal_->setText(QString::number(stats.totalStock));
-  statOnRent_->setText(QString::number(stats.onRent));
-  statValue_->setText(inventory_logic::rupees(stats.stockValue));
+  statTotal_->setText(QString::number(stats_.totalStock));
+  statOnRent_->setText(QString::number(stats_.onRent));
+  statValue_->setText(inventory_logic::rupees(stats_.stockValue));
   for (QPushButton* chip : chips_) {
     const QString key = chip->property("filterKey").toString();
     QString label;
-    if (key == QLatin1String("all")) label = QStringLiteral("All (%1)").arg(rows_.size());
-    else if (key == QLatin1String("available")) label = QStringLiteral("Available (%1)").arg(inventory_logic::countBy(rows_, key));
-    else if (key == QLatin1String("rented")) label = QStringLiteral("Rented (%1)").arg(inventory_logic::countBy(rows_, key));
-    else label = QStringLiteral("Out of Stock (%1)").arg(inventory_logic::countBy(rows_, key));
+    if (key == QLatin1String("all")) label = QStringLiteral("All (%1)").arg(counts_.all);
+    else if (key == QLatin1String("available")) label = QStringLiteral("Available (%1)").arg(counts_.available);
+    else if (key == QLatin1String("rented")) label = QStringLiteral("Rented (%1)").arg(counts_.rented);
+    else label = QStringLiteral("Out of Stock (%1)").arg(counts_.out);
     chip->setText(label);
   }
   filters_->select(statusFilter_);
+  refilter();
+}
+
+void ItemsScreen::refilter() {
   model_->setRows(&rows_, inventory_logic::filterItems(rows_, statusFilter_, searchText_));
   if (loading_) {
     body_->setCurrentIndex(0);
@@ -495,8 +485,8 @@ void ItemsScreen::redraw() {
 const Json* ItemsScreen::recordAt(const QModelIndex& index) const {
   if (!index.isValid()) return nullptr;
   const ItemRow* r = model_->rowAt(index.row());
-  if (!r || r->source >= int(items_.size())) return nullptr;
-  return &items_[size_t(r->source)];
+  if (!r || r->source >= int(items_->size())) return nullptr;
+  return &(*items_)[size_t(r->source)];
 }
 
 Json ItemsScreen::shownItems() const {
@@ -570,21 +560,57 @@ bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The cards, the chips' numbers and the stock figures of one load, worked out on a worker thread.
+QCoro::Task<ItemsScreen::Prepared> prepareItems(Json items, RentalSnapshot rentals) {
+  auto list = std::make_shared<const Json>(items.is_array() ? std::move(items) : Json::array());
+  QFuture<ItemsScreen::Prepared> preparing = QtConcurrent::run([list, rentals] {
+    ItemsScreen::Prepared p;
+    p.items = list;
+    p.rows = inventory_logic::makeItemRows(*list);
+    p.stats = inventory_logic::itemStats(p.rows, rentals ? *rentals : RentalRecords());
+    p.counts = inventory_logic::itemCounts(p.rows);
+    return p;
+  });
+  ItemsScreen::Prepared prepared = co_await preparing;
+  co_return prepared;
+}
+
+}  // namespace
+
 QCoro::Task<> ItemsScreen::loadItems() {
+  auto loading = load(false);
+  co_await loading;
+}
+
+QCoro::Task<> ItemsScreen::load(bool opening) {
   QPointer<ItemsScreen> self(this);
   loading_ = true;
   error_.reset();
   redraw();
+  // "On Rent" reads the shared list of rentals. A page that opens while the list holds this
+  // session's rentals starts from those, online: the list is read again after the sync pass.
+  RentalList& shared = RentalList::instance();
   // First pass: the lists as the server holds them now; a failure is dropped.
   try {
     auto fetchingItems = ItemsRepository::getAll();
     Json items = co_await fetchingItems;
-    auto fetchingRentals = RentalsRepository::getAll();
-    Json rentals = co_await fetchingRentals;
+    RentalSnapshot rentals;
+    if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
+      rentals = shared.snapshot();
+    } else {
+      auto fetchingRentals = shared.reload();
+      rentals = co_await fetchingRentals;
+    }
     if (self) {
-      store(std::move(items), std::move(rentals));
-      loading_ = false;
-      redraw();
+      auto preparing = prepareItems(std::move(items), std::move(rentals));
+      Prepared prepared = co_await preparing;
+      if (self) {
+        apply(std::move(prepared));
+        loading_ = false;
+        redraw();
+      }
     }
   } catch (const std::exception&) {
   }
@@ -596,16 +622,19 @@ QCoro::Task<> ItemsScreen::loadItems() {
     try {
       auto fetchingItems = ItemsRepository::getAll();
       Json items = co_await fetchingItems;
-      auto fetchingRentals = RentalsRepository::getAll();
-      Json rentals = co_await fetchingRentals;
+      auto fetchingRentals = shared.reload();
+      RentalSnapshot rentals = co_await fetchingRentals;
       if (!self) co_return;
-      store(std::move(items), std::move(rentals));
+      auto preparing = prepareItems(std::move(items), std::move(rentals));
+      Prepared prepared = co_await preparing;
+      if (!self) co_return;
+      apply(std::move(prepared));
       loading_ = false;
       redraw();
     } catch (const std::exception& e) {
       if (!self) co_return;
       loading_ = false;
-      if (items_.empty()) error_ = QStringLiteral("Error: ") + userText(e);
+      if (items_->empty()) error_ = QStringLiteral("Error: ") + userText(e);
       redraw();
     }
   } else {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
   explicit ItemsScreen(const QString& initialFilter = QStringLiteral("all"), QWidget* parent = nullptr);
   ~ItemsScreen() override;
 
-  const Json& items() const { return items_; }
+  const Json& items() const { return *items_; }
   bool isLoading() const { return loading_; }
   QString statusFilter() const { return statusFilter_; }
   // The records of the shown cards, in order.
@@ -49,6 +50,15 @@ public:
   QListView* listView() const { return list_; }
 
   QCoro::Task<> loadItems();
+
+  // What one load prepares off the window's thread: the items, their cards, the chips' numbers
+  // and the stock figures.
+  struct Prepared {
+    std::shared_ptr<const Json> items;
+    std::vector<inventory_logic::ItemRow> rows;
+    inventory_logic::ItemStats stats;
+    inventory_logic::ItemCounts counts;
+  };
 
 Q_SIGNALS:
   // After each load has ended (also when it failed), while the screen is shown.
@@ -63,8 +73,12 @@ private:
   void build();
   QWidget* buildStatsBar();
   QWidget* buildFilterBar();
-  void store(Json items, Json rentals);
+  // The load; `opening`: the page's first, which may start from the shared rentals list.
+  QCoro::Task<> load(bool opening);
+  void apply(Prepared prepared);
+  // The figures, the chips and the shown cards; refilter(): the shown cards only (a keystroke).
   void redraw();
+  void refilter();
   void placeNewButton();
   void placeCardButtons(const QModelIndex& index, const QRect& rect);
   const Json* recordAt(const QModelIndex& index) const;
@@ -75,9 +89,10 @@ private:
 
   QString statusFilter_;
   QString searchText_;
-  Json items_ = Json::array();
-  Json rentals_ = Json::array();
+  std::shared_ptr<const Json> items_ = std::make_shared<const Json>(Json::array());
   std::vector<inventory_logic::ItemRow> rows_;
+  inventory_logic::ItemStats stats_;
+  inventory_logic::ItemCounts counts_;
   bool loading_ = true;
   std::optional<QString> error_;
 
