@@ -110,6 +110,7 @@ private Q_SLOTS:
   void emptyReplies_data();
   void emptyReplies();
   void emptyListClearsTheHome();
+  void coveredHomeDrawsWhenShownAgain();
   void refreshSkips_data();
   void refreshSkips();
   void timerAndForegroundRunTheRefresh();

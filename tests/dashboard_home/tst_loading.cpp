@@ -18,6 +18,7 @@
 #include "screens/dashboard/dashboard_lists.h"
 #include "services/api_service.h"
 #include "services/dashboard_cache.h"
+#include "services/rental_list.h"
 #include "services/reply_silence.h"
 #include "support/app_fixture.h"
 #include "tst_home.h"
@@ -283,6 +284,36 @@ void HomeTest::emptyListClearsTheHome() {
   QCOMPARE(sum(home->revenueChart()->series()), 0.0);
   QCOMPARE(sum(home->donutChart()->series()), 0.0);
   QVERIFY(home->recentList()->emptyView()->isVisibleTo(home->recentList()));
+}
+
+// The home content draws only while it is on screen: a list that another page loads while a
+// page covers the dashboard comes with its figures (worked out off the window's thread) and is
+// drawn when the page closes.
+void HomeTest::coveredHomeDrawsWhenShownAgain() {
+  signInScripted();
+  scriptSettings(*server_);
+  setNow(local(2026, 3, 14));
+  server_->setReply("GET", "/api/rentals", Reply::json(200, rentalsAB()));
+  server_->setReply("GET", "/api/dashboard-summary", Reply::json(200, Json{{"open_rentals", 1}}));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  DashboardHome* home = dash->home();
+  QCOMPARE(home->recentList()->model()->rowCount(), 2);
+  QVERIFY(dash->state().rentals.figures);
+
+  auto covering = app.navigator().pushPage(new QWidget());
+  QTRY_VERIFY(!home->isVisible());
+  Json three = rentalsAB();
+  three.push_back(Json{{"id", 3}, {"status", "open"}, {"billing_name", "Chand"}});
+  RentalList::instance().replace(std::make_shared<const RentalRecords>(rental_decode::fromJsonList(three)));
+  QTRY_COMPARE(int(dash->state().rentals.size()), 3);
+  QVERIFY(dash->state().rentals.figures);
+  QCOMPARE(dash->state().rentals.figures->recent.size(), 3);
+  QCOMPARE(home->recentList()->model()->rowCount(), 2);
+  QVERIFY(app.navigator().pop());
+  QTRY_COMPARE(home->recentList()->model()->rowCount(), 3);
+  QCOMPARE(home->summaryRow()->figure(QStringLiteral("Total Rentals")), QStringLiteral("3"));
 }
 
 void HomeTest::refreshSkips_data() {

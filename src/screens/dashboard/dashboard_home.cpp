@@ -112,8 +112,26 @@ DashboardHome::DashboardHome(QWidget* parent) : QWidget(parent) {
 }
 
 void DashboardHome::showState(const DashboardState& state) {
-  // Built only while the home content is what the content area shows.
+  state_ = &state;
+  // Built only while the home content is what the content area shows, and on screen.
   if (state.currentScreen || state.isLoading || state.error) return;
+  if (!isVisible()) {
+    drawPending_ = true;
+    return;
+  }
+  draw(state);
+}
+
+void DashboardHome::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!drawPending_ || !state_) return;
+  const DashboardState& state = *state_;
+  if (state.currentScreen || state.isLoading || state.error) return;
+  draw(state);
+}
+
+void DashboardHome::draw(const DashboardState& state) {
+  drawPending_ = false;
   const QDateTime now = Clock::instance().now();
   builtDate_ = now.date();
 
@@ -129,17 +147,24 @@ void DashboardHome::showState(const DashboardState& state) {
   }
   statGrid_->setVisibleCards(visible);
 
-  const RentalSnapshot& records = state.rentals.records;
-  const bool same = !figuresFor_.expired() && !figuresFor_.owner_before(records) && !records.owner_before(figuresFor_);
-  if (!figures_ || !same || figuresDay_ != now.date()) {
-    figures_ = dashboard::homeFigures(*records, now);
-    figuresFor_ = records;
-    figuresDay_ = now.date();
+  // The figures that came with the list (worked out on a worker thread), else those of the last
+  // list drawn, else worked out here.
+  const dashboard::HomeFigures* figures = nullptr;
+  if (state.rentals.figures && state.rentals.figuresDay == now.date()) {
+    figures = state.rentals.figures.get();
+  } else {
+    const RentalSnapshot& records = state.rentals.records;
+    const bool same = !figuresFor_.expired() && !figuresFor_.owner_before(records) && !records.owner_before(figuresFor_);
+    if (!figures_ || !same || figuresDay_ != now.date()) {
+      figures_ = dashboard::homeFigures(*records, now);
+      figuresFor_ = records;
+      figuresDay_ = now.date();
+    }
+    figures = &*figures_;
   }
-  const dashboard::HomeFigures& figures = *figures_;
-  revenueChart_->setSeries(figures.revenue, QColor::fromRgba(0xFF4F46E5));
-  donutChart_->setSeries(figures.donut);
-  recentList_->setRows(figures.recent);
-  dueSoonList_->setRows(figures.dueSoon, figures.openCount);
-  summaryRow_->setFigures(state.summary, figures.totalRentals, now);
+  revenueChart_->setSeries(figures->revenue, QColor::fromRgba(0xFF4F46E5));
+  donutChart_->setSeries(figures->donut);
+  recentList_->setRows(figures->recent);
+  dueSoonList_->setRows(figures->dueSoon, figures->openCount);
+  summaryRow_->setFigures(state.summary, figures->totalRentals, now);
 }

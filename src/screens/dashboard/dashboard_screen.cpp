@@ -12,8 +12,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
+
+#include <qcoro/qcorofuture.h>
 
 #include "screens/dashboard/refused_changes_screen.h"
 #include "app/app_keys.h"
@@ -141,14 +144,22 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   refreshTimer_.setInterval(refreshInterval);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
   refreshTimer_.start();
-  // Another page's load of the shared list is shown here too (and the older list let go).
+  // Another page's load of the shared list is shown here too (and the older list let go), its
+  // figures worked out on a worker thread.
   connect(&RentalList::instance(), &RentalList::changed, this, [this] {
     RentalList& shared = RentalList::instance();
     if (!shared.loaded() || state_.isLoading) return;
     RentalSnapshot latest = shared.snapshot();
     if (latest.get() == state_.rentals.records.get()) return;
-    state_.rentals = std::move(latest);
-    redraw();
+    spawn([](QPointer<DashboardScreen> self, RentalSnapshot list) -> QCoro::Task<> {
+      auto preparing = self->prepare(list, false);
+      PreparedList prepared = co_await preparing;
+      // A later list (or a load of the dashboard's own) wins over this one.
+      if (!self || self->state_.isLoading || RentalList::instance().snapshot() != list) co_return;
+      if (prepared.rentals.records.get() == self->state_.rentals.records.get()) co_return;
+      self->state_.rentals = std::move(prepared.rentals);
+      self->redraw();
+    }(QPointer<DashboardScreen>(this), std::move(latest)), QStringLiteral("dashboard list"));
   });
 }
 
@@ -537,7 +548,7 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
   } finished{self};
 
   // 1. The shared list; when nothing is loaded yet, the server's list without a sync. The
-  // summary is computed from it while none is known.
+  // summary is computed from it while none is known (with the figures, on a worker thread).
   RentalList& shared = RentalList::instance();
   try {
     RentalSnapshot list;
@@ -549,10 +560,11 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
       list = co_await listing;
     }
     if (self && list && !list->empty()) {
-      Json computed = dashboard::buildLocalSummary(*list, Clock::instance().now());
+      auto preparing = prepare(list, state_.summary.is_null());
+      PreparedList prepared = co_await preparing;
       if (!self) co_return LoadOutcome::Failed;
-      state_.rentals = std::move(list);
-      if (state_.summary.is_null()) state_.summary = std::move(computed);
+      state_.rentals = std::move(prepared.rentals);
+      if (state_.summary.is_null()) state_.summary = std::move(prepared.summary);
       state_.isLoading = false;
       state_.error.reset();
       redraw();
@@ -586,6 +598,8 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     Json summary = co_await fetchingSummary;
     auto listing = shared.reload();
     RentalSnapshot list = co_await listing;
+    auto preparing = prepare(list, false);
+    PreparedList prepared = co_await preparing;
     Json due;
     try {
       auto fetchingDue = ApiService::fetchDueRentals();
@@ -602,7 +616,7 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     }
     // The server's list as it is: an empty one clears the recent and due-soon lists, the charts
     // and the totals.
-    state_.rentals = std::move(list);
+    state_.rentals = std::move(prepared.rentals);
     state_.dueCount = int(json_read::readWhole(json_read::member(due, "count")).value_or(0));
     state_.isLoading = false;
     state_.error.reset();
@@ -617,6 +631,26 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
   if (isEmptyList(state_.rentals)) state_.error = dashboard::friendlyError(*failure);
   redraw();
   co_return LoadOutcome::Failed;
+}
+
+QCoro::Task<DashboardScreen::PreparedList> DashboardScreen::prepare(RentalSnapshot list, bool summarise) {
+  if (!list) list = std::make_shared<const RentalRecords>();
+  const QDateTime now = Clock::instance().now();
+  // The figures already worked out for this list today are kept.
+  if (!summarise && list.get() == state_.rentals.records.get() && state_.rentals.figures &&
+      state_.rentals.figuresDay == now.date()) {
+    co_return PreparedList{state_.rentals, Json()};
+  }
+  QFuture<PreparedList> preparing = QtConcurrent::run([list, now, summarise] {
+    PreparedList out;
+    out.rentals.records = list;
+    out.rentals.figures = std::make_shared<const dashboard::HomeFigures>(dashboard::homeFigures(*list, now));
+    out.rentals.figuresDay = now.date();
+    if (summarise) out.summary = dashboard::buildLocalSummary(*list, now);
+    return out;
+  });
+  PreparedList prepared = co_await preparing;
+  co_return prepared;
 }
 
 bool DashboardScreen::anythingAbove() const {

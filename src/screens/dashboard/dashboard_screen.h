@@ -40,15 +40,24 @@ class Sidebar;
 
 // The rentals the dashboard shows: the shared list's records (services/rental_list.h), or those
 // of the stored snapshot until the list is loaded. Assigning a JSON list makes records of it.
+// The home content's figures of a large list are worked out on a worker thread when the list
+// arrives (DashboardScreen::prepare) and travel with it; without them (a list assigned here) the
+// home content works them out when it draws.
 struct DashboardRentals {
   RentalSnapshot records = std::make_shared<const RentalRecords>();
+  std::shared_ptr<const dashboard::HomeFigures> figures;  // for the local date `figuresDay`
+  QDate figuresDay;
 
   DashboardRentals& operator=(RentalSnapshot list) {
     records = list ? std::move(list) : std::make_shared<const RentalRecords>();
+    figures.reset();
+    figuresDay = QDate();
     return *this;
   }
   DashboardRentals& operator=(const Json& list) {
     records = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(list));
+    figures.reset();
+    figuresDay = QDate();
     return *this;
   }
   bool empty() const { return records->empty(); }
@@ -84,7 +93,8 @@ class SummaryRow;
 // The home content of the dashboard: one page that scrolls vertically, with 20 pixels of space on
 // every side: the stat cards, the quick actions, the charts row, the lists row and the summary row,
 // in that order, 20 pixels apart (screens/dashboard_home.cpp). showState() draws them afresh from
-// the state, and only while the home content is what the content area shows.
+// the state, and only while the home content is what the content area shows and is on screen
+// (a dashboard covered by another page draws when it shows again).
 //
 // Widgets for tests: "statGrid" with "statCard_<key>" cards, "quickActions" with "quickAction_<i>"
 // tiles, "revenueChart", "donutChart", "recentRentals" ("recentViewAll"), "dueSoon"
@@ -94,7 +104,8 @@ class DashboardHome : public QWidget {
 public:
   explicit DashboardHome(QWidget* parent = nullptr);
   // Draws the home content from the dashboard's state (called at every redraw of the dashboard);
-  // does nothing while a module page, the spinner or the error view is shown.
+  // does nothing while a module page, the spinner or the error view is shown, and waits while the
+  // home content is not on screen. The state must outlive the home content.
   void showState(const DashboardState& state);
   // The local date of the last build ("Returns Today" opens the returns of that date).
   QDate builtDate() const { return builtDate_; }
@@ -116,7 +127,14 @@ Q_SIGNALS:
   // The "View all" link of the recent rentals.
   void viewAllClicked();
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
+  void draw(const DashboardState& state);
+
+  const DashboardState* state_ = nullptr;
+  bool drawPending_ = false;
   QWidget* column_ = nullptr;
   dashboard::StatGrid* statGrid_ = nullptr;
   QList<dashboard::StatCard*> statCards_;
@@ -127,7 +145,8 @@ private:
   dashboard::RentalListCard* dueSoonList_ = nullptr;
   dashboard::SummaryRow* summaryRow_ = nullptr;
   QDate builtDate_;
-  // The figures of the last list shown, worked out once per list and day (not per redraw).
+  // The figures of the last list drawn that came without its own, worked out once per list and
+  // day (not per redraw).
   std::weak_ptr<const RentalRecords> figuresFor_;
   QDate figuresDay_;
   std::optional<dashboard::HomeFigures> figures_;
@@ -218,6 +237,13 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // A list as the dashboard keeps it, with the home content's figures for today worked out on a
+  // worker thread (and, with `summarise`, the summary computed from it).
+  struct PreparedList {
+    DashboardRentals rentals;
+    Json summary;
+  };
+  QCoro::Task<PreparedList> prepare(RentalSnapshot list, bool summarise);
   void buildDesktopLayout();
   QWidget* buildErrorView();
   void initAndLoad();
