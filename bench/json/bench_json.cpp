@@ -1,11 +1,15 @@
 // Writing a 20 MB array of rental records with the program's writer, side by side with nlohmann's
 // dump of the same data; and decoding the rentals reply of a large shop (50,000 rentals, about
 // 60 MB) into the records the program keeps, side by side with simdjson's on-demand parser walking
-// the same bytes and reading the same fields. Prints the ratios at the end.
+// the same bytes and reading the same fields with its parser kept between runs (the program makes
+// a parser for each decode: the walk with a fresh parser each time shows what that costs). Prints
+// the ratios at the end.
+#include <QByteArray>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -102,16 +106,20 @@ bool isReadKey(std::string_view key) {
   return false;
 }
 
-// simdjson's on-demand parser over the (already padded) reply, reading the fields the records
-// keep: the 17 read fields, the customer's name and phone, each line's quantity and item name.
-void BM_SimdjsonWalk(benchmark::State& state) {
+// The floor: simdjson's on-demand parser over the (already padded) reply, reading the fields the
+// records keep: the 17 read fields, the customer's name and phone, each line's quantity and item
+// name. `parser` is made once and kept between runs, or (freshParser) made for each run, as the
+// program's decoder does: the difference is what the parser's fresh buffers cost.
+void simdjsonWalk(benchmark::State& state, bool freshParser) {
   const simdjson::padded_string padded(bench_sample::rentalsText());
-  od::parser parser;
+  auto kept = std::make_unique<od::parser>();
   size_t records = 0;
   for (auto _ : state) {
     size_t chars = 0;
     double sum = 0;
     records = 0;
+    std::unique_ptr<od::parser> fresh = freshParser ? std::make_unique<od::parser>() : nullptr;
+    od::parser& parser = freshParser ? *fresh : *kept;
     od::document doc = parser.iterate(padded);
     for (od::object rental : doc.get_array()) {
       ++records;
@@ -147,12 +155,19 @@ void BM_SimdjsonWalk(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(padded.size()));
 }
 
-// The program's decoder: the reply's bytes in, the list's compact records out.
+void BM_SimdjsonWalk(benchmark::State& state) { simdjsonWalk(state, false); }
+void BM_SimdjsonWalkFreshParser(benchmark::State& state) { simdjsonWalk(state, true); }
+
+// The program's decoder as the rentals list runs it: the reply's bytes (as they came off the
+// network, already in memory) in, the list's compact records out, the bytes kept as their text.
 void BM_DecodeRentals(benchmark::State& state) {
   const std::string& text = bench_sample::rentalsText();
   size_t records = 0;
   for (auto _ : state) {
-    RentalRecords out = rental_decode::decodeRentals(text);
+    state.PauseTiming();
+    QByteArray reply(text.data(), qsizetype(text.size()));
+    state.ResumeTiming();
+    RentalRecords out = rental_decode::decodeRentalBytes(std::move(reply));
     records = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -171,6 +186,7 @@ void BM_Writer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimdjsonWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SimdjsonWalkFreshParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DecodeRentals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Writer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -187,8 +203,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
   if (t.count("BM_SimdjsonWalk") && t.count("BM_DecodeRentals")) {
-    std::printf("rentals decode / simdjson on-demand walk: %.2fx (target: at most 2x)\n",
+    std::printf("rentals decode / simdjson on-demand walk, its parser kept: %.2fx (target: at most 2x)\n",
                 t["BM_DecodeRentals"] / t["BM_SimdjsonWalk"]);
+  }
+  if (t.count("BM_SimdjsonWalk") && t.count("BM_SimdjsonWalkFreshParser")) {
+    std::printf("a parser made for each walk costs %.1f ms more (%.2fx the walk with its parser kept)\n",
+                t["BM_SimdjsonWalkFreshParser"] - t["BM_SimdjsonWalk"],
+                t["BM_SimdjsonWalkFreshParser"] / t["BM_SimdjsonWalk"]);
   }
   if (t.count("BM_NlohmannDump") && t.count("BM_Writer")) {
     std::printf("writer / nlohmann dump:  %.2fx (target: at most 1.5x)\n",

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include <qcoro/qcorofuture.h>
@@ -129,7 +128,7 @@ public:
   // The record whose own text is `raw` (a part of the store's text).
   RentalRecord finish(std::string_view raw, std::shared_ptr<const RentalRecord::Store> shared) {
     record_.store_ = std::move(shared);
-    record_.rawOffset_ = std::uint32_t(raw.data() - store_.text.get());
+    record_.rawOffset_ = std::uint32_t(raw.data() - store_.data());
     record_.rawSize_ = std::uint32_t(raw.size());
     return std::move(record_);
   }
@@ -155,7 +154,7 @@ private:
 RentalRecord::Value RentalRecord::value(RlField field) const {
   const Slot& slot = slots_[size_t(field)];
   if (!store_) return Value{Kind(slot.kind), {}};
-  const char* base = slot.own ? store_->extra.data() : store_->text.get() + rawOffset_;
+  const char* base = slot.own ? store_->extra.data() : store_->data() + rawOffset_;
   return Value{Kind(slot.kind), std::string_view(base + slot.offset, slot.size)};
 }
 
@@ -429,56 +428,23 @@ void decodeFields(od::object& object, RentalRecordBuilder& b) {
 }
 
 
-// The parser kept between decodes: its buffers are already in memory for the next reply of
-// the same size (fresh buffers cost a page fault per page). A decode that finds it taken (two
-// at once) makes its own.
-std::mutex gRentalParserLock;
-std::unique_ptr<od::parser> gRentalParser;
-
-class RentalParserLease {
-public:
-  RentalParserLease() {
-    {
-      const std::lock_guard<std::mutex> hold(gRentalParserLock);
-      parser_ = std::move(gRentalParser);
-    }
-    if (!parser_) parser_ = std::make_unique<od::parser>();
-  }
-  ~RentalParserLease() {
-    const std::lock_guard<std::mutex> hold(gRentalParserLock);
-    if (!gRentalParser) gRentalParser = std::move(parser_);
-  }
-  RentalParserLease(const RentalParserLease&) = delete;
-  RentalParserLease& operator=(const RentalParserLease&) = delete;
-  // The parser, ready for a text of `size` bytes.
-  od::parser& readyFor(size_t size) {
-    if (parser_->capacity() < size || parser_->max_depth() != kRentalMaxDepth) {
-      // A little room to spare, so that a slightly longer reply next time does not start afresh.
-      check(parser_->allocate(std::max(size + size / 8, parser_->capacity()), kRentalMaxDepth));
-    }
-    return *parser_;
-  }
-
-private:
-  std::unique_ptr<od::parser> parser_;
-};
-
 }  // namespace
 
-RentalRecords decodeRentals(std::string_view utf8) {
-  // The reply's text, padded for the parser, becomes the records' shared text.
-  auto store = std::make_shared<RentalRecord::Store>();
-  store->text.reset(json_scan::newPaddedText(utf8.size()));
-  if (!utf8.empty()) std::memcpy(store->text.get(), utf8.data(), utf8.size());
-  std::memset(store->text.get() + utf8.size(), 0, simdjson::SIMDJSON_PADDING);
-  store->textSize = utf8.size();
-  store->extra.reserve(utf8.size() / 16 + 64);  // the items texts: a few dozen bytes a rental
+namespace {
+
+// Decodes the reply whose text (padded for the parser) lies in the store.
+RentalRecords decodeStore(std::shared_ptr<RentalRecord::Store> store) {
+  const size_t size = store->textSize;
+  const std::string_view utf8(store->data(), size);
+  store->extra.reserve(size / 16 + 64);  // the items texts: a few dozen bytes a rental
   json_scan::preferLargePages(store->extra.data(), store->extra.capacity());
 
-  RentalParserLease lease;
-  od::parser& parser = lease.readyFor(utf8.size());
+  // A parser for this decode only: its index of the reply's structure is most of the reply's
+  // size again, and kept between decodes it would stay resident for as long as the program runs.
+  od::parser parser;
+  check(parser.allocate(size, kRentalMaxDepth));
   od::document doc;
-  check(parser.iterate(store->text.get(), utf8.size(), utf8.size() + simdjson::SIMDJSON_PADDING).get(doc));
+  check(parser.iterate(store->data(), size, size + simdjson::SIMDJSON_PADDING).get(doc));
   od::json_type type{};
   check(doc.type().get(type));
   if (type != od::json_type::array) {
@@ -494,7 +460,7 @@ RentalRecords decodeRentals(std::string_view utf8) {
   od::array list;
   check(doc.get_array().get(list));
   RentalRecords out;
-  out.reserve(utf8.size() / 1024 + 16);  // a rental is about a kilobyte of text
+  out.reserve(size / 1024 + 16);  // a rental is about a kilobyte of text
   json_scan::preferLargePages(out.data(), out.capacity() * sizeof(RentalRecord));
   for (auto element : list) {
     od::value v;
@@ -519,6 +485,30 @@ RentalRecords decodeRentals(std::string_view utf8) {
   const char* rest = nullptr;
   if (!doc.current_location().get(rest)) unreadable(simdjson::TRAILING_CONTENT);
   return out;
+}
+
+}  // namespace
+
+RentalRecords decodeRentals(std::string_view utf8) {
+  // The reply's text, padded for the parser, becomes the records' shared text.
+  auto store = std::make_shared<RentalRecord::Store>();
+  store->text.reset(json_scan::newPaddedText(utf8.size()));
+  if (!utf8.empty()) std::memcpy(store->text.get(), utf8.data(), utf8.size());
+  std::memset(store->text.get() + utf8.size(), 0, simdjson::SIMDJSON_PADDING);
+  store->textSize = utf8.size();
+  return decodeStore(std::move(store));
+}
+
+RentalRecords decodeRentalBytes(QByteArray utf8) {
+  // The reply's bytes, padded for the parser where they lie (a large block grows in place),
+  // become the records' shared text.
+  auto store = std::make_shared<RentalRecord::Store>();
+  const qsizetype size = utf8.size();
+  utf8.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
+  std::memset(utf8.data() + size, 0, simdjson::SIMDJSON_PADDING);
+  store->bytes = std::move(utf8);
+  store->textSize = size_t(size);
+  return decodeStore(std::move(store));
 }
 
 RentalRecords fromJsonList(const Json& list) {
@@ -597,12 +587,14 @@ struct RentalDecodeOutcome {
 QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
   auto fetching = ApiService::fetchRentalsRaw();
   ApiService::RawReply reply = co_await fetching;
-  QFuture<RentalDecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() {
+  QFuture<RentalDecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() mutable {
     RentalDecodeOutcome outcome;
     try {
-      const QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
-      outcome.records = std::make_shared<RentalRecords>(
-          rental_decode::decodeRentals(std::string_view(text.constData(), size_t(text.size()))));
+      QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
+      // The reply's bytes become the records' text: one holder of them, so that they are kept
+      // (and padded) where they lie.
+      reply.body = QByteArray();
+      outcome.records = std::make_shared<RentalRecords>(rental_decode::decodeRentalBytes(std::move(text)));
     } catch (...) {
       outcome.error = std::current_exception();
     }

@@ -13,6 +13,7 @@
 // page that holds an older snapshot keeps it alive for as long as it needs it. reload() fetches
 // GET /rentals once (calls made while one is under way wait for that one) and decodes the reply
 // on a worker thread.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -83,21 +84,24 @@ public:
   Json json() const;
   // The record's own JSON text.
   std::string_view rawJson() const {
-    return store_ ? std::string_view(store_->text.get() + rawOffset_, rawSize_) : std::string_view();
+    return store_ ? std::string_view(store_->data() + rawOffset_, rawSize_) : std::string_view();
   }
 
   // Bytes this record refers to: its own slots, its own text and the texts kept for it (the
   // block they lie in is shared by the records of one reply).
   size_t footprint() const;
 
-  // The bytes the records of one reply share: the reply's text, then the texts kept apart.
+  // The bytes the records of one reply share: the reply's text (a block of its own, or the
+  // reply's own bytes), then the texts kept apart.
   struct Store {
     struct FreeBytes {
       void operator()(char* bytes) const noexcept { std::free(bytes); }
     };
     std::unique_ptr<char[], FreeBytes> text;  // from std::malloc or std::aligned_alloc
+    QByteArray bytes;                         // or the reply's bytes, kept as they came
     size_t textSize = 0;
     std::string extra;
+    const char* data() const { return text ? text.get() : bytes.constData(); }
   };
 
 private:
@@ -121,8 +125,11 @@ namespace rental_decode {
 // Decodes the server's rentals reply (UTF-8 JSON text holding a list of objects) into records,
 // in the server's order. Fails with AppError of kind Format ("FormatException: ...") when the
 // text is not JSON or nests deeper than 256 levels, and of kind Type when it is not a list or an
-// element is not an object, as the REST client's reader does. Safe on any thread.
+// element is not an object, as the REST client's reader does. Safe on any thread. The parser and
+// its buffers live for the one decode (for a large reply they are most of a reply's size again).
 RentalRecords decodeRentals(std::string_view utf8);
+// The same, keeping the reply's own bytes as the records' text (no copy of them is made).
+RentalRecords decodeRentalBytes(QByteArray utf8);
 // The records of a JSON list (elements that are not objects are skipped).
 RentalRecords fromJsonList(const Json& list);
 // The JSON list of the records (for a stored snapshot).

@@ -85,6 +85,22 @@ private Q_SLOTS:
     QCOMPARE(second.itemCount(), 0LL);
     QCOMPARE(int(decoded[2].value(Field::Status).kind), int(Kind::Absent));
 
+    // The reply's own bytes, kept as the records' text, give the same records (and the text
+    // outlives the caller's copy of the bytes).
+    RentalRecords kept;
+    {
+      QByteArray bytes(kSample);
+      kept = rental_decode::decodeRentalBytes(std::move(bytes));
+    }
+    QCOMPARE(kept.size(), decoded.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      QCOMPARE(kept[i].rawJson(), decoded[i].rawJson());
+      for (int f = 0; f < RentalRecord::kFieldCount; ++f) {
+        QCOMPARE(int(kept[i].value(Field(f)).kind), int(decoded[i].value(Field(f)).kind));
+        QCOMPARE(kept[i].value(Field(f)).text, decoded[i].value(Field(f)).text);
+      }
+    }
+
     // Keys are read in place when they have no escapes; one with escapes is decoded first.
     const RentalRecord& escaped = decoded[3];
     QVERIFY(escaped.stringIs(Field::Status, "overdue"));
@@ -113,13 +129,19 @@ private Q_SLOTS:
     QFETCH(QByteArray, reply);
     QFETCH(int, kind);
     QFETCH(QString, text);
-    try {
-      rental_decode::decodeRentals(std::string_view(reply.constData(), size_t(reply.size())));
-      QFAIL("the reply was accepted");
-    } catch (const AppError& e) {
-      QCOMPARE(int(e.kind()), kind);
-      if (kind == int(AppError::Kind::Format)) QVERIFY(e.text().contains(QStringLiteral("FormatException")));
-      if (!text.isEmpty()) QVERIFY2(e.text().contains(text), qPrintable(e.text()));
+    for (const bool ownBytes : {false, true}) {
+      try {
+        if (ownBytes) {
+          rental_decode::decodeRentalBytes(QByteArray(reply));
+        } else {
+          rental_decode::decodeRentals(std::string_view(reply.constData(), size_t(reply.size())));
+        }
+        QFAIL("the reply was accepted");
+      } catch (const AppError& e) {
+        QCOMPARE(int(e.kind()), kind);
+        if (kind == int(AppError::Kind::Format)) QVERIFY(e.text().contains(QStringLiteral("FormatException")));
+        if (!text.isEmpty()) QVERIFY2(e.text().contains(text), qPrintable(e.text()));
+      }
     }
   }
 
