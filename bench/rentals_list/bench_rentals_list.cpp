@@ -1,13 +1,18 @@
 // The rentals list of a large shop (50,000 rentals of the server's full shape, about 60 MB of
-// JSON), measured as the program runs it:
-// - loading: the rentals page opened against a local server that answers GET /rentals, while a
-//   1 ms timer on the window's thread records the longest stall of its event loop until the
-//   table shows the rows (reply, decoding and row building included);
-// - memory: the process's resident memory with the list loaded in the rentals page and the
-//   dashboard's figures made from the same list, against the JSON text of those rentals;
+// JSON), measured on the program's real path: signed in, the store open and a sync pass run, the
+// dashboard loaded as the first page, then the rentals page opened over it as Ctrl+R opens it.
+// A local server on a thread of its own answers the rentals list, the sync pull (a delta of a
+// hundred changed rentals, as for a device that is in sync), the summary, the due rentals and
+// the settings.
+// - loading: a 1 ms timer on the window's thread records the longest stall of its event loop from
+//   the dashboard's first paint until both loads have ended and the program has settled (replies,
+//   decoding, figures and rows included); the making of the window until that first paint is
+//   start-up's (bench_startup) and printed apart;
+// - memory: the whole process's resident memory then (the server gone), against the JSON text of
+//   the rentals (and the peak along the way);
 // - building the rows on load (what the worker does) and the decoder, timed;
 // - a keystroke on the shown table (the filter run and the table painted), against a plain linear
-//   scan over the same prepared strings.
+//   scan over the same prepared texts.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,59 +20,149 @@
 #include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "core/app_config.h"
+#include "core/json_write.h"
 #include "platform/clock.h"
-#include "screens/dashboard/dashboard_home_data.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/rentals/rentals_rows.h"
 #include "screens/rentals/rentals_screen.h"
 #include "screens/rentals/rentals_table.h"
+#include "screens/screen_factory.h"
+#include "services/auth_service.h"
+#include "services/local_database_service.h"
 #include "services/rental_list.h"
+#include "services/sync_manager.h"
+#include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/recording_reporter.h"
 #include "support/rental_sample.h"
+#include "support/test_env.h"
+#include "ui/navigator.h"
 
 namespace {
 
-// Resident memory of the process, in bytes.
-double residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
+// A figure of /proc/self/status, in bytes ("VmRSS:", "VmHWM:").
+double statusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) * 1024.0;
+  }
+  return 0;
 }
+double residentBytes() { return statusBytes("VmRSS:"); }
+double peakResidentBytes() { return statusBytes("VmHWM:"); }
 
 double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
+// The longest gap between ticks of a 1 ms timer on the window's thread.
+class StallMeter {
+public:
+  StallMeter() {
+    ticker_.setInterval(1);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+  }
+  void start() {
+    since_.start();
+    ticker_.start();
+  }
+  void stop() {
+    tick();
+    ticker_.stop();
+  }
+  double longestMs() const { return longest_; }
+  // The longest stall since the last call (of one phase).
+  double phaseMs() {
+    tick();
+    const double out = phase_;
+    phase_ = 0;
+    return out;
+  }
+
+private:
+  void tick() {
+    const double gap = double(since_.nsecsElapsed()) / 1e6;
+    longest_ = std::max(longest_, gap);
+    phase_ = std::max(phase_, gap);
+    since_.restart();
+  }
+  QTimer ticker_;
+  QElapsedTimer since_;
+  double longest_ = 0;
+  double phase_ = 0;
+};
+
+// Processes events until `done` (at most `ms`).
+template <typename Done>
+bool runUntil(QApplication& app, Done done, int ms = 180000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+// The sync pull of a device in sync: a hundred rentals changed since the last pass.
+QByteArray pullReply() {
+  Json data = Json::object();
+  data["rentals"] = Json::parse(bench_sample::makeRentalsText(100));
+  Json reply = Json::object();
+  reply["data"] = std::move(data);
+  reply["server_time"] = "2026-03-14T05:00:00Z";
+  return json_write::writeBytes(reply);
+}
+
 struct LoadResult {
   double stallMs = 0;
-  double loadMs = 0;
+  double windowStallMs = 0;     // the window taken and the dashboard made and first painted
+  double dashboardStallMs = 0;  // the dashboard's load
+  double pageStallMs = 0;       // the rentals page opened and loaded
+  double settleStallMs = 0;     // what follows
+  double dashboardMs = 0;
+  double pageMs = 0;
   double residentBefore = 0;
   double residentAfter = 0;
+  double peak = 0;
   size_t textBytes = 0;
   int rows = 0;
 };
 
-// Opens the rentals page against a server on its own thread and waits for the rows.
-LoadResult loadThroughThePage(QApplication& app) {
+RentalsScreen*& shownPage() {
+  static RentalsScreen* page = nullptr;
+  return page;
+}
+
+LoadResult loadTheRealPath(QApplication& app) {
   LoadResult out;
-  malloc_trim(0);
   out.residentBefore = residentBytes();
   QThread serverThread;
   auto* server = new test_support::FakeShopServer();
   {
-    std::string text = bench_sample::makeRentalsText();
+    using test_support::Reply;
+    const std::string text = bench_sample::makeRentalsText();
     out.textBytes = text.size();
     server->setRecording(false);
-    server->setReply("GET", "/api/rentals",
-                     test_support::Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
+    server->setReply("GET", "/api/rentals", Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
+    server->setReply("GET", "/api/sync/pull", Reply::json(200, pullReply()));
+    server->setReply("GET", "/api/dashboard-summary",
+                     Reply::json(200, Json{{"open_rentals", 25000}, {"returns_today", 12}, {"total_receivable", 1.5e7},
+                                           {"today_advance", 42000}, {"stock_value", 9.1e6}}));
+    server->setReply("GET", "/api/notifications/due-rentals", Reply::json(200, Json{{"count", 0}, {"rentals", Json::array()}}));
+    server->setReply("GET", "/api/settings/password-settings", Reply::json(200, Json::object()));
+    server->setReply("GET", "/api/settings/sidebar-modules", Reply::json(200, Json{{"groups", Json::array()}}));
+    server->setReply("GET", "/api/business-settings", Reply::json(200, Json{{"cutoff_time", "18:00"}}));
+    for (const char* path : {"dashboard-cards", "rental-form-fields", "rental-actions", "rental-table-columns",
+                             "return-form-fields", "payment-form-fields", "quick-actions"}) {
+      server->setReply("GET", QByteArray("/api/settings/") + path, Reply::json(200, Json::object()));
+    }
   }
   if (!server->listen()) {
     std::fprintf(stderr, "the local server did not start\n");
@@ -77,77 +172,75 @@ LoadResult loadThroughThePage(QApplication& app) {
   server->moveToThread(&serverThread);
   serverThread.start();
 
-  QElapsedTimer sinceTick;
-  double longest = 0;
-  QTimer ticker;
-  ticker.setInterval(1);
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
-  });
+  // Signed in, as a stored session starts the program; the store opens and its first pass runs.
+  Json user = Json::object();
+  user["id"] = 7;
+  user["name"] = "Sara Khan";
+  user["email"] = "sara@shop.test";
+  user["tenant_id"] = 3;
+  user["business_name"] = "Sara Tools";
+  QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), user));
 
-  auto* page = new RentalsScreen();
-  page->resize(1400, 900);
-  page->show();
-  bool finished = false;
-  QObject::connect(page, &RentalsScreen::loadFinished, [&] { finished = true; });
+  StallMeter stall;
+  stall.start();
   QElapsedTimer total;
   total.start();
-  sinceTick.start();
-  ticker.start();
-  while (!finished && total.elapsed() < 120000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-  ticker.stop();
-  out.loadMs = double(total.elapsed());
-  out.stallMs = longest;
-  out.rows = page->model()->rowCount();
+  QCoro::waitFor(SyncManager::instance().init());
+  auto* dashboard = new DashboardScreen();
+  static test_support::AppFixture* fixture = nullptr;
+  fixture = new test_support::AppFixture(dashboard, true);
+  out.windowStallMs = stall.phaseMs();
+  if (!runUntil(app, [dashboard] { return dashboard->loadsFinished() >= 1; })) {
+    std::fprintf(stderr, "the dashboard did not load\n");
+  }
+  out.dashboardMs = double(total.elapsed());
+  out.dashboardStallMs = stall.phaseMs();
 
-  // The server and its copy of the reply go; what stays is what the program holds.
+  // Ctrl+R: the rentals page over the dashboard.
+  auto* page = qobject_cast<RentalsScreen*>(screens::rentalsScreen({}));
+  bool finished = false;
+  QObject::connect(page, &RentalsScreen::loadFinished, [&] { finished = true; });
+  QElapsedTimer opening;
+  opening.start();
+  (void)fixture->navigator().pushPage(page);
+  if (!runUntil(app, [&] { return finished; })) std::fprintf(stderr, "the rentals page did not load\n");
+  out.pageMs = double(opening.elapsed());
+  out.pageStallMs = stall.phaseMs();
+  // What the loads left behind settles (the dashboard follows the page's list).
+  runUntil(app, [] { return false; }, 3000);
+  out.settleStallMs = stall.phaseMs();
+  stall.stop();
+  out.stallMs = std::max({out.dashboardStallMs, out.pageStallMs, out.settleStallMs});
+  out.rows = page->model()->rowCount();
+  out.peak = peakResidentBytes();
+  // The server and its copy of the reply go; what stays is what the program holds. (The
+  // dashboard's next refresh finds no server and keeps its figures.)
   QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
   serverThread.quit();
   serverThread.wait();
   app.processEvents();
-
-  // The dashboard shows the same list: its figures are made from the shared records.
-  static dashboard::HomeFigures figures;
-  figures = dashboard::homeFigures(*RentalList::instance().snapshot(), QDateTime::currentDateTime());
-  static RentalSnapshot dashboardList;
-  dashboardList = RentalList::instance().snapshot();
-  malloc_trim(0);
   out.residentAfter = residentBytes();
-  // The page stays open (its rows stay resident) for the keystroke benchmark.
+  shownPage() = page;
   return out;
-}
-
-RentalsScreen* shownPage(QApplication* app = nullptr) {
-  static RentalsScreen* page = nullptr;
-  if (!page && app) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* p = qobject_cast<RentalsScreen*>(w)) page = p;
-    }
-  }
-  return page;
 }
 
 const QString kSearch = QStringLiteral("ali");
 const QString kStatus = QStringLiteral("open");
 
-// What a hand-written loop over the prepared strings does: status, then each search text.
+// What a hand-written loop over the prepared texts does: status, then the search texts (with the
+// C library's search, as the filter searches them).
 void BM_LinearScan(benchmark::State& state) {
-  static const std::vector<rentals_rows::RentalRow> all =
-      rentals_rows::makeRows(rental_decode::decodeRentals(bench_sample::rentalsText()));
-  const QString q = kSearch.toLower().trimmed();
+  static const rentals_rows::RentalRows all = rentals_rows::makeRows(*RentalList::instance().snapshot());
+  const std::string q = kSearch.toLower().trimmed().toStdString();
   size_t kept = 0;
   for (auto _ : state) {
     std::vector<int> out;
     out.reserve(all.size());
-    for (int i = 0; i < int(all.size()); ++i) {
-      const auto& r = all[size_t(i)];
-      if (r.statusLower != kStatus) continue;
-      if (r.customerName.contains(q) || r.billingName.contains(q) || r.rentalNumber.contains(q) || r.cnic.contains(q) ||
-          r.phone.contains(q) || r.referenceName.contains(q)) {
-        out.push_back(i);
-      }
+    for (int i = 0; i < int(all.rows.size()); ++i) {
+      const rentals_rows::RentalRow& r = all.rows[size_t(i)];
+      if (r.status != rentals_rows::StatusKind::Open) continue;
+      const std::string_view texts = all.searchTexts(r);
+      if (memmem(texts.data(), texts.size(), q.data(), q.size())) out.push_back(i);
     }
     kept = out.size();
     benchmark::DoNotOptimize(out.data());
@@ -181,16 +274,19 @@ void BM_BuildRows(benchmark::State& state) {
   const RentalSnapshot records = RentalList::instance().snapshot();
   for (auto _ : state) {
     auto rows = rentals_rows::makeRows(*records);
-    benchmark::DoNotOptimize(rows.data());
+    benchmark::DoNotOptimize(rows.rows.data());
   }
   state.counters["rows"] = double(records->size());
 }
 
-// Decoding the reply into records (the worker's other part).
+// Decoding the reply's bytes into records (the worker's other part).
 void BM_Decode(benchmark::State& state) {
   const std::string& text = bench_sample::rentalsText();
   for (auto _ : state) {
-    auto records = rental_decode::decodeRentals(text);
+    state.PauseTiming();
+    QByteArray reply(text.data(), qsizetype(text.size()));
+    state.ResumeTiming();
+    auto records = rental_decode::decodeRentalBytes(std::move(reply));
     benchmark::DoNotOptimize(records.data());
   }
 }
@@ -203,19 +299,25 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  test_support::prepareProcess();
   QApplication app(argc, argv);
+  test_support::installFakePlatform();
   Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
 
-  const LoadResult load = loadThroughThePage(app);
-  shownPage(&app);
+  const LoadResult load = loadTheRealPath(app);
   std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each)\n", bench_sample::kRentals, mb(double(load.textBytes)),
               double(load.textBytes) / bench_sample::kRentals);
-  std::printf("load through the page: %.0f ms, %d rows shown\n", load.loadMs, load.rows);
-  std::printf("longest event-loop stall while loading: %.1f ms (target: at most 50 ms)\n", load.stallMs);
-  std::printf("resident: %.1f MB before, %.1f MB with the list and the dashboard's figures (+%.1f MB)\n",
-              mb(load.residentBefore), mb(load.residentAfter), mb(load.residentAfter - load.residentBefore));
+  std::printf("dashboard loaded (list, figures, sync pass, summary, list again): %.0f ms\n", load.dashboardMs);
+  std::printf("rentals page over it loaded (shared list, sync pass, list again): %.0f ms, %d rows shown\n", load.pageMs,
+              load.rows);
+  std::printf("longest event-loop stall from the dashboard's first paint to the page settled: %.1f ms (target: at most "
+              "50 ms)\n  by phase: the dashboard's load %.1f ms; the rentals page opened and loaded %.1f ms; settling %.1f ms; "
+              "(before: the window taken and the dashboard made until its first paint, start-up's part: %.1f ms)\n",
+              load.stallMs, load.dashboardStallMs, load.pageStallMs, load.settleStallMs, load.windowStallMs);
+  std::printf("resident: %.1f MB before the dashboard, %.1f MB with both pages loaded (+%.1f MB); peak %.1f MB "
+              "(the local server's copy of the reply included)\n",
+              mb(load.residentBefore), mb(load.residentAfter), mb(load.residentAfter - load.residentBefore), mb(load.peak));
   std::printf("resident / JSON text: %.2fx (target: at most 4x); growth / JSON text: %.2fx\n",
               load.residentAfter / double(load.textBytes),
               (load.residentAfter - load.residentBefore) / double(load.textBytes));
@@ -228,5 +330,5 @@ int main(int argc, char** argv) {
                 t["BM_Keystroke"] / t["BM_LinearScan"]);
   }
   benchmark::Shutdown();
-  return 0;
+  std::_Exit(0);
 }

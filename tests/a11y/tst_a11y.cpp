@@ -826,7 +826,7 @@ private Q_SLOTS:
     table->setCurrentIndex(table->model()->index(0, 0));
     QAccessibleInterface* row = tableNode->child(0);
     QAccessibleInterface* view = row->child(0);
-    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("View ") + table->rentalsModel()->rowAt(0).numberText);
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("View ") + table->rentalsModel()->textsAt(0).numberText);
     QVERIFY(row->state().focused && !view->state().focused);
     QTest::keyClick(table, Qt::Key_Tab);
     QVERIFY(view->state().focused);

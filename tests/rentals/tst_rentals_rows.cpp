@@ -104,6 +104,46 @@ private Q_SLOTS:
     QCOMPARE(got, kept);
   }
 
+  // Typing on narrows what is shown: filtering only the rows shown gives what filtering the whole
+  // list gives, whatever is typed (letters, digits, both, a deletion).
+  void typingOnFiltersTheRowsShown_data() {
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("letters") << QStringList{"", "a", "al", "ali", "ali ", "ali k"} << "all";
+    QTest::newRow("letters, open only") << QStringList{"", "r", "rn", "rnt"} << "open";
+    QTest::newRow("digits") << QStringList{"0", "03", "030", "0300", "0300-1", "0300-12"} << "all";
+    QTest::newRow("letters, then digits") << QStringList{"r", "rnt", "rnt-", "rnt-0", "rnt-00"} << "all";
+    QTest::newRow("digits, then letters") << QStringList{"7654", "7654 ", "7654 x"} << "all";
+    QTest::newRow("a deletion") << QStringList{"ali", "al", "a", ""} << "all";
+    QTest::newRow("another word") << QStringList{"sana", "zain"} << "all";
+  }
+  void typingOnFiltersTheRowsShown() {
+    QFETCH(QStringList, typed);
+    QFETCH(QString, status);
+    TzGuard tz("UTC");
+    const RentalRows rows = rowsOf(filterSample());
+    Filter before;
+    before.status = status;
+    std::vector<int> shown = applyFilter(rows, before);
+    for (const QString& text : typed) {
+      Filter after = before;
+      after.search = text;
+      const std::vector<int> whole = applyFilter(rows, after);
+      const std::vector<int> narrowed = narrows(before, after) ? applyFilter(rows, after, &shown) : whole;
+      QCOMPARE(narrowed, whole);
+      before = after;
+      shown = whole;
+    }
+    Filter al;
+    al.search = QStringLiteral("al");
+    Filter ali;
+    ali.search = QStringLiteral("ali");
+    QVERIFY(narrows(al, ali));
+    QVERIFY(!narrows(ali, al));
+    ali.status = QStringLiteral("open");
+    QVERIFY(!narrows(al, ali));
+  }
+
   // Letters beyond ASCII are folded as QString::toLower folds them, in the row and in the query.
   void searchFoldsLettersBeyondAscii_data() {
     QTest::addColumn<QString>("search");

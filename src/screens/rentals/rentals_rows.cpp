@@ -1,6 +1,7 @@
 #include "screens/rentals/rentals_rows.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -269,33 +270,54 @@ Query prepareQuery(const QString& search) {
   return q;
 }
 
-bool matchesSearch(const RentalRows& rows, const RentalRow& row, const Query& query) {
-  if (!query.active) return true;
-  if (query.textFindable && rows.searchTexts(row).find(query.text) != std::string_view::npos) return true;
-  if (query.digits.empty()) return false;
-  return rows.digitTexts(row).find(query.digits) != std::string_view::npos;
-}
-
 namespace {
 
-bool statusKept(const RentalRow& row, const QString& status) {
-  if (status == u"open") return row.status == StatusKind::Open;
-  if (status == u"returned") return row.status == StatusKind::Returned;
-  return true;
+// Whether `needle` occurs in `hay` (the C library's search, which skips ahead by whole words).
+bool contains(std::string_view hay, const std::string& needle) {
+  if (needle.empty()) return true;
+  return memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
 }
 
 }  // namespace
 
-std::vector<int> applyFilter(const RentalRows& rows, const Filter& filter) {
+bool matchesSearch(const RentalRows& rows, const RentalRow& row, const Query& query) {
+  if (!query.active) return true;
+  if (query.textFindable && contains(rows.searchTexts(row), query.text)) return true;
+  if (query.digits.empty()) return false;
+  return contains(rows.digitTexts(row), query.digits);
+}
+
+bool narrows(const Filter& before, const Filter& after) {
+  if (before.status != after.status || before.from != after.from || before.to != after.to ||
+      before.byReturnDate != after.byReturnDate) {
+    return false;
+  }
+  const Query was = prepareQuery(before.search);
+  const Query now = prepareQuery(after.search);
+  if (!was.active) return true;
+  if (!now.active || !was.textFindable) return false;
+  // A row kept now holds the new text (which holds the old) or the new digits; the digits are
+  // looked at only when there are some: the old ones must have been looked at too.
+  if (now.text.find(was.text) == std::string::npos) return false;
+  if (now.digits.empty()) return true;
+  return !was.digits.empty() && now.digits.find(was.digits) != std::string::npos;
+}
+
+std::vector<int> applyFilter(const RentalRows& rows, const Filter& filter, const std::vector<int>* among) {
   const Query query = prepareQuery(filter.search);
   const bool byDate = filter.from || filter.to;
   const std::int32_t from = filter.from ? dayOf(*filter.from) : std::numeric_limits<std::int32_t>::min();
   const std::int32_t to = filter.to ? dayOf(*filter.to) : std::numeric_limits<std::int32_t>::max();
+  // "open" and "returned" keep the rows of that status; any other key keeps every row.
+  const bool byStatus = filter.status == u"open" || filter.status == u"returned";
+  const StatusKind wanted = filter.status == u"open" ? StatusKind::Open : StatusKind::Returned;
   std::vector<int> out;
-  out.reserve(rows.size());
-  for (int i = 0; i < int(rows.rows.size()); ++i) {
+  out.reserve(among ? among->size() : rows.size());
+  const int count = among ? int(among->size()) : int(rows.rows.size());
+  for (int n = 0; n < count; ++n) {
+    const int i = among ? (*among)[size_t(n)] : n;
     const RentalRow& row = rows.rows[size_t(i)];
-    if (!statusKept(row, filter.status)) continue;
+    if (byStatus && row.status != wanted) continue;
     if (byDate) {
       const std::int32_t day = filter.byReturnDate ? row.returnDay : row.startDay;
       if (day == kNoDay || day < from || day > to) continue;

@@ -160,7 +160,12 @@ Query prepareQuery(const QString& search);
 
 bool matchesSearch(const RentalRows& rows, const RentalRow& row, const Query& query);
 
-// The indexes of the rows that pass every filter, in their order.
-std::vector<int> applyFilter(const RentalRows& rows, const Filter& filter);
+// The indexes of the rows that pass every filter, in their order; with `among`, only those of
+// the rows given (indexes in order) are looked at.
+std::vector<int> applyFilter(const RentalRows& rows, const Filter& filter, const std::vector<int>* among = nullptr);
+// Whether every row that `after` keeps is one that `before` keeps, so that `after` only needs to
+// look at the rows `before` kept: the same status and dates, and a search that holds the earlier
+// one (a person typing on).
+bool narrows(const Filter& before, const Filter& after);
 
 }  // namespace rentals_rows

@@ -272,7 +272,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), colours::grey500, 18));
   search_->setMinimumWidth(260);
   search_->setMaximumWidth(420);
-  connect(search_, &QLineEdit::textChanged, this, [this] { refilter(); });
+  connect(search_, &QLineEdit::textChanged, this, [this] { refilter(false); });
   toolbar->addWidget(search_, 1);
 
   auto makeDateField = [this, listPage](bool from) {
@@ -374,7 +374,7 @@ void RentalsScreen::redraw() {
   }
 }
 
-void RentalsScreen::refilter() {
+void RentalsScreen::refilter(bool controls) {
   rentals_rows::Filter f;
   f.search = search_->text();
   f.status = statusFilter_;
@@ -382,13 +382,21 @@ void RentalsScreen::refilter() {
   f.to = toDate_;
   f.byReturnDate = filterByReturnDate_;
   model()->setFilter(f);
-  updateToolbar();
+  if (controls) {
+    updateToolbar();
+  } else {
+    updateCount();
+  }
 }
 
-void RentalsScreen::updateToolbar() {
+void RentalsScreen::updateCount() {
   const int shown = model()->rowCount();
   count_->setText(QString::number(shown) + QStringLiteral(" rentals"));
   tableStack_->setCurrentIndex(shown == 0 ? 1 : 0);
+}
+
+void RentalsScreen::updateToolbar() {
+  updateCount();
   static_cast<DateFace*>(fromField_)->setDate(fromDate_);
   static_cast<DateFace*>(toField_)->setDate(toDate_);
   fromClear_->setVisible(fromDate_.has_value());

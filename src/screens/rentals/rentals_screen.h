@@ -66,8 +66,11 @@ Q_SIGNALS:
 
 private:
   void redraw();
-  void refilter();
+  // Filters the rows again; `controls`: and draws the filter's controls (a search keystroke
+  // changes only the rows and the count).
+  void refilter(bool controls = true);
   void updateToolbar();
+  void updateCount();
 
   QCoro::Task<> handleReturn(Json row);
   QCoro::Task<> handleReceivePayment(Json row);

@@ -2,12 +2,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTextLayout>
+#include <QtMath>
 
 #include "platform/clock.h"
 #include "ui/icons.h"
@@ -34,39 +37,6 @@ QFont pixelFont(QFont font, int px, QFont::Weight weight = QFont::Normal) {
   font.setPixelSize(px);
   font.setWeight(weight);
   return font;
-}
-
-// Draws the text in at most two lines inside `rect`, the second cut with an ellipsis.
-void drawTwoLines(QPainter& p, const QRect& rect, const QString& text) {
-  const QFontMetrics fm(p.font());
-  QTextLayout layout(text, p.font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine first = layout.createLine();
-  if (!first.isValid()) {
-    layout.endLayout();
-    return;
-  }
-  first.setLineWidth(rect.width());
-  QTextLine second = layout.createLine();
-  if (second.isValid()) second.setLineWidth(rect.width());
-  layout.endLayout();
-  const int lines = second.isValid() ? 2 : 1;
-  const int top = rect.top() + (rect.height() - lines * fm.height()) / 2;
-  p.drawText(QRect(rect.left(), top, rect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             text.mid(first.textStart(), first.textLength()).trimmed());
-  if (second.isValid()) {
-    const QString rest = text.mid(second.textStart());
-    p.drawText(QRect(rect.left(), top + fm.height(), rect.width(), fm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(rest, Qt::ElideRight, rect.width()));
-  }
-}
-
-void drawElided(QPainter& p, const QRect& rect, const QString& text, Qt::Alignment align) {
-  const QFontMetrics fm(p.font());
-  p.drawText(rect, align | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 }  // namespace
@@ -121,6 +91,7 @@ void RentalsTableModel::setRows(RentalSnapshot records, RowsSnapshot rows) {
   rows_ = rows ? std::move(rows) : std::make_shared<const RentalRows>();
   texts_.clear();
   visible_ = rentals_rows::applyFilter(*rows_, filter_);
+  Q_EMIT recordsChanged();
   endResetModel();
 }
 
@@ -132,8 +103,12 @@ void RentalsTableModel::setRecords(const Json& records) {
 
 void RentalsTableModel::setFilter(const rentals_rows::Filter& filter) {
   beginResetModel();
+  // Typing on in the search only narrows what is shown: the rows shown are looked at again, not
+  // the whole list.
+  const bool narrowing = rentals_rows::narrows(filter_, filter);
+  std::vector<int> visible = rentals_rows::applyFilter(*rows_, filter, narrowing ? &visible_ : nullptr);
+  visible_ = std::move(visible);
   filter_ = filter;
-  visible_ = rentals_rows::applyFilter(*rows_, filter_);
   endResetModel();
 }
 
@@ -165,10 +140,142 @@ RowTexts RentalsTableModel::textsAt(int row) const {
   return out;
 }
 
-// ---- Delegate -------------------------------------------------------------------------------
+// ---- Delegate ----------------------------------------------------------------------------
+
+// The fonts and glyphs every row uses.
+struct RentalRowDelegate::Look {
+  QFont base;
+  QFont name, number, phone, items, badge, total, balance;
+  QPixmap openMark, doneMark;          // the status tiles
+  mutable QHash<quint64, QPixmap> badges;  // by colour and width
+};
+
+namespace {
+
+// A small antialiased shape drawn once into a pixmap of the screen's pixel ratio.
+template <typename Draw>
+QPixmap prerendered(QSize size, Draw draw) {
+  const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+  QPixmap pm(size * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p);
+  return pm;
+}
+
+QPixmap markTile(bool open) {
+  return prerendered(QSize(32, 32), [open](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(open ? QColor::fromRgba(0xFFDBEAFE) : QColor::fromRgba(0xFFD1FAE5));
+    p.drawRoundedRect(QRectF(0, 0, 32, 32), 8, 8);
+    p.drawPixmap(7, 7, ui::iconPixmap(open ? QStringLiteral("arrow_upward") : QStringLiteral("check"),
+                                      open ? QColor::fromRgba(0xFF2563EB) : QColor::fromRgba(0xFF059669), 18));
+  });
+}
+
+}  // namespace
+
+// A row's texts, cut to its columns and laid out once: drawing them is then a copy of glyphs.
+struct RentalRowDelegate::Drawn {
+  int width = -1;  // the row width they were laid out for
+  RowTexts texts;
+  QStaticText name, number, phone, line1, line2, total, balance;
+  int numberWidth = 0;
+};
+
+RentalRowDelegate::RentalRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+RentalRowDelegate::~RentalRowDelegate() = default;
+
+void RentalRowDelegate::forgetRows() { drawn_.clear(); }
 
 QSize RentalRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
   return {600, kRowHeight};
+}
+
+const RentalRowDelegate::Look& RentalRowDelegate::look(const QFont& base) const {
+  if (look_ && look_->base == base) return *look_;
+  drawn_.clear();
+  look_ = std::make_unique<Look>();
+  Look& l = *look_;
+  l.base = base;
+  l.name = pixelFont(base, 14, QFont::Bold);
+  l.number = pixelFont(base, 12, QFont::DemiBold);
+  l.phone = pixelFont(base, 12);
+  l.items = pixelFont(base, 13);
+  l.badge = pixelFont(base, 12, QFont::Bold);
+  l.total = pixelFont(base, 13, QFont::DemiBold);
+  l.balance = pixelFont(base, 13, QFont::Bold);
+  l.openMark = markTile(true);
+  l.doneMark = markTile(false);
+  return l;
+}
+
+namespace {
+
+QStaticText staticText(const QString& text, const QFont& font) {
+  QStaticText out(text);
+  out.setTextFormat(Qt::PlainText);
+  out.setPerformanceHint(QStaticText::AggressiveCaching);
+  out.prepare(QTransform(), font);
+  return out;
+}
+
+// The text cut with an ellipsis to `width`.
+QStaticText elidedStatic(const QString& text, const QFont& font, int width) {
+  return staticText(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), font);
+}
+
+// Draws a prepared text in `rect`, centred vertically, left or right aligned.
+void drawIn(QPainter& p, const QRect& rect, const QStaticText& text, const QFont& font, bool right = false) {
+  const QFontMetrics fm(font);
+  const int x = right ? rect.right() + 1 - qCeil(text.size().width()) : rect.left();
+  p.setFont(font);
+  p.drawStaticText(QPointF(x, rect.top() + (rect.height() - fm.height()) / 2.0), text);
+}
+
+}  // namespace
+
+const RentalRowDelegate::Drawn& RentalRowDelegate::drawnRow(const RentalsTableModel& model, int row, const QRect& rect,
+                                                            const QFont& base) const {
+  const Look& l = look(base);
+  const int key = model.recordIndexAt(row);
+  if (Drawn* kept = drawn_.object(key); kept && kept->width == rect.width()) return *kept;
+  auto* d = new Drawn();
+  d->width = rect.width();
+  d->texts = model.textsAt(row);
+  const Columns c = layoutColumns(rect);
+  const RowTexts& t = d->texts;
+  d->name = elidedStatic(t.nameText, l.name, c.customer.width());
+  const QFontMetrics numberMetrics(l.number);
+  d->numberWidth = qMin(c.customer.width(), numberMetrics.horizontalAdvance(t.numberText) + 4);
+  d->number = elidedStatic(t.numberText, l.number, d->numberWidth);
+  if (!t.phoneText.isEmpty()) {
+    d->phone = elidedStatic(t.phoneText, l.phone, qMax(0, c.customer.width() - d->numberWidth - 10));
+  }
+  // The items in at most two lines, the second cut with an ellipsis.
+  const int itemsWidth = c.items.width();
+  QTextLayout layout(t.itemsText, l.items);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (first.isValid()) {
+    first.setLineWidth(itemsWidth);
+    QTextLine second = layout.createLine();
+    if (second.isValid()) second.setLineWidth(itemsWidth);
+    layout.endLayout();
+    d->line1 = staticText(t.itemsText.mid(first.textStart(), first.textLength()).trimmed(), l.items);
+    if (second.isValid()) d->line2 = elidedStatic(t.itemsText.mid(second.textStart()), l.items, itemsWidth);
+  } else {
+    layout.endLayout();
+  }
+  d->total = elidedStatic(t.totalText, l.total, c.total.width());
+  d->balance = elidedStatic(t.balanceText, l.balance, c.balance.width());
+  drawn_.insert(key, d);
+  return *d;
 }
 
 void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -176,12 +283,14 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const auto* model = qobject_cast<const RentalsTableModel*>(index.model());
   if (!model || index.row() < 0 || index.row() >= model->rowCount()) return;
   const RentalRow* row = &model->rowAt(index.row());
-  const RowTexts texts = model->textsAt(index.row());
   const auto* view = qobject_cast<const RentalsTableView*>(option.widget);
+  const QRect r = option.rect;
+  const Look& l = look(option.font);
+  const Drawn& d = drawnRow(*model, index.row(), r, option.font);
+  const RowTexts& texts = d.texts;
   QPainter& p = *painter;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  const QRect r = option.rect;
   const bool hovered = option.state & QStyle::State_MouseOver;
   const bool keyboardRow = view && view->hasFocus() && view->currentIndex().row() == index.row();
   p.fillRect(r, hovered || keyboardRow ? QColor::fromRgba(0xFFF9FAFB) : QColor(Qt::white));
@@ -195,57 +304,54 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const Columns c = layoutColumns(r);
 
   // Status mark.
-  const QRect tile(c.mark.left(), c.mark.center().y() - 16, 32, 32);
-  p.setPen(Qt::NoPen);
-  p.setBrush(row->open ? QColor::fromRgba(0xFFDBEAFE) : QColor::fromRgba(0xFFD1FAE5));
-  p.drawRoundedRect(QRectF(tile), 8, 8);
-  p.drawPixmap(tile.left() + 7, tile.top() + 7,
-               ui::iconPixmap(row->open ? QStringLiteral("arrow_upward") : QStringLiteral("check"),
-                              row->open ? QColor::fromRgba(0xFF2563EB) : QColor::fromRgba(0xFF059669), 18));
+  p.drawPixmap(c.mark.left(), c.mark.center().y() - 16, row->open ? l.openMark : l.doneMark);
 
   // Customer: name, then number and phone.
-  const QFont base = option.font;
   const int lineTop = c.customer.center().y() - 18;
-  p.setFont(pixelFont(base, 14, QFont::Bold));
   p.setPen(colours::grey900);
-  drawElided(p, QRect(c.customer.left(), lineTop, c.customer.width(), 18), texts.nameText, Qt::AlignLeft);
-  p.setFont(pixelFont(base, 12, QFont::DemiBold));
-  const QFontMetrics numberMetrics(p.font());
-  const int numberWidth = qMin(c.customer.width(), numberMetrics.horizontalAdvance(texts.numberText) + 4);
+  drawIn(p, QRect(c.customer.left(), lineTop, c.customer.width(), 18), d.name, l.name);
   p.setPen(colours::indigo600);
-  drawElided(p, QRect(c.customer.left(), lineTop + 20, numberWidth, 16), texts.numberText, Qt::AlignLeft);
+  drawIn(p, QRect(c.customer.left(), lineTop + 20, d.numberWidth, 16), d.number, l.number);
   if (!texts.phoneText.isEmpty()) {
-    p.setFont(pixelFont(base, 12));
     p.setPen(colours::grey500);
-    const int x = c.customer.left() + numberWidth + 10;
-    drawElided(p, QRect(x, lineTop + 20, qMax(0, c.customer.right() - x), 16), texts.phoneText, Qt::AlignLeft);
+    drawIn(p, QRect(c.customer.left() + d.numberWidth + 10, lineTop + 20, 0, 16), d.phone, l.phone);
   }
 
-  // Items.
-  p.setFont(pixelFont(base, 13));
+  // Items, in one or two lines.
   p.setPen(QColor::fromRgba(0xFF374151));
-  drawTwoLines(p, c.items.adjusted(0, 6, 0, -6), texts.itemsText);
+  const QRect items = c.items.adjusted(0, 6, 0, -6);
+  const int lineHeight = QFontMetrics(l.items).height();
+  const int lines = d.line2.text().isEmpty() ? 1 : 2;
+  const int itemsTop = items.top() + (items.height() - lines * lineHeight) / 2;
+  drawIn(p, QRect(items.left(), itemsTop, items.width(), lineHeight), d.line1, l.items);
+  if (lines == 2) drawIn(p, QRect(items.left(), itemsTop + lineHeight, items.width(), lineHeight), d.line2, l.items);
 
   // Days badge.
   const long long days = daysBadge(texts, Clock::instance().now());
   const BadgeColours colours = badgeColours(texts, days);
-  p.setFont(pixelFont(base, 12, QFont::Bold));
+  p.setFont(l.badge);
   const QString daysText = QString::number(days) + QStringLiteral(" d");
-  const int badgeWidth = QFontMetrics(p.font()).horizontalAdvance(daysText) + 20;
+  const int badgeWidth = QFontMetrics(l.badge).horizontalAdvance(daysText) + 20;
   const QRect badge(c.days.center().x() - badgeWidth / 2, c.days.center().y() - 11, badgeWidth, 22);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colours.background);
-  p.drawRoundedRect(QRectF(badge), 11, 11);
+  const quint64 badgeKey = (quint64(colours.background.rgba()) << 16) | quint64(badgeWidth & 0xFFFF);
+  auto shape = l.badges.constFind(badgeKey);
+  if (shape == l.badges.constEnd()) {
+    const QColor background = colours.background;
+    shape = l.badges.insert(badgeKey, prerendered(badge.size(), [background, badgeWidth](QPainter& bp) {
+      bp.setPen(Qt::NoPen);
+      bp.setBrush(background);
+      bp.drawRoundedRect(QRectF(0, 0, badgeWidth, 22), 11, 11);
+    }));
+  }
+  p.drawPixmap(badge.topLeft(), *shape);
   p.setPen(colours.text);
   p.drawText(badge, Qt::AlignCenter, daysText);
 
   // Total and balance.
-  p.setFont(pixelFont(base, 13, QFont::DemiBold));
   p.setPen(colours::grey900);
-  drawElided(p, c.total, texts.totalText, Qt::AlignRight);
-  p.setFont(pixelFont(base, 13, QFont::Bold));
+  drawIn(p, c.total, d.total, l.total, true);
   p.setPen(balanceColour(texts.balance));
-  drawElided(p, c.balance, texts.balanceText, Qt::AlignRight);
+  drawIn(p, c.balance, d.balance, l.balance, true);
 
   // Action buttons.
   if (view) view->paintActions(p, r, index.row());
@@ -257,16 +363,20 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 RentalsTableView::RentalsTableView(QWidget* parent) : ui::RecordListView(parent) {
   setObjectName(QStringLiteral("rentalsTable"));
   setModel(new RentalsTableModel(this));
-  setItemDelegate(new RentalRowDelegate(this));
+  auto* delegate = new RentalRowDelegate(this);
+  setItemDelegate(delegate);
+  connect(rentalsModel(), &RentalsTableModel::recordsChanged, delegate, &RentalRowDelegate::forgetRows);
   setStyleSheet(QStringLiteral("QListView { background: white; border: none; }"));
+  // The view paints every pixel of its rows' area itself (white where no row is): what lies
+  // beneath it is not painted again for every change of the rows.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setRowActions(
       [this](int row) {
         QList<ui::RowAction> out;
-        const auto& rental = rentalsModel()->rowAt(row);
-        for (RowAction a : actionsFor(rental)) {
+        const QString number = rentalsModel()->textsAt(row).numberText;
+        for (RowAction a : actionsFor(rentalsModel()->rowAt(row))) {
           // Read with the rental it acts on: "Return #R-1001".
-          out << ui::RowAction{int(a), actionIcon(a), actionColour(a), actionLabel(a) + u' ' + rental.numberText,
-                               actionLabel(a)};
+          out << ui::RowAction{int(a), actionIcon(a), actionColour(a), actionLabel(a) + u' ' + number, actionLabel(a)};
         }
         return out;
       },
@@ -281,6 +391,17 @@ RentalsTableView::RentalsTableView(QWidget* parent) : ui::RecordListView(parent)
 
 RentalsTableModel* RentalsTableView::rentalsModel() const {
   return static_cast<RentalsTableModel*>(model());
+}
+
+void RentalsTableView::paintEvent(QPaintEvent* event) {
+  // The rows paint their own background; below the last one the view is white.
+  const int rows = model()->rowCount();
+  const int below = rows > 0 ? visualRect(model()->index(rows - 1, 0)).bottom() + 1 : 0;
+  if (below < viewport()->height()) {
+    QPainter p(viewport());
+    p.fillRect(QRect(0, below, viewport()->width(), viewport()->height() - below).intersected(event->rect()), Qt::white);
+  }
+  RecordListView::paintEvent(event);
 }
 
 std::optional<RowAction> RentalsTableView::focusedAction() const {

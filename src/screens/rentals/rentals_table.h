@@ -10,7 +10,9 @@
 // row), the focus is reported on that button (or row).
 #include <QAbstractListModel>
 #include <QCache>
+#include <QCache>
 #include <QListView>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <memory>
 #include <vector>
@@ -65,10 +67,16 @@ public:
   // What the shown row `row` shows, made from its record the first time it is drawn or read and
   // kept for the rows drawn last (not for every row of a long list).
   RowTexts textsAt(int row) const;
+  // The position in the list of the record of the shown row `row`.
+  int recordIndexAt(int row) const { return visible_[size_t(row)]; }
   const RentalRecord& recordRefAt(int row) const { return (*records_)[size_t(visible_[size_t(row)])]; }
   // The whole record of the shown row `row`.
   Json recordAt(int row) const { return recordRefAt(row).json(); }
   const RentalSnapshot& records() const { return records_; }
+
+Q_SIGNALS:
+  // The records were replaced (not only filtered again): what was made of the old ones goes.
+  void recordsChanged();
 
 private:
   RentalSnapshot records_;
@@ -83,10 +91,22 @@ private:
 class RentalRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit RentalRowDelegate(QObject* parent = nullptr);
+  ~RentalRowDelegate() override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Forgets the rows laid out so far (their list changed).
+  void forgetRows();
+
+private:
+  struct Drawn;
+  struct Look;
+  // The texts of a row laid out for its width, kept for the rows drawn last.
+  const Drawn& drawnRow(const RentalsTableModel& model, int row, const QRect& rect, const QFont& base) const;
+  const Look& look(const QFont& base) const;
+  mutable QCache<int, Drawn> drawn_{256};
+  mutable std::unique_ptr<Look> look_;
 };
 
 class RentalsTableView : public ui::RecordListView {
@@ -107,6 +127,9 @@ public:
 
 Q_SIGNALS:
   void actionTriggered(int row, rentals_rows::RowAction action);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // The header row "#", "CUSTOMER", "ITEMS", "DAYS", "TOTAL", "BALANCE", "ACTIONS", aligned with the
