@@ -1,12 +1,14 @@
 #include "screens/inventory/items_screen.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -133,15 +135,57 @@ public:
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
 
+  // The cards drawn so far show items that are no longer loaded.
+  void forgetCards() { cards_.clear(); }
+
+  // A card is drawn once into a picture, kept for the cards drawn last (a few screens' worth):
+  // drawing it again, as every keystroke in the search does, is then a copy of its pixels.
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const ItemListModel*>(index.model());
     const ItemRow* r = model->rowAt(index.row());
     if (!r) return;
+    const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+    const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    const CardKey key{r->source, option.rect.size(), hot, option.font.key(), dpr};
+    if (const QPixmap* kept = cards_.object(key)) {
+      p->drawPixmap(option.rect.topLeft(), *kept);
+      return;
+    }
+    auto* picture = new QPixmap(option.rect.size() * dpr);
+    picture->setDevicePixelRatio(dpr);
+    picture->fill(Qt::transparent);
+    {
+      QPainter cp(picture);
+      paintCard(&cp, QRect(QPoint(0, 0), option.rect.size()), *r, option.font, hot);
+    }
+    p->drawPixmap(option.rect.topLeft(), *picture);
+    cards_.insert(key, picture, int(qMin<qint64>(qint64(picture->width()) * picture->height() * 4 / 1024, INT_MAX)));
+  }
+
+private:
+  struct CardKey {
+    int source;
+    QSize size;
+    bool hot;
+    QString font;
+    qreal dpr;
+    bool operator==(const CardKey& o) const {
+      return source == o.source && size == o.size && hot == o.hot && font == o.font && dpr == o.dpr;
+    }
+  };
+  friend size_t qHash(const CardKey& k, size_t seed) {
+    return qHashMulti(seed, k.source, k.size.width(), k.size.height(), k.hot);
+  }
+
+  static void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font, bool hot) {
+    const ItemRow* r = &row;
+    QStyleOptionViewItem option;
+    option.rect = cellRect;
+    option.font = font;
     using G = ItemCardGeometry;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect c = G::card(option.rect);
-    const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
     p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
     p->setBrush(Qt::white);
     p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -219,6 +263,8 @@ public:
     paintTinted(*p, del, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFE53935));
     p->restore();
   }
+
+  mutable QCache<CardKey, QPixmap> cards_{16 * 1024};  // in KB of pixels
 };
 
 }  // namespace items_ui
@@ -278,7 +324,9 @@ void ItemsScreen::build() {
   listMargins->addWidget(list_);
   list_->setObjectName(QStringLiteral("itemsList"));
   list_->setAccessibleName(QStringLiteral("Assets"));
-  list_->setViewMode(QListView::IconMode);
+  // A grid of cards laid out as a wrapping list: the icon mode would keep a placed item (and a
+  // tree of their places) for every one of thousands of cards, made again at every keystroke.
+  list_->setViewMode(QListView::ListMode);
   list_->setMovement(QListView::Static);
   list_->setResizeMode(QListView::Adjust);
   list_->setWrapping(true);
@@ -290,6 +338,9 @@ void ItemsScreen::build() {
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; } "
                                       "QListView::item:selected { background: transparent; }"));
   list_->viewport()->setAutoFillBackground(false);
+  // The view paints every pixel of its area (the page's colour between the cards): what lies
+  // beneath it is not painted again at every keystroke.
+  list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   model_ = new items_ui::ItemListModel(list_);
   list_->setModel(model_);
@@ -444,6 +495,13 @@ QWidget* ItemsScreen::buildFilterBar() {
 }
 
 void ItemsScreen::apply(Prepared prepared) {
+  static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate())->forgetCards();
+  // The list shown so far is let go on a worker thread: tens of thousands of records and cards
+  // take a while to free.
+  (void)QtConcurrent::run([items = std::move(items_), rows = std::move(rows_)]() mutable {
+    items.reset();
+    rows.clear();
+  });
   items_ = std::move(prepared.items);
   rows_ = std::move(prepared.rows);
   stats_ = prepared.stats;
@@ -544,6 +602,10 @@ bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
       if (const Json* item = recordAt(list_->currentIndex())) spawn(openItemDetail(*item));
       return true;
     }
+  }
+  if (watched == list_->viewport() && event->type() == QEvent::Paint) {
+    QPainter p(list_->viewport());
+    p.fillRect(static_cast<QPaintEvent*>(event)->rect(), QColor(0xF4, 0xF6, 0xFA));
   }
   if (watched == list_->viewport() && event->type() == QEvent::Resize) {
     auto* delegate = static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate());

@@ -1,0 +1,281 @@
+// The items page of a large shop: 20,000 items and 50,000 rentals (about 10 MB and 60 MB of
+// JSON), opened as the sidebar opens it, signed in, against a local server on a thread of its own
+// (the items, the rentals, a sync pull of a device that is in sync). Measured:
+// - time to the first cards (the first pass: items, rentals, cards and figures), against the
+//   floor: fetching the same two replies and parsing them with the libraries alone (nlohmann's
+//   parser for the items, simdjson's on-demand parser reading every key and value token of every
+//   rental);
+// - the longest stall of the window's event loop from opening to the end of the second pass;
+// - the resident memory the page adds, against the two replies' text;
+// - a keystroke in the search field (the cards filtered and the page painted), against a plain
+//   scan over the same prepared strings.
+// Prints the ratios at the end.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/app_config.h"
+#include "core/json_write.h"
+#include "platform/clock.h"
+#include "screens/inventory/inventory_logic.h"
+#include "screens/inventory/items_screen.h"
+#include "services/auth_service.h"
+#include "services/sync_manager.h"
+#include "support/app_fixture.h"
+#include "support/fake_shop_server.h"
+#include "support/item_sample.h"
+#include "support/recording_reporter.h"
+#include "support/rental_sample.h"
+#include "support/test_env.h"
+#include "ui/navigator.h"
+
+namespace {
+
+double residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0;
+}
+
+double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+template <typename Done>
+bool runUntil(QApplication& app, Done done, int ms = 180000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  return done();
+}
+
+// The longest gap between ticks of a 1 ms timer on the window's thread.
+class StallMeter {
+public:
+  StallMeter() {
+    ticker_.setInterval(1);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+  }
+  void start() {
+    since_.start();
+    ticker_.start();
+  }
+  double stop() {
+    tick();
+    ticker_.stop();
+    return longest_;
+  }
+
+private:
+  void tick() {
+    longest_ = std::max(longest_, double(since_.nsecsElapsed()) / 1e6);
+    since_.restart();
+  }
+  QTimer ticker_;
+  QElapsedTimer since_;
+  double longest_ = 0;
+};
+
+struct Server {
+  QThread thread;
+  test_support::FakeShopServer* server = nullptr;
+  size_t itemsBytes = 0;
+  size_t rentalsBytes = 0;
+};
+
+void startServer(Server& s) {
+  using test_support::Reply;
+  s.server = new test_support::FakeShopServer();
+  s.server->setRecording(false);
+  {
+    const std::string items = bench_sample::makeItemsText();
+    s.itemsBytes = items.size();
+    s.server->setReply("GET", "/api/items", Reply::json(200, QByteArray(items.data(), qsizetype(items.size()))));
+  }
+  {
+    const std::string rentals = bench_sample::makeRentalsText();
+    s.rentalsBytes = rentals.size();
+    s.server->setReply("GET", "/api/rentals", Reply::json(200, QByteArray(rentals.data(), qsizetype(rentals.size()))));
+  }
+  Json pull = Json::object();
+  pull["data"] = Json::object();
+  pull["server_time"] = "2026-03-14T05:00:00Z";
+  s.server->setReply("GET", "/api/sync/pull", Reply::json(200, json_write::writeBytes(pull)));
+  s.server->listen();
+  app_config::setApiBaseUrl(s.server->baseUrl());
+  s.server->moveToThread(&s.thread);
+  s.thread.start();
+}
+
+// The floor: both replies fetched, the items parsed by nlohmann's parser and every field of
+// every rental walked by simdjson's on-demand parser (kept between runs).
+double fetchAndParse(QApplication& app) {
+  static QNetworkAccessManager manager;
+  static simdjson::ondemand::parser parser;
+  QElapsedTimer t;
+  t.start();
+  const auto fetch = [&app](const QString& path) {
+    QNetworkRequest request(QUrl(app_config::apiBaseUrl() + path));
+    request.setRawHeader("Authorization", "Bearer bench-token");
+    QNetworkReply* reply = manager.get(request);
+    runUntil(app, [reply] { return reply->isFinished(); });
+    QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+  };
+  const QByteArray items = fetch(QStringLiteral("/items"));
+  const Json parsedItems = Json::parse(items.constData(), items.constData() + items.size());
+  QByteArray rentals = fetch(QStringLiteral("/rentals"));
+  const qsizetype size = rentals.size();
+  rentals.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
+  size_t fields = 0;
+  simdjson::ondemand::document doc = parser.iterate(rentals.constData(), size_t(size), size_t(rentals.size()));
+  for (simdjson::ondemand::object rental : doc.get_array()) {
+    for (auto field : rental) {
+      (void)field.unescaped_key();
+      simdjson::ondemand::value value = field.value();
+      fields += value.raw_json_token().size();
+    }
+  }
+  benchmark::DoNotOptimize(fields);
+  benchmark::DoNotOptimize(parsedItems.size());
+  return double(t.elapsed());
+}
+
+struct PageResult {
+  double firstRowsMs = 0;
+  double loadedMs = 0;
+  double stallMs = 0;
+  double added = 0;
+  int rows = 0;
+};
+
+ItemsScreen*& shownPage() {
+  static ItemsScreen* page = nullptr;
+  return page;
+}
+
+PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
+  PageResult out;
+  runUntil(app, [] { return false; }, 500);
+  const double before = residentBytes();
+  StallMeter stall;
+  QElapsedTimer t;
+  stall.start();
+  t.start();
+  auto* page = new ItemsScreen(QStringLiteral("all"));
+  bool finished = false;
+  QObject::connect(page, &ItemsScreen::loadFinished, [&] { finished = true; });
+  (void)fixture.navigator().pushPage(page);
+  runUntil(app, [page] { return !page->isLoading() && page->listView()->model()->rowCount() > 0; });
+  out.firstRowsMs = double(t.elapsed());
+  runUntil(app, [&] { return finished; });
+  out.loadedMs = double(t.elapsed());
+  runUntil(app, [] { return false; }, 1000);
+  out.stallMs = stall.stop();
+  out.added = residentBytes() - before;
+  out.rows = page->listView()->model()->rowCount();
+  shownPage() = page;
+  return out;
+}
+
+const QString kSearch = QStringLiteral("dril");
+
+// A plain scan over the cards' prepared strings: the name, then the description.
+void BM_PlainScan(benchmark::State& state) {
+  static const std::vector<inventory_logic::ItemRow> rows = inventory_logic::makeItemRows(shownPage()->items());
+  const QString q = kSearch.toLower();
+  size_t kept = 0;
+  for (auto _ : state) {
+    std::vector<int> out;
+    out.reserve(rows.size());
+    for (int i = 0; i < int(rows.size()); ++i) {
+      if (rows[size_t(i)].nameLower.contains(q) || rows[size_t(i)].descriptionLower.contains(q)) out.push_back(i);
+    }
+    kept = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["kept"] = double(kept);
+}
+
+// A keystroke in the page's search field: the cards filtered and the page painted.
+void BM_Keystroke(benchmark::State& state) {
+  ItemsScreen* page = shownPage();
+  auto* search = page->findChild<QLineEdit*>(QStringLiteral("itemSearch"));
+  bool flip = false;
+  for (auto _ : state) {
+    // "dri" then "dril", as a person types and corrects.
+    search->setText(flip ? kSearch.left(3) : kSearch);
+    flip = !flip;
+    page->repaint();
+    benchmark::DoNotOptimize(page->listView()->model()->rowCount());
+  }
+  search->setText(kSearch);
+  state.counters["kept"] = double(page->listView()->model()->rowCount());
+}
+
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  test_support::prepareProcess();
+  QApplication app(argc, argv);
+  test_support::installFakePlatform();
+  Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
+  benchmark::Initialize(&argc, argv);
+
+  Server server;
+  startServer(server);
+  Json user = Json::object();
+  user["id"] = 7;
+  user["name"] = "Sara Khan";
+  user["tenant_id"] = 3;
+  QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), user));
+  QCoro::waitFor(SyncManager::instance().init());
+  test_support::AppFixture fixture;
+
+  const PageResult page = openThePage(app, fixture);
+  // The floor, three times after the page (the replies' bytes are then as warm for it as the
+  // page found them); the fastest counts.
+  std::vector<double> floors;
+  for (int i = 0; i < 3; ++i) floors.push_back(fetchAndParse(app));
+  const double floor = *std::min_element(floors.begin(), floors.end());
+  const double text = double(server.itemsBytes + server.rentalsBytes);
+
+  std::printf("sample: %d items (%.1f MB of JSON), %d rentals (%.1f MB)\n", bench_sample::kItems,
+              mb(double(server.itemsBytes)), bench_sample::kRentals, mb(double(server.rentalsBytes)));
+  std::printf("first cards: %.0f ms; both replies fetched and parsed: %.0f ms; ratio %.2fx (target: at most 3x)\n",
+              page.firstRowsMs, floor, page.firstRowsMs / floor);
+  std::printf("whole load with the sync pass and the second pass: %.0f ms, %d cards\n", page.loadedMs, page.rows);
+  std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms)\n",
+              page.stallMs);
+  std::printf("resident memory the page added: %.1f MB, %.2fx the replies' text (target: at most 4x)\n",
+              mb(page.added), page.added / text);
+
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.times;
+  if (t.count("BM_PlainScan") && t.count("BM_Keystroke")) {
+    std::printf("keystroke / plain scan: %.2fx (target: at most 2x)\n", t["BM_Keystroke"] / t["BM_PlainScan"]);
+  }
+  benchmark::Shutdown();
+  std::_Exit(0);
+}
