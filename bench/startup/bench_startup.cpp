@@ -1,8 +1,8 @@
-// Start to first paint: the program's sign-in page against a bare frameless Qt window with one
-// label. Each probe is started as a new process, alternately, in a fresh private home (so the
-// program starts as on a new machine, on its sign-in page); the time runs from just before the
-// process is started to its first paint. Prints the median of each and their ratio (target: at
-// most 1.5).
+// Start to first paint: the program's sign-in page, and its dashboard with a stored session,
+// against a bare frameless Qt window with one label. Each probe is started as a new process, in
+// turn, in a fresh private home (so the program starts as on a new machine: on its sign-in page,
+// or with the session its probe lays down); the time runs from just before the process is started
+// to its first paint. Prints the median of each and their ratios (target: at most 1.5).
 //   bench_startup [rounds]   (default 15)
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +26,9 @@ struct Sample {
   int libraries = 0;
 };
 
-bool runProbe(const QString& program, Sample& sample) {
+// Runs the probe in a fresh home folder; `prepare`: arguments of an untimed run of the same probe
+// first (laying down what the timed start finds).
+bool runProbe(const QString& program, Sample& sample, const QStringList& prepare = {}) {
   QTemporaryDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("HOME"), home.path());
@@ -35,6 +37,15 @@ bool runProbe(const QString& program, Sample& sample) {
   env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
   if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (!prepare.isEmpty()) {
+    QProcess preparing;
+    preparing.setProcessEnvironment(env);
+    preparing.start(program, prepare);
+    if (!preparing.waitForFinished(60000) || preparing.exitCode() != 0) {
+      std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(prepare.join(u' ')));
+      return false;
+    }
+  }
   QProcess process;
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -68,21 +79,30 @@ int main(int argc, char* argv[]) {
   const QString dir = QCoreApplication::applicationDirPath();
   const QString bare = dir + QStringLiteral("/probe_bare");
   const QString program = dir + QStringLiteral("/probe_program");
-  std::vector<double> bareMs, programMs;
-  Sample b, p;
+  const QString dashboard = dir + QStringLiteral("/probe_dashboard");
+  std::vector<double> bareMs, programMs, dashboardMs;
+  Sample b, p, d;
   // One warm-up of each fills the file cache.
-  if (!runProbe(bare, b) || !runProbe(program, p)) return 1;
+  const QStringList session{QStringLiteral("--lay-session")};
+  if (!runProbe(bare, b) || !runProbe(program, p) || !runProbe(dashboard, d, session)) return 1;
   for (int i = 0; i < rounds; ++i) {
-    if (!runProbe(bare, b) || !runProbe(program, p)) return 1;
+    if (!runProbe(bare, b) || !runProbe(program, p) || !runProbe(dashboard, d, session)) return 1;
     bareMs.push_back(b.ms);
     programMs.push_back(p.ms);
+    dashboardMs.push_back(d.ms);
   }
   const double bareMedian = median(bareMs);
   const double programMedian = median(programMs);
+  const double dashboardMedian = median(dashboardMs);
   std::printf("bare window    %8.1f ms to first paint (median of %d), %d shared libraries\n",
               bareMedian, rounds, b.libraries);
   std::printf("sign-in page   %8.1f ms to first paint (median of %d), %d shared libraries\n",
               programMedian, rounds, p.libraries);
-  std::printf("ratio          %8.2fx (target: at most 1.50x)\n", programMedian / bareMedian);
+  std::printf("dashboard      %8.1f ms to first paint with a stored session (median of %d), %d shared libraries\n",
+              dashboardMedian, rounds, d.libraries);
+  std::printf("fastest: bare %.1f ms, sign-in %.1f ms, dashboard %.1f ms\n", *std::min_element(bareMs.begin(), bareMs.end()),
+              *std::min_element(programMs.begin(), programMs.end()), *std::min_element(dashboardMs.begin(), dashboardMs.end()));
+  std::printf("ratio, sign-in %8.2fx (target: at most 1.50x)\n", programMedian / bareMedian);
+  std::printf("ratio, session %8.2fx (target: at most 1.50x)\n", dashboardMedian / bareMedian);
   return 0;
 }

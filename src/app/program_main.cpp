@@ -46,6 +46,7 @@ int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
   preloadAppIcon();
   (void)QtConcurrent::run([font = QApplication::font()] { (void)QFontMetrics(font).height(); });
   installSystemPlatform();
+  if (hooks.platformInstalled) hooks.platformInstalled();
   // Invoices shared more than a day ago leave the private temporary folder, on a worker thread
   // while start-up goes on.
   (void)QtConcurrent::run([now = QDateTime::currentDateTime()] { PdfShareService::removeOldInvoices(now); });

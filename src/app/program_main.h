@@ -8,6 +8,8 @@ class QApplication;
 struct ProgramHooks {
   // Called once the application object exists, before anything is shown.
   std::function<void(QApplication&)> started;
+  // Called once the platform facilities are installed, before start-up reads anything.
+  std::function<void()> platformInstalled;
 };
 
 int programMain(int argc, char* argv[], const ProgramHooks& hooks = {});

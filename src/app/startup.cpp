@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "app/placeholder_pages.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
+#include "core/startup_gate.h"
 #include "theme/theme_service.h"
 
 StartupSteps standInStartupSteps() {
@@ -58,6 +60,25 @@ QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
   co_return QString();
 }
 
+// Lets go of what start-up held back once the window has been painted (one paint).
+class ReleaseOnFirstPaint : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      // Once this paint is done and shown.
+      QMetaObject::invokeMethod(this, [this] {
+        startup_gate::release();
+        deleteLater();
+      }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
 // 5. The window prepared (a failure ends start-up before it is shown), then 7. the root started
 // with its first page, made inside the root's frame (an empty page when the step makes none).
 QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& steps) {
@@ -65,6 +86,7 @@ QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& st
   co_await preparing;
   const std::function<QWidget*(QWidget*)>& make = isLoggedIn ? steps.dashboardPage : steps.loginPage;
   QWidget* page = make ? make(root.pageParent()) : nullptr;
+  if (startup_gate::held()) root.installEventFilter(new ReleaseOnFirstPaint(&root));
   root.start(isLoggedIn, page ? page : new QWidget());
   if (steps.onRootStarted) steps.onRootStarted(root);
 }
@@ -80,10 +102,12 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   }
 
   // 3. The sync manager. While it opens the store on its own thread, the window is taken (4),
-  // the colour theme read and applied (6) and, without a session, the sign-in page made and shown
-  // (5, 7): it needs nothing from the store, and whatever asks the store meanwhile waits in the
-  // store's queue behind the opening. With a session, the window is prepared and the dashboard,
-  // which reads the store, made only once the sync manager is done.
+  // the colour theme read and applied (6) and the first page made and shown (5, 7): the sign-in
+  // page needs nothing from the store, and the dashboard reads nothing before it has been
+  // painted; whatever asks the store meanwhile waits in the store's queue behind the opening.
+  // With a session, the sync manager's first pass (and the connection state it reads) waits
+  // until the dashboard has been painted.
+  if (isLoggedIn) startup_gate::hold();
   auto syncing = initSyncManager(steps.initSyncManager);
   auto root = std::make_unique<MyApp>();
   std::exception_ptr failure;
@@ -97,20 +121,14 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
     auto loading = ThemeService::load();
     co_await loading;
     root->applyThemeStyle();
-    if (!isLoggedIn) {
-      auto showing = showFirstPage(*root, false, steps);
-      co_await showing;
-    }
+    auto showing = showFirstPage(*root, isLoggedIn, steps);
+    co_await showing;
   } catch (...) {
     failure = std::current_exception();
   }
   const QString syncProblem = co_await syncing;
   if (failure) std::rethrow_exception(failure);
 
-  if (isLoggedIn) {
-    auto showing = showFirstPage(*root, true, steps);
-    co_await showing;
-  }
   if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
 
   // 8. The update check, once, a little later.

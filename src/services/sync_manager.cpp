@@ -1,5 +1,7 @@
 #include "services/sync_manager.h"
 
+#include "core/startup_gate.h"
+
 #include <QDebug>
 #include <qcoro/qcorosignal.h>
 #include <QSet>
@@ -292,10 +294,6 @@ QCoro::Task<qint64> SyncManager::currentTenant() {
 
 QCoro::Task<> SyncManager::init() {
   auto opening = LocalDatabaseService::instance().init();
-  // With a session, a pass follows as soon as the store is open and needs the connection state:
-  // it is read while the store opens on its own thread. Without one there is no pass to make,
-  // and the connectivity backend (plug-ins and a bus call) loads when a pass first asks.
-  if (AuthService::hasToken()) updateConnectivity();
   co_await opening;
   // A store that could not open (a full disk, say) is reported once start-up has the window;
   // passes then fail with "Local store is not available" and nothing is lost.
@@ -308,9 +306,21 @@ QCoro::Task<> SyncManager::init() {
       if (online_ && wasOffline) spawn(syncNow(), QStringLiteral("[SYNC] pass"));
     });
   }
-  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+  spawn(firstPass(), QStringLiteral("[SYNC] pass"));
   if (!storeProblem.isEmpty()) throw AppError(storeProblem);
 }
+
+QCoro::Task<> SyncManager::firstPass() {
+  // The connection state (the connectivity backend: plug-ins and a bus call) and the pass are
+  // nothing the first page needs to be painted; without a session the pass ends at once, and the
+  // backend loads when a pass first asks.
+  auto painted = startup_gate::passed();
+  co_await painted;
+  auto passing = syncNow();
+  co_await passing;
+}
+
+void SyncManager::readConnectivity() { updateConnectivity(); }
 
 void SyncManager::updateConnectivity() {
   // Without a connectivity service the machine counts as online, as when a check fails.

@@ -27,10 +27,14 @@ public:
   // The process-wide manager, created on first use: online, no pass running.
   static SyncManager& instance();
 
-  // Opens the local store, reads the connectivity, follows its changes (a change from offline to
-  // online starts a pass) and starts the first pass without waiting for it. Fails, after all that,
-  // with the reason when the local store did not open; start-up shows it and goes on.
+  // Opens the local store, follows the connectivity's changes (a change from offline to online
+  // starts a pass) and starts the first pass without waiting for it; the pass reads the
+  // connectivity first, and waits while start-up holds back what the first page does not need
+  // (core/startup_gate.h). Fails, after all that, with the reason when the local store did not
+  // open; start-up shows it and goes on.
   QCoro::Task<> init();
+  // Reads the connection state now (the dashboard, before its first load).
+  void readConnectivity();
 
   // One pass: true when the push and then the pull completed; false when the pass was skipped (a
   // pass running, no session token, offline by a fresh check) or failed. Never fails.
@@ -133,6 +137,7 @@ private:
 
   void updateConnectivity();
   void updateConnectivityFromResult(bool online);
+  QCoro::Task<> firstPass();
   QCoro::Task<> pushPending(Pass pass);
   QCoro::Task<> pullServer(Pass pass);
 

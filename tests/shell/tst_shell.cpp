@@ -12,6 +12,7 @@
 #include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "core/startup_gate.h"
 #include "core/app_error.h"
 #include "core/build_config.h"
 #include "platform/preferences.h"
@@ -169,14 +170,13 @@ private Q_SLOTS:
     QCOMPARE(root->titleBar()->height(), 42);
   }
 
-  // The sync manager opens the store while the sign-in page is made and shown (it needs nothing
-  // from the store); with a session, the window is prepared and the dashboard (which reads the
-  // store) made only once it is done.
+  // The sync manager opens the store while the first page is made and shown: the sign-in page
+  // needs nothing from the store, and the dashboard reads nothing before it has been painted.
   void syncManagerStartsBeforeTheWindow_data() {
     QTest::addColumn<bool>("session");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("a session was found")
-        << true << QStringList{"sync started", "sync done, window prepared 0 times", "dashboard"};
+        << true << QStringList{"sync started", "dashboard", "sync done, window prepared 1 times"};
     QTest::newRow("no session")
         << false << QStringList{"sync started", "login", "sync done, window prepared 1 times"};
   }
@@ -207,6 +207,46 @@ private Q_SLOTS:
     QVERIFY(root);
     QCOMPARE(order, expected);
     QCOMPARE(window.controller->prepareCalls, 1);
+  }
+
+  // With a session, what the first page does not need (the sync manager's first pass and the
+  // connection state it reads) waits until the window has been painted; without one nothing
+  // waits.
+  void workTheFirstPageDoesNotNeedWaitsForItsPaint_data() {
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a session was found") << true << "after the first paint";
+    QTest::newRow("no session") << false << "before any paint";
+  }
+  void workTheFirstPageDoesNotNeedWaitsForItsPaint() {
+    QFETCH(bool, session);
+    QFETCH(QString, expected);
+    // The program's own window controller: the window is shown, and painted.
+    auto previous = WindowController::install(createWidgetWindowController());
+    struct PaintSeen : QObject {
+      bool painted = false;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) painted = true;
+        return false;
+      }
+    } seen;
+    qApp->installEventFilter(&seen);
+    QString when;
+    StartupSteps steps = standInStartupSteps();
+    steps.loadSession = [session]() -> QCoro::Task<bool> { co_return session; };
+    steps.initSyncManager = [&when, &seen]() -> QCoro::Task<> {
+      auto waiting = startup_gate::passed();
+      co_await waiting;
+      when = seen.painted ? QStringLiteral("after the first paint") : QStringLiteral("before any paint");
+    };
+    std::unique_ptr<MyApp> root = start(steps);
+    QVERIFY(root);
+    QTRY_VERIFY(!when.isEmpty());
+    qApp->removeEventFilter(&seen);
+    root.reset();
+    WindowController::install(std::move(previous));
+    QCOMPARE(when, expected);
+    QVERIFY(!startup_gate::held());
   }
 
   void failedSessionLoadEndsStartUp() {

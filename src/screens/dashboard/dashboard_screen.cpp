@@ -134,15 +134,32 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   state_.userName = QString::fromLatin1(build_config::kProductName);
   buildDesktopLayout();
   redraw();
+  refreshTimer_.setInterval(refreshInterval);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
+  // The frame is painted first (the sidebar, the top bar and the spinner); what fills it (the
+  // stored snapshot, the loads, the settings, the support button and its count) starts once it
+  // has been painted, or a little later when it is not shown at all.
+  installEventFilter(this);
+  QTimer::singleShot(kOpenWithoutPaint, this, &DashboardScreen::open);
+}
+
+void DashboardScreen::open() {
+  if (opened_) return;
+  opened_ = true;
+  // The support button floats at the lower right corner of the frame, over whatever the content
+  // area shows, for as long as the frame lives.
+  auto* support = new SupportChatButton(this);
+  support->placeInCorner(this, content_);
+  support->show();
 
   // Opening, each step started without waiting for the one before: the lifecycle, the two quick
   // reads of the snapshot, the user, the full load, the connectivity, the settings, the timer.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &DashboardScreen::onApplicationStateChanged);
+  // The connection state, which the first load asks for (read now, after the first paint).
+  SyncManager::instance().readConnectivity();
   spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
   spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
   initAndLoad();
-  refreshTimer_.setInterval(refreshInterval);
-  connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
   refreshTimer_.start();
   // Another page's load of the shared list is shown here too (and the older list let go), its
   // figures worked out on a worker thread.
@@ -231,17 +248,8 @@ void DashboardScreen::buildDesktopLayout() {
   loading_ = new ui::LoadingView(content_);
   loading_->setObjectName(QStringLiteral("dashboardLoading"));
   content_->addWidget(loading_);
-  home_ = new DashboardHome(content_);
-  connect(home_, &DashboardHome::statCardClicked, this, &DashboardScreen::onStatCardClicked);
-  connect(home_, &DashboardHome::quickActionClicked, this, &DashboardScreen::onQuickAction);
-  connect(home_, &DashboardHome::viewAllClicked, this, [this] { onStatCardClicked(QStringLiteral("open_rentals")); });
-  content_->addWidget(home_);
+  // The home content is made when it is first shown (the first paint shows the spinner).
   column->addWidget(content_, 1);
-
-  // The support button floats at the lower right corner of the frame, over whatever the content
-  // area shows, for as long as the frame lives.
-  auto* support = new SupportChatButton(this);
-  support->placeInCorner(this, content_);
 }
 
 QWidget* DashboardScreen::buildErrorView() {
@@ -298,6 +306,17 @@ QWidget* DashboardScreen::buildErrorView() {
   return view;
 }
 
+DashboardHome* DashboardScreen::home() {
+  if (!home_) {
+    home_ = new DashboardHome(content_);
+    connect(home_, &DashboardHome::statCardClicked, this, &DashboardScreen::onStatCardClicked);
+    connect(home_, &DashboardHome::quickActionClicked, this, &DashboardScreen::onQuickAction);
+    connect(home_, &DashboardHome::viewAllClicked, this, [this] { onStatCardClicked(QStringLiteral("open_rentals")); });
+    content_->insertWidget(1, home_);
+  }
+  return home_;
+}
+
 void DashboardScreen::redraw() {
   sidebar_->setParameters(state_.selectedIndex, !state_.sidebarExpanded, state_.userName);
   placeSidebar();
@@ -312,7 +331,8 @@ void DashboardScreen::redraw() {
   bar.refusedCount = SyncManager::instance().refusedCount();
   topBar_->setView(bar);
 
-  home_->showState(state_);
+  const bool homeShown = !state_.currentScreen && !state_.isLoading && !state_.error;
+  if (homeShown || home_) home()->showState(state_);
   if (state_.currentScreen) {
     content_->setCurrentWidget(state_.currentScreen);
   } else if (state_.isLoading) {
@@ -337,6 +357,10 @@ QString DashboardScreen::searchText() const { return topBar_->searchBox()->text(
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == sidebarHost_ && event->type() == QEvent::Resize) placeSidebar();
+  if (watched == this && event->type() == QEvent::Paint && !opened_) {
+    // Once this paint is done and shown.
+    QMetaObject::invokeMethod(this, &DashboardScreen::open, Qt::QueuedConnection);
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -432,7 +456,7 @@ QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {
 
 void DashboardScreen::onStatCardClicked(const QString& key) {
   // The date of the last build of the cards, which is what the card showed.
-  const QDate built = home_->builtDate().isValid() ? home_->builtDate() : Clock::instance().now().date();
+  const QDate built = home_ && home_->builtDate().isValid() ? home_->builtDate() : Clock::instance().now().date();
   const dashboard::CardTarget target = dashboard::cardTarget(key, built);
   if (target.moduleIndex == 2) {
     showModulePage(2, screens::itemsScreen(target.itemsFilter));

@@ -209,6 +209,9 @@ public:
   QCoro::Task<> refreshDashboard();
   // The 30-second refresh timer (tests read its interval and may shorten it).
   QTimer& refreshTimer() { return refreshTimer_; }
+  // Whether the opening steps (the snapshot, the loads, the timer) have started: once the frame
+  // has been painted.
+  bool opened() const { return opened_; }
   static inline std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
 
   // --- Home content --------------------------------------------------------------------------
@@ -230,13 +233,18 @@ public:
 
   Sidebar* sidebar() const { return sidebar_; }
   DashboardTopBar* topBar() const { return topBar_; }
-  DashboardHome* home() const { return home_; }
+  // The home content (made on first use).
+  DashboardHome* home();
   QWidget* errorView() const { return errorView_; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // How long an unpainted dashboard waits before it opens all the same.
+  static constexpr int kOpenWithoutPaint = 300;
+  // The opening steps (once).
+  void open();
   // A list as the dashboard keeps it, with the home content's figures for today worked out on a
   // worker thread (and, with `summarise`, the summary computed from it).
   struct PreparedList {
@@ -263,6 +271,7 @@ private:
   int loadsStarted_ = 0;
   int loadsFinished_ = 0;
   bool notificationsOpening_ = false;
+  bool opened_ = false;
   bool signingOut_ = false;
 
   QWidget* sidebarHost_ = nullptr;
