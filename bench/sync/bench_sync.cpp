@@ -1,10 +1,13 @@
 // A sync pass that pulls 100,000 records across the entities, as the program runs it: the reply's
 // bytes come from a local HTTP server on a thread of its own, the pass decodes them, checks them
-// and stores them in a new local store (SyncManager::syncNow, awaited from the event loop). Side
-// by side: the bare work on the same bytes, parsing them with nlohmann's parser and inserting
-// the records into the same tables with plain SQLite in one transaction.
-// Also reports the longest stall of the event-loop thread from the start of the pass to its very
-// end (a 1 ms timer's longest gap). Prints the ratio and the stall at the end.
+// and stores them in the local store (SyncManager::syncNow, awaited from the event loop): a new
+// store, and a store that already holds every one of the records (the same pull again). Side by
+// side: the bare work on the same bytes, parsing them with nlohmann's parser and, with plain
+// SQLite in one transaction, inserting the records into the same tables, or updating the rows
+// that hold them (one indexed update a record).
+// Each is run three times and the median counts. Also reports the longest stall of the
+// event-loop thread from the start of a pass to its very end (a 1 ms timer's longest gap).
+// Prints the ratios and the stall at the end.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,7 +148,29 @@ bool& passFailed() {
   return v;
 }
 
-void BM_SyncPass(benchmark::State& state) {
+// One timed pass into the store, with the stall of the event loop to its very end.
+void timedPass(benchmark::State& state) {
+  QElapsedTimer tick;
+  double longest = 0;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+    tick.restart();
+  });
+  state.ResumeTiming();
+  tick.start();
+  timer.start();
+  const bool ok = QCoro::waitFor(SyncManager::instance().syncNow());
+  // The stall counts to the very end: the last tick after the pass is the pass's too.
+  longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+  timer.stop();
+  state.PauseTiming();
+  if (!ok) passFailed() = true;
+  longestStallMs() = std::max(longestStallMs(), longest);
+}
+
+void syncPass(benchmark::State& state, bool storeHoldsTheRecords) {
   ReplyServer server(replyBytes());
   server.moveToOwnThread();
   const quint16 port = server.start();
@@ -155,31 +180,17 @@ void BM_SyncPass(benchmark::State& state) {
     QTemporaryDir dir;
     LocalDatabaseService::replaceInstance(std::make_unique<LocalDatabaseService>(dir.path()));
     QCoro::waitFor(LocalDatabaseService::instance().init());
-    QElapsedTimer tick;
-    double longest = 0;
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
-      tick.restart();
-    });
-    state.ResumeTiming();
-
-    tick.start();
-    timer.start();
-    const bool ok = QCoro::waitFor(SyncManager::instance().syncNow());
-    // The stall counts to the very end: the last tick after the pass is the pass's too.
-    longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
-    timer.stop();
-
-    state.PauseTiming();
-    if (!ok) passFailed() = true;
-    longestStallMs() = std::max(longestStallMs(), longest);
+    // The same pull once before, untimed: the store then holds every record.
+    if (storeHoldsTheRecords && !QCoro::waitFor(SyncManager::instance().syncNow())) passFailed() = true;
+    timedPass(state);
     LocalDatabaseService::replaceInstance(nullptr);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
+
+void BM_SyncPass(benchmark::State& state) { syncPass(state, false); }
+void BM_SyncPassIntoAFullStore(benchmark::State& state) { syncPass(state, true); }
 
 void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -190,8 +201,44 @@ void check(int rc, sqlite3* db) {
 
 void exec(sqlite3* db, const std::string& sql) { check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
 
-// The same tables and indexes, made by the store itself, then filled by plain inserts.
-void BM_BareSqliteInsert(benchmark::State& state) {
+// The pull's bytes parsed, and each record's row inserted (`update` false) or updated by the
+// shop and client uuid (`update` true, one indexed statement a record), in one transaction.
+void bareStore(sqlite3* db, bool update) {
+  const QByteArray& bytes = replyBytes();
+  const Json reply = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+  exec(db, "BEGIN");
+  for (const auto& [entityName, records] : reply["data"].items()) {
+    const std::string entity = entityName;
+    const std::string sql =
+        update ? "UPDATE " + entity +
+                     " SET server_id = ?1, data = ?4, sync_status = 'synced', local_updated_at = ?5, "
+                     "server_updated_at = ?6, is_deleted = 0 WHERE tenant_id = ?3 AND client_uuid = ?2"
+               : "INSERT INTO " + entity +
+                     " (server_id, client_uuid, tenant_id, data, sync_status, local_updated_at, "
+                     "server_updated_at, is_deleted) VALUES (?1, ?2, ?3, ?4, 'synced', ?5, ?6, 0)";
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    for (const Json& r : records) {
+      const std::string data = r.dump();
+      const std::string& uuid = r["client_uuid"].get_ref<const std::string&>();
+      const std::string& updated = r["updated_at"].get_ref<const std::string&>();
+      sqlite3_bind_int64(stmt, 1, r["id"].get<int64_t>());
+      sqlite3_bind_text(stmt, 2, uuid.data(), int(uuid.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(stmt, 3, kTenant);
+      sqlite3_bind_text(stmt, 4, data.data(), int(data.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(stmt, 5, 1740000000000);
+      sqlite3_bind_text(stmt, 6, updated.data(), int(updated.size()), SQLITE_STATIC);
+      check(sqlite3_step(stmt), db);
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+  }
+  exec(db, "COMMIT");
+}
+
+// The same tables and indexes, made by the store itself, then filled by plain inserts; or
+// (holding) filled untimed first and then updated.
+void bareSqlite(benchmark::State& state, bool holding) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
@@ -201,34 +248,10 @@ void BM_BareSqliteInsert(benchmark::State& state) {
     }
     sqlite3* db = nullptr;
     check(sqlite3_open(QDir(dir.path()).filePath("larkmoor.db").toUtf8().constData(), &db), db);
+    if (holding) bareStore(db, false);
     state.ResumeTiming();
 
-    const QByteArray& bytes = replyBytes();
-    const Json reply = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    exec(db, "BEGIN");
-    for (const auto& [entityName, records] : reply["data"].items()) {
-      const std::string entity = entityName;
-      const std::string sql = "INSERT INTO " + entity +
-                              " (server_id, client_uuid, tenant_id, data, sync_status, local_updated_at, "
-                              "server_updated_at, is_deleted) VALUES (?, ?, ?, ?, 'synced', ?, ?, 0)";
-      sqlite3_stmt* stmt = nullptr;
-      check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
-      for (const Json& r : records) {
-        const std::string data = r.dump();
-        const std::string& uuid = r["client_uuid"].get_ref<const std::string&>();
-        const std::string& updated = r["updated_at"].get_ref<const std::string&>();
-        sqlite3_bind_int64(stmt, 1, r["id"].get<int64_t>());
-        sqlite3_bind_text(stmt, 2, uuid.data(), int(uuid.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 3, kTenant);
-        sqlite3_bind_text(stmt, 4, data.data(), int(data.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 5, 1740000000000);
-        sqlite3_bind_text(stmt, 6, updated.data(), int(updated.size()), SQLITE_STATIC);
-        check(sqlite3_step(stmt), db);
-        sqlite3_reset(stmt);
-      }
-      sqlite3_finalize(stmt);
-    }
-    exec(db, "COMMIT");
+    bareStore(db, holding);
 
     state.PauseTiming();
     sqlite3_close(db);
@@ -237,8 +260,13 @@ void BM_BareSqliteInsert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_SyncPass)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+void BM_BareSqliteInsert(benchmark::State& state) { bareSqlite(state, false); }
+void BM_BareSqliteUpdate(benchmark::State& state) { bareSqlite(state, true); }
+
+BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_SyncPass)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_BareSqliteUpdate)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_SyncPassIntoAFullStore)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime()->Repetitions(3);
 
 }  // namespace
 
@@ -256,11 +284,14 @@ int main(int argc, char** argv) {
   auto& t = reporter.times;
   if (passFailed()) std::printf("A SYNC PASS FAILED: the figures below do not count\n");
   if (t.count("BM_BareSqliteInsert") && t.count("BM_SyncPass")) {
-    std::printf("sync pass / bare parse and SQLite insert: %.2fx (target: at most 2x)\n",
+    std::printf("sync pass into a new store / bare parse and SQLite insert: %.2fx (target: at most 2x)\n",
                 t["BM_SyncPass"] / t["BM_BareSqliteInsert"]);
-    std::printf("longest event-loop stall during the pass, to its end: %.1f ms (target: at most 50 ms)\n",
-                longestStallMs());
   }
+  if (t.count("BM_BareSqliteUpdate") && t.count("BM_SyncPassIntoAFullStore")) {
+    std::printf("sync pass into a store holding the records / bare parse and SQLite update: %.2fx (target: at most 2x)\n",
+                t["BM_SyncPassIntoAFullStore"] / t["BM_BareSqliteUpdate"]);
+  }
+  std::printf("longest event-loop stall during a pass, to its end: %.1f ms (target: at most 50 ms)\n", longestStallMs());
   benchmark::Shutdown();
   return 0;
 }
