@@ -7,8 +7,8 @@
 //   rental);
 // - the longest stall of the window's event loop from opening to the end of the second pass;
 // - the resident memory the page adds, against the two replies' text;
-// - a keystroke in the search field (the cards filtered and the page painted), against a plain
-//   scan over the same prepared strings.
+// - a keystroke in the search field (the cards filtered, and what that changed laid out and
+//   painted), against a plain scan over the same prepared strings.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/app_config.h"
+#include "core/json.h"
 #include "core/json_write.h"
 #include "platform/clock.h"
 #include "screens/inventory/inventory_logic.h"
@@ -214,16 +215,24 @@ void BM_PlainScan(benchmark::State& state) {
   state.counters["kept"] = double(kept);
 }
 
-// A keystroke in the page's search field: the cards filtered and the page painted.
+// A keystroke in the page's search field: the cards filtered, the posted events that follow
+// delivered (layout requests) and what changed painted (the search field and the cards, each over
+// what lies beneath it), as the window does after a keystroke.
 void BM_Keystroke(benchmark::State& state) {
   ItemsScreen* page = shownPage();
   auto* search = page->findChild<QLineEdit*>(QStringLiteral("itemSearch"));
+  QCoreApplication::sendPostedEvents();
   bool flip = false;
   for (auto _ : state) {
     // "dri" then "dril", as a person types and corrects.
     search->setText(flip ? kSearch.left(3) : kSearch);
     flip = !flip;
-    page->repaint();
+    // What the event loop does next: the layout requests, then the paint of what changed (the
+    // window asks for it on the screen's next frame; painted here, it is not asked again).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    search->repaint();
+    page->listView()->viewport()->repaint();
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
     benchmark::DoNotOptimize(page->listView()->model()->rowCount());
   }
   search->setText(kSearch);
@@ -259,14 +268,26 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) floors.push_back(fetchAndParse(app));
   const double floor = *std::min_element(floors.begin(), floors.end());
   const double text = double(server.itemsBytes + server.rentalsBytes);
+  // The general reader on the items reply: where the REST client decodes replies on the window's
+  // thread, this is a stall of its own.
+  double readerMs = 0;
+  {
+    const std::string items = bench_sample::makeItemsText();
+    QElapsedTimer t;
+    t.start();
+    const Json decoded = decodeJson(std::string_view(items));
+    readerMs = double(t.nsecsElapsed()) / 1e6;
+    benchmark::DoNotOptimize(decoded.size());
+  }
 
   std::printf("sample: %d items (%.1f MB of JSON), %d rentals (%.1f MB)\n", bench_sample::kItems,
               mb(double(server.itemsBytes)), bench_sample::kRentals, mb(double(server.rentalsBytes)));
   std::printf("first cards: %.0f ms; both replies fetched and parsed: %.0f ms; ratio %.2fx (target: at most 3x)\n",
               page.firstRowsMs, floor, page.firstRowsMs / floor);
   std::printf("whole load with the sync pass and the second pass: %.0f ms, %d cards\n", page.loadedMs, page.rows);
-  std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms)\n",
-              page.stallMs);
+  std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms); "
+              "the general reader takes %.1f ms over the items reply\n",
+              page.stallMs, readerMs);
   std::printf("resident memory the page added: %.1f MB, %.2fx the replies' text (target: at most 4x)\n",
               mb(page.added), page.added / text);
 

@@ -11,8 +11,8 @@
 // - memory: the whole process's resident memory then (the server gone), against the JSON text of
 //   the rentals (and the peak along the way);
 // - building the rows on load (what the worker does) and the decoder, timed;
-// - a keystroke on the shown table (the filter run and the table painted), against a plain linear
-//   scan over the same prepared texts.
+// - a keystroke on the shown table (the filter run, and what it changed laid out and painted),
+//   against a plain linear scan over the same prepared texts.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -248,7 +248,9 @@ void BM_LinearScan(benchmark::State& state) {
   state.counters["kept"] = double(kept);
 }
 
-// A keystroke in the search field of the shown page: the filter runs and the table repaints.
+// A keystroke in the search field of the shown page: the filter runs, the posted events that
+// follow are delivered (layout requests) and what changed is painted (the search field, the count
+// and the table, each over what lies beneath it), as the window does after a keystroke.
 void BM_Keystroke(benchmark::State& state) {
   RentalsScreen* page = shownPage();
   if (!page) {
@@ -256,13 +258,21 @@ void BM_Keystroke(benchmark::State& state) {
     return;
   }
   auto* search = page->findChild<QLineEdit*>(QStringLiteral("rentalsSearch"));
+  auto* count = page->findChild<QWidget*>(QStringLiteral("rentalsCount"));
   page->setStatusFilter(kStatus);
+  QCoreApplication::sendPostedEvents();
   bool flip = false;
   for (auto _ : state) {
     // "al" then "ali", as a person types and corrects.
     search->setText(flip ? kSearch.left(2) : kSearch);
     flip = !flip;
-    page->repaint();
+    // What the event loop does next: the layout requests, then the paint of what changed (the
+    // window asks for it on the screen's next frame; painted here, it is not asked again).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    search->repaint();
+    count->repaint();
+    page->table()->viewport()->repaint();
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
     benchmark::DoNotOptimize(page->model()->rowCount());
   }
   search->setText(kSearch);

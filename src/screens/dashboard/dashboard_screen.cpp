@@ -146,21 +146,29 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 void DashboardScreen::open() {
   if (opened_) return;
   opened_ = true;
-  // The support button floats at the lower right corner of the frame, over whatever the content
-  // area shows, for as long as the frame lives.
-  auto* support = new SupportChatButton(this);
-  support->placeInCorner(this, content_);
-  support->show();
-
   // Opening, each step started without waiting for the one before: the lifecycle, the two quick
   // reads of the snapshot, the user, the full load, the connectivity, the settings, the timer.
+  // They are spread over a few turns of the event loop, none of which holds the window long: the
+  // connection state (read now, after the first paint; the first load asks for it), then the home
+  // content, made while the spinner shows, then the support button, then the reads and loads.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &DashboardScreen::onApplicationStateChanged);
-  // The connection state, which the first load asks for (read now, after the first paint).
   SyncManager::instance().readConnectivity();
-  spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
-  spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
-  initAndLoad();
   refreshTimer_.start();
+  QTimer::singleShot(0, this, [this] {
+    (void)home();
+    QTimer::singleShot(0, this, [this] {
+      // The support button floats at the lower right corner of the frame, over whatever the
+      // content area shows, for as long as the frame lives.
+      auto* support = new SupportChatButton(this);
+      support->placeInCorner(this, content_);
+      support->show();
+      QTimer::singleShot(0, this, [this] {
+        spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
+        spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
+        initAndLoad();
+      });
+    });
+  });
   // Another page's load of the shared list is shown here too (and the older list let go), its
   // figures worked out on a worker thread.
   connect(&RentalList::instance(), &RentalList::changed, this, [this] {
