@@ -5,8 +5,9 @@
 //   floor: fetching the same two replies and parsing them with the libraries alone (nlohmann's
 //   parser for the items, simdjson's on-demand parser reading every key and value token of every
 //   rental);
-// - the longest stall of the window's event loop from opening to the end of the second pass;
-// - the resident memory the page adds, against the two replies' text;
+// - the longest stall of the window's event loop from opening to the end of the second pass and
+//   two seconds after;
+// - the resident memory the page adds then, against the two replies' text;
 // - a keystroke in the search field (the cards filtered, and what that changed laid out and
 //   painted), against a plain scan over the same prepared strings.
 // Prints the ratios at the end.
@@ -82,15 +83,25 @@ public:
     ticker_.stop();
     return longest_;
   }
+  // The longest stall since the last call (of one phase).
+  double phaseMs() {
+    tick();
+    const double out = phase_;
+    phase_ = 0;
+    return out;
+  }
 
 private:
   void tick() {
-    longest_ = std::max(longest_, double(since_.nsecsElapsed()) / 1e6);
+    const double gap = double(since_.nsecsElapsed()) / 1e6;
+    longest_ = std::max(longest_, gap);
+    phase_ = std::max(phase_, gap);
     since_.restart();
   }
   QTimer ticker_;
   QElapsedTimer since_;
   double longest_ = 0;
+  double phase_ = 0;
 };
 
 struct Server {
@@ -163,6 +174,9 @@ struct PageResult {
   double firstRowsMs = 0;
   double loadedMs = 0;
   double stallMs = 0;
+  double firstPassStallMs = 0;
+  double secondPassStallMs = 0;
+  double settleStallMs = 0;
   double added = 0;
   int rows = 0;
 };
@@ -186,11 +200,15 @@ PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
   (void)fixture.navigator().pushPage(page);
   runUntil(app, [page] { return !page->isLoading() && page->listView()->model()->rowCount() > 0; });
   out.firstRowsMs = double(t.elapsed());
+  out.firstPassStallMs = stall.phaseMs();
   runUntil(app, [&] { return finished; });
   out.loadedMs = double(t.elapsed());
-  runUntil(app, [] { return false; }, 1000);
+  out.secondPassStallMs = stall.phaseMs();
+  runUntil(app, [] { return false; }, 2000);
+  out.settleStallMs = stall.phaseMs();
   out.stallMs = stall.stop();
   out.added = residentBytes() - before;
+
   out.rows = page->listView()->model()->rowCount();
   shownPage() = page;
   return out;
@@ -286,8 +304,9 @@ int main(int argc, char** argv) {
               page.firstRowsMs, floor, page.firstRowsMs / floor);
   std::printf("whole load with the sync pass and the second pass: %.0f ms, %d cards\n", page.loadedMs, page.rows);
   std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms); "
-              "the general reader takes %.1f ms over the items reply\n",
-              page.stallMs, readerMs);
+              "to the first cards %.1f ms, the sync pass and second pass %.1f ms, settling %.1f ms; the general reader "
+              "takes %.1f ms over the items reply\n",
+              page.stallMs, page.firstPassStallMs, page.secondPassStallMs, page.settleStallMs, readerMs);
   std::printf("resident memory the page added: %.1f MB, %.2fx the replies' text (target: at most 4x)\n",
               mb(page.added), page.added / text);
 

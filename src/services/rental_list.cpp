@@ -14,6 +14,7 @@
 
 #include "core/app_config.h"
 #include "core/app_error.h"
+#include "core/heap_trim.h"
 #include "core/json_read.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -562,6 +563,9 @@ RentalSnapshot RentalList::snapshot() const {
 bool RentalList::loaded() const { return loaded_ && owner_ == currentOwner(); }
 
 void RentalList::replace(RentalSnapshot records) {
+  // A large list let go leaves its heap pages free: they are given back a little later, once the
+  // pages that showed it have let it go too.
+  if (snapshot_ && snapshot_->size() > 1000) heap_trim::soon();
   snapshot_ = records ? std::move(records) : std::make_shared<const RentalRecords>();
   loaded_ = true;
   owner_ = currentOwner();

@@ -23,6 +23,7 @@
 #include "app/pin_helper.h"
 #include "core/app_error.h"
 #include "core/formats.h"
+#include "core/heap_trim.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "repositories/items_repository.h"
@@ -497,10 +498,11 @@ QWidget* ItemsScreen::buildFilterBar() {
 void ItemsScreen::apply(Prepared prepared) {
   static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate())->forgetCards();
   // The list shown so far is let go on a worker thread: tens of thousands of records and cards
-  // take a while to free.
+  // take a while to free (and the heap's pages they leave free are given back to the system).
+  if (items_ && items_->size() > 1000) heap_trim::soon();
   (void)QtConcurrent::run([items = std::move(items_), rows = std::move(rows_)]() mutable {
     items.reset();
-    rows.clear();
+    std::vector<inventory_logic::ItemRow>().swap(rows);
   });
   items_ = std::move(prepared.items);
   rows_ = std::move(prepared.rows);
