@@ -146,8 +146,9 @@ public:
     const ItemRow* r = model->rowAt(index.row());
     if (!r) return;
     const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+    const bool ring = ui::keyboardOn(option);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
-    const CardKey key{r->source, option.rect.size(), hot, option.font.key(), dpr};
+    const CardKey key{r->source, option.rect.size(), hot, ring, option.font.key(), dpr};
     if (const QPixmap* kept = cards_.object(key)) {
       p->drawPixmap(option.rect.topLeft(), *kept);
       return;
@@ -157,7 +158,7 @@ public:
     picture->fill(Qt::transparent);
     {
       QPainter cp(picture);
-      paintCard(&cp, QRect(QPoint(0, 0), option.rect.size()), *r, option.font, hot);
+      paintCard(&cp, QRect(QPoint(0, 0), option.rect.size()), *r, option.font, hot, ring);
     }
     p->drawPixmap(option.rect.topLeft(), *picture);
     cards_.insert(key, picture, int(qMin<qint64>(qint64(picture->width()) * picture->height() * 4 / 1024, INT_MAX)));
@@ -168,17 +169,19 @@ private:
     int source;
     QSize size;
     bool hot;
+    bool ring;  // the keyboard is on the card
     QString font;
     qreal dpr;
     bool operator==(const CardKey& o) const {
-      return source == o.source && size == o.size && hot == o.hot && font == o.font && dpr == o.dpr;
+      return source == o.source && size == o.size && hot == o.hot && ring == o.ring && font == o.font && dpr == o.dpr;
     }
   };
   friend size_t qHash(const CardKey& k, size_t seed) {
-    return qHashMulti(seed, k.source, k.size.width(), k.size.height(), k.hot);
+    return qHashMulti(seed, k.source, k.size.width(), k.size.height(), k.hot, k.ring);
   }
 
-  static void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font, bool hot) {
+  static void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font, bool hot,
+                        bool ring) {
     const ItemRow* r = &row;
     QStyleOptionViewItem option;
     option.rect = cellRect;
@@ -190,7 +193,7 @@ private:
     p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
     p->setBrush(Qt::white);
     p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(c), 14);
+    if (ring) ui::paintFocusRing(*p, QRectF(c), 14);
 
     const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
     const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);
