@@ -1,6 +1,8 @@
 #include "ui/painting.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QStyleOptionViewItem>
 #include <QWidget>
@@ -150,17 +152,58 @@ QRect paintPill(QPainter& p, const QRect& rect, const QString& text, const QFont
   return pill;
 }
 
+namespace {
+
+// What an action button looks like: drawn once per look.
+struct ActionButtonLook {
+  QString icon;
+  QRgb colour;
+  bool hovered;
+  QSize size;
+  qreal dpr;
+  bool operator==(const ActionButtonLook& o) const {
+    return colour == o.colour && hovered == o.hovered && size == o.size && dpr == o.dpr && icon == o.icon;
+  }
+};
+size_t qHash(const ActionButtonLook& k, size_t seed) {
+  return qHashMulti(seed, k.icon, k.colour, k.hovered, k.size.width(), k.size.height());
+}
+
+}  // namespace
+
 void paintActionButton(QPainter& p, const QRect& rect, const QString& icon, const QColor& colour, bool hovered,
                        bool keyboardRing) {
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  QColor fill = colour;
-  fill.setAlphaF(hovered ? 0.22f : 0.12f);
-  p.setPen(keyboardRing ? QPen(QColor::fromRgba(kKeyboardRing), 2) : QPen(Qt::NoPen));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(rect), 8, 8);
-  paintGlyph(p, QPoint(rect.left() + (rect.width() - 17) / 2, rect.top() + (rect.height() - 17) / 2), icon, colour, 17);
-  p.restore();
+  // The tinted square and its glyph are drawn once per look and size, then copied: a list paints
+  // a few of them on every row it shows.
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const ActionButtonLook key{icon, colour.rgba(), hovered, rect.size(), dpr};
+  static QHash<ActionButtonLook, QPixmap> drawn;
+  auto it = drawn.constFind(key);
+  if (it == drawn.constEnd()) {
+    QPixmap pm(rect.size() * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+      QPainter bp(&pm);
+      bp.setRenderHint(QPainter::Antialiasing);
+      QColor fill = colour;
+      fill.setAlphaF(hovered ? 0.22f : 0.12f);
+      bp.setPen(Qt::NoPen);
+      bp.setBrush(fill);
+      bp.drawRoundedRect(QRectF(QRect(QPoint(0, 0), rect.size())), 8, 8);
+      paintGlyph(bp, QPoint((rect.width() - 17) / 2, (rect.height() - 17) / 2), icon, colour, 17);
+    }
+    it = drawn.insert(key, pm);
+  }
+  p.drawPixmap(rect.topLeft(), *it);
+  if (keyboardRing) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor::fromRgba(kKeyboardRing), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect), 8, 8);
+    p.restore();
+  }
 }
 
 }  // namespace ui
