@@ -85,6 +85,7 @@ void addToFigures(Figures& f, const RentalRecord& r) {
 
 std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
   std::vector<int> rows;
+  rows.reserve(rentals.size());
   eachKept(rentals, filter, [&rows](int i, const RentalRecord&) { rows.push_back(i); });
   return rows;
 }
@@ -101,6 +102,7 @@ Figures figures(const RentalRecords& rentals, const std::vector<int>& rows) {
 
 Report report(const RentalRecords& rentals, const Filter& filter) {
   Report out;
+  out.rows.reserve(rentals.size());
   eachKept(rentals, filter, [&out](int i, const RentalRecord& r) {
     out.rows.push_back(i);
     addToFigures(out.figures, r);
