@@ -509,6 +509,8 @@ private Q_SLOTS:
     QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 3000);  // laid out
     QVERIFY2(needed() <= range->contentsRect().height(),
              qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed()).arg(range->contentsRect().height())));
+    // The dashboard's loads (started once its frame was painted) end before the window does.
+    QVERIFY(QTest::qWaitFor([dash] { return dash->opened() && dash->loadsFinished() >= dash->loadsStarted(); }, 20000));
   }
 };
 

@@ -136,9 +136,9 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   redraw();
   refreshTimer_.setInterval(refreshInterval);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
-  // The frame is painted first (the sidebar, the top bar and the spinner); what fills it (the
-  // stored snapshot, the loads, the settings, the support button and its count) starts once it
-  // has been painted, or a little later when it is not shown at all.
+  // The frame is painted first (the sidebar, the top bar, the support button and the spinner);
+  // what fills it (the stored snapshot, the loads, the settings) starts once it has been painted,
+  // or a little later when it is not shown at all.
   installEventFilter(this);
   QTimer::singleShot(kOpenWithoutPaint, this, &DashboardScreen::open);
 }
@@ -148,27 +148,16 @@ void DashboardScreen::open() {
   opened_ = true;
   // Opening, each step started without waiting for the one before: the lifecycle, the two quick
   // reads of the snapshot, the user, the full load, the connectivity, the settings, the timer.
-  // They are spread over a few turns of the event loop, none of which holds the window long: the
-  // connection state (read now, after the first paint; the first load asks for it), then the home
-  // content, made while the spinner shows, then the support button, then the reads and loads.
+  // The connection state is read now (after the first paint; the first load asks for it) and the
+  // home content made (hidden behind the spinner) before the reads and loads start, so that what
+  // they bring finds it ready.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &DashboardScreen::onApplicationStateChanged);
   SyncManager::instance().readConnectivity();
+  (void)home();
+  spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
+  spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
+  initAndLoad();
   refreshTimer_.start();
-  QTimer::singleShot(0, this, [this] {
-    (void)home();
-    QTimer::singleShot(0, this, [this] {
-      // The support button floats at the lower right corner of the frame, over whatever the
-      // content area shows, for as long as the frame lives.
-      auto* support = new SupportChatButton(this);
-      support->placeInCorner(this, content_);
-      support->show();
-      QTimer::singleShot(0, this, [this] {
-        spawn(loadCachedSummaryInstant(), QStringLiteral("dashboard snapshot"));
-        spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
-        initAndLoad();
-      });
-    });
-  });
   // Another page's load of the shared list is shown here too (and the older list let go), its
   // figures worked out on a worker thread.
   connect(&RentalList::instance(), &RentalList::changed, this, [this] {
@@ -258,6 +247,11 @@ void DashboardScreen::buildDesktopLayout() {
   content_->addWidget(loading_);
   // The home content is made when it is first shown (the first paint shows the spinner).
   column->addWidget(content_, 1);
+
+  // The support button floats at the lower right corner of the frame, over whatever the content
+  // area shows, for as long as the frame lives (the module pages keep room for it).
+  auto* support = new SupportChatButton(this);
+  support->placeInCorner(this, content_);
 }
 
 QWidget* DashboardScreen::buildErrorView() {
@@ -630,6 +624,8 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     Json summary = co_await fetchingSummary;
     auto listing = shared.reload();
     RentalSnapshot list = co_await listing;
+    // The page may have closed while the list was read.
+    if (!self) co_return LoadOutcome::Failed;
     auto preparing = prepare(list, false);
     PreparedList prepared = co_await preparing;
     Json due;
