@@ -477,6 +477,31 @@ QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, Recor
   co_return decoded.records;
 }
 
+QCoro::Task<record_set::ObjectReply> ApiService::getObjectRecords(QString path, QString failure,
+                                                                  std::vector<record_set::ListMember> lists) {
+  auto fetching = httpGet(url(path), authHeaders());
+  Reply reply = co_await fetching;
+  if (reply.status != 200) throw AppError(failure);
+  struct Decoded {
+    std::shared_ptr<record_set::ObjectReply> value;
+    std::exception_ptr failure;
+  };
+  auto decoding = QtConcurrent::run([reply = std::move(reply), lists = std::move(lists)]() mutable {
+    Decoded out;
+    try {
+      QByteArray text = reply.textUtf8();
+      reply.body = QByteArray();  // the records keep the text; nothing else holds it
+      out.value = std::make_shared<record_set::ObjectReply>(record_set::decodeObject(std::move(text), lists));
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  });
+  Decoded decoded = co_await decoding;
+  if (decoded.failure) std::rethrow_exception(decoded.failure);
+  co_return std::move(*decoded.value);
+}
+
 QCoro::Task<Json> ApiService::postJson(QString path, Json body, int accept, QString failure,
                                        Shape shape) {
   QByteArray bytes = json_write::writeBytes(body);

@@ -132,6 +132,10 @@ public:
                                       double dailyRate, double purchasePrice, qint64 quantity);
   static QCoro::Task<> deleteItem(qint64 itemId);
   static QCoro::Task<Json> fetchItemTransactions(qint64 itemId);
+  // The same reply with its lists ("rentals", "purchases") as compact records and the rest
+  // ("item") decoded whole.
+  static QCoro::Task<record_set::ObjectReply> fetchItemTransactions(qint64 itemId,
+                                                                    std::vector<record_set::ListMember> lists);
 
   static QCoro::Task<Json> fetchItemCategories();
   static QCoro::Task<Json> storeItemCategory(QString name, std::optional<QString> description);
@@ -195,6 +199,7 @@ public:
   // --- Finance and reports ---------------------------------------------------------------
 
   static QCoro::Task<Json> fetchPartners();
+  static QCoro::Task<Records> fetchPartners(RecordFields fields);
   static QCoro::Task<Json> createPartner(QString name, QString phone, QString address,
                                          double profitPercent);
   static QCoro::Task<Json> updatePartner(qint64 partnerId, QString name, QString phone,
@@ -206,6 +211,7 @@ public:
   static QCoro::Task<Json> createPartnerPayment(qint64 partnerId, double amount, QString notes);
 
   static QCoro::Task<Json> fetchCapitalTransactions(qint64 partnerId);
+  static QCoro::Task<Records> fetchCapitalTransactions(qint64 partnerId, RecordFields fields);
   // The partner's id goes into the path only; `item_id` is always sent as null.
   static QCoro::Task<Json> storeCapitalTransaction(qint64 partnerId, QString type, double amount,
                                                    QString date, std::optional<QString> note);
@@ -384,6 +390,10 @@ private:
                                    reply_limit::Size size = reply_limit::Size::Ordinary);
   // A read of a list into compact records, decoded on a worker thread.
   static QCoro::Task<Records> getRecords(QString path, QString failure, RecordFields fields);
+  // A read of an object whose members hold lists, the lists into compact records, decoded on a
+  // worker thread.
+  static QCoro::Task<record_set::ObjectReply> getObjectRecords(QString path, QString failure,
+                                                               std::vector<record_set::ListMember> lists);
   static QCoro::Task<Json> postJson(QString path, Json body, int accept, QString failure,
                                     Shape shape = Shape::Object);
   static QCoro::Task<Json> putJson(QString path, Json body, QString failure);

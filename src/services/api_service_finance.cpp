@@ -56,6 +56,11 @@ QCoro::Task<Json> ApiService::fetchPartners() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchPartners(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/partners"), QStringLiteral("Failed to load partners"), std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::createPartner(QString name, QString phone, QString address,
                                             double profitPercent) {
   auto saving = postJson(QStringLiteral("/partners"),
@@ -103,6 +108,12 @@ QCoro::Task<Json> ApiService::fetchCapitalTransactions(qint64 partnerId) {
   auto loading = getJson(idPath("/partners/", partnerId, "/capital-transactions"),
                          QStringLiteral("Failed to load capital transactions"), Shape::Array);
   co_return co_await loading;
+}
+
+QCoro::Task<Records> ApiService::fetchCapitalTransactions(qint64 partnerId, RecordFields fields) {
+  auto reading = getRecords(idPath("/partners/", partnerId, "/capital-transactions"),
+                            QStringLiteral("Failed to load capital transactions"), std::move(fields));
+  co_return co_await reading;
 }
 
 QCoro::Task<Json> ApiService::storeCapitalTransaction(qint64 partnerId, QString type,

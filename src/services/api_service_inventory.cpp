@@ -83,6 +83,13 @@ QCoro::Task<Json> ApiService::fetchItemTransactions(qint64 itemId) {
   co_return co_await loading;
 }
 
+QCoro::Task<record_set::ObjectReply> ApiService::fetchItemTransactions(qint64 itemId,
+                                                                       std::vector<record_set::ListMember> lists) {
+  auto reading = getObjectRecords(idPath("/items/", itemId, "/transactions"),
+                                  QStringLiteral("Failed to load item transactions"), std::move(lists));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::fetchItemCategories() {
   auto loading = getJson(QStringLiteral("/item-categories"),
                          QStringLiteral("Failed to load item categories"), Shape::Array);

@@ -1,5 +1,6 @@
 #include "services/record_set.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -114,6 +115,52 @@ public:
   }
 
   std::uint64_t allFields() const { return all_; }
+
+  // An empty set over a reply's text (shared, not copied).
+  static std::shared_ptr<RecordSet> over(const QByteArray& text) {
+    auto set = std::make_shared<RecordSet>();
+    set->reply_ = text;
+    return set;
+  }
+
+  // Lays down the records of `list` (its elements lie in containers `outer` levels deep) into
+  // `set`, whose reply_ already holds the text the parser reads.
+  static void readList(RecordSet& set, const RecordFields& fields, od::array& list, od::document& doc, size_t outer) {
+    RecordSetBuilder b(set, fields);
+    // A guess of the count (records of a few hundred bytes), so that the tables seldom grow.
+    set.spans_.reserve(size_t(set.reply_.size()) / 256 + 16);
+    set.slots_.reserve(set.spans_.capacity() * fields.size());
+    for (auto element : list) {
+      od::value v;
+      check(element.get(v));
+      od::json_type elementType{};
+      check(v.type().get(elementType));
+      b.begin();
+      if (elementType == od::json_type::object) {
+        // The record's own text runs from its "{" to just before what follows it.
+        const char* start = nullptr;
+        check(v.current_location().get(start));
+        od::object object;
+        check(v.get_object().get(object));
+        b.readObject(object, 0, b.allFields(), outer + 1);
+        const char* end = nullptr;
+        check(doc.current_location().get(end));
+        b.finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
+      } else if (elementType == od::json_type::array) {
+        b.finish(json_scan::containerText(v, elementType, outer));
+      } else {
+        // A scalar in place of a record: a record without fields (checked as the reader would).
+        const std::string_view token = json_scan::trimmed(v.raw_json_token());
+        json_scan::readScalar(v, outer);
+        b.finish(token);
+      }
+    }
+    set.spans_.shrink_to_fit();
+    set.search_.shrink_to_fit();
+    set.slots_.shrink_to_fit();
+    set.extra_.shrink_to_fit();
+    set.searchText_.shrink_to_fit();
+  }
 
 private:
   // The value of the fields in `fields` (all with the same path).
@@ -308,76 +355,112 @@ Records decode(std::string_view utf8, const RecordFields& fields) {
   return decode(std::move(text), fields);
 }
 
-Records decode(QByteArray reply, const RecordFields& fields) {
-  auto set = std::make_shared<RecordSet>();
-  if (reply.data_ptr().freeSpaceAtEnd() < paddedForDecode()) {
-    // No room for the parser's padding: a copy with room.
-    QByteArray padded;
-    padded.reserve(reply.size() + paddedForDecode());
-    padded.append(reply);
-    reply = std::move(padded);
-  }
-  set->reply_ = std::move(reply);
-  const std::string_view utf8(set->reply_.constData(), size_t(set->reply_.size()));
-  RecordSetBuilder b(*set, fields);
-  // A guess of the count (records of a few hundred bytes), so that the tables seldom grow.
-  set->spans_.reserve(utf8.size() / 256 + 16);
-  set->slots_.reserve(set->spans_.capacity() * fields.size());
+namespace {
 
-  // A parser of its own: its buffers (as large as the reply) go when the decode ends.
+// The reply with room after its text for the parser's padding (a copy only when it has none).
+QByteArray padded(QByteArray reply) {
+  if (reply.data_ptr().freeSpaceAtEnd() >= paddedForDecode()) return reply;
+  QByteArray out;
+  out.reserve(reply.size() + paddedForDecode());
+  out.append(reply);
+  return out;
+}
+
+// The general reader's words for a value of the wrong shape.
+QString shapeOf(std::string_view utf8) {
+  const Json whole = decodeJson(utf8);
+  return whole.is_object()    ? QStringLiteral("an object")
+         : whole.is_array()   ? QStringLiteral("a list")
+         : whole.is_string()  ? QStringLiteral("a string")
+         : whole.is_boolean() ? QStringLiteral("a bool")
+         : whole.is_null()    ? QStringLiteral("null")
+                              : QStringLiteral("a number");
+}
+
+// Parses a reply kept in `text` (padded) with a parser of its own: its buffers (as large as the
+// reply) go when the decode ends.
+struct Parse {
   od::parser parser;
-  check(parser.allocate(std::max<size_t>(utf8.size(), 64), json_scan::kMaxDepth));
   od::document doc;
-  const size_t room = utf8.size() + size_t(set->reply_.data_ptr().freeSpaceAtEnd());
-  check(parser.iterate(set->text(), utf8.size(), room).get(doc));
-  od::json_type type{};
-  check(doc.type().get(type));
-  if (type != od::json_type::array) {
-    // The general reader's words for a reply of the wrong shape.
-    const Json whole = decodeJson(utf8);
-    const QString what = whole.is_object()    ? QStringLiteral("an object")
-                         : whole.is_string()  ? QStringLiteral("a string")
-                         : whole.is_boolean() ? QStringLiteral("a bool")
-                         : whole.is_null()    ? QStringLiteral("null")
-                                              : QStringLiteral("a number");
-    throw AppError::type(QStringLiteral("Expected a JSON list in the reply, got ") + what);
+  explicit Parse(const QByteArray& text) {
+    const size_t size = size_t(text.size());
+    check(parser.allocate(std::max<size_t>(size, 64), json_scan::kMaxDepth));
+    const size_t room = size_t(std::max(text.capacity(), text.size()));
+    check(parser.iterate(text.constData(), size, room).get(doc));
+  }
+  od::json_type type() {
+    od::json_type t{};
+    check(doc.type().get(t));
+    return t;
+  }
+  // Anything after the value is an unreadable reply.
+  void end() {
+    const char* rest = nullptr;
+    if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
+  }
+};
+
+}  // namespace
+
+Records decode(QByteArray reply, const RecordFields& fields) {
+  const std::shared_ptr<RecordSet> set = RecordSetBuilder::over(padded(std::move(reply)));
+  Parse parse(set->reply_);
+  if (parse.type() != od::json_type::array) {
+    const std::string_view utf8(set->reply_.constData(), size_t(set->reply_.size()));
+    throw AppError::type(QStringLiteral("Expected a JSON list in the reply, got ") + shapeOf(utf8));
   }
   od::array list;
-  check(doc.get_array().get(list));
-  for (auto element : list) {
-    od::value v;
-    check(element.get(v));
-    od::json_type elementType{};
-    check(v.type().get(elementType));
-    b.begin();
-    if (elementType == od::json_type::object) {
-      // The record's own text runs from its "{" to just before what follows it.
-      const char* start = nullptr;
-      check(v.current_location().get(start));
-      od::object object;
-      check(v.get_object().get(object));
-      b.readObject(object, 0, b.allFields(), 2);
-      const char* end = nullptr;
-      check(doc.current_location().get(end));
-      b.finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
-    } else if (elementType == od::json_type::array) {
-      b.finish(json_scan::containerText(v, elementType, 1));
-    } else {
-      // A scalar in place of a record: a record without fields (checked as the reader would).
-      const std::string_view token = json_scan::trimmed(v.raw_json_token());
-      json_scan::readScalar(v, 1);
-      b.finish(token);
-    }
-  }
-  // Anything after the list is an unreadable reply.
-  const char* rest = nullptr;
-  if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
-  set->spans_.shrink_to_fit();
-  set->search_.shrink_to_fit();
-  set->slots_.shrink_to_fit();
-  set->extra_.shrink_to_fit();
-  set->searchText_.shrink_to_fit();
+  check(parse.doc.get_array().get(list));
+  RecordSetBuilder::readList(*set, fields, list, parse.doc, 1);
+  parse.end();
   return set;
+}
+
+ObjectReply decodeObject(QByteArray reply, const std::vector<ListMember>& lists) {
+  ObjectReply out;
+  out.rest = Json::object();
+  out.lists.assign(lists.size(), none());
+  const QByteArray text = padded(std::move(reply));
+  Parse parse(text);
+  if (parse.type() != od::json_type::object) {
+    const std::string_view utf8(text.constData(), size_t(text.size()));
+    throw AppError::type(QStringLiteral("Expected a JSON object in the reply, got ") + shapeOf(utf8));
+  }
+  od::object object;
+  check(parse.doc.get_object().get(object));
+  for (auto field : object) {
+    const std::string key(json_scan::fieldKey(field));
+    od::value v;
+    check(field.value().get(v));
+    od::json_type type{};
+    check(v.type().get(type));
+    const auto listed = std::find_if(lists.begin(), lists.end(), [&key](const ListMember& m) { return m.key == key; });
+    if (listed != lists.end()) {
+      // A member named twice counts as the reader counts it: the last one.
+      Records& records = out.lists[size_t(listed - lists.begin())];
+      records = none();
+      if (type == od::json_type::array) {
+        const std::shared_ptr<RecordSet> set = RecordSetBuilder::over(text);
+        od::array list;
+        check(v.get_array().get(list));
+        RecordSetBuilder::readList(*set, listed->fields, list, parse.doc, 2);
+        records = set;
+      } else {
+        json_scan::skipValue(v, 1);
+      }
+      continue;
+    }
+    std::string_view raw;
+    if (type == od::json_type::array || type == od::json_type::object) {
+      raw = json_scan::containerText(v, type, 1);
+    } else {
+      raw = json_scan::trimmed(v.raw_json_token());
+      json_scan::readScalar(v, 1);
+    }
+    out.rest[key] = decodeJson(raw);
+  }
+  parse.end();
+  return out;
 }
 
 }  // namespace record_set

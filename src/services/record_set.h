@@ -140,6 +140,21 @@ namespace record_set {
 // parser's padding after its text: see paddedForDecode).
 Records decode(QByteArray utf8, const RecordFields& fields);
 Records decode(std::string_view utf8, const RecordFields& fields);
+// A reply that is one object whose members hold lists, such as an item's history
+// ({"item": {...}, "rentals": [...], "purchases": [...]}): the records of each list member asked
+// for, and the object's other members decoded whole.
+struct ListMember {
+  std::string key;
+  RecordFields fields;
+};
+struct ObjectReply {
+  Json rest;                   // the other members, as the general reader gives them
+  std::vector<Records> lists;  // one per member asked for, in that order; empty where the member
+                               // is absent or holds no list
+};
+// Fails as decode() does, with "Expected a JSON object in the reply, got ..." when the reply is
+// not an object. Every list keeps the same reply bytes (shared, not copied).
+ObjectReply decodeObject(QByteArray utf8, const std::vector<ListMember>& lists);
 // The room a reply's array needs after its text so that decode() keeps it without a copy.
 qsizetype paddedForDecode();
 // An empty set (the model's start).

@@ -22,6 +22,20 @@ RecordListModel::RecordListModel(Describe describe, QObject* parent)
 void RecordListModel::setRecords(Records records) {
   beginResetModel();
   records_ = records ? std::move(records) : record_set::none();
+  ordered_ = false;
+  order_ = {};
+  applyFilter();
+  endResetModel();
+}
+
+void RecordListModel::setRecords(Records records, std::vector<size_t> order) {
+  beginResetModel();
+  records_ = records ? std::move(records) : record_set::none();
+  // Only indexes of records the set holds.
+  const size_t size = records_->size();
+  std::erase_if(order, [size](size_t i) { return i >= size; });
+  ordered_ = true;
+  order_ = std::move(order);
   applyFilter();
   endResetModel();
 }
@@ -38,15 +52,17 @@ void RecordListModel::applyFilter() {
   filtered_ = bool(keep_);
   if (!filtered_) return;
   const RecordSet& set = *records_;
-  visible_.reserve(set.size());
-  for (size_t i = 0; i < set.size(); ++i) {
+  const size_t shown = ordered_ ? order_.size() : set.size();
+  visible_.reserve(shown);
+  for (size_t row = 0; row < shown; ++row) {
+    const size_t i = ordered_ ? order_[row] : row;
     if (keep_(set, i)) visible_.push_back(i);
   }
 }
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(filtered_ ? visible_.size() : records_->size());
+  return int(filtered_ ? visible_.size() : ordered_ ? order_.size() : records_->size());
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {

@@ -68,14 +68,18 @@ public:
 
   explicit RecordListModel(Describe describe, QObject* parent = nullptr);
 
-  // The loaded records (the filter is applied again).
+  // The loaded records (the filter is applied again), in their own order or in `order` (the
+  // indexes of the records to show, in the order shown: a page that sorts them).
   void setRecords(Records records);
+  void setRecords(Records records, std::vector<size_t> order);
   // Shows only the records `keep` accepts (all of them without one).
   void setFilter(Keep keep);
 
   const Records& records() const { return records_; }
   // The index in records() of the record shown in `row`.
-  size_t recordAt(int row) const { return filtered_ ? visible_[size_t(row)] : size_t(row); }
+  size_t recordAt(int row) const {
+    return filtered_ ? visible_[size_t(row)] : ordered_ ? order_[size_t(row)] : size_t(row);
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -87,6 +91,8 @@ private:
   Records records_;
   bool filtered_ = false;
   std::vector<size_t> visible_;
+  bool ordered_ = false;
+  std::vector<size_t> order_;
 };
 
 // Bottom room and the empty view come from ui::ListView (ui/list_view.h).

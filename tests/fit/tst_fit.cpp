@@ -462,7 +462,7 @@ private Q_SLOTS:
       QCOMPARE(labels, (QStringList{"Item", "Cost"}));
       QCOMPARE(form->findChildren<QLabel*>(QStringLiteral("fieldCaption")).last()->buddy(), cost);
     }
-    test_support::AppFixture app(new PartnerFormScreen(std::nullopt, Json::array()), true);
+    test_support::AppFixture app(new PartnerFormScreen(std::nullopt, record_set::none()), true);
     QWidget* form = app.top()->content();
     QTest::qWait(50);
     test_support::saveScreenshot(&app.root(), QStringLiteral("fit_partner_form"));

@@ -10,6 +10,7 @@
 #include "screens/inventory/item_categories_screen.h"
 #include "screens/inventory/item_detail_screen.h"
 #include "screens/screen_factory.h"
+#include "ui/record_list.h"
 
 using namespace customers_test;
 
@@ -94,55 +95,69 @@ private Q_SLOTS:
 
   // ---- Item detail -------------------------------------------------------------------------------
 
+  // The item's card, then each section under its title, a row per entry in reply order: what
+  // each row says is what it shows.
   void theHistoryShowsOpenReturnedAndCancelledRentals() {
     f.newCase();
     script("GET", "/api/items/7/transactions", test_support::Reply::json(200, historyReply()));
     test_support::AppFixture app;
     ItemDetailScreen* screen = openDetail(app, 7);
     QCOMPARE(labelText(screen, "itemDetailTitle"), QStringLiteral("Generator"));
-    QCOMPARE(labelText(screen, "itemCardRate"), QStringLiteral("Rate: Rs 3,000 · Qty: 5"));
-    QCOMPARE(labelText(screen, "itemCardCost"), QStringLiteral("Cost: Rs 150,000"));
-    QCOMPARE(labelText(screen, "itemCardStatus"), QStringLiteral("RENTED"));
-    QCOMPARE(labelText(screen, "rentalsTitle"), QStringLiteral("RENTALS (3)"));
-    QCOMPARE(labelText(screen, "purchasesTitle"), QStringLiteral("PURCHASES (1)"));
-    const QList<QWidget*> rentals = tiles(screen, "rentalTile");
-    QCOMPARE(rentals.size(), 3);
-    QCOMPARE(labelsIn(rentals, "rentalBadge"), (QStringList{"OPEN", "RETURNED", "CANCELLED"}));
-    // A negative total keeps its minus sign.
-    QCOMPARE(labelsIn(rentals, "rentalTotal"), (QStringList{"Rs 9,000", "Rs -1,500", "Rs 1,200,000"}));
-    QCOMPARE(labelsIn(rentals, "rentalCustomer"), (QStringList{"Ali Raza", "Walk-in", "Sana"}));
-    // 22:30 UTC on 5 March is 6 March here; a date that does not parse is shown as it came.
-    QCOMPARE(labelsIn(rentals, "rentalLine"),
-             (QStringList{"1x · 3 days · 6 Mar 2024", "2x · 1 days · 1 Feb 2024", "1x · 2 days · 05/03/2024"}));
-    // An open rental never shows a return date.
-    QCOMPARE(labelsIn(rentals, "rentalReturn"), (QStringList{"<none>", "→ 2 Feb 2024", "→ 12 Jan 2024"}));
-    const QList<QWidget*> purchases = tiles(screen, "purchaseTile");
-    QCOMPARE(labelsIn(purchases, "purchaseLine"), QStringList{"+2 qty · Rs 150,000/unit"});
-    QCOMPARE(labelsIn(purchases, "purchaseDate"), QStringList{"20 Dec 2023"});
+    ui::RecordListView* list = screen->listView();
+    QVERIFY(isShown(list));
+    // A negative total keeps its minus sign; 22:30 UTC on 5 March is 6 March here; a date that
+    // does not parse is shown as it came; an open rental never shows a return date; a missing
+    // customer is a walk-in.
+    QCOMPARE(rowTexts(list),
+             (QStringList{"Generator, Rate: Rs 3,000 · Qty: 5, Cost: Rs 150,000, RENTED, 5 kVA, petrol",
+                          "RENTALS (3)",
+                          "OPEN, RNT-0031, Rs 9,000, Ali Raza, 1x · 3 days · 6 Mar 2024",
+                          "RETURNED, RNT-0022, Rs -1,500, Walk-in, 2x · 1 days · 1 Feb 2024, → 2 Feb 2024",
+                          "CANCELLED, RNT-0013, Rs 1,200,000, Sana, 1x · 2 days · 05/03/2024, → 12 Jan 2024",
+                          "PURCHASES (1)",
+                          "PUR-0004, Rs 300,000, +2 qty · Rs 150,000/unit, 20 Dec 2023"}));
+    // Only a rental's row has an action, named with its rental.
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      const QList<ui::RowAction> actions = list->actionsOf(row);
+      QCOMPARE(actions.size(), (row >= 2 && row <= 4) ? 1 : 0);
+    }
+    QCOMPARE(list->actionsOf(3).at(0).name, QStringLiteral("Open Rental RNT-0022"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail"));
 
-    // A rental tile opens the rental's detail; closing it reloads this page.
+    // A click on a rental's tile opens the rental's detail; closing it reloads this page.
     const int reads = int(f.requestsTo("/items/7/transactions").size());
-    QTest::mouseClick(static_cast<QAbstractButton*>(rentals[1]), Qt::LeftButton);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(3, ItemDetailScreen::kOpenRental).center());
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("RentalDetailScreen"));
     QTRY_VERIFY(!f.requestsTo("/rentals/22").isEmpty());
     QSignalSpy reloaded(screen, &ItemDetailScreen::loadFinished);
     ui::Navigator::closeRouteOf(app.top()->content());
     QVERIFY(reloaded.wait(10000));
     QCOMPARE(int(f.requestsTo("/items/7/transactions").size()), reads + 1);
+
+    // By keyboard: Enter on a rental's row opens it; on another row it does nothing.
+    QTest::qWait(50);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(app.top()->content(), screen);
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("RentalDetailScreen"));
+    QTRY_VERIFY(!f.requestsTo("/rentals/31").isEmpty());
+    ui::Navigator::closeRouteOf(app.top()->content());
+    QVERIFY(reloaded.wait(10000));
   }
 
   void aReplyWithoutListsShowsEmptySections() {
     f.newCase();
-    script("GET", "/api/items/8/transactions", test_support::Reply::json(200, parse(R"({"item": {"id": 8}})")));
+    script("GET", "/api/items/8/transactions",
+           test_support::Reply::json(200, parse(R"({"item": {"id": 8}, "purchases": {"not": "a list"}})")));
     test_support::AppFixture app;
     ItemDetailScreen* screen = openDetail(app, 8);
     QCOMPARE(labelText(screen, "itemDetailTitle"), QStringLiteral("Item Details"));
-    QCOMPARE(labelText(screen, "itemCardName"), QStringLiteral("-"));
-    QCOMPARE(labelText(screen, "itemCardStatus"), QStringLiteral("AVAILABLE"));
-    QCOMPARE(labelText(screen, "rentalsTitle"), QStringLiteral("RENTALS (0)"));
-    QCOMPARE(labelText(screen, "noRentals"), QStringLiteral("No rentals yet"));
-    QCOMPARE(labelText(screen, "noPurchases"), QStringLiteral("No purchase records"));
+    QCOMPARE(rowTexts(screen->listView()), (QStringList{"-, Rate: Rs 0 · Qty: 0, Cost: Rs 0, AVAILABLE", "RENTALS (0)",
+                                                        "No rentals yet", "PURCHASES (0)", "No purchase records"}));
   }
 
   void aFailedLoadShowsTheReasonAndEditDoesNothing() {
@@ -155,6 +170,48 @@ private Q_SLOTS:
     QTest::mouseClick(child<QAbstractButton>(screen, "itemDetailEdit"), Qt::LeftButton);
     QTest::qWait(50);
     QCOMPARE(app.top()->content(), screen);
+  }
+
+  // A long history is painted rows, not widgets: thousands of rentals and a long name, the
+  // amounts and the last purchase's tile inside the page at both screen sizes.
+  void aLongHistoryIsRows_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+  }
+  void aLongHistoryIsRows() {
+    QFETCH(QSize, window);
+    f.newCase();
+    const QString longName = QStringLiteral("Heavy duty diesel generator with automatic transfer switch and trolley ").repeated(3);
+    Json reply = historyReply();
+    reply["item"]["name"] = longName.toStdString();
+    reply["item"]["description"] = QStringLiteral("Serviced every 250 hours; ").repeated(60).toStdString();
+    Json rentals = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+      Json r = reply["rentals"][i % 3];
+      r["rental_id"] = 1000 + i;
+      r["rental_number"] = QStringLiteral("RNT-%1").arg(i, 5, 10, QLatin1Char('0')).toStdString();
+      r["customer_name"] = longName.toStdString();
+      rentals.push_back(r);
+    }
+    reply["rentals"] = rentals;
+    reply["purchases"][0]["purchase_number"] = longName.toStdString();
+    script("GET", "/api/items/7/transactions", test_support::Reply::json(200, reply));
+    test_support::AppFixture app;
+    app.root().resize(window);
+    ItemDetailScreen* screen = openDetail(app, 7);
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(list->model()->rowCount(), 1 + 1 + 3000 + 1 + 1);
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per rental");
+    QTest::qWait(200);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail_long_") + QString::number(window.width()));
+    // Every row is as wide as the list, whatever its texts.
+    for (int row : {0, 2, 3001, 3003}) QCOMPARE(list->visualRect(list->model()->index(row, 0)).width(), list->viewport()->width());
+    list->scrollToBottom();
+    QTest::qWait(100);
+    const QRect last = list->visualRect(list->model()->index(3003, 0));
+    QVERIFY(list->viewport()->rect().contains(last));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail_long_end_") + QString::number(window.width()));
   }
 
   // ---- Categories --------------------------------------------------------------------------------

@@ -215,6 +215,25 @@ private Q_SLOTS:
     QVERIFY(!empty->isVisible());
   }
 
+  // A page's own order: the rows follow it (records it does not name are not shown), and a
+  // filter keeps it.
+  void orderAndFilter() {
+    Page page(0);
+    page.model->setRecords(records(12), {11, 3, 10, 0, 99, 1});
+    QCOMPARE(page.model->rowCount(), 5);
+    QCOMPARE(page.model->recordAt(0), size_t(11));
+    QCOMPARE(page.model->index(1, 0).data().toString(), QStringLiteral("PO-0004, open"));
+    const std::string needle = record_set::lowerForSearch(QStringLiteral("po-001"));
+    page.model->setFilter([needle](const RecordSet& s, size_t r) { return s.matches(r, needle); });
+    QCOMPARE(page.model->rowCount(), 2);
+    QCOMPARE(page.model->recordAt(0), size_t(11));
+    QCOMPARE(page.model->recordAt(1), size_t(10));
+    page.model->setFilter({});
+    page.model->setRecords(records(3));
+    QCOMPARE(page.model->rowCount(), 3);
+    QCOMPARE(page.model->recordAt(2), size_t(2));
+  }
+
   // A filter shows the records it keeps, in order; the model says which record a row is.
   void filterKeepsOrder() {
     Page page(25);

@@ -120,6 +120,63 @@ private Q_SLOTS:
     QCOMPARE(got, found);
   }
 
+  // An object whose members hold lists: each list asked for as records (sharing the reply's
+  // bytes), empty where the member is missing or no list, a member named twice counting once (the
+  // last); the other members whole.
+  void objectRepliesKeepTheirListsAsRecords() {
+    const std::vector<record_set::ListMember> lists = {{"rentals", fields()}, {"purchases", fields()}, {"absent", fields()}};
+    const record_set::ObjectReply reply = record_set::decodeObject(QByteArray(R"({
+      "item": {"id": 7, "name": "Generator", "tags": [1, {"a": null}]},
+      "purchases": [{"id": 1}],
+      "rentals": [{"id": 31, "name": "Ravi", "address": {"city": "Lahore"}, "lines": [1, 2]}, 5, {"id": 32}],
+      "count": 3,
+      "purchases": [{"id": 2, "name": "Second"}, {"id": 3}],
+      "note": "x\ny"
+    })"), lists);
+    QCOMPARE(reply.lists.size(), size_t(3));
+    const RecordSet& rentals = *reply.lists[0];
+    QCOMPARE(rentals.size(), size_t(3));
+    QCOMPARE(rentals.id(0, Id), std::optional<long long>(31));
+    QCOMPARE(rentals.text(0, City), QStringLiteral("Lahore"));
+    QCOMPARE(rentals.count(0, Lines), 2LL);
+    QVERIFY(rentals.matches(0, "lahore"));
+    QCOMPARE(rentals.rawJson(1), std::string_view("5"));
+    QCOMPARE(rentals.json(2), Json::parse(R"({"id":32})"));
+    QCOMPARE(reply.lists[1]->size(), size_t(2));
+    QCOMPARE(reply.lists[1]->text(0, Name), QStringLiteral("Second"));
+    QCOMPARE(reply.lists[2]->size(), size_t(0));
+    QCOMPARE(reply.rest, Json::parse(R"({"item":{"id":7,"name":"Generator","tags":[1,{"a":null}]},"count":3,"note":"x\ny"})"));
+
+    const record_set::ObjectReply odd =
+        record_set::decodeObject(QByteArray(R"({"rentals": {"id": 1}, "purchases": null})"), lists);
+    QCOMPARE(odd.lists[0]->size(), size_t(0));
+    QCOMPARE(odd.lists[1]->size(), size_t(0));
+    QCOMPARE(odd.rest, Json::object());
+  }
+
+  void refusedObjectReplies_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("a list") << QByteArray("[]") << "Expected a JSON object in the reply, got a list";
+    QTest::newRow("cut short") << QByteArray(R"({"rentals":[{"id":1}])") << "FormatException: ";
+    QTest::newRow("bad record") << QByteArray(R"({"rentals":[{"amount":1.2.3}]})") << "FormatException: ";
+    QTest::newRow("bad other member") << QByteArray(R"({"item":{"a":tru}})") << "FormatException: ";
+    QTest::newRow("after the object") << QByteArray(R"({} {})") << "FormatException: ";
+    QByteArray deep = "{\"rentals\":[{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]}";
+    QTest::newRow("too deep in a record") << deep << "FormatException: ";
+  }
+  void refusedObjectReplies() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, failure);
+    QString got;
+    try {
+      record_set::decodeObject(text, {{"rentals", fields()}});
+    } catch (const AppError& e) {
+      got = e.text();
+    }
+    QVERIFY2(got.startsWith(failure), qPrintable(got));
+  }
+
   // What the general reader refuses is refused, with its words.
   void refusedReplies_data() {
     QTest::addColumn<QByteArray>("text");

@@ -24,6 +24,15 @@ void press(QAbstractButton* b) {
   QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// Clicks an action of a partner's card where it is painted.
+void pressCardAction(PartnersScreen* screen, int row, PartnersScreen::CardAction action) {
+  ui::RecordListView* list = screen->listView();
+  list->scrollTo(list->model()->index(row, 0));
+  const QRect at = list->actionRect(row, action);
+  QVERIFY(!at.isEmpty());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+}
+
 long long addPartner(SyncFixture& f, long long tenant, const char* json) { return f.shop.insert(tenant, "partners", parse(json)); }
 
 const QString kUrdu = QStringLiteral("\u0639\u0644\u06cc \u0634\u0627\u06c1");  // "Ali Shah" in Urdu script
@@ -59,16 +68,16 @@ private Q_SLOTS:
     test_support::AppFixture app(new PartnersScreen());
     auto* screen = shown<PartnersScreen>(app);
     QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("2 partners"));
-    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("partnerCard"));
-    QCOMPARE(cards.size(), 2);
-    QCOMPARE(labelText(cards[0], "partnerName"), QStringLiteral("Imran <b>Khan</b>"));
-    QCOMPARE(child<QLabel>(cards[0], "partnerName")->textFormat(), Qt::PlainText);
-    QCOMPARE(labelText(cards[0], "partnerProfit"), QStringLiteral("34% profit"));
-    QVERIFY(child(cards[0], "partnerPhone") && child(cards[0], "partnerAddress"));
-    QCOMPARE(labelText(cards[1], "partnerName"), QStringLiteral("No name"));
-    QCOMPARE(labelText(cards[1], "partnerInitial"), QStringLiteral("N"));
-    QCOMPARE(labelText(cards[1], "partnerProfit"), QStringLiteral("0% profit"));
-    QVERIFY(!child(cards[1], "partnerPhone") && !child(cards[1], "partnerAddress"));
+    // One painted card per partner, said as it reads (a name is text, never markup); a card
+    // without phone or address has no rows for them and is shorter.
+    ui::RecordListView* grid = screen->listView();
+    QCOMPARE(rowTexts(grid), (QStringList{"Imran <b>Khan</b>, 34% profit, Phone 0300-1234567, Address Model Town",
+                                          "No name, 0% profit"}));
+    QVERIFY(grid->visualRect(grid->model()->index(1, 0)).height() < grid->visualRect(grid->model()->index(0, 0)).height());
+    QStringList actions;
+    for (const ui::RowAction& a : grid->actionsOf(1)) actions << a.name;
+    QCOMPARE(actions, (QStringList{"Capital No name", "Edit No name", "Delete No name"}));
+    QVERIFY(!child(screen, "partnersEmpty")->isVisible());
     QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners"));
   }
@@ -115,7 +124,7 @@ private Q_SLOTS:
     QCOMPARE(f.requestsTo("/partners").at(0).body,
              QByteArray("{\"name\":\"") + kUrduBytes + "\",\"phone\":\"\",\"profit_percent\":33.5,\"address\":\"\"}");
     QVERIFY(snacks.all().contains(snack));
-    QCOMPARE(labelText(screen->findChild<QWidget*>(QStringLiteral("partnerCard")), "partnerName"), kUrdu);
+    QCOMPARE(rowTexts(screen->listView()), QStringList{kUrdu + QStringLiteral(", 34% profit")});
   }
 
   void editCancelAndDelete() {
@@ -125,7 +134,7 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     auto* screen = shown<PartnersScreen>(app);
     // "Cancel" closes the form and the list reloads.
-    press(child<QAbstractButton>(screen, "partnerEdit"));
+    pressCardAction(screen, 0, PartnersScreen::EditAction);
     QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
     QCOMPARE(child<ui::AppBar>(app.top()->content(), "partnerFormBar")->title(), QStringLiteral("Edit Partner"));
     QCOMPARE(child<QLineEdit>(app.top()->content(), "partnerProfitField")->text(), QStringLiteral("40"));
@@ -134,7 +143,7 @@ private Q_SLOTS:
     QVERIFY(waitLoaded(screen));
     QCOMPARE(f.requestsTo("/partners").size(), 1);
     // Update.
-    press(child<QAbstractButton>(screen, "partnerEdit"));
+    pressCardAction(screen, 0, PartnersScreen::EditAction);
     QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
     child<QLineEdit>(app.top()->content(), "partnerProfitField")->setText(QStringLiteral("45"));
     press(child<QAbstractButton>(app.top()->content(), "partnerSave"));
@@ -144,17 +153,18 @@ private Q_SLOTS:
     QCOMPARE(puts.at(0).body, QByteArray(R"({"name":"Sana","phone":"0301","profit_percent":45.0,"address":""})"));
     QVERIFY(snacks.all().contains(QStringLiteral("Partner updated")));
     // Delete asks first.
-    press(child<QAbstractButton>(screen, "partnerDelete"));
+    pressCardAction(screen, 0, PartnersScreen::DeleteAction);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_partner"));
     QCOMPARE(labelText(app.top()->content(), "confirmDialogText"), QStringLiteral("Are you sure you want to delete Sana?"));
     app.navigator().dismissTop();
     QTRY_VERIFY(app.top()->content() == screen);
-    press(child<QAbstractButton>(screen, "partnerDelete"));
+    pressCardAction(screen, 0, PartnersScreen::DeleteAction);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_partner"));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
     QVERIFY(waitLoaded(screen));
     QVERIFY(snacks.all().contains(QStringLiteral("Partner deleted")));
     QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("0 partners"));
+    QVERIFY(child(screen, "partnersEmpty")->isVisible());
   }
 
   void failedLoadShowsErrorAndRefreshRetries() {
@@ -315,17 +325,17 @@ private Q_SLOTS:
     }
     test_support::AppFixture app(new PartnersScreen());
     auto* list = shown<PartnersScreen>(app);
-    press(child<QAbstractButton>(list, "partnerCapital"));
+    pressCardAction(list, 0, PartnersScreen::CapitalAction);
     QTRY_VERIFY(qobject_cast<CapitalTransactionsScreen*>(app.top()->content()));
     auto* ledger = shown<CapitalTransactionsScreen>(app);
     QCOMPARE(labelText(ledger, "sumInvestments"), QStringLiteral("Rs 700"));
     QCOMPARE(labelText(ledger, "sumWithdrawals"), QStringLiteral("Rs 300"));
     QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs 400"));
-    QStringList said;
-    for (auto* c : ledger->findChildren<QWidget*>(QStringLiteral("capitalCard"))) said << c->accessibleName();
-    QCOMPARE(said, (QStringList{"Withdrawal, 3 May 2024, <i>cash</i>, - Rs 300", "Profit Share, 1 May 2024, + Rs 200",
-                                "Initial Investment, 30 Apr 2024, Opening, + Rs 500", "bonus, 1 Jan 2024, Rs 100"}));
-    QCOMPARE(labelText(ledger, "capitalNote"), QStringLiteral("\u2022 <i>cash</i>"));
+    // Newest first; a type outside the table shows its own text and no sign.
+    QCOMPARE(rowTexts(ledger->listView()),
+             (QStringList{"Withdrawal, 3 May 2024, <i>cash</i>, - Rs 300", "Profit Share, 1 May 2024, + Rs 200",
+                          "Initial Investment, 30 Apr 2024, Opening, + Rs 500", "bonus, 1 Jan 2024, Rs 100"}));
+    QCOMPARE(ledger->transactions().size(), size_t(4));
     QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("capital_ledger"));
     // Closing the ledger reloads the partners.
@@ -476,7 +486,7 @@ private Q_SLOTS:
       test_support::AppFixture app(new PartnersScreen());
       SnackLog snacks(app.messenger());
       auto* screen = shown<PartnersScreen>(app);
-      press(child<QAbstractButton>(screen, "partnerCapital"));
+      pressCardAction(screen, 0, PartnersScreen::CapitalAction);
       QTest::qWait(50);
       QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id")});
       QCOMPARE(app.top()->content(), screen);
@@ -531,9 +541,12 @@ private Q_SLOTS:
     test_support::AppFixture app(new PartnersScreen());
     SnackLog snacks(app.messenger());
     auto* screen = shown<PartnersScreen>(app);
-    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("partnerCard"));
-    QCOMPARE(cards.size(), 2);
-    press(edit < 0 ? child<QAbstractButton>(screen, "newPartnerButton") : child<QAbstractButton>(cards[edit], "partnerEdit"));
+    QCOMPARE(screen->listView()->model()->rowCount(), 2);
+    if (edit < 0) {
+      press(child<QAbstractButton>(screen, "newPartnerButton"));
+    } else {
+      pressCardAction(screen, edit, PartnersScreen::EditAction);
+    }
     QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
     auto* form = app.top()->content();
     if (edit < 0) child<QLineEdit>(form, "partnerNameField")->setText(QStringLiteral("Third"));

@@ -5,11 +5,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
@@ -22,14 +27,17 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
-#include "ui/elided_label.h"
 #include "ui/choice_group.h"
+#include "ui/colours.h"
 #include "ui/flow_layout.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -41,10 +49,65 @@ QString capitalRgba(const QColor& c, int alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
+// One transaction card: 62 pixels, 80 with its note line, and a gap of 10 below it.
+constexpr int kCardGap = 10;
+constexpr int kCardPlain = 62;
+constexpr int kCardWithNote = 80;
+
+bool hasNote(const RecordSet& set, size_t record) {
+  const RecordSet::Value note = set.value(record, partners::CapitalNote);
+  return !note.isNull() && !note.text.empty();
+}
+
+// Paints a card from the transaction's fields, made for the rows on screen only.
+class TransactionCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    const bool note = model && hasNote(*model->records(), model->recordAt(index.row()));
+    return {option.rect.width(), (note ? kCardWithNote : kCardPlain) + kCardGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const partners::CapitalCardText t = partners::capitalCardText(*model->records(), model->recordAt(index.row()));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), option.rect.height() - kCardGap);
+    ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
+    const QColor colour = t.type.colour;
+    ui::paintIconTile(p, QRect(card.left() + 12, card.top() + (card.height() - 42) / 2, 42, 42), t.type.glyph, colour,
+                      0.12, 20, 10);
+
+    // At the right: sign, "Rs" and the amount in the type's colour, never pushed out of the card.
+    const QFont amountFont = ui::fontPx(15, 700);
+    const int right = card.right() - 14;
+    const int amountWidth = std::min(card.width() / 3, QFontMetrics(amountFont).horizontalAdvance(t.amount) + 2);
+    ui::paintElided(p, QRect(right - amountWidth + 1, card.top(), amountWidth, card.height()), t.amount, amountFont,
+                    colour, Qt::AlignRight);
+
+    // In the middle: the type's chip, the date and the note.
+    const int left = card.left() + 12 + 42 + 12;
+    const int width = std::max(0, right - amountWidth - 12 - left);
+    QColor chipBack = colour;
+    chipBack.setAlphaF(0.12f);
+    ui::paintPill(p, QRect(left, card.top() + 8, width, 20), t.type.label, ui::fontPx(11, 700), colour, chipBack);
+    ui::paintElided(p, QRect(left, card.top() + 31, width, 17), t.date, ui::fontPx(12), colours::grey500);
+    if (!t.note.isEmpty()) {
+      ui::paintElided(p, QRect(left, card.top() + 50, width, 17), QStringLiteral("\u2022 ") + t.note, ui::fontPx(12),
+                      colours::grey400);
+    }
+    p.restore();
+  }
+};
+
 }  // namespace
 
 CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const QString& partnerName, QWidget* parent)
-    : QWidget(parent), partnerId_(partnerId), partnerName_(partnerName) {
+    : QWidget(parent), partnerId_(partnerId), partnerName_(partnerName), transactions_(record_set::none()) {
   setObjectName(QStringLiteral("CapitalTransactionsScreen"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("CapitalTransactionsScreen { background-color: #F4F6FA; }"));
@@ -61,42 +124,49 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
   errorView_->setObjectName(QStringLiteral("capitalError"));
   body_->addWidget(errorView_);
 
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("capitalScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
+  auto* content = new QWidget(body_);
   content->setObjectName(QStringLiteral("capitalContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#capitalContent { background: #F4F6FA; }"));
   auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 16);
+  inner->setContentsMargins(16, 16, 16, 0);
   inner->setSpacing(10);
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Investments"), QColor::fromRgba(0xFF10B981),
                                                      QStringLiteral("trending_up"), QStringLiteral("sumInvestments"),
-                                                     &investments_, content), 1);
+                                                     &investmentsText_, content), 1);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Withdrawals"), QColor::fromRgba(0xFFEF4444),
                                                      QStringLiteral("arrow_downward"), QStringLiteral("sumWithdrawals"),
-                                                     &withdrawals_, content), 1);
+                                                     &withdrawalsText_, content), 1);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Net Capital"), QColor::fromRgba(0xFF4F46E5),
-                                                     QStringLiteral("wallet"), QStringLiteral("sumNet"), &net_, content), 1);
+                                                     QStringLiteral("wallet"), QStringLiteral("sumNet"), &netText_,
+                                                     content), 1);
   inner->addLayout(summary);
-  empty_ = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),
-                             QStringLiteral("Tap \"New Transaction\" to record one"), content);
-  empty_->setObjectName(QStringLiteral("capitalEmpty"));
-  inner->addWidget(empty_);
-  cards_ = new QWidget(content);
-  cardsLayout_ = new QVBoxLayout(cards_);
-  cardsLayout_->setContentsMargins(0, 0, 0, 0);
-  cardsLayout_->setSpacing(10);
-  inner->addWidget(cards_);
-  inner->addStretch(1);
-  inner->addSpacing(80);
-  scroll->setWidget(content);
-  body_->addWidget(scroll);
-  new ui::PullToRefresh(scroll, [this] { return load(); });
+
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) { return partners::capitalCardSaid(partners::capitalCardText(set, record)); },
+      this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("capitalList"));
+  list_->setAccessibleName(QStringLiteral("Capital transactions"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards with a note are taller: the rows are laid out a batch at a time, so that a long ledger
+  // never holds the window.
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new TransactionCardDelegate(list_));
+  auto* empty = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),
+                                  QStringLiteral("Tap \"New Transaction\" to record one"));
+  empty->setObjectName(QStringLiteral("capitalEmpty"));
+  list_->setEmptyView(empty);
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
 
   newButton_ = ui::makeButton(QStringLiteral("New Transaction"), ui::ButtonVariant::Raised, this);
@@ -117,6 +187,9 @@ void CapitalTransactionsScreen::placeNewButton() {
   const QSize s = newButton_->sizeHint();
   newButton_->setGeometry(width() - s.width() - 24, height() - s.height() - 24, s.width(), s.height());
   newButton_->raise();
+  // The last card scrolls clear of this button and of the support chat button's place above it
+  // (the room for both, as on every page with a button of its own).
+  list_->setBottomRoom(ui::floating::roomBelow(s.height(), true));
 }
 
 QCoro::Task<> CapitalTransactionsScreen::load() {
@@ -128,11 +201,22 @@ QCoro::Task<> CapitalTransactionsScreen::load() {
     auto fetchingPartners = ApiService::fetchPartners();
     Json partners = co_await fetchingPartners;
     if (!self) co_return;
-    auto loading = ApiService::fetchCapitalTransactions(partnerId_);
-    Json rows = co_await loading;
+    auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields());
+    Records rows = co_await loading;
+    if (!self) co_return;
+    // The order and the totals are worked out off the window's thread.
+    struct Ledger {
+      std::vector<size_t> order;
+      partners::CapitalSums sums;
+    };
+    auto working = QtConcurrent::run([rows] { return Ledger{partners::newestFirst(*rows), partners::capitalSums(*rows)}; });
+    Ledger ledger = co_await working;
     if (!self) co_return;
     partners_ = partners.is_array() ? std::move(partners) : Json::array();
-    transactions_ = partners::sortedByDateText(rows);
+    transactions_ = std::move(rows);
+    order_ = std::move(ledger.order);
+    investments_ = ledger.sums.investments;
+    withdrawals_ = ledger.sums.withdrawals;
     loading_ = false;
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -153,64 +237,11 @@ void CapitalTransactionsScreen::redraw() {
     body_->setCurrentIndex(1);
     return;
   }
-  const partners::CapitalSums sums = partners::capitalSums(transactions_);
-  investments_->setText(QStringLiteral("Rs ") + formats::fmt(sums.investments));
-  withdrawals_->setText(QStringLiteral("Rs ") + formats::fmt(sums.withdrawals));
-  net_->setText(QStringLiteral("Rs ") + formats::fmt(sums.net()));
-  while (QLayoutItem* item = cardsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  empty_->setVisible(transactions_.empty());
-  for (const Json& t : transactions_) cardsLayout_->addWidget(txnCard(t));
+  investmentsText_->setText(QStringLiteral("Rs ") + formats::fmt(investments_));
+  withdrawalsText_->setText(QStringLiteral("Rs ") + formats::fmt(withdrawals_));
+  netText_->setText(QStringLiteral("Rs ") + formats::fmt(investments_ - withdrawals_));
+  model_->setRecords(transactions_, order_);
   body_->setCurrentIndex(2);
-}
-
-QWidget* CapitalTransactionsScreen::txnCard(const Json& t) {
-  const partners::CapitalType type = partners::capitalType(json_read::textOf(t, "type"));
-  const QString date = partners::ledgerDate(json_read::member(t, "date"));
-  const QString note = json_read::textOf(t, "note");
-  const QString amount = type.sign + QStringLiteral(" Rs ") + formats::fmt(json_read::readAmount(t, "amount"));
-  auto* card = ui::whiteCard(QStringLiteral("capitalCard"), 12, cards_);
-  QStringList said{type.label, date};
-  if (!note.isEmpty()) said << note;
-  said << amount.trimmed();
-  card->setAccessibleName(said.join(QStringLiteral(", ")));
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(12, 10, 14, 10);
-  row->setSpacing(12);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(42, 42);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(type.glyph, type.colour, 20));
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(capitalRgba(type.colour, 31)));
-  row->addWidget(tile);
-  auto* middle = new QVBoxLayout();
-  middle->setSpacing(3);
-  auto* chip = ui::plainLabel(type.label,
-                              QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;"
-                                             " font-size: 11px; font-weight: 700;")
-                                  .arg(type.colour.name(), capitalRgba(type.colour, 31)),
-                              card);
-  chip->setObjectName(QStringLiteral("capitalType"));
-  middle->addWidget(chip, 0, Qt::AlignLeft);
-  auto* dateLabel = ui::plainLabel(date, QStringLiteral("color: #6B7280; font-size: 12px;"), card);
-  dateLabel->setObjectName(QStringLiteral("capitalDate"));
-  middle->addWidget(dateLabel);
-  if (!note.isEmpty()) {
-    auto* noteLabel = new ui::ElidedLabel(QStringLiteral("\u2022 ") + note, card);
-    noteLabel->setObjectName(QStringLiteral("capitalNote"));
-    noteLabel->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 12px;"));
-    middle->addWidget(noteLabel);
-  }
-  row->addLayout(middle, 1);
-  auto* value = ui::plainLabel(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(type.colour.name()), card);
-  value->setObjectName(QStringLiteral("capitalAmount"));
-  row->addWidget(value);
-  return card;
 }
 
 QCoro::Task<> CapitalTransactionsScreen::openAddForm() {

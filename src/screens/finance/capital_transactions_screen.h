@@ -1,12 +1,13 @@
 #pragma once
 // The capital ledger of one partner: three tiles (Investments, Withdrawals, Net Capital) over one
-// card per transaction, newest date first, and a floating "New Transaction" button; and the form
-// of a new transaction (partner choice, type chips, amount, date, note).
+// painted card per transaction, newest date first (ui/record_list.h), and a floating "New
+// Transaction" button; and the form of a new transaction (partner choice, type chips, amount,
+// date, note).
 //
 // Ledger parts, by objectName: "capitalLoading", "capitalError" (an ErrorView with
-// "retryButton"), "capitalScroll", "sumInvestments", "sumWithdrawals", "sumNet", "capitalEmpty",
-// "capitalCard" (one per transaction; its accessible name is what it says) holding
-// "capitalType", "capitalDate", "capitalNote", "capitalAmount"; "newTransactionButton".
+// "retryButton"), "capitalContent", "sumInvestments", "sumWithdrawals", "sumNet", "capitalList"
+// (the cards; each row says what its card says), "capitalEmpty" (over the list while it has no
+// rows); "newTransactionButton".
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -27,6 +29,8 @@ class QVBoxLayout;
 namespace ui {
 class ChoiceGroup;
 class ErrorView;
+class RecordListModel;
+class RecordListView;
 class Spinner;
 }
 
@@ -36,7 +40,9 @@ public:
   CapitalTransactionsScreen(long long partnerId, const QString& partnerName, QWidget* parent = nullptr);
 
   bool isLoading() const { return loading_; }
-  const Json& transactions() const { return transactions_; }
+  // The transactions as received (the list shows them newest first).
+  const RecordSet& transactions() const { return *transactions_; }
+  ui::RecordListView* listView() const { return list_; }
   QCoro::Task<> load();
   QCoro::Task<> openAddForm();
 
@@ -48,24 +54,25 @@ protected:
 
 private:
   void redraw();
-  QWidget* txnCard(const Json& transaction);
   void placeNewButton();
 
   long long partnerId_;
   QString partnerName_;
   Json partners_ = Json::array();
-  Json transactions_ = Json::array();
+  Records transactions_;
+  std::vector<size_t> order_;  // newest first
+  double investments_ = 0;
+  double withdrawals_ = 0;
   bool loading_ = true;
   std::optional<QString> error_;
 
   QStackedWidget* body_ = nullptr;
   ui::ErrorView* errorView_ = nullptr;
-  QLabel* investments_ = nullptr;
-  QLabel* withdrawals_ = nullptr;
-  QLabel* net_ = nullptr;
-  QWidget* empty_ = nullptr;
-  QWidget* cards_ = nullptr;
-  QVBoxLayout* cardsLayout_ = nullptr;
+  QLabel* investmentsText_ = nullptr;
+  QLabel* withdrawalsText_ = nullptr;
+  QLabel* netText_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
   QPushButton* newButton_ = nullptr;
 };
 

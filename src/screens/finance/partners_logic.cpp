@@ -26,14 +26,22 @@ std::variant<double, QString> readProfitPercent(const QString& text) {
 
 QString profitPercentMessage() { return QStringLiteral("Profit % must be a number from 0 to 100"); }
 
-double othersProfitPercent(const Json& partners, std::optional<long long> editedId) {
+const RecordFields& partnerFields() {
+  static const RecordFields fields = {{"id"}, {"name"}, {"phone"}, {"address"}, {"profit_percent"}};
+  return fields;
+}
+
+double othersProfitPercent(const RecordSet& partners, std::optional<long long> editedId) {
   double sum = 0;
-  if (!partners.is_array()) return sum;
-  for (const Json& p : partners) {
-    if (editedId && readId(p, "id") == editedId) continue;
-    sum += readAmount(p, "profit_percent");
+  for (size_t i = 0; i < partners.size(); ++i) {
+    if (editedId && partners.id(i, PartnerId) == editedId) continue;
+    sum += partners.amount(i, PartnerProfit);
   }
   return sum;
+}
+
+double othersProfitPercent(const Json& partners, std::optional<long long> editedId) {
+  return othersProfitPercent(*RecordSet::fromJson(partners, partnerFields()), editedId);
 }
 
 std::optional<QString> profitTotalProblem(double others, double percent) {
@@ -45,6 +53,10 @@ std::optional<QString> profitTotalProblem(double others, double percent) {
       .arg(shown(others), shown(room));
 }
 
+QString partnerShownName(const RecordSet& partners, size_t record) {
+  return partners.text(record, PartnerName, QStringLiteral("No name"));
+}
+
 QString partnerShownName(const Json& partner) { return textOf(partner, "name", QStringLiteral("No name")); }
 
 QString initialOf(const QString& shownName) {
@@ -53,8 +65,29 @@ QString initialOf(const QString& shownName) {
   return shownName.left(1).toUpper();
 }
 
+QString profitChipText(const RecordSet& partners, size_t record) {
+  return formats::fmt(partners.amount(record, PartnerProfit)) + QStringLiteral("% profit");
+}
+
 QString profitChipText(const Json& partner) {
-  return formats::fmt(readAmount(partner, "profit_percent")) + QStringLiteral("% profit");
+  return profitChipText(*RecordSet::fromJson(Json::array({partner}), partnerFields()), 0);
+}
+
+PartnerCardText partnerCardText(const RecordSet& partners, size_t record) {
+  PartnerCardText t;
+  t.name = partnerShownName(partners, record);
+  t.initial = initialOf(t.name);
+  t.chip = profitChipText(partners, record);
+  t.phone = partners.text(record, PartnerPhone);
+  t.address = partners.text(record, PartnerAddress);
+  return t;
+}
+
+QString partnerCardSaid(const PartnerCardText& t) {
+  QStringList said{t.name, t.chip};
+  if (!t.phone.isEmpty()) said << QStringLiteral("Phone ") + t.phone;
+  if (!t.address.isEmpty()) said << QStringLiteral("Address ") + t.address;
+  return said.join(QStringLiteral(", "));
 }
 
 const RecordFields& paymentFields() {
@@ -144,33 +177,79 @@ CapitalType capitalType(const QString& key) {
   return {key, key, QString(), QColor::fromRgba(0xFF6B7280), QStringLiteral("help"), CapitalTotal::None};
 }
 
-CapitalSums capitalSums(const Json& transactions) {
+const RecordFields& capitalFields() {
+  static const RecordFields fields = {{"type"}, {"amount"}, {"date"}, {"note"}};
+  return fields;
+}
+
+CapitalSums capitalSums(const RecordSet& transactions) {
+  // The keys of each total, as the reply's text holds them.
+  std::vector<std::string> investments, withdrawals;
+  for (const CapitalType& t : capitalTypes()) {
+    if (t.total == CapitalTotal::Investments) investments.push_back(t.key.toStdString());
+    if (t.total == CapitalTotal::Withdrawals) withdrawals.push_back(t.key.toStdString());
+  }
+  const auto isOneOf = [&transactions](size_t r, const std::vector<std::string>& keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const std::string& key) { return transactions.stringIs(r, CapitalTypeKey, key); });
+  };
   CapitalSums s;
-  if (!transactions.is_array()) return s;
-  for (const Json& t : transactions) {
-    const CapitalType type = capitalType(json_read::stringOf(t, "type"));
-    if (type.total == CapitalTotal::Investments) s.investments += readAmount(t, "amount");
-    if (type.total == CapitalTotal::Withdrawals) s.withdrawals += readAmount(t, "amount");
+  for (size_t r = 0; r < transactions.size(); ++r) {
+    if (isOneOf(r, investments)) {
+      s.investments += transactions.amount(r, CapitalAmount);
+    } else if (isOneOf(r, withdrawals)) {
+      s.withdrawals += transactions.amount(r, CapitalAmount);
+    }
   }
   return s;
 }
 
+CapitalSums capitalSums(const Json& transactions) {
+  return capitalSums(*RecordSet::fromJson(transactions, capitalFields()));
+}
+
+std::vector<size_t> newestFirst(const RecordSet& transactions) {
+  const auto dateOf = [&transactions](size_t r) {
+    const RecordSet::Value v = transactions.value(r, CapitalDate);
+    return v.isNull() ? std::string_view() : v.text;
+  };
+  std::vector<size_t> order(transactions.size());
+  for (size_t r = 0; r < order.size(); ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&dateOf](size_t a, size_t b) { return dateOf(a) > dateOf(b); });
+  return order;
+}
+
 Json sortedByDateText(const Json& transactions) {
-  std::vector<Json> rows;
-  if (transactions.is_array()) rows.assign(transactions.begin(), transactions.end());
-  std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-    return textOf(a, "date") > textOf(b, "date");
-  });
   Json out = Json::array();
-  for (Json& r : rows) out.push_back(std::move(r));
+  if (!transactions.is_array()) return out;
+  for (const size_t r : newestFirst(*RecordSet::fromJson(transactions, capitalFields()))) out.push_back(transactions[r]);
   return out;
+}
+
+QString ledgerDate(const QString& text) {
+  if (const auto d = formats::parseDatePart(text)) return formats::dayMonthYear(*d);
+  return text;
 }
 
 QString ledgerDate(const Json& value) {
   if (value.is_null()) return {};
-  const QString text = json_read::textForm(value);
-  if (const auto d = formats::parseDatePart(text)) return formats::dayMonthYear(*d);
-  return text;
+  return ledgerDate(json_read::textForm(value));
+}
+
+CapitalCardText capitalCardText(const RecordSet& transactions, size_t record) {
+  CapitalCardText t;
+  t.type = capitalType(transactions.text(record, CapitalTypeKey));
+  t.date = transactions.isNull(record, CapitalDate) ? QString() : ledgerDate(transactions.text(record, CapitalDate));
+  t.note = transactions.text(record, CapitalNote);
+  t.amount = t.type.sign + QStringLiteral(" Rs ") + formats::fmt(transactions.amount(record, CapitalAmount));
+  return t;
+}
+
+QString capitalCardSaid(const CapitalCardText& t) {
+  QStringList said{t.type.label, t.date};
+  if (!t.note.isEmpty()) said << t.note;
+  said << t.amount.trimmed();
+  return said.join(QStringLiteral(", "));
 }
 
 std::variant<double, QString> readCapitalAmount(const QString& text) {

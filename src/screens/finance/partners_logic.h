@@ -17,22 +17,42 @@ namespace partners {
 
 // Every number typed in these forms is read by the forms' shared rule (core/typed_number.h).
 
+// What the partners page reads of each partner (services/record_set.h), in the order of
+// partnerFields().
+enum PartnerField { PartnerId, PartnerName, PartnerPhone, PartnerAddress, PartnerProfit };
+const RecordFields& partnerFields();
+
 // The Profit % field read as a number from 0 to 100 (blanks around allowed), or the message.
 std::variant<double, QString> readProfitPercent(const QString& text);
 // The message shown when the Profit % field does not read as a number from 0 to 100.
 QString profitPercentMessage();
 // The sum of `profit_percent` over the partners other than the one with `editedId` (all of them
 // for a new partner); unreadable shares count 0.
+double othersProfitPercent(const RecordSet& partners, std::optional<long long> editedId);
 double othersProfitPercent(const Json& partners, std::optional<long long> editedId);
 // Why `percent` cannot be given: it would bring the partners' total above 100 (a share of 0
 // always can). The message names what the others already hold.
 std::optional<QString> profitTotalProblem(double others, double percent);
 // The name a card shows: the text form of `name`, "No name" when absent.
+QString partnerShownName(const RecordSet& partners, size_t record);
 QString partnerShownName(const Json& partner);
 // The first character of a shown name, upper-cased; "?" for the empty text.
 QString initialOf(const QString& shownName);
 // "34% profit" for 33.5 (absent or unreadable counts 0).
+QString profitChipText(const RecordSet& partners, size_t record);
 QString profitChipText(const Json& partner);
+
+// What a partner card shows.
+struct PartnerCardText {
+  QString name;     // "No name" when absent
+  QString initial;
+  QString chip;     // "34% profit"
+  QString phone;    // empty: no phone row
+  QString address;  // empty: no address row
+};
+PartnerCardText partnerCardText(const RecordSet& partners, size_t record);
+// What the card says, as assistive technology reads it: name, chip, "Phone ...", "Address ...".
+QString partnerCardSaid(const PartnerCardText& card);
 
 // --- Partner payments ---------------------------------------------------------------------
 
@@ -89,15 +109,33 @@ struct CapitalSums {
   double withdrawals = 0;
   double net() const { return investments - withdrawals; }
 };
+// What the ledger reads of each transaction, in the order of capitalFields().
+enum CapitalField { CapitalTypeKey, CapitalAmount, CapitalDate, CapitalNote };
+const RecordFields& capitalFields();
+
+CapitalSums capitalSums(const RecordSet& transactions);
 CapitalSums capitalSums(const Json& transactions);
 
-// The transactions ordered by the text form of `date` (empty when absent), greatest first; equal
-// texts keep their order.
+// The order of the ledger: by the text form of `date` (empty when absent), greatest first;
+// equal texts keep their order. The indexes of the records, in that order.
+std::vector<size_t> newestFirst(const RecordSet& transactions);
 Json sortedByDateText(const Json& transactions);
 
 // The date of a card: "5 Mar 2024" from 2024-03-05 or 2024-03-05T10:00:00; a text that is not a
 // date unchanged; absent: empty.
+QString ledgerDate(const QString& text);
 QString ledgerDate(const Json& value);
+
+// What a transaction card shows.
+struct CapitalCardText {
+  CapitalType type;
+  QString date;
+  QString note;    // empty: no note line
+  QString amount;  // "+ Rs 500"; " Rs 100" for a type outside the table
+};
+CapitalCardText capitalCardText(const RecordSet& transactions, size_t record);
+// What the card says: type, date, note, amount.
+QString capitalCardSaid(const CapitalCardText& card);
 // The Amount field of the capital form read as a number above 0, or the message.
 std::variant<double, QString> readCapitalAmount(const QString& text);
 

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
@@ -20,13 +22,15 @@
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/confirm_dialog.h"
-#include "ui/elided_label.h"
-#include "ui/flow_layout.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/spinner.h"
+#include "ui/painting.h"
+#include "ui/record_list.h"
 #include "ui/state_views.h"
 
 
@@ -40,20 +44,175 @@ ui::Navigator* partnersNavigator(QWidget* page) {
 // The snack bars of the partner pages are plain.
 void partnerSnack(const QString& text) { showAppSnackBar(text, 4000); }
 
-QPushButton* cardAction(const QString& name, const QString& text, const QString& icon, const QColor& colour,
-                        QWidget* parent) {
-  auto* b = new QPushButton(ui::icon(icon, colour, 16), text, parent);
-  b->setObjectName(name);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(%2,%3,%4,20); border: 1px solid rgba(%2,%3,%4,64);"
-                                  " border-radius: 8px; padding: 7px; font-weight: 600; }"
-                                  "QPushButton:focus { border: 2px solid %1; }")
-                       .arg(colour.name())
-                       .arg(colour.red())
-                       .arg(colour.green())
-                       .arg(colour.blue()));
-  return b;
+// One partner card: 300 pixels wide, a gap of 16 right of it and below it. Its height depends on
+// the rows it shows (phone, address on one or two lines).
+constexpr int kCardWidth = 300;
+constexpr int kGap = 16;
+constexpr int kPad = 14;
+constexpr int kInfoRow = 18;
+constexpr int kInfoGap = 6;
+constexpr int kActionHeight = 34;
+constexpr int kDeleteWidth = 34;
+constexpr int kActionGap = 6;
+const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
+
+const QFont& infoFont() {
+  static const QFont font = ui::fontPx(12);
+  return font;
 }
+
+// Where the parts of a card lie, from its top-left corner.
+struct CardGeometry {
+  int phoneTop = -1;    // -1: no phone row
+  int addressTop = -1;  // -1: no address row
+  int addressLines = 0;
+  int dividerTop = 0;
+  int actionsTop = 0;
+  int height = 0;
+};
+
+CardGeometry cardGeometry(bool phone, const QString& address) {
+  CardGeometry g;
+  int y = kPad + 48 + 10;
+  if (phone) {
+    g.phoneTop = y;
+    y += kInfoRow + kInfoGap;
+  }
+  if (!address.isEmpty()) {
+    // An address wraps onto a second line where it does not fit one, and is cut after that.
+    const QFontMetrics fm(infoFont());
+    const int room = kCardWidth - 2 * kPad - 22;
+    g.addressTop = y;
+    g.addressLines = fm.horizontalAdvance(address) > room ? 2 : 1;
+    y += std::max(kInfoRow, g.addressLines * fm.lineSpacing() + 2) + kInfoGap;
+  }
+  g.dividerTop = y;
+  g.actionsTop = y + 1 + 10;
+  g.height = g.actionsTop + kActionHeight + 12;
+  return g;
+}
+
+CardGeometry cardGeometry(const RecordSet& set, size_t record) {
+  const RecordSet::Value phone = set.value(record, partners::PartnerPhone);
+  return cardGeometry(!phone.isNull() && !phone.text.empty(), set.text(record, partners::PartnerAddress));
+}
+
+// The action at `index` (Capital, Edit, delete) on a card painted in `card`.
+QRect actionRect(const QRect& card, const CardGeometry& g, int index) {
+  const int halves = (card.width() - 2 * kPad - kDeleteWidth - 2 * kActionGap) / 2;
+  const int top = card.top() + g.actionsTop;
+  switch (index) {
+    case 0: return QRect(card.left() + kPad, top, halves, kActionHeight);
+    case 1: return QRect(card.left() + kPad + halves + kActionGap, top, halves, kActionHeight);
+    default: return QRect(card.left() + card.width() - kPad - kDeleteWidth, top, kDeleteWidth, kActionHeight);
+  }
+}
+
+QRect cardRect(const QRect& item) { return QRect(item.left(), item.top(), kCardWidth, item.height() - kGap); }
+
+// "Capital" and "Edit": the glyph and the word in `colour` on the colour at 8 % with a border of
+// it at 25 % (a stronger fill under the mouse); where the keyboard is on it, the ring.
+void paintTextAction(QPainter& p, const QRect& rect, const QString& icon, const QString& text, const QColor& colour,
+                     bool hovered, bool keyboard) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor fill = colour;
+  fill.setAlphaF(hovered ? 0.16f : 0.08f);
+  QColor border = colour;
+  border.setAlphaF(0.25f);
+  p.setBrush(fill);
+  p.setPen(keyboard ? QPen(QColor::fromRgba(ui::kKeyboardRing), 2) : QPen(border, 1));
+  p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  const QFont font = ui::fontPx(13, 600);
+  const QFontMetrics fm(font);
+  const int glyph = 16;
+  const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0, rect.width() - glyph - 6 - 12));
+  const int width = glyph + 6 + fm.horizontalAdvance(shown);
+  const int left = rect.left() + (rect.width() - width) / 2;
+  ui::paintGlyph(p, QPoint(left, rect.top() + (rect.height() - glyph) / 2), icon, colour, glyph);
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawText(QRect(left + glyph + 6, rect.top(), width - glyph - 6 + 2, rect.height()),
+             int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+  p.restore();
+}
+
+// Paints a partner card from the partner's fields, made for the cards on screen only.
+class PartnerCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    const int height = model ? cardGeometry(*model->records(), model->recordAt(index.row())).height : 129;
+    return {kCardWidth + kGap, height + kGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const int row = index.row();
+    const RecordSet& set = *model->records();
+    const size_t record = model->recordAt(row);
+    const partners::PartnerCardText t = partners::partnerCardText(set, record);
+    const CardGeometry g = cardGeometry(set, record);
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card = cardRect(option.rect);
+    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
+
+    // The initial on an indigo-to-violet tile; beside it the name and the profit chip.
+    const QRect tile(card.left() + kPad, card.top() + kPad, 48, 48);
+    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+    gradient.setColorAt(0, kIndigo);
+    gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawRoundedRect(QRectF(tile), 12, 12);
+    p.setFont(ui::fontPx(20, 700));
+    p.setPen(Qt::white);
+    p.drawText(tile, Qt::AlignCenter, t.initial);
+    const int left = tile.right() + 1 + 12;
+    const int width = card.right() - kPad - left;
+    ui::paintElided(p, QRect(left, card.top() + kPad + 2, width, 22), t.name, ui::fontPx(15, 700), colours::grey900);
+    ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), t.chip, ui::fontPx(11, 600), kIndigo,
+                  QColor::fromRgba(0xFFEEF2FF));
+
+    // Phone on one line, the address on one or two.
+    const int textLeft = card.left() + kPad + 22;
+    const int textWidth = card.right() - kPad - textLeft;
+    if (g.phoneTop >= 0) {
+      ui::paintGlyph(p, QPoint(card.left() + kPad, card.top() + g.phoneTop + 2), QStringLiteral("phone"), colours::grey400, 14);
+      ui::paintElided(p, QRect(textLeft, card.top() + g.phoneTop, textWidth, kInfoRow), t.phone, infoFont(),
+                      colours::grey500);
+    }
+    if (g.addressTop >= 0) {
+      ui::paintGlyph(p, QPoint(card.left() + kPad, card.top() + g.addressTop + 2), QStringLiteral("location"),
+                     colours::grey400, 14);
+      ui::paintWrapped(p, QRect(textLeft, card.top() + g.addressTop + 1, textWidth, g.addressLines * 20), t.address,
+                       infoFont(), colours::grey500, g.addressLines);
+    }
+    p.fillRect(QRect(card.left() + kPad, card.top() + g.dividerTop, card.width() - 2 * kPad, 1), colours::grey100);
+
+    // The actions, with the mouse and the keyboard on them.
+    const auto hovered = view->hoveredAction();
+    const std::optional<int> focused = view->hasFocus() && view->currentIndex().row() == row ? view->focusedAction()
+                                                                                            : std::nullopt;
+    const auto state = [&](int id) {
+      return std::pair<bool, bool>{hovered && hovered->first == row && hovered->second == id, focused == id};
+    };
+    auto [capitalHover, capitalKey] = state(PartnersScreen::CapitalAction);
+    paintTextAction(p, actionRect(card, g, 0), QStringLiteral("wallet"), QStringLiteral("Capital"),
+                    QColor::fromRgba(0xFF10B981), capitalHover, capitalKey);
+    auto [editHover, editKey] = state(PartnersScreen::EditAction);
+    paintTextAction(p, actionRect(card, g, 1), QStringLiteral("edit"), QStringLiteral("Edit"),
+                    QColor::fromRgba(0xFF3B82F6), editHover, editKey);
+    auto [deleteHover, deleteKey] = state(PartnersScreen::DeleteAction);
+    ui::paintActionButton(p, actionRect(card, g, 2), QStringLiteral("delete_outline"), colours::red500, deleteHover,
+                          deleteKey);
+    p.restore();
+  }
+};
 
 }  // namespace
 
@@ -62,6 +221,7 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("PartnersScreen { background-color: #F4F6FA; }"));
   state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
   state_.loading = true;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -85,14 +245,14 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
 
   auto* page = new QWidget(body_);
   auto* pageColumn = new QVBoxLayout(page);
-  pageColumn->setContentsMargins(16, 16, 16, 0);
+  pageColumn->setContentsMargins(16, 16, 0, 0);
   pageColumn->setSpacing(16);
   auto* toolbar = ui::whiteCard(QStringLiteral("partnersToolbar"), 12, page);
   auto* tools = new QHBoxLayout(toolbar);
   tools->setContentsMargins(14, 10, 12, 10);
   tools->setSpacing(10);
   auto* groupIcon = new QLabel(toolbar);
-  groupIcon->setPixmap(ui::iconPixmap(QStringLiteral("groups"), QColor(0x4F, 0x46, 0xE5), 22));
+  groupIcon->setPixmap(ui::iconPixmap(QStringLiteral("groups"), kIndigo, 22));
   tools->addWidget(groupIcon);
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #374151; font-size: 14px; font-weight: 600;"), toolbar);
   count_->setObjectName(QStringLiteral("partnerCount"));
@@ -103,39 +263,72 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   connect(add, &QPushButton::clicked, this,
           [this] { spawn(openPage(new PartnerFormScreen(std::nullopt, state_.data)), QStringLiteral("[PARTNERS] form")); });
   tools->addWidget(add);
-  pageColumn->addWidget(toolbar);
+  // The toolbar keeps 16 pixels from the right edge; the cards' own gap does that for the grid.
+  auto* toolbarRow = new QHBoxLayout();
+  toolbarRow->setContentsMargins(0, 0, 16, 0);
+  toolbarRow->addWidget(toolbar);
+  pageColumn->addLayout(toolbarRow);
 
-  auto* scroll = new QScrollArea(page);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
-  content->setObjectName(QStringLiteral("partnersContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#partnersContent { background: #F4F6FA; }"));
-  auto* contentColumn = new QVBoxLayout(content);
-  contentColumn->setContentsMargins(0, 0, 0, 16);
-  empty_ = ui::whiteCard(QStringLiteral("partnersEmpty"), 12, content);
-  auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(24, 40, 24, 40);
-  emptyColumn->setSpacing(8);
-  auto* glyph = new QLabel(empty_);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("handshake"), QColor(0x9C, 0xA3, 0xAF), 48));
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) { return partners::partnerCardSaid(partners::partnerCardText(set, record)); },
+      this);
+  list_ = new ui::RecordListView(page);
+  list_->setObjectName(QStringLiteral("partnersGrid"));
+  list_->setAccessibleName(QStringLiteral("Partners"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards left to right, wrapped into rows; their heights differ, so they are laid out a batch at
+  // a time and a long list never holds the window.
+  list_->setFlow(QListView::LeftToRight);
+  list_->setWrapping(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new PartnerCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const QString name = partners::partnerShownName(*model_->records(), model_->recordAt(row));
+        return QList<ui::RowAction>{
+            {CapitalAction, QStringLiteral("wallet"), QColor::fromRgba(0xFF10B981), QStringLiteral("Capital ") + name,
+             QStringLiteral("Capital")},
+            {EditAction, QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), QStringLiteral("Edit ") + name,
+             QStringLiteral("Edit")},
+            {DeleteAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Delete ") + name,
+             QStringLiteral("Delete")}};
+      },
+      [this](const QRect& item, int row, int index) {
+        return actionRect(cardRect(item), cardGeometry(*model_->records(), model_->recordAt(row)), index);
+      });
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, &PartnersScreen::runAction);
+
+  // The empty card at the top of the grid's place.
+  auto* emptyArea = new QWidget();
+  auto* emptyColumn = new QVBoxLayout(emptyArea);
+  emptyColumn->setContentsMargins(0, 0, 16, 0);
+  auto* empty = ui::whiteCard(QStringLiteral("partnersEmpty"), 12, emptyArea);
+  auto* emptyBox = new QVBoxLayout(empty);
+  emptyBox->setContentsMargins(24, 40, 24, 40);
+  emptyBox->setSpacing(8);
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("handshake"), colours::grey400, 48));
   glyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(glyph);
+  emptyBox->addWidget(glyph);
   for (const auto& [text, style] : {std::pair<QString, QString>{QStringLiteral("No partners yet"),
                                                                 QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;")},
                                     {QStringLiteral("Add your first business partner"), QStringLiteral("color: #9CA3AF;")}}) {
-    auto* l = ui::plainLabel(text, style, empty_);
+    auto* l = ui::plainLabel(text, style, empty);
     l->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(l);
+    emptyBox->addWidget(l);
   }
-  contentColumn->addWidget(empty_);
-  grid_ = new QWidget(content);
-  flow_ = new ui::FlowLayout(grid_, 0, 16, 16);
-  contentColumn->addWidget(grid_);
-  contentColumn->addStretch(1);
-  scroll->setWidget(content);
-  pageColumn->addWidget(scroll, 1);
+  emptyColumn->addWidget(empty);
+  emptyColumn->addStretch(1);
+  list_->setEmptyView(emptyArea);
+  // Inside the dashboard frame the support chat button floats in the corner: the last cards
+  // scroll clear of it.
+  ui::floating::keepListClear(list_);
+  pageColumn->addWidget(list_, 1);
   body_->addWidget(page);
   column->addWidget(body_, 1);
   redraw();
@@ -151,8 +344,8 @@ QCoro::Task<> PartnersScreen::loadPartners() {
   QPointer<PartnersScreen> self(this);
   state_.beginLoading();
   try {
-    auto loading = ApiService::fetchPartners();
-    Json rows = co_await loading;
+    auto loading = ApiService::fetchPartners(partners::partnerFields());
+    Records rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -172,102 +365,35 @@ void PartnersScreen::redraw() {
     body_->setCurrentIndex(1);
     return;
   }
-  while (QLayoutItem* item = flow_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  const Json& rows = state_.data;
-  const size_t n = rows.is_array() ? rows.size() : 0;
-  count_->setText(QString::number(n) + QStringLiteral(" partners"));
-  empty_->setVisible(n == 0);
-  grid_->setVisible(n > 0);
-  if (n > 0) {
-    for (const Json& p : rows) flow_->addWidget(partnerCard(p));
-  }
+  count_->setText(QString::number(state_.data->size()) + QStringLiteral(" partners"));
+  model_->setRecords(state_.data);
   body_->setCurrentIndex(2);
 }
 
-QWidget* PartnersScreen::partnerCard(const Json& partner) {
-  const QString name = partners::partnerShownName(partner);
-  const QString phone = json_read::textOf(partner, "phone");
-  const QString address = json_read::textOf(partner, "address");
-  const QString chip = partners::profitChipText(partner);
-  auto* card = ui::whiteCard(QStringLiteral("partnerCard"), 14, grid_);
-  card->setFixedWidth(300);
-  QStringList said{name, chip};
-  if (!phone.isEmpty()) said << QStringLiteral("Phone ") + phone;
-  if (!address.isEmpty()) said << QStringLiteral("Address ") + address;
-  card->setAccessibleName(said.join(QStringLiteral(", ")));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 14, 14, 12);
-  column->setSpacing(8);
-  auto* head = new QHBoxLayout();
-  head->setSpacing(12);
-  auto* initial = ui::plainLabel(partners::initialOf(name),
-                                 QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4F46E5, stop:1 #7C3AED);"
-                                                " color: white; border-radius: 12px; font-size: 20px; font-weight: 700;"),
-                                 card);
-  initial->setObjectName(QStringLiteral("partnerInitial"));
-  initial->setFixedSize(48, 48);
-  initial->setAlignment(Qt::AlignCenter);
-  head->addWidget(initial);
-  auto* names = new QVBoxLayout();
-  names->setSpacing(4);
-  auto* title = new ui::ElidedLabel(name, card);
-  title->setObjectName(QStringLiteral("partnerName"));
-  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"));
-  names->addWidget(title);
-  auto* profit = ui::plainLabel(chip, QStringLiteral("color: #4F46E5; background: #EEF2FF; border-radius: 6px;"
-                                                     " padding: 2px 8px; font-size: 11px; font-weight: 600;"),
-                                card);
-  profit->setObjectName(QStringLiteral("partnerProfit"));
-  names->addWidget(profit, 0, Qt::AlignLeft);
-  head->addLayout(names, 1);
-  column->addLayout(head);
-  if (!phone.isEmpty()) {
-    QWidget* row = ui::iconInfoRow(QStringLiteral("phone"), phone);
-    row->setObjectName(QStringLiteral("partnerPhone"));
-    column->addWidget(row);
-  }
-  if (!address.isEmpty()) {
-    QWidget* row = ui::iconInfoRow(QStringLiteral("location"), address);
-    row->setObjectName(QStringLiteral("partnerAddress"));
-    column->addWidget(row);
-  }
-  column->addWidget(ui::thinRowDivider());
-  auto* actions = new QHBoxLayout();
-  actions->setSpacing(6);
-  auto* capital = cardAction(QStringLiteral("partnerCapital"), QStringLiteral("Capital"), QStringLiteral("wallet"),
-                             QColor::fromRgba(0xFF10B981), card);
-  const std::optional<long long> id = json_read::readId(partner, "id");
-  connect(capital, &QPushButton::clicked, this, [this, id, name] {
-    // A partner without an id has no ledger to open; never partner 0's.
-    if (!id) {
-      partnerSnack(QStringLiteral("This partner has no id"));
+void PartnersScreen::runAction(int row, int action) {
+  const Records records = model_->records();
+  const size_t record = model_->recordAt(row);
+  switch (action) {
+    case CapitalAction: {
+      // A partner without an id has no ledger to open; never partner 0's.
+      const std::optional<long long> id = records->id(record, partners::PartnerId);
+      if (!id) {
+        partnerSnack(QStringLiteral("This partner has no id"));
+        return;
+      }
+      spawn(openPage(new CapitalTransactionsScreen(*id, partners::partnerShownName(*records, record))),
+            QStringLiteral("[PARTNERS] capital"));
       return;
     }
-    spawn(openPage(new CapitalTransactionsScreen(*id, name)), QStringLiteral("[PARTNERS] capital"));
-  });
-  actions->addWidget(capital, 1);
-  auto* edit = cardAction(QStringLiteral("partnerEdit"), QStringLiteral("Edit"), QStringLiteral("edit"),
-                          QColor::fromRgba(0xFF3B82F6), card);
-  connect(edit, &QPushButton::clicked, this,
-          [this, partner] { spawn(openPage(new PartnerFormScreen(partner, state_.data)), QStringLiteral("[PARTNERS] form")); });
-  actions->addWidget(edit, 1);
-  auto* del = ui::deleteIconButton([this, partner] { spawn(deletePartner(partner), QStringLiteral("[PARTNERS] delete")); });
-  del->setObjectName(QStringLiteral("partnerDelete"));
-  del->setParent(card);
-  // Each button says which partner it acts on.
-  capital->setAccessibleName(QStringLiteral("Capital ") + name);
-  edit->setAccessibleName(QStringLiteral("Edit ") + name);
-  del->setAccessibleName(QStringLiteral("Delete ") + name);
-  del->setToolTip(QStringLiteral("Delete ") + name);
-  actions->addWidget(del);
-  column->addLayout(actions);
-  return card;
+    case EditAction:
+      spawn(openPage(new PartnerFormScreen(records->json(record), records)), QStringLiteral("[PARTNERS] form"));
+      return;
+    case DeleteAction:
+      spawn(deletePartner(records->json(record)), QStringLiteral("[PARTNERS] delete"));
+      return;
+    default:
+      return;
+  }
 }
 
 QCoro::Task<> PartnersScreen::openPage(QWidget* page) {
@@ -356,7 +482,7 @@ QWidget* partnerField(const QString& label, bool required, const QString& icon, 
 
 }  // namespace
 
-PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Json partners, QWidget* parent)
+PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Records partners, QWidget* parent)
     : QWidget(parent), partner_(std::move(partner)), partners_(std::move(partners)) {
   setObjectName(QStringLiteral("PartnerFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
@@ -475,7 +601,8 @@ QCoro::Task<> PartnerFormScreen::save() {
   }
   const double share = std::get<double>(readPercent);
   const std::optional<long long> editedId = partner_ ? json_read::readId(*partner_, "id") : std::nullopt;
-  if (const auto problem = partners::profitTotalProblem(partners::othersProfitPercent(partners_, editedId), share)) {
+  const RecordSet& others = partners_ ? *partners_ : *record_set::none();
+  if (const auto problem = partners::profitTotalProblem(partners::othersProfitPercent(others, editedId), share)) {
     partnerSnack(*problem);
     co_return;
   }

@@ -1,12 +1,12 @@
 #pragma once
 // The shop's business partners: a toolbar with the count and "New Partner" over a wrapping grid
-// of partner cards ("Capital", "Edit" and delete on each), under an app bar with a refresh
-// button; and the partner form page.
+// of painted partner cards ("Capital", "Edit" and delete on each; ui/record_list.h), under an app
+// bar with a refresh button; and the partner form page.
 //
 // Parts, by objectName: "partnersRefresh", "partnersLoading", "partnersError", "partnerCount",
-// "newPartnerButton", "partnersEmpty", "partnerCard" (one per partner; its accessible name is
-// what it says) holding "partnerInitial", "partnerName", "partnerProfit", "partnerPhone",
-// "partnerAddress", "partnerCapital", "partnerEdit", "partnerDelete".
+// "newPartnerButton", "partnersGrid" (the cards; each row says what its card says, and offers
+// the actions partnerCapital, partnerEdit and partnerDelete named with the partner),
+// "partnersEmpty" (over the grid while it has no rows).
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 #include "ui/screen_helpers.h"
 
 class QAbstractButton;
@@ -22,15 +23,20 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 namespace ui {
-class FlowLayout;
+class RecordListModel;
+class RecordListView;
 }
 
 class PartnersScreen : public QWidget {
   Q_OBJECT
 public:
+  // The actions of a card, in the order Tab reaches them.
+  enum CardAction { CapitalAction = 1, EditAction, DeleteAction };
+
   explicit PartnersScreen(QWidget* parent = nullptr);
-  const Json& partners() const { return state_.data; }
+  const RecordSet& partners() const { return *state_.data; }
   bool isLoading() const { return state_.loading; }
+  ui::RecordListView* listView() const { return list_; }
   QCoro::Task<> loadPartners();
 
 Q_SIGNALS:
@@ -41,18 +47,17 @@ protected:
 
 private:
   void redraw();
-  QWidget* partnerCard(const Json& partner);
+  void runAction(int row, int action);
   QCoro::Task<> openPage(QWidget* page);
   QCoro::Task<> deletePartner(Json partner);
 
-  ui::LoadState<Json> state_;
+  ui::LoadState<Records> state_;
   QAbstractButton* back_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* error_ = nullptr;
   QLabel* count_ = nullptr;
-  QWidget* empty_ = nullptr;
-  QWidget* grid_ = nullptr;
-  ui::FlowLayout* flow_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
 };
 
 // New or edit. Closes without a result (after a save, by "Cancel" or by the back arrow).
@@ -64,7 +69,7 @@ class PartnerFormScreen : public QWidget {
   Q_OBJECT
 public:
   // `partners`: the shop's partners as the list holds them; their profit shares bound this one's.
-  explicit PartnerFormScreen(std::optional<Json> partner = std::nullopt, Json partners = Json::array(),
+  explicit PartnerFormScreen(std::optional<Json> partner = std::nullopt, Records partners = {},
                              QWidget* parent = nullptr);
   bool isSaving() const { return saving_; }
   QCoro::Task<> save();
@@ -72,7 +77,7 @@ public:
 private:
   void setSaving(bool saving);
   std::optional<Json> partner_;
-  Json partners_;
+  Records partners_;
   bool saving_ = false;
   QLineEdit* name_ = nullptr;
   QLineEdit* phone_ = nullptr;

@@ -1,63 +1,246 @@
 #include "screens/inventory/item_detail_screen.h"
 
-#include <QHBoxLayout>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
-#include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/item_form_screen.h"
+#include "screens/inventory/item_history.h"
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 
 namespace {
 
-QLabel* detailLabel(const QString& name, const QString& text, const QString& style, QWidget* parent) {
-  auto* l = ui::plainLabel(text, style, parent);
-  l->setObjectName(name);
-  l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return l;
+using Row = ItemHistoryModel::Row;
+
+constexpr int kSectionGap = 12;  // between the item's card and each section's card
+constexpr int kSectionPad = 16;  // inside a section's card, left and right
+constexpr int kSectionBottom = 14;
+constexpr int kTitleHeight = 42;
+constexpr int kTileGap = 8;
+constexpr int kRentalTile = 79;
+constexpr int kPurchaseTile = 78;
+constexpr int kEmptyLine = 20;
+constexpr int kMaxDescriptionLines = 6;
+const QColor kGreen = QColor::fromRgba(0xFF10B981);
+const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
+
+const QFont& descriptionFont() {
+  static const QFont font = ui::fontPx(13);
+  return font;
 }
 
-QString detailRgba(const QColor& c, int alpha) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
-QLabel* detailBadge(const QString& name, const QString& text, const QColor& colour, QWidget* parent) {
-  auto* l = detailLabel(name, text,
-                        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;"
-                                       " font-size: 11px; font-weight: 700;")
-                            .arg(colour.name(), detailRgba(colour, 38)),
-                        parent);
-  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  return l;
-}
-
-// The tappable tile of one rental: a flat button holding the tile's lines.
-class RentalTileButton : public QPushButton {
-public:
-  explicit RentalTileButton(QWidget* parent) : QPushButton(parent) {
-    setObjectName(QStringLiteral("rentalTile"));
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton#rentalTile { background: #F9FAFB; border: 1px solid #F3F4F6;"
-                                 " border-radius: 10px; text-align: left; }"
-                                 "QPushButton#rentalTile:hover, QPushButton#rentalTile:focus { border-color: #C7D2FE; }"));
+// The lines `text` takes wrapped at `width` (at most `maxLines`).
+int wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
+  if (text.isEmpty() || width <= 0) return 0;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int lines = 0;
+  while (lines < maxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    ++lines;
   }
-  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+  layout.endLayout();
+  return lines;
+}
+
+// The height of the item's card for a row `width` wide.
+int itemCardHeight(const Json& item, int width) {
+  const QString description = json_read::textOf(item, "description");
+  const int lines = wrappedLines(description, descriptionFont(), width - 32, kMaxDescriptionLines);
+  return 16 + 66 + (lines > 0 ? 8 + lines * QFontMetrics(descriptionFont()).lineSpacing() : 0) + 16;
+}
+
+// Where a row's tile lies (rentals and purchases), from the row's rectangle.
+QRect tileRect(const QRect& item, Row kind) {
+  return QRect(item.left() + kSectionPad, item.top(), item.width() - 2 * kSectionPad,
+               kind == Row::Rental ? kRentalTile : kPurchaseTile);
+}
+
+// Paints the part of a section's white card that the row covers: the card's top on its title row,
+// its bottom on its last row, its sides between.
+void paintSectionPart(QPainter& p, const QRect& part, bool first, bool last) {
+  QRect card = part;
+  if (!first) card.setTop(part.top() - 24);
+  if (!last) card.setBottom(part.bottom() + 24);
+  p.save();
+  p.setClipRect(part);
+  ui::paintCard(p, card, 12, false);
+  p.restore();
+}
+
+// Paints the rows of an item's history: each row makes its texts when it is drawn.
+class HistoryRowDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ItemHistoryModel*>(index.model());
+    const auto* view = qobject_cast<const QListView*>(parent());
+    if (!model || !view) return {};
+    const int row = index.row();
+    const int width = view->viewport()->width();
+    const int end = model->endsSection(row) ? kSectionBottom + kSectionGap : 0;
+    switch (model->kindOf(row)) {
+      case Row::Item: return {width, itemCardHeight(model->item(), width) + kSectionGap};
+      case Row::RentalsTitle:
+      case Row::PurchasesTitle: return {width, kTitleHeight};
+      case Row::Rental: return {width, kRentalTile + (end ? end : kTileGap)};
+      case Row::Purchase: return {width, kPurchaseTile + (end ? end : kTileGap)};
+      case Row::NoRentals:
+      case Row::NoPurchases: return {width, kEmptyLine + end};
+    }
+    return {width, 0};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ItemHistoryModel*>(index.model());
+    if (!view || !model) return;
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const int row = index.row();
+    const Row kind = model->kindOf(row);
+    const bool keyboard = view->keyboardOnRow(row);
+    const QRect r = option.rect;
+    if (kind == Row::Item) {
+      paintItemCard(p, QRect(r.left(), r.top(), r.width(), r.height() - kSectionGap), model->item(), keyboard);
+      p.restore();
+      return;
+    }
+    const bool last = model->endsSection(row);
+    const QRect part(r.left(), r.top(), r.width(), r.height() - (last ? kSectionGap : 0));
+    const bool title = kind == Row::RentalsTitle || kind == Row::PurchasesTitle;
+    paintSectionPart(p, part, title, last);
+    const QRect inner(r.left() + kSectionPad, r.top(), r.width() - 2 * kSectionPad, r.height());
+    switch (kind) {
+      case Row::RentalsTitle:
+      case Row::PurchasesTitle: {
+        const bool rentals = kind == Row::RentalsTitle;
+        const QColor colour = rentals ? kAmber : kGreen;
+        const QRect line(inner.left(), r.top() + 14, inner.width(), 20);
+        ui::paintGlyph(p, QPoint(line.left(), line.top() + 1), rentals ? QStringLiteral("assignment_return")
+                                                                       : QStringLiteral("shopping_cart"),
+                       colour, 18);
+        QFont font = ui::fontPx(13, 700);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        ui::paintElided(p, line.adjusted(26, 0, 0, 0), index.data().toString(), font, colour);
+        if (keyboard) ui::paintFocusRing(p, line.adjusted(-6, -4, 6, 4), 8);
+        break;
+      }
+      case Row::Rental: paintRentalTile(p, *view, *model, row, tileRect(r, kind), keyboard); break;
+      case Row::Purchase: paintPurchaseTile(p, *model, row, tileRect(r, kind), keyboard); break;
+      case Row::NoRentals:
+      case Row::NoPurchases: {
+        const QRect line(inner.left(), r.top(), inner.width(), kEmptyLine);
+        ui::paintElided(p, line, index.data().toString(), ui::fontPx(13), colours::grey400);
+        if (keyboard) ui::paintFocusRing(p, line.adjusted(-6, -2, 6, 2), 8);
+        break;
+      }
+      case Row::Item: break;
+    }
+    p.restore();
+  }
+
+private:
+  static void paintItemCard(QPainter& p, const QRect& card, const Json& item, bool keyboard) {
+    const item_history::ItemCardText t = item_history::itemCardText(item);
+    ui::paintCard(p, card, 12, keyboard);
+    ui::paintIconTile(p, QRect(card.left() + 16, card.top() + 16, 52, 52), QStringLiteral("package"), kGreen, 0.12, 28, 12);
+    // The status badge at the right, then the texts in what is left.
+    QColor badgeBack = t.statusColour;
+    badgeBack.setAlphaF(0.15f);
+    const QRect badge = ui::paintPill(p, QRect(card.left() + card.width() / 2, card.top() + 16, card.width() / 2 - 16, 20),
+                                      t.status, ui::fontPx(11, 700), t.statusColour, badgeBack, 8, 8, Qt::AlignRight);
+    const int left = card.left() + 16 + 52 + 14;
+    const int width = std::max(0, badge.left() - 12 - left);
+    ui::paintElided(p, QRect(left, card.top() + 16, width, 22), t.name, ui::fontPx(17, 700), colours::grey900);
+    ui::paintElided(p, QRect(left, card.top() + 42, width, 18), t.rate, ui::fontPx(13), colours::grey700);
+    ui::paintElided(p, QRect(left, card.top() + 63, width, 18), t.cost, ui::fontPx(13), colours::grey700);
+    if (!t.description.isEmpty()) {
+      const QRect text(card.left() + 16, card.top() + 16 + 66 + 8, card.width() - 32, card.height());
+      ui::paintWrapped(p, text, t.description, descriptionFont(), colours::grey500, kMaxDescriptionLines);
+    }
+  }
+
+  static void paintTile(QPainter& p, const QRect& tile, bool hovered, bool keyboard) {
+    p.save();
+    p.setPen(keyboard ? QPen(QColor::fromRgba(ui::kKeyboardRing), 2)
+                      : QPen(hovered ? QColor::fromRgba(0xFFC7D2FE) : colours::grey100, 1));
+    p.setBrush(QColor::fromRgba(0xFFF9FAFB));
+    p.drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.restore();
+  }
+
+  // The number at the left and the amount at the right of a tile's first line.
+  static void paintFirstLine(QPainter& p, const QRect& line, const QString& number, const QString& total) {
+    const QFont totalFont = ui::fontPx(13, 700);
+    const int totalWidth = std::min(line.width() / 2, QFontMetrics(totalFont).horizontalAdvance(total) + 2);
+    ui::paintElided(p, QRect(line.right() - totalWidth + 1, line.top(), totalWidth, line.height()), total, totalFont,
+                    colours::grey900, Qt::AlignRight);
+    ui::paintElided(p, QRect(line.left(), line.top(), std::max(0, line.width() - totalWidth - 12), line.height()),
+                    number, ui::fontPx(13, 600), colours::grey900);
+  }
+
+  static void paintRentalTile(QPainter& p, const ui::RecordListView& view, const ItemHistoryModel& model, int row,
+                              const QRect& tile, bool keyboard) {
+    const item_history::RentalTileText t = item_history::rentalTileText(model.rentals(), model.entryOf(row));
+    const auto hovered = view.hoveredAction();
+    const bool onAction = view.hasFocus() && view.currentIndex().row() == row && view.focusedAction().has_value();
+    paintTile(p, tile, hovered && hovered->first == row, keyboard || onAction);
+    const QRect content = tile.adjusted(12, 10, -12, -10);
+    QColor badgeBack = t.badgeColour;
+    badgeBack.setAlphaF(0.15f);
+    const QRect badge = ui::paintPill(p, QRect(content.left(), content.top(), content.width() / 2, 20), t.badge,
+                                      ui::fontPx(11, 700), t.badgeColour, badgeBack, 8, 8);
+    paintFirstLine(p, QRect(badge.right() + 1 + 8, content.top(), content.right() - badge.right() - 8, 20), t.number,
+                   t.total);
+    ui::paintElided(p, QRect(content.left(), content.top() + 23, content.width(), 18), t.customer, ui::fontPx(13),
+                    colours::grey700);
+    const QFont small = ui::fontPx(12);
+    const QRect third(content.left(), content.top() + 43, content.width(), 16);
+    const int used = ui::paintElided(p, t.returned.isEmpty() ? third : third.adjusted(0, 0, -third.width() / 3, 0), t.line,
+                                     small, colours::grey500);
+    if (!t.returned.isEmpty()) {
+      ui::paintElided(p, QRect(third.left() + used + 6, third.top(), third.right() - third.left() - used - 6, 16),
+                      t.returned, small, kGreen);
+    }
+  }
+
+  static void paintPurchaseTile(QPainter& p, const ItemHistoryModel& model, int row, const QRect& tile, bool keyboard) {
+    const item_history::PurchaseTileText t = item_history::purchaseTileText(model.purchases(), model.entryOf(row));
+    paintTile(p, tile, false, keyboard);
+    const QRect content = tile.adjusted(12, 10, -12, -10);
+    paintFirstLine(p, QRect(content.left(), content.top(), content.width(), 20), t.number, t.total);
+    ui::paintElided(p, QRect(content.left(), content.top() + 23, content.width(), 17), t.line, ui::fontPx(12),
+                    colours::grey700);
+    ui::paintElided(p, QRect(content.left(), content.top() + 42, content.width(), 16), t.date, ui::fontPx(12),
+                    colours::grey500);
+  }
 };
 
 }  // namespace
@@ -91,19 +274,49 @@ void ItemDetailScreen::build() {
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
   body_->addWidget(errorText_);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("itemDetailContent"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  contentHost_ = new QWidget();
-  contentHost_->setObjectName(QStringLiteral("itemDetailHost"));
-  contentHost_->setStyleSheet(QStringLiteral("#itemDetailHost { background: #F4F6FA; }"));
-  contentColumn_ = new QVBoxLayout(contentHost_);
-  contentColumn_->setContentsMargins(12, 12, 12, 12);
-  scroll->setWidget(contentHost_);
-  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
-  body_->addWidget(scroll);
+
+  auto* content = new QWidget(body_);
+  auto* inner = new QVBoxLayout(content);
+  inner->setContentsMargins(12, 12, 12, 0);
+  model_ = new ItemHistoryModel(this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("itemDetailContent"));
+  list_->setAccessibleName(QStringLiteral("Item history"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Rows of several heights (the item's card follows its description's lines at the list's
+  // width), laid out a batch at a time so that a long history never holds the window.
+  list_->setUniformItemSizes(false);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new HistoryRowDelegate(list_));
+  // A rental's tile is its one action: a click anywhere on it, Enter, or assistive technology's
+  // press opens the rental.
+  list_->setRowActions(
+      [this](int row) {
+        if (model_->kindOf(row) != Row::Rental) return QList<ui::RowAction>{};
+        const RecordSet& rentals = model_->rentals();
+        const size_t rental = model_->entryOf(row);
+        QString number = rentals.text(rental, item_history::RentalNumber);
+        if (number.isEmpty()) number = rentals.text(rental, item_history::RentalId);
+        return QList<ui::RowAction>{
+            {kOpenRental, QStringLiteral("open_in_new"), kAmber, QStringLiteral("Open Rental ") + number, QStringLiteral("Open")}};
+      },
+      [this](const QRect& item, int row, int) { return tileRect(item, model_->kindOf(row)); });
+  list_->setDefaultAction(kOpenRental);
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int) {
+    if (model_->kindOf(row) != Row::Rental) return;
+    const std::optional<long long> rentalId = model_->rentals().id(model_->entryOf(row), item_history::RentalId);
+    if (rentalId) spawn(openRental(*rentalId), QStringLiteral("open rental"));
+  });
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
 }
 
@@ -121,153 +334,7 @@ void ItemDetailScreen::redraw() {
     body_->setCurrentWidget(errorText_);
     return;
   }
-  if (content_) {
-    // Out of the page at once; deleted once the events that may still reach it are done.
-    content_->hide();
-    content_->setParent(nullptr);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(contentHost_);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  column->addWidget(buildItemCard());
-
-  const auto section = [&](const QString& titleName, const QString& title, const QString& icon, const QColor& colour,
-                           const Json& entries, const QString& emptyName, const QString& emptyText, bool rentals) {
-    auto* card = ui::whiteCard(titleName + QStringLiteral("Card"), 12, content_);
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(8);
-    auto* head = new QHBoxLayout();
-    head->setSpacing(8);
-    auto* glyph = new QLabel(card);
-    glyph->setPixmap(ui::iconPixmap(icon, colour, 18));
-    head->addWidget(glyph);
-    head->addWidget(detailLabel(titleName, QStringLiteral("%1 (%2)").arg(title).arg(entries.size()),
-                                QStringLiteral("color: %1; font-size: 13px; font-weight: 700; letter-spacing: 1px;").arg(colour.name()),
-                                card),
-                    1);
-    col->addLayout(head);
-    if (entries.empty()) {
-      col->addWidget(detailLabel(emptyName, emptyText, QStringLiteral("color: #9CA3AF; font-size: 13px;"), card));
-    } else {
-      for (const Json& entry : entries) col->addWidget(rentals ? buildRentalTile(entry) : buildPurchaseTile(entry));
-    }
-    column->addWidget(card);
-  };
-  section(QStringLiteral("rentalsTitle"), QStringLiteral("RENTALS"), QStringLiteral("assignment_return"),
-          QColor::fromRgba(0xFFF59E0B), rentals_, QStringLiteral("noRentals"), QStringLiteral("No rentals yet"), true);
-  section(QStringLiteral("purchasesTitle"), QStringLiteral("PURCHASES"), QStringLiteral("shopping_cart"),
-          QColor::fromRgba(0xFF10B981), purchases_, QStringLiteral("noPurchases"), QStringLiteral("No purchase records"), false);
-  column->addStretch();
-  contentColumn_->addWidget(content_);
   body_->setCurrentIndex(2);
-}
-
-QWidget* ItemDetailScreen::buildItemCard() {
-  using namespace inventory_logic;
-  auto* card = ui::whiteCard(QStringLiteral("itemCard"), 12, content_);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(14);
-  const QColor green = QColor::fromRgba(0xFF10B981);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(52, 52);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(QStringLiteral("package"), green, 28));
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(detailRgba(green, 31)));
-  row->addWidget(tile, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
-  texts->addWidget(detailLabel(QStringLiteral("itemCardName"), json_read::textOf(item_, "name", QStringLiteral("-")),
-                               QStringLiteral("color: #111827; font-size: 17px; font-weight: 700;"), card));
-  const Json& rate = json_read::member(item_, "rate_amount").is_null() ? json_read::member(item_, "daily_rate")
-                                                                       : json_read::member(item_, "rate_amount");
-  texts->addWidget(detailLabel(QStringLiteral("itemCardRate"),
-                               QStringLiteral("Rate: ") + rupees(rate) + QStringLiteral(" · Qty: ") +
-                                   QString::number(readQuantity(item_, "quantity")),
-                               QStringLiteral("color: #374151; font-size: 13px;"), card));
-  texts->addWidget(detailLabel(QStringLiteral("itemCardCost"), QStringLiteral("Cost: ") + rupees(json_read::member(item_, "purchase_price")),
-                               QStringLiteral("color: #374151; font-size: 13px;"), card));
-  row->addLayout(texts, 1);
-  const QString status = json_read::textOf(item_, "status", QStringLiteral("available"));
-  row->addWidget(detailBadge(QStringLiteral("itemCardStatus"), status.toUpper(),
-                             status == QLatin1String("available") ? green : QColor::fromRgba(0xFFF59E0B), card),
-                 0, Qt::AlignTop);
-  column->addLayout(row);
-  const QString description = json_read::textOf(item_, "description");
-  if (!description.isEmpty()) {
-    auto* d = detailLabel(QStringLiteral("itemCardDescription"), description, QStringLiteral("color: #6B7280; font-size: 13px;"), card);
-    d->setWordWrap(true);
-    column->addWidget(d);
-  }
-  return card;
-}
-
-QWidget* ItemDetailScreen::buildRentalTile(const Json& entry) {
-  using namespace inventory_logic;
-  auto* tile = new RentalTileButton(content_);
-  auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
-  const RentalBadge badge = rentalBadge(entry);
-  const QString number = json_read::textOf(entry, "rental_number");
-  auto* first = new QHBoxLayout();
-  first->setSpacing(8);
-  first->addWidget(detailBadge(QStringLiteral("rentalBadge"), badge.text, badge.colour, tile));
-  first->addWidget(detailLabel(QStringLiteral("rentalNumber"), number, QStringLiteral("color: #111827; font-size: 13px; font-weight: 600;"), tile), 1);
-  const QString total = rupees(json_read::member(entry, "total"));
-  first->addWidget(detailLabel(QStringLiteral("rentalTotal"), total, QStringLiteral("color: #111827; font-size: 13px; font-weight: 700;"), tile));
-  column->addLayout(first);
-  const QString customer = json_read::textOf(entry, "customer_name", QStringLiteral("Walk-in"));
-  column->addWidget(detailLabel(QStringLiteral("rentalCustomer"), customer, QStringLiteral("color: #374151; font-size: 13px;"), tile));
-  auto* third = new QHBoxLayout();
-  third->setSpacing(6);
-  const QString line = json_read::textOf(entry, "quantity", QStringLiteral("-")) + QStringLiteral("x · ") +
-                       json_read::textOf(entry, "days", QStringLiteral("-")) + QStringLiteral(" days · ") +
-                       dateText(json_read::member(entry, "start_datetime"), QStringLiteral("-"));
-  third->addWidget(detailLabel(QStringLiteral("rentalLine"), line, QStringLiteral("color: #6B7280; font-size: 12px;"), tile));
-  const Json& returned = json_read::member(entry, "return_datetime");
-  QString returnText;
-  if (badge.text != QLatin1String("OPEN") && !returned.is_null()) {
-    returnText = QStringLiteral("→ ") + dateText(returned, QStringLiteral("-"));
-    third->addWidget(detailLabel(QStringLiteral("rentalReturn"), returnText, QStringLiteral("color: #10B981; font-size: 12px;"), tile));
-  }
-  third->addStretch();
-  column->addLayout(third);
-  tile->setAccessibleName(QStringList{badge.text, number, total, customer, line, returnText}.join(QLatin1Char(' ')).trimmed());
-  const std::optional<long long> rentalId = json_read::readId(entry, "rental_id");
-  connect(tile, &QPushButton::clicked, this, [this, rentalId] {
-    if (rentalId) spawn(openRental(*rentalId), QStringLiteral("open rental"));
-  });
-  return tile;
-}
-
-QWidget* ItemDetailScreen::buildPurchaseTile(const Json& entry) {
-  using namespace inventory_logic;
-  auto* tile = new QWidget(content_);
-  tile->setObjectName(QStringLiteral("purchaseTile"));
-  tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("#purchaseTile { background: #F9FAFB; border: 1px solid #F3F4F6; border-radius: 10px; }"));
-  auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
-  auto* first = new QHBoxLayout();
-  first->addWidget(detailLabel(QStringLiteral("purchaseNumber"), json_read::textOf(entry, "purchase_number"),
-                               QStringLiteral("color: #111827; font-size: 13px; font-weight: 600;"), tile), 1);
-  first->addWidget(detailLabel(QStringLiteral("purchaseTotal"), rupees(json_read::member(entry, "total_amount")),
-                               QStringLiteral("color: #111827; font-size: 13px; font-weight: 700;"), tile));
-  column->addLayout(first);
-  column->addWidget(detailLabel(QStringLiteral("purchaseLine"),
-                                QStringLiteral("+") + json_read::textOf(entry, "quantity", QStringLiteral("-")) + QStringLiteral(" qty · ") +
-                                    rupees(json_read::member(entry, "unit_price")) + QStringLiteral("/unit"),
-                                QStringLiteral("color: #374151; font-size: 12px;"), tile));
-  column->addWidget(detailLabel(QStringLiteral("purchaseDate"), dateText(json_read::member(entry, "purchase_date"), QStringLiteral("-")),
-                                QStringLiteral("color: #6B7280; font-size: 12px;"), tile));
-  return tile;
 }
 
 QCoro::Task<> ItemDetailScreen::load() {
@@ -276,15 +343,12 @@ QCoro::Task<> ItemDetailScreen::load() {
   error_.reset();
   redraw();
   try {
-    auto fetching = ApiService::fetchItemTransactions(id_);
-    const Json reply = co_await fetching;
+    auto fetching = ApiService::fetchItemTransactions(id_, item_history::lists());
+    record_set::ObjectReply reply = co_await fetching;
     if (!self) co_return;
-    const Json& item = json_read::member(reply, "item");
+    const Json& item = json_read::member(reply.rest, "item");
     item_ = item.is_object() ? item : Json::object();
-    const Json& rentals = json_read::member(reply, "rentals");
-    rentals_ = rentals.is_array() ? rentals : Json::array();
-    const Json& purchases = json_read::member(reply, "purchases");
-    purchases_ = purchases.is_array() ? purchases : Json::array();
+    model_->setHistory(item_, reply.lists.at(0), reply.lists.at(1));
     loading_ = false;
     redraw();
   } catch (const std::exception& e) {

@@ -1,14 +1,13 @@
 #pragma once
 // One item with its history: the item's figures, every rental that included it (a tile opens the
-// rental's detail) and every purchase that brought it into stock. The edit action opens the item
-// form.
+// rental's detail) and every purchase that brought it into stock, painted rows of one list
+// (screens/inventory/item_history.h, ui/record_list.h). The edit action opens the item form.
 //
 // Parts, by objectName: "itemDetailTitle", "itemDetailEdit", "itemDetailLoading",
-// "itemDetailError", "itemDetailContent", "itemCardName", "itemCardRate", "itemCardCost",
-// "itemCardStatus", "itemCardDescription", "rentalsTitle", "purchasesTitle", "rentalTile" (one per
-// rental, a button) with "rentalBadge", "rentalNumber", "rentalTotal", "rentalCustomer",
-// "rentalLine", "rentalReturn"; "purchaseTile" with "purchaseNumber", "purchaseTotal",
-// "purchaseLine", "purchaseDate"; "noRentals", "noPurchases".
+// "itemDetailError", "itemDetailContent" (the list: the item's card, "RENTALS (n)", a row per
+// rental or "No rentals yet", "PURCHASES (n)", a row per purchase or "No purchase records"; each
+// row says what it shows, and a rental's row offers the action that opens it, "Open Rental
+// <number>", also run by Enter and a click on its tile).
 #include <QWidget>
 #include <optional>
 
@@ -16,21 +15,26 @@
 
 #include "core/json.h"
 
-class QAbstractButton;
+class ItemHistoryModel;
 class QLabel;
 class QStackedWidget;
-class QVBoxLayout;
 namespace ui {
 class AppBar;
+class RecordListView;
 }
 
 class ItemDetailScreen : public QWidget {
   Q_OBJECT
 public:
+  // The action of a rental's row.
+  static constexpr int kOpenRental = 1;
+
   explicit ItemDetailScreen(long long id, QWidget* parent = nullptr);
 
   long long itemId() const { return id_; }
   const Json& item() const { return item_; }
+  ui::RecordListView* listView() const { return list_; }
+  ItemHistoryModel* historyModel() const { return model_; }
   QCoro::Task<> load();
 
 Q_SIGNALS:
@@ -39,23 +43,17 @@ Q_SIGNALS:
 private:
   void build();
   void redraw();
-  QWidget* buildItemCard();
-  QWidget* buildRentalTile(const Json& entry);
-  QWidget* buildPurchaseTile(const Json& entry);
   QCoro::Task<> openRental(long long rentalId);
   QCoro::Task<> openEdit();
 
   long long id_;
   Json item_;  // null until the first load succeeded
-  Json rentals_ = Json::array();
-  Json purchases_ = Json::array();
   bool loading_ = true;
   std::optional<QString> error_;
 
   ui::AppBar* bar_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* errorText_ = nullptr;
-  QWidget* contentHost_ = nullptr;
-  QVBoxLayout* contentColumn_ = nullptr;
-  QWidget* content_ = nullptr;
+  ItemHistoryModel* model_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
 };
