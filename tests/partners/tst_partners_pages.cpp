@@ -4,12 +4,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include "customers/customers_fixture.h"
 #include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partner_payments_screen.h"
 #include "ui/record_list.h"
 #include "screens/finance/partners_screen.h"
+#include "screens/support/support_chat_button.h"
 #include "screens/screen_factory.h"
 #include "ui/app_bar.h"
 #include "ui/state_views.h"
@@ -80,6 +83,90 @@ private Q_SLOTS:
     QVERIFY(!child(screen, "partnersEmpty")->isVisible());
     QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners"));
+  }
+
+  // By keyboard: Tab goes from a card onto Capital, Edit and delete in turn, Enter presses the one
+  // it is on.
+  void cardActionsByKeyboard() {
+    const auto shop = f.newCase();
+    addPartner(f, shop.tenantId, R"({"name":"Sana","profit_percent":40})");
+    test_support::AppFixture app(new PartnersScreen());
+    auto* screen = shown<PartnersScreen>(app);
+    ui::RecordListView* grid = screen->listView();
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::CapitalAction));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::EditAction));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::DeleteAction));
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<PartnerFormScreen*>(app.top()->content()));
+    QCOMPARE(child<QLineEdit>(app.top()->content(), "partnerNameField")->text(), QStringLiteral("Sana"));
+    press(child<QAbstractButton>(app.top()->content(), "partnerCancel"));
+    QVERIFY(waitLoaded(screen));
+  }
+
+  // Many partners with long names and addresses: painted cards, not widgets, 300 pixels wide
+  // side by side whatever their texts; scrolled to the end, the last card's actions lie above the
+  // support chat button floating in the frame's corner, on both screen sizes.
+  void manyPartnersWithLongNames_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+  }
+  void manyPartnersWithLongNames() {
+    QFETCH(QSize, window);
+    const auto shop = f.newCase();
+    const QString longName = QStringLiteral("Muhammad Abdul Rehman Siddiqui Traders and Sons (Private) Limited ");
+    for (int i = 0; i < 1500; ++i) {
+      Json p = Json::object();
+      p["name"] = (longName + QString::number(i + 1)).toStdString();
+      p["phone"] = "0300-1234567 / 042-35761234 / 0321-7654321";
+      p["address"] = i % 3 ? "Shop 12, Hall Road" : "Plot 45-B, Block C, Main Boulevard, Gulberg III, Lahore, Punjab 54000, Pakistan";
+      p["profit_percent"] = 0;
+      f.shop.insert(shop.tenantId, "partners", p);
+    }
+    // The partners inside a frame with the support chat button in its corner.
+    auto* frame = new QWidget();
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QStackedWidget(frame);
+    layout->addWidget(content);
+    auto* screen = new PartnersScreen();
+    content->addWidget(screen);
+    auto* chat = new SupportChatButton(frame);
+    chat->placeInCorner(frame, content);
+    test_support::AppFixture app(frame);
+    app.root().resize(window);
+    if (screen->isLoading()) QVERIFY(waitLoaded(screen));
+    ui::RecordListView* grid = screen->listView();
+    QCOMPARE(grid->model()->rowCount(), 1500);
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per partner");
+    QTRY_VERIFY(!grid->visualRect(grid->model()->index(1499, 0)).isEmpty());
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    const QRect second = grid->visualRect(grid->model()->index(1, 0));
+    QCOMPARE(first.width(), 316);
+    QCOMPARE(second.top(), first.top());
+    QCOMPARE(second.left(), first.right() + 1);
+    // A long address wraps onto a second line: its card is taller than its short-addressed neighbour.
+    QVERIFY(first.height() > second.height());
+    QTest::qWait(100);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners_long_") + QString::number(window.width()));
+    grid->scrollToBottom();
+    QTest::qWait(100);
+    const QRect circle = chat->geometry().adjusted(SupportChatButton::kMargin, SupportChatButton::kMargin,
+                                                   -SupportChatButton::kMargin, -SupportChatButton::kMargin);
+    for (const int id : {PartnersScreen::CapitalAction, PartnersScreen::EditAction, PartnersScreen::DeleteAction}) {
+      const QRect at = grid->actionRect(1499, id);
+      const QRect onFrame(grid->viewport()->mapTo(frame, at.topLeft()), at.size());
+      QVERIFY(grid->viewport()->rect().contains(at));
+      QVERIFY2(onFrame.bottom() < circle.top(), qPrintable(QStringLiteral("action %1 ends at %2, the chat button begins at %3")
+                                                             .arg(id).arg(onFrame.bottom()).arg(circle.top())));
+    }
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners_long_end_") + QString::number(window.width()));
   }
 
   // A new partner: the texts as typed, the profit share as a number; refusals send nothing.
@@ -212,6 +299,9 @@ private Q_SLOTS:
       QVERIFY(list->actionsOf(r).isEmpty());
     }
     QVERIFY(!child(screen, "paymentsEmpty")->isVisible());
+    // The header card stands at the page's padding, with no band above it.
+    QWidget* content = child(screen, "paymentsContent");
+    QCOMPARE(child(screen, "paymentsHeader")->mapTo(content, QPoint(0, 0)).y(), 16);
     QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments"));
   }
@@ -228,6 +318,8 @@ private Q_SLOTS:
     QVERIFY(waitLoaded(screen));
     QVERIFY(child(screen, "paymentsEmpty")->isVisible());
     QVERIFY(!child(screen, "paymentsHeader")->isVisible());
+    // The empty state alone stands 60 pixels below the top.
+    QCOMPARE(child(screen, "paymentsEmpty")->mapTo(child(screen, "paymentsContent"), QPoint(0, 0)).y(), 60);
   }
 
   void newPayment_data() {
@@ -310,6 +402,53 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->content(), static_cast<QWidget*>(screen));
   }
 
+  // The partner drop-down opens below its field, over neither the field nor the page's bar, and
+  // shows whole rows: every partner while they fit, the first ten then (scrolling for the rest).
+  void paymentPartnerPickerShowsWholeRows_data() {
+    QTest::addColumn<int>("partners");
+    QTest::addColumn<bool>("chosen");  // the last partner chosen before it opens
+    QTest::newRow("3, the last chosen") << 3 << true;
+    QTest::newRow("4") << 4 << false;
+    QTest::newRow("14, the last chosen") << 14 << true;
+  }
+  void paymentPartnerPickerShowsWholeRows() {
+    QFETCH(int, partners);
+    QFETCH(bool, chosen);
+    const auto shop = f.newCase();
+    for (int i = 0; i < partners; ++i) {
+      addPartner(f, shop.tenantId, QStringLiteral(R"({"name":"Partner %1"})").arg(i + 1).toUtf8().constData());
+    }
+    test_support::AppFixture app;
+    app.navigator().pushPage(new PartnerPaymentFormScreen());
+    auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+    auto* picker = child<QComboBox>(form, "paymentPartnerPicker");
+    QCOMPARE(picker->count(), partners);
+    if (chosen) picker->setCurrentIndex(partners - 1);
+    picker->showPopup();
+    QAbstractItemView* view = picker->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::qWait(100);
+    test_support::saveScreenshot(view->window(), QStringLiteral("payment_partner_picker_") + QString::number(partners));
+    const QRect popup = view->window()->geometry();
+    const QRect field(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+    // (Its border may share the field's last line.)
+    QVERIFY2(popup.top() >= field.bottom(), qPrintable(QStringLiteral("the list opens at %1, over the field (%2 to %3)")
+                                                       .arg(popup.top()).arg(field.top()).arg(field.bottom())));
+    QVERIFY(popup.top() >= form->mapToGlobal(QPoint(0, 0)).y() + child<QWidget>(form, "appBar")->height());
+    const int shown = view->viewport()->height();
+    int whole = 0;
+    for (int row = 0; row < partners; ++row) {
+      const QRect r = view->visualRect(view->model()->index(row, 0));
+      if (r.bottom() < 0 || r.top() >= shown) continue;
+      QVERIFY2(r.top() >= 0 && r.bottom() < shown,
+               qPrintable(QStringLiteral("row %1 is cut: %2 to %3 of %4").arg(row).arg(r.top()).arg(r.bottom()).arg(shown)));
+      ++whole;
+    }
+    QCOMPARE(whole, std::min(partners, 10));
+    picker->hidePopup();
+  }
+
   // ---- Capital ledger -------------------------------------------------------------------------
 
   void ledger() {
@@ -342,6 +481,50 @@ private Q_SLOTS:
     f.server.clearRequests();
     press(child<QAbstractButton>(ledger, "appBarBack"));
     QVERIFY(waitLoaded(list));
+  }
+
+  // A long ledger with long notes: painted rows, newest first; scrolled to the end, the last card
+  // stands clear of the page's button and of the support chat button's place above it, on both
+  // screen sizes.
+  void longLedger_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+  }
+  void longLedger() {
+    QFETCH(QSize, window);
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    const QString longNote = QStringLiteral("Cash handed over at the Hall Road counter against receipt ").repeated(4);
+    for (int i = 0; i < 1500; ++i) {
+      Json t = Json::object();
+      t["type"] = i % 2 ? "withdrawal" : "initial_investment";
+      t["amount"] = 1000 + i;
+      t["date"] = QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString();
+      t["note"] = i % 4 ? Json(longNote.toStdString()) : Json(nullptr);
+      t["partner_id"] = p;
+      f.shop.insert(shop.tenantId, "capital_transactions", t);
+    }
+    test_support::AppFixture app;
+    app.root().resize(window);
+    auto route = app.navigator().pushPage(new CapitalTransactionsScreen(p, QStringLiteral("Imran")));
+    auto* ledger = shown<CapitalTransactionsScreen>(app);
+    ui::RecordListView* list = ledger->listView();
+    QCOMPARE(list->model()->rowCount(), 1500);
+    QVERIFY(rowTexts(list).at(0).startsWith(QStringLiteral("Withdrawal, 8 Feb 2024, ")));
+    QVERIFY2(ledger->findChildren<QWidget*>().size() < 100, "a widget per transaction");
+    QTRY_VERIFY(!list->visualRect(list->model()->index(1499, 0)).isEmpty());
+    QTest::qWait(100);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("capital_long_") + QString::number(window.width()));
+    list->scrollToBottom();
+    QTest::qWait(100);
+    const QRect last = list->visualRect(list->model()->index(1499, 0));
+    const QRect lastOnPage(list->viewport()->mapTo(ledger, last.topLeft()), last.size());
+    const QRect button = child<QWidget>(ledger, "newTransactionButton")->geometry();
+    const int chatTop = button.top() - SupportChatButton::kGap - SupportChatButton::kDiameter;
+    QVERIFY2(lastOnPage.bottom() < chatTop, qPrintable(QStringLiteral("the last card ends at %1, the chat button's place begins at %2")
+                                                        .arg(lastOnPage.bottom()).arg(chatTop)));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("capital_long_end_") + QString::number(window.width()));
   }
 
   // A failed transactions request shows the failure with "Retry", not an empty ledger.

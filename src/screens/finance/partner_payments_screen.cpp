@@ -371,6 +371,15 @@ PartnerPaymentFormScreen::PartnerPaymentFormScreen(QWidget* parent) : QWidget(pa
   partner_ = new QComboBox(box);
   partner_->setObjectName(QStringLiteral("paymentPartnerPicker"));
   partner_->setPlaceholderText(QStringLiteral("Partner"));
+  // The list drops below the field (above it where the window has no room below), never over
+  // the field or the page's bar, and shows whole rows: up to ten, then it scrolls.
+  partner_->setItemDelegate(new QStyledItemDelegate(partner_));
+  partner_->setMaxVisibleItems(10);
+  partner_->setStyleSheet(QStringLiteral(
+      "QComboBox { combobox-popup: 0; }"
+      "QComboBox QAbstractItemView { background: white; border: 1px solid #D1D5DB; outline: none; padding: 0; }"
+      "QComboBox QAbstractItemView::item { min-height: 34px; padding-left: 12px; color: #111827; background: white; }"
+      "QComboBox QAbstractItemView::item:selected { background: #EEF2FF; }"));
   form->addWidget(labelled(QStringLiteral("Partner"), partner_));
   form->addWidget(partner_);
   amount_ = new QLineEdit(box);
