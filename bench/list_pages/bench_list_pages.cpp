@@ -12,7 +12,9 @@
 // - 100,000 records: the page shows them, the process stays under 1 GB, and the page closes in
 //   under a second.
 // A page is one line of kPages: its name, the path it reads, the sample of bench/support, the
-// fields it reads and the page itself (and the objectName of its search field when it has one).
+// fields it reads and the page itself (and the objectName of its search field when it has one; a
+// second path the page reads with its small reply; how its reply is decoded when it is not one
+// list).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -33,9 +35,13 @@
 #include <simdjson.h>
 
 #include "core/app_config.h"
+#include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partner_payments_screen.h"
 #include "screens/finance/partners_logic.h"
+#include "screens/finance/partners_screen.h"
 #include "screens/inventory/inventory_logic.h"
+#include "screens/inventory/item_detail_screen.h"
+#include "screens/inventory/item_history.h"
 #include "screens/inventory/locations_screen.h"
 #include "screens/inventory/maintenance_logs_screen.h"
 #include "screens/inventory/stock_transfers_screen.h"
@@ -54,6 +60,9 @@ struct PageCase {
   const RecordFields& (*fields)();      // what the page reads of each record
   QWidget* (*make)();                   // the page
   const char* search = nullptr;      // the objectName of its search field, if it has one
+  const char* otherPath = nullptr;   // another GET the page reads, answered with
+  std::string (*otherSample)(int count) = nullptr;  // a few records
+  size_t (*decode)(const std::string& text) = nullptr;  // the decoder of a reply that is no list
 };
 
 const PageCase kPages[] = {
@@ -67,6 +76,18 @@ const PageCase kPages[] = {
      []() -> QWidget* { return new StockTransfersScreen(); }},
     {"locations", "/locations", list_samples::locations, inventory_logic::locationFields,
      []() -> QWidget* { return new LocationsScreen(); }},
+    {"partners", "/partners", list_samples::partners, partners::partnerFields,
+     []() -> QWidget* { return new PartnersScreen(); }},
+    {"capital ledger", "/partners/1/capital-transactions", list_samples::capitalTransactions, partners::capitalFields,
+     []() -> QWidget* { return new CapitalTransactionsScreen(1, QStringLiteral("Imran Qureshi")); }, nullptr, "/partners",
+     list_samples::partners},
+    {"item history", "/items/1/transactions", list_samples::itemTransactions, nullptr,
+     []() -> QWidget* { return new ItemDetailScreen(1); }, nullptr, nullptr, nullptr,
+     [](const std::string& text) {
+       const record_set::ObjectReply r = record_set::decodeObject(QByteArray(text.data(), qsizetype(text.size())),
+                                                                  item_history::lists());
+       return r.lists[0]->size() + r.lists[1]->size();
+     }},
 };
 
 constexpr int kRecords = 20000;
@@ -87,13 +108,20 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// A local server on a thread of its own answering one path with one reply.
+// A local server on a thread of its own answering one path with one reply (and the page's other
+// path, if it has one, with a few records).
 class LocalServer {
 public:
-  LocalServer(const char* path, const std::string& text) : server_(new test_support::FakeShopServer()) {
+  LocalServer(const PageCase& c, const std::string& text) : server_(new test_support::FakeShopServer()) {
+    const char* path = c.path;
     server_->setRecording(false);
     server_->setReply("GET", QByteArray("/api") + path,
                       test_support::Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
+    if (c.otherPath) {
+      const std::string other = c.otherSample(5);
+      server_->setReply("GET", QByteArray("/api") + c.otherPath,
+                        test_support::Reply::json(200, QByteArray(other.data(), qsizetype(other.size()))));
+    }
     ok_ = server_->listen();
     app_config::setApiBaseUrl(server_->baseUrl());
     url_ = server_->baseUrl() + QString::fromLatin1(path);
@@ -197,7 +225,9 @@ double fetchAndParse(QApplication& app, const QString& url) {
   simdjson::dom::parser parser;
   const simdjson::padded_string text(body.constData(), size_t(body.size()));
   simdjson::dom::element doc;
-  if (parser.parse(text).get(doc) || !doc.is_array()) std::fprintf(stderr, "the floor's reply did not parse\n");
+  if (parser.parse(text).get(doc) || !(doc.is_array() || doc.is_object())) {
+    std::fprintf(stderr, "the floor's reply did not parse\n");
+  }
   const double ms = msSince(t);
   reply->deleteLater();
   return ms;
@@ -247,7 +277,7 @@ void measure(QApplication& app, const PageCase& c) {
   {
     const std::string text = c.sample(kRecords);
     textBytes = text.size();
-    server.emplace(c.path, text);
+    server.emplace(c, text);
   }
   if (!server->ok()) {
     std::printf("  the local server did not start\n");
@@ -263,7 +293,11 @@ void measure(QApplication& app, const PageCase& c) {
     for (int i = 0; i < 7; ++i) {
       QElapsedTimer t;
       t.start();
-      const Records records = record_set::decode(text, c.fields());
+      if (c.decode) {
+        c.decode(text);
+      } else {
+        const Records records = record_set::decode(text, c.fields());
+      }
       decodes.push_back(msSince(t));
       t.start();
       simdjson::dom::parser parser;
@@ -320,7 +354,7 @@ void measure(QApplication& app, const PageCase& c) {
   {
     const std::string many = c.sample(kManyRecords);
     manyBytes = many.size();
-    server.emplace(c.path, many);
+    server.emplace(c, many);
   }
   const Opened o = openPage(app, c, 120000, 300);
   malloc_trim(0);

@@ -152,4 +152,80 @@ inline std::string locations(int count) {
   return text;
 }
 
+// GET /partners: about 260 bytes a partner (phone and address on most, a long address on some).
+inline std::string partners(int count) {
+  using namespace detail;
+  std::string text;
+  text.reserve(size_t(count) * 280);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    const char* address = i % 5 == 0   ? "\"Plot 45-B, Block C, Main Boulevard, Gulberg III, Lahore\""
+                          : i % 5 == 1 ? "null"
+                                       : "\"Shop 12, Hall Road, Lahore\"";
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"name":"%s %d","phone":%s,"address":%s,"profit_percent":"%d.00",)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z"})",
+                  i ? "," : "", i + 1, kNames[i % 10], i + 1, i % 4 ? "\"0300-4440101\"" : "\"\"", address, i % 50);
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /partners/{id}/capital-transactions: about 250 bytes a transaction (a note on most).
+inline std::string capitalTransactions(int count) {
+  std::mt19937 rng(13);
+  static const char* const kTypes[] = {"initial_investment", "additional_investment", "withdrawal",
+                                       "savings_share",      "profit_share",          "loss_share"};
+  std::string text;
+  text.reserve(size_t(count) * 270);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"partner_id":1,"type":"%s","amount":%s,"date":"20%02d-%02d-%02d","note":%s,"item_id":null,)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z"})",
+                  i ? "," : "", i + 1, kTypes[rng() % 6], detail::money(int(rng() % 50000000)).c_str(), 18 + i % 8,
+                  1 + i % 12, 1 + i % 28, i % 3 ? "\"Cash at the Hall Road counter, receipt 4471\"" : "null");
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /items/{id}/transactions: the item, nine rentals in ten records (about 300 bytes each) and
+// one purchase in ten (about 150 bytes).
+inline std::string itemTransactions(int count) {
+  using namespace detail;
+  std::mt19937 rng(17);
+  const int purchases = count / 10;
+  const int rentals = count - purchases;
+  std::string text;
+  text.reserve(size_t(rentals) * 300 + size_t(purchases) * 160 + 512);
+  text += R"({"item":{"id":1,"name":"Generator 5 kVA","quantity":12,"status":"available","rate_amount":"3000.00",)"
+          R"("daily_rate":"3000.00","purchase_price":"150000.00","description":"Petrol, electric start"},"rentals":[)";
+  char buf[1024];
+  for (int i = 0; i < rentals; ++i) {
+    const bool open = i % 9 == 0;
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"rental_id":%d,"rental_number":"RNT-%06d","status":"%s","total":%s,"customer_name":%s,)"
+                  R"("quantity":%d,"days":%d,"start_datetime":"20%02d-%02d-%02dT09:30:00.000000Z","return_datetime":%s})",
+                  i ? "," : "", i + 1, i + 1, open ? "open" : "returned", money(int(rng() % 5000000)).c_str(),
+                  i % 7 ? (std::string("\"") + kNames[i % 10] + "\"").c_str() : "null", 1 + i % 4, 1 + i % 9, 18 + i % 8,
+                  1 + i % 12, 1 + i % 28, open ? "null" : "\"2025-03-08T17:00:00.000000Z\"");
+    text += buf;
+  }
+  text += R"(],"purchases":[)";
+  for (int i = 0; i < purchases; ++i) {
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"purchase_number":"PUR-%06d","total_amount":%s,"quantity":%d,"unit_price":%s,"purchase_date":"20%02d-%02d-%02d"})",
+                  i ? "," : "", i + 1, money(int(rng() % 50000000)).c_str(), 1 + i % 5, money(int(rng() % 10000000)).c_str(),
+                  18 + i % 8, 1 + i % 12, 1 + i % 28);
+    text += buf;
+  }
+  text += "]}";
+  return text;
+}
+
 }  // namespace list_samples

@@ -198,10 +198,11 @@ QCoro::Task<> CapitalTransactionsScreen::load() {
   error_.reset();
   redraw();
   try {
+    // Both lists are asked for at once; a failure of either ends the load (the partners' first).
     auto fetchingPartners = ApiService::fetchPartners();
+    auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields());
     Json partners = co_await fetchingPartners;
     if (!self) co_return;
-    auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields());
     Records rows = co_await loading;
     if (!self) co_return;
     // The order and the totals are worked out off the window's thread.

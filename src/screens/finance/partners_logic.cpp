@@ -209,13 +209,20 @@ CapitalSums capitalSums(const Json& transactions) {
 }
 
 std::vector<size_t> newestFirst(const RecordSet& transactions) {
-  const auto dateOf = [&transactions](size_t r) {
+  // Each record's date text, read once.
+  std::vector<std::pair<std::string_view, size_t>> keyed(transactions.size());
+  bool sorted = true;
+  for (size_t r = 0; r < keyed.size(); ++r) {
     const RecordSet::Value v = transactions.value(r, CapitalDate);
-    return v.isNull() ? std::string_view() : v.text;
-  };
-  std::vector<size_t> order(transactions.size());
-  for (size_t r = 0; r < order.size(); ++r) order[r] = r;
-  std::stable_sort(order.begin(), order.end(), [&dateOf](size_t a, size_t b) { return dateOf(a) > dateOf(b); });
+    keyed[r] = {v.isNull() ? std::string_view() : v.text, r};
+    sorted = sorted && (r == 0 || keyed[r - 1].first >= keyed[r].first);
+  }
+  // A server that sends the newest first is not sorted again.
+  if (!sorted) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
+  std::vector<size_t> order(keyed.size());
+  for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
   return order;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/inventory/item_detail_screen.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -43,10 +44,16 @@ constexpr int kMaxDescriptionLines = 6;
 const QColor kGreen = QColor::fromRgba(0xFF10B981);
 const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
 
-const QFont& descriptionFont() {
-  static const QFont font = ui::fontPx(13);
-  return font;
+// The fonts of the rows, made once: a row is painted often.
+const QFont& rowFont(int px, int weight = 400) {
+  static QHash<int, QFont> fonts;
+  const int key = px * 1000 + weight;
+  auto it = fonts.find(key);
+  if (it == fonts.end()) it = fonts.insert(key, ui::fontPx(px, weight));
+  return *it;
 }
+
+const QFont& descriptionFont() { return rowFont(13); }
 
 // The lines `text` takes wrapped at `width` (at most `maxLines`).
 int wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -105,7 +112,14 @@ public:
     const int width = view->viewport()->width();
     const int end = model->endsSection(row) ? kSectionBottom + kSectionGap : 0;
     switch (model->kindOf(row)) {
-      case Row::Item: return {width, itemCardHeight(model->item(), width) + kSectionGap};
+      case Row::Item: {
+        // The item's card is asked for its height often; its description is wrapped once per
+        // history and width.
+        if (cached_.generation != model->generation() || cached_.width != width) {
+          cached_ = {model->generation(), width, itemCardHeight(model->item(), width)};
+        }
+        return {width, cached_.height + kSectionGap};
+      }
       case Row::RentalsTitle:
       case Row::PurchasesTitle: return {width, kTitleHeight};
       case Row::Rental: return {width, kRentalTile + (end ? end : kTileGap)};
@@ -146,7 +160,7 @@ public:
         ui::paintGlyph(p, QPoint(line.left(), line.top() + 1), rentals ? QStringLiteral("assignment_return")
                                                                        : QStringLiteral("shopping_cart"),
                        colour, 18);
-        QFont font = ui::fontPx(13, 700);
+        QFont font = rowFont(13, 700);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         ui::paintElided(p, line.adjusted(26, 0, 0, 0), index.data().toString(), font, colour);
         if (keyboard) ui::paintFocusRing(p, line.adjusted(-6, -4, 6, 4), 8);
@@ -157,7 +171,7 @@ public:
       case Row::NoRentals:
       case Row::NoPurchases: {
         const QRect line(inner.left(), r.top(), inner.width(), kEmptyLine);
-        ui::paintElided(p, line, index.data().toString(), ui::fontPx(13), colours::grey400);
+        ui::paintElided(p, line, index.data().toString(), rowFont(13), colours::grey400);
         if (keyboard) ui::paintFocusRing(p, line.adjusted(-6, -2, 6, 2), 8);
         break;
       }
@@ -167,6 +181,13 @@ public:
   }
 
 private:
+  struct CardHeight {
+    int generation = -1;
+    int width = -1;
+    int height = 0;
+  };
+  mutable CardHeight cached_;
+
   static void paintItemCard(QPainter& p, const QRect& card, const Json& item, bool keyboard) {
     const item_history::ItemCardText t = item_history::itemCardText(item);
     ui::paintCard(p, card, 12, keyboard);
@@ -175,12 +196,12 @@ private:
     QColor badgeBack = t.statusColour;
     badgeBack.setAlphaF(0.15f);
     const QRect badge = ui::paintPill(p, QRect(card.left() + card.width() / 2, card.top() + 16, card.width() / 2 - 16, 20),
-                                      t.status, ui::fontPx(11, 700), t.statusColour, badgeBack, 8, 8, Qt::AlignRight);
+                                      t.status, rowFont(11, 700), t.statusColour, badgeBack, 8, 8, Qt::AlignRight);
     const int left = card.left() + 16 + 52 + 14;
     const int width = std::max(0, badge.left() - 12 - left);
-    ui::paintElided(p, QRect(left, card.top() + 16, width, 22), t.name, ui::fontPx(17, 700), colours::grey900);
-    ui::paintElided(p, QRect(left, card.top() + 42, width, 18), t.rate, ui::fontPx(13), colours::grey700);
-    ui::paintElided(p, QRect(left, card.top() + 63, width, 18), t.cost, ui::fontPx(13), colours::grey700);
+    ui::paintElided(p, QRect(left, card.top() + 16, width, 22), t.name, rowFont(17, 700), colours::grey900);
+    ui::paintElided(p, QRect(left, card.top() + 42, width, 18), t.rate, rowFont(13), colours::grey700);
+    ui::paintElided(p, QRect(left, card.top() + 63, width, 18), t.cost, rowFont(13), colours::grey700);
     if (!t.description.isEmpty()) {
       const QRect text(card.left() + 16, card.top() + 16 + 66 + 8, card.width() - 32, card.height());
       ui::paintWrapped(p, text, t.description, descriptionFont(), colours::grey500, kMaxDescriptionLines);
@@ -198,12 +219,12 @@ private:
 
   // The number at the left and the amount at the right of a tile's first line.
   static void paintFirstLine(QPainter& p, const QRect& line, const QString& number, const QString& total) {
-    const QFont totalFont = ui::fontPx(13, 700);
+    const QFont totalFont = rowFont(13, 700);
     const int totalWidth = std::min(line.width() / 2, QFontMetrics(totalFont).horizontalAdvance(total) + 2);
     ui::paintElided(p, QRect(line.right() - totalWidth + 1, line.top(), totalWidth, line.height()), total, totalFont,
                     colours::grey900, Qt::AlignRight);
     ui::paintElided(p, QRect(line.left(), line.top(), std::max(0, line.width() - totalWidth - 12), line.height()),
-                    number, ui::fontPx(13, 600), colours::grey900);
+                    number, rowFont(13, 600), colours::grey900);
   }
 
   static void paintRentalTile(QPainter& p, const ui::RecordListView& view, const ItemHistoryModel& model, int row,
@@ -216,12 +237,12 @@ private:
     QColor badgeBack = t.badgeColour;
     badgeBack.setAlphaF(0.15f);
     const QRect badge = ui::paintPill(p, QRect(content.left(), content.top(), content.width() / 2, 20), t.badge,
-                                      ui::fontPx(11, 700), t.badgeColour, badgeBack, 8, 8);
+                                      rowFont(11, 700), t.badgeColour, badgeBack, 8, 8);
     paintFirstLine(p, QRect(badge.right() + 1 + 8, content.top(), content.right() - badge.right() - 8, 20), t.number,
                    t.total);
-    ui::paintElided(p, QRect(content.left(), content.top() + 23, content.width(), 18), t.customer, ui::fontPx(13),
+    ui::paintElided(p, QRect(content.left(), content.top() + 23, content.width(), 18), t.customer, rowFont(13),
                     colours::grey700);
-    const QFont small = ui::fontPx(12);
+    const QFont small = rowFont(12);
     const QRect third(content.left(), content.top() + 43, content.width(), 16);
     const int used = ui::paintElided(p, t.returned.isEmpty() ? third : third.adjusted(0, 0, -third.width() / 3, 0), t.line,
                                      small, colours::grey500);
@@ -236,9 +257,9 @@ private:
     paintTile(p, tile, false, keyboard);
     const QRect content = tile.adjusted(12, 10, -12, -10);
     paintFirstLine(p, QRect(content.left(), content.top(), content.width(), 20), t.number, t.total);
-    ui::paintElided(p, QRect(content.left(), content.top() + 23, content.width(), 17), t.line, ui::fontPx(12),
+    ui::paintElided(p, QRect(content.left(), content.top() + 23, content.width(), 17), t.line, rowFont(12),
                     colours::grey700);
-    ui::paintElided(p, QRect(content.left(), content.top() + 42, content.width(), 16), t.date, ui::fontPx(12),
+    ui::paintElided(p, QRect(content.left(), content.top() + 42, content.width(), 16), t.date, rowFont(12),
                     colours::grey500);
   }
 };

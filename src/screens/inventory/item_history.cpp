@@ -107,6 +107,7 @@ ItemHistoryModel::ItemHistoryModel(QObject* parent)
 void ItemHistoryModel::setHistory(Json item, Records rentals, Records purchases) {
   beginResetModel();
   loaded_ = true;
+  ++generation_;
   item_ = std::move(item);
   rentals_ = rentals ? std::move(rentals) : record_set::none();
   purchases_ = purchases ? std::move(purchases) : record_set::none();
@@ -116,6 +117,7 @@ void ItemHistoryModel::setHistory(Json item, Records rentals, Records purchases)
 void ItemHistoryModel::clear() {
   beginResetModel();
   loaded_ = false;
+  ++generation_;
   item_ = Json();
   rentals_ = record_set::none();
   purchases_ = record_set::none();

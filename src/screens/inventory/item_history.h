@@ -76,6 +76,8 @@ public:
   void clear();
 
   const Json& item() const { return item_; }
+  // Counts the histories set (a painter keeps what it worked out for one of them).
+  int generation() const { return generation_; }
   const RecordSet& rentals() const { return *rentals_; }
   const RecordSet& purchases() const { return *purchases_; }
 
@@ -94,6 +96,7 @@ public:
 private:
   int purchasesTitleRow() const { return 2 + int(std::max<size_t>(1, rentals_->size())); }
   bool loaded_ = false;
+  int generation_ = 0;
   Json item_;
   Records rentals_;
   Records purchases_;
