@@ -481,7 +481,7 @@ QCoro::Task<record_set::ObjectReply> ApiService::getObjectRecords(QString path, 
                                                                   std::vector<record_set::ListMember> lists) {
   auto fetching = httpGet(url(path), authHeaders());
   Reply reply = co_await fetching;
-  if (reply.status != 200) throw AppError(failure);
+  if (reply.status != 200) throw refusal(failure, reply);
   struct Decoded {
     std::shared_ptr<record_set::ObjectReply> value;
     std::exception_ptr failure;
