@@ -99,6 +99,8 @@ private Q_SLOTS:
     QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::CapitalAction));
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::EditAction));
+    QTest::qWait(100);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners_keyboard_on_edit"));
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::DeleteAction));
     QTest::keyClick(grid, Qt::Key_Backtab);

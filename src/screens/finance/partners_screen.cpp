@@ -1,6 +1,8 @@
 #include "screens/finance/partners_screen.h"
 
 #include <QAbstractButton>
+#include <QHash>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,7 +139,19 @@ void paintTextAction(QPainter& p, const QRect& rect, const QString& icon, const 
   p.restore();
 }
 
-// Paints a partner card from the partner's fields, made for the cards on screen only.
+// The actions of a card as they stand without the mouse or the keyboard on them.
+void paintActionsAtRest(QPainter& p, const QRect& card, const CardGeometry& g) {
+  paintTextAction(p, actionRect(card, g, 0), QStringLiteral("wallet"), QStringLiteral("Capital"),
+                  QColor::fromRgba(0xFF10B981), false, false);
+  paintTextAction(p, actionRect(card, g, 1), QStringLiteral("edit"), QStringLiteral("Edit"), QColor::fromRgba(0xFF3B82F6),
+                  false, false);
+  ui::paintActionButton(p, actionRect(card, g, 2), QStringLiteral("delete_outline"), colours::red500, false, false);
+}
+
+// Paints a partner card from the partner's fields, made for the cards on screen only. What every
+// card of one height shows alike (the white card, the initial's tile, the divider and the actions
+// at rest) is painted once into a picture that each card copies; the card's own texts, and an
+// action under the mouse or the keyboard, are painted over it.
 class PartnerCardDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -158,24 +172,19 @@ public:
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect card = cardRect(option.rect);
-    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
+    const QRect card(option.rect.topLeft(), QSize(kCardWidth, g.height));
+    p.drawPixmap(card.topLeft(), chrome(g, p.device() ? p.device()->devicePixelRatioF() : 1.0));
+    if (view->keyboardOnRow(row)) ui::paintFocusRing(p, card, 14);
 
-    // The initial on an indigo-to-violet tile; beside it the name and the profit chip.
+    // The initial on its tile; beside it the name and the profit chip.
     const QRect tile(card.left() + kPad, card.top() + kPad, 48, 48);
-    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-    gradient.setColorAt(0, kIndigo);
-    gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawRoundedRect(QRectF(tile), 12, 12);
-    p.setFont(ui::fontPx(20, 700));
+    p.setFont(initialFont());
     p.setPen(Qt::white);
     p.drawText(tile, Qt::AlignCenter, t.initial);
     const int left = tile.right() + 1 + 12;
     const int width = card.right() - kPad - left;
-    ui::paintElided(p, QRect(left, card.top() + kPad + 2, width, 22), t.name, ui::fontPx(15, 700), colours::grey900);
-    ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), t.chip, ui::fontPx(11, 600), kIndigo,
+    ui::paintElided(p, QRect(left, card.top() + kPad + 2, width, 22), t.name, nameFont(), colours::grey900);
+    ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), t.chip, chipFont(), kIndigo,
                   QColor::fromRgba(0xFFEEF2FF));
 
     // Phone on one line, the address on one or two.
@@ -192,26 +201,70 @@ public:
       ui::paintWrapped(p, QRect(textLeft, card.top() + g.addressTop + 1, textWidth, g.addressLines * 20), t.address,
                        infoFont(), colours::grey500, g.addressLines);
     }
-    p.fillRect(QRect(card.left() + kPad, card.top() + g.dividerTop, card.width() - 2 * kPad, 1), colours::grey100);
 
-    // The actions, with the mouse and the keyboard on them.
+    // An action with the mouse or the keyboard on it, over its picture at rest.
     const auto hovered = view->hoveredAction();
     const std::optional<int> focused = view->hasFocus() && view->currentIndex().row() == row ? view->focusedAction()
                                                                                             : std::nullopt;
-    const auto state = [&](int id) {
-      return std::pair<bool, bool>{hovered && hovered->first == row && hovered->second == id, focused == id};
-    };
-    auto [capitalHover, capitalKey] = state(PartnersScreen::CapitalAction);
-    paintTextAction(p, actionRect(card, g, 0), QStringLiteral("wallet"), QStringLiteral("Capital"),
-                    QColor::fromRgba(0xFF10B981), capitalHover, capitalKey);
-    auto [editHover, editKey] = state(PartnersScreen::EditAction);
-    paintTextAction(p, actionRect(card, g, 1), QStringLiteral("edit"), QStringLiteral("Edit"),
-                    QColor::fromRgba(0xFF3B82F6), editHover, editKey);
-    auto [deleteHover, deleteKey] = state(PartnersScreen::DeleteAction);
-    ui::paintActionButton(p, actionRect(card, g, 2), QStringLiteral("delete_outline"), colours::red500, deleteHover,
-                          deleteKey);
+    for (int i = 0; i < 3; ++i) {
+      const int id = PartnersScreen::CapitalAction + i;
+      const bool hover = hovered && hovered->first == row && hovered->second == id;
+      const bool key = focused == id;
+      if (!hover && !key) continue;
+      const QRect at = actionRect(card, g, i);
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(at), 8, 8);
+      if (i == 2) {
+        ui::paintActionButton(p, at, QStringLiteral("delete_outline"), colours::red500, hover, key);
+      } else {
+        paintTextAction(p, at, i == 0 ? QStringLiteral("wallet") : QStringLiteral("edit"),
+                        i == 0 ? QStringLiteral("Capital") : QStringLiteral("Edit"),
+                        QColor::fromRgba(i == 0 ? 0xFF10B981 : 0xFF3B82F6), hover, key);
+      }
+    }
     p.restore();
   }
+
+private:
+  static const QFont& initialFont() {
+    static const QFont font = ui::fontPx(20, 700);
+    return font;
+  }
+  static const QFont& nameFont() {
+    static const QFont font = ui::fontPx(15, 700);
+    return font;
+  }
+  static const QFont& chipFont() {
+    static const QFont font = ui::fontPx(11, 600);
+    return font;
+  }
+
+  // The picture of what cards of this height show alike.
+  const QPixmap& chrome(const CardGeometry& g, qreal dpr) const {
+    const quint64 key = (quint64(g.height) << 32) | quint64(qRound(dpr * 100));
+    auto it = chrome_.find(key);
+    if (it != chrome_.end()) return *it;
+    QPixmap picture(QSize(kCardWidth, g.height) * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(0, 0, kCardWidth, g.height);
+    ui::paintCard(p, card, 14, false);
+    const QRect tile(kPad, kPad, 48, 48);
+    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+    gradient.setColorAt(0, kIndigo);
+    gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawRoundedRect(QRectF(tile), 12, 12);
+    p.fillRect(QRect(kPad, g.dividerTop, kCardWidth - 2 * kPad, 1), colours::grey100);
+    paintActionsAtRest(p, card, g);
+    p.end();
+    return *chrome_.insert(key, picture);
+  }
+  mutable QHash<quint64, QPixmap> chrome_;
 };
 
 }  // namespace
