@@ -453,7 +453,8 @@ QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape
   co_return co_await decoding;
 }
 
-QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields) {
+QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields,
+                                            std::function<void(const RecordSet&)> alsoOnWorker) {
   auto fetching = httpGet(url(path), authHeaders());
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
@@ -461,12 +462,14 @@ QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, Recor
     Records records;
     std::exception_ptr failure;
   };
-  auto decoding = QtConcurrent::run([reply = std::move(reply), fields = std::move(fields)]() mutable {
+  auto decoding = QtConcurrent::run([reply = std::move(reply), fields = std::move(fields),
+                                     alsoOnWorker = std::move(alsoOnWorker)]() mutable {
     Decoded out;
     try {
       QByteArray text = reply.textUtf8();
       reply.body = QByteArray();  // the records keep the text; nothing else holds it
       out.records = record_set::decode(std::move(text), fields);
+      if (alsoOnWorker) alsoOnWorker(*out.records);
     } catch (...) {
       out.failure = std::current_exception();
     }

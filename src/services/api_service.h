@@ -211,7 +211,8 @@ public:
   static QCoro::Task<Json> createPartnerPayment(qint64 partnerId, double amount, QString notes);
 
   static QCoro::Task<Json> fetchCapitalTransactions(qint64 partnerId);
-  static QCoro::Task<Records> fetchCapitalTransactions(qint64 partnerId, RecordFields fields);
+  static QCoro::Task<Records> fetchCapitalTransactions(qint64 partnerId, RecordFields fields,
+                                                       std::function<void(const RecordSet&)> alsoOnWorker = {});
   // The partner's id goes into the path only; `item_id` is always sent as null.
   static QCoro::Task<Json> storeCapitalTransaction(qint64 partnerId, QString type, double amount,
                                                    QString date, std::optional<QString> note);
@@ -389,7 +390,10 @@ private:
   static QCoro::Task<Json> getJson(QString path, QString failure, Shape shape,
                                    reply_limit::Size size = reply_limit::Size::Ordinary);
   // A read of a list into compact records, decoded on a worker thread.
-  static QCoro::Task<Records> getRecords(QString path, QString failure, RecordFields fields);
+  // `alsoOnWorker`, when given, runs on that worker with the records before they are handed back
+  // (a page's order or totals, worked out off the window's thread without a second trip).
+  static QCoro::Task<Records> getRecords(QString path, QString failure, RecordFields fields,
+                                         std::function<void(const RecordSet&)> alsoOnWorker = {});
   // A read of an object whose members hold lists, the lists into compact records, decoded on a
   // worker thread.
   static QCoro::Task<record_set::ObjectReply> getObjectRecords(QString path, QString failure,

@@ -110,9 +110,11 @@ QCoro::Task<Json> ApiService::fetchCapitalTransactions(qint64 partnerId) {
   co_return co_await loading;
 }
 
-QCoro::Task<Records> ApiService::fetchCapitalTransactions(qint64 partnerId, RecordFields fields) {
+QCoro::Task<Records> ApiService::fetchCapitalTransactions(qint64 partnerId, RecordFields fields,
+                                                         std::function<void(const RecordSet&)> alsoOnWorker) {
   auto reading = getRecords(idPath("/partners/", partnerId, "/capital-transactions"),
-                            QStringLiteral("Failed to load capital transactions"), std::move(fields));
+                            QStringLiteral("Failed to load capital transactions"), std::move(fields),
+                            std::move(alsoOnWorker));
   co_return co_await reading;
 }
 

@@ -12,9 +12,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
+#include <memory>
 
 #include "app/app_keys.h"
 #include "core/app_error.h"
@@ -199,25 +197,26 @@ QCoro::Task<> CapitalTransactionsScreen::load() {
   redraw();
   try {
     // Both lists are asked for at once; a failure of either ends the load (the partners' first).
-    auto fetchingPartners = ApiService::fetchPartners();
-    auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields());
-    Json partners = co_await fetchingPartners;
-    if (!self) co_return;
-    Records rows = co_await loading;
-    if (!self) co_return;
-    // The order and the totals are worked out off the window's thread.
+    // The order and the totals are worked out on the worker that decodes the transactions.
     struct Ledger {
       std::vector<size_t> order;
       partners::CapitalSums sums;
     };
-    auto working = QtConcurrent::run([rows] { return Ledger{partners::newestFirst(*rows), partners::capitalSums(*rows)}; });
-    Ledger ledger = co_await working;
+    auto ledger = std::make_shared<Ledger>();
+    auto fetchingPartners = ApiService::fetchPartners();
+    auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields(), [ledger](const RecordSet& rows) {
+      ledger->order = partners::newestFirst(rows);
+      ledger->sums = partners::capitalSums(rows);
+    });
+    Json partners = co_await fetchingPartners;
+    if (!self) co_return;
+    Records rows = co_await loading;
     if (!self) co_return;
     partners_ = partners.is_array() ? std::move(partners) : Json::array();
     transactions_ = std::move(rows);
-    order_ = std::move(ledger.order);
-    investments_ = ledger.sums.investments;
-    withdrawals_ = ledger.sums.withdrawals;
+    order_ = std::move(ledger->order);
+    investments_ = ledger->sums.investments;
+    withdrawals_ = ledger->sums.withdrawals;
     loading_ = false;
   } catch (const std::exception& e) {
     if (!self) co_return;
