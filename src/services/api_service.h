@@ -138,6 +138,7 @@ public:
                                                                     std::vector<record_set::ListMember> lists);
 
   static QCoro::Task<Json> fetchItemCategories();
+  static QCoro::Task<Records> fetchItemCategories(RecordFields fields);
   static QCoro::Task<Json> storeItemCategory(QString name, std::optional<QString> description);
   static QCoro::Task<Json> updateItemCategory(qint64 categoryId, QString name,
                                               std::optional<QString> description);
@@ -171,6 +172,7 @@ public:
   static QCoro::Task<> deletePurchase(qint64 purchaseId);
 
   static QCoro::Task<Json> fetchSuppliers();
+  static QCoro::Task<Records> fetchSuppliers(RecordFields fields);
   static QCoro::Task<Json> storeSupplier(QString name, std::optional<QString> phone,
                                          std::optional<QString> email,
                                          std::optional<QString> cnic,
@@ -289,6 +291,7 @@ public:
                                              QString a4Margin);
 
   static QCoro::Task<Json> fetchUsers();
+  static QCoro::Task<Records> fetchUsers(RecordFields fields);
   static QCoro::Task<Json> storeUser(QString name, QString email, QString password);
   // `password` is sent only when given and not empty.
   static QCoro::Task<Json> updateUser(qint64 userId, QString name, QString email,
@@ -297,6 +300,7 @@ public:
 
   // `type`: "items" or "rentals", written into the path unchanged.
   static QCoro::Task<Json> fetchRecycleBin(QString type);
+  static QCoro::Task<Records> fetchRecycleBin(QString type, RecordFields fields);
   static QCoro::Task<> restoreRecycleBin(QString type, qint64 recordId);
   static QCoro::Task<> forceDeleteRecycleBin(QString type, qint64 recordId);
 

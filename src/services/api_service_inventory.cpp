@@ -96,6 +96,12 @@ QCoro::Task<Json> ApiService::fetchItemCategories() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchItemCategories(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/item-categories"), QStringLiteral("Failed to load item categories"),
+                            std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::storeItemCategory(QString name, std::optional<QString> description) {
   auto saving = postJson(QStringLiteral("/item-categories"), categoryBody(name, description),
                          201, QStringLiteral("Failed to store item category"));
@@ -219,6 +225,11 @@ QCoro::Task<Json> ApiService::fetchSuppliers() {
   auto loading = getJson(QStringLiteral("/suppliers"),
                          QStringLiteral("Failed to load suppliers"), Shape::Array);
   co_return co_await loading;
+}
+
+QCoro::Task<Records> ApiService::fetchSuppliers(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/suppliers"), QStringLiteral("Failed to load suppliers"), std::move(fields));
+  co_return co_await reading;
 }
 
 QCoro::Task<Json> ApiService::storeSupplier(QString name, std::optional<QString> phone,

@@ -135,6 +135,11 @@ QCoro::Task<Json> ApiService::fetchUsers() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchUsers(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/users"), QStringLiteral("Failed to load users"), std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::storeUser(QString name, QString email, QString password) {
   Json body = Json::object();
   body["name"] = text(name);
@@ -165,6 +170,12 @@ QCoro::Task<Json> ApiService::fetchRecycleBin(QString type) {
   auto loading = getJson(QStringLiteral("/recycle-bin/") + type,
                          QStringLiteral("Failed to load recycle bin"), Shape::Array);
   co_return co_await loading;
+}
+
+QCoro::Task<Records> ApiService::fetchRecycleBin(QString type, RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/recycle-bin/") + type, QStringLiteral("Failed to load recycle bin"),
+                            std::move(fields));
+  co_return co_await reading;
 }
 
 QCoro::Task<> ApiService::restoreRecycleBin(QString type, qint64 recordId) {

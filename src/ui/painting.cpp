@@ -206,4 +206,53 @@ void paintActionButton(QPainter& p, const QRect& rect, const QString& icon, cons
   }
 }
 
+void paintLabelButton(QPainter& p, const QRect& rect, const QString& icon, const QString& text,
+                      const LabelButtonLook& look, bool hovered, bool keyboardRing, bool enabled) {
+  const QColor grey(0x9C, 0xA3, 0xAF);
+  const QColor ink = enabled ? look.colour : grey;
+  QColor fill = enabled ? look.fill : QColor(Qt::white);
+  if (enabled && hovered) {
+    // 8 % more of the button's colour: over an opaque fill, or as a thicker tint.
+    const float a = 0.08f;
+    if (fill.alphaF() < 1) {
+      fill.setAlphaF(std::min(1.0f, fill.alphaF() + a));
+    } else {
+      fill = QColor::fromRgbF(fill.redF() * (1 - a) + ink.redF() * a, fill.greenF() * (1 - a) + ink.greenF() * a,
+                              fill.blueF() * (1 - a) + ink.blueF() * a);
+    }
+  }
+  const QColor border = enabled ? look.border : QColor(0xD1, 0xD5, 0xDB);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(fill);
+  if (keyboardRing) {
+    p.setPen(QPen(QColor::fromRgba(kKeyboardRing), 2));
+    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), look.radius, look.radius);
+  } else if (border.alpha() > 0 && look.borderWidth > 0) {
+    const qreal in = look.borderWidth / 2;
+    p.setPen(QPen(border, look.borderWidth));
+    p.drawRoundedRect(QRectF(rect).adjusted(in, in, -in, -in), look.radius, look.radius);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(rect), look.radius, look.radius);
+  }
+  const QFontMetrics fm(look.font);
+  const int gap = icon.isEmpty() || text.isEmpty() ? 0 : 6;
+  const int glyph = icon.isEmpty() ? 0 : look.glyphPx;
+  const int room = text.isEmpty() ? 0 : std::max(0, rect.width() - 16 - glyph - gap);
+  const QString shown = fm.elidedText(text, Qt::ElideRight, room);
+  const int width = glyph + gap + fm.horizontalAdvance(shown);
+  const int left = rect.left() + (rect.width() - width) / 2;
+  if (glyph > 0) paintGlyph(p, QPoint(left, rect.top() + (rect.height() - glyph) / 2), icon, ink, glyph);
+  if (shown.isEmpty()) {
+    p.restore();
+    return;
+  }
+  p.setFont(look.font);
+  p.setPen(ink);
+  p.drawText(QRect(left + glyph + gap, rect.top(), width - glyph - gap + 1, rect.height()),
+             int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+  p.restore();
+}
+
 }  // namespace ui

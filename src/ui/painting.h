@@ -68,4 +68,21 @@ QRect paintPill(QPainter& painter, const QRect& rect, const QString& text, const
 void paintActionButton(QPainter& painter, const QRect& rect, const QString& icon, const QColor& colour,
                        bool hovered, bool keyboardRing);
 
+// A row's action button with words: the glyph (`glyphPx`) and `text` (`font`) side by side,
+// centred, in `colour`, on `fill` with a `borderWidth`-pixel border of `border` (none when
+// transparent), corners of `radius`. While the mouse is over it the fill takes 8 % more of
+// `colour`; where the keyboard is on it, a 2-pixel ring in kKeyboardRing; when off, grey words on
+// white with a light grey border. The text is cut with an ellipsis where it does not fit.
+struct LabelButtonLook {
+  QColor colour;
+  QColor fill = Qt::white;
+  QColor border;
+  qreal borderWidth = 1;
+  qreal radius = 8;
+  int glyphPx = 16;
+  QFont font;
+};
+void paintLabelButton(QPainter& painter, const QRect& rect, const QString& icon, const QString& text,
+                      const LabelButtonLook& look, bool hovered, bool keyboardRing, bool enabled = true);
+
 }  // namespace ui

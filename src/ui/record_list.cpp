@@ -128,7 +128,9 @@ public:
   QAccessible::Role role() const override { return QAccessible::Button; }
   QAccessible::State state() const override {
     QAccessible::State s;
-    s.focusable = true;
+    const std::optional<RowAction> a = findAction(view_, row_, id_);
+    s.disabled = a && !a->enabled;
+    s.focusable = !s.disabled;
     if (view_ && view_->hasFocus() && view_->currentIndex().row() == row_ && view_->focusedAction() == id_) {
       s.focused = true;
     }
@@ -364,12 +366,17 @@ std::optional<std::pair<int, int>> RecordListView::actionAt(const QPoint& pos) c
 }
 
 void RecordListView::trigger(int row, int id) {
-  if (!findAction(this, row, id)) return;
+  const std::optional<RowAction> a = findAction(this, row, id);
+  if (!a || !a->enabled) return;
   emit rowActionTriggered(row, id);
 }
 
 bool RecordListView::keyboardOnRow(int row) const {
   return hasFocus() && currentIndex().isValid() && currentIndex().row() == row && !focusedAction_;
+}
+
+bool RecordListView::keyboardOnAction(int row, int id) const {
+  return hasFocus() && currentIndex().isValid() && currentIndex().row() == row && focusedAction_ == id;
 }
 
 void RecordListView::paintActions(QPainter& painter, const QRect& itemRect, int row) const {
@@ -378,9 +385,9 @@ void RecordListView::paintActions(QPainter& painter, const QRect& itemRect, int 
   const bool keyboardRow = hasFocus() && currentIndex().row() == row;
   for (int i = 0; i < actions.size(); ++i) {
     const RowAction& a = actions[i];
-    const bool hovered = hovered_ && hovered_->first == row && hovered_->second == a.id;
-    paintActionButton(painter, place_(itemRect, row, i), a.icon, a.colour, hovered,
-                      keyboardRow && focusedAction_ == a.id);
+    const bool hovered = a.enabled && hovered_ && hovered_->first == row && hovered_->second == a.id;
+    paintActionButton(painter, place_(itemRect, row, i), a.icon, a.enabled ? a.colour : QColor(0x9C, 0xA3, 0xAF),
+                      hovered, keyboardRow && focusedAction_ == a.id);
   }
 }
 
@@ -398,7 +405,11 @@ bool RecordListView::viewportEvent(QEvent* event) {
 }
 
 void RecordListView::mouseMoveEvent(QMouseEvent* event) {
-  const auto hit = actionAt(event->position().toPoint());
+  auto hit = actionAt(event->position().toPoint());
+  if (hit) {
+    const std::optional<RowAction> a = findAction(this, hit->first, hit->second);
+    if (!a || !a->enabled) hit.reset();  // an action that is off does not answer the mouse
+  }
   if (hit != hovered_) {
     hovered_ = hit;
     viewport()->update();
@@ -466,7 +477,10 @@ bool RecordListView::focusNextPrevChild(bool next) {
     for (int i = 0; focusedAction_ && i < actions.size(); ++i) {
       if (actions[i].id == *focusedAction_) at = i;
     }
-    at = next ? at + 1 : (focusedAction_ ? at - 1 : -1);
+    // The next button that is on, in the direction of travel (those that are off are passed).
+    const int step = next ? 1 : -1;
+    at = (next || focusedAction_) ? at + step : -1;
+    while (at >= 0 && at < actions.size() && !actions[at].enabled) at += step;
     if (at >= 0 && at < actions.size()) {
       setFocusedAction(actions[at].id);
       return true;

@@ -55,6 +55,7 @@ struct RowAction {
   QColor colour;
   QString name;    // what assistive technology reads: the action and its record
   QString tip;     // the tooltip (the action alone: "Delete")
+  bool enabled = true;  // off: drawn faded, skipped by Tab, never run, read as unavailable
 };
 
 class RecordListModel : public QAbstractListModel {
@@ -124,6 +125,9 @@ public:
   std::optional<std::pair<int, int>> hoveredAction() const { return hovered_; }
   // Whether the keyboard is on this row itself (not on one of its buttons): the card's ring.
   bool keyboardOnRow(int row) const;
+  // Whether the keyboard is on that button of the row (for a delegate that paints its buttons
+  // itself).
+  bool keyboardOnAction(int row, int id) const;
 
   // Paints the buttons of the row (for the delegate), with hover and keyboard focus shown.
   void paintActions(QPainter& painter, const QRect& itemRect, int row) const;

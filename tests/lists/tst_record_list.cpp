@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -180,6 +181,51 @@ private Q_SLOTS:
     page.model->setRecords(records(2));
     QCOMPARE(list->childCount(), 2);
     QVERIFY(list->child(1)->child(0)->text(QAccessible::Name).endsWith(QStringLiteral("PO-0002")));
+  }
+
+  // A button that is off is drawn but never runs: not by the mouse, Enter, Space or assistive
+  // technology's press, which reads it as unavailable; Tab passes over it.
+  void buttonsThatAreOffDoNothing() {
+    Page page(4);
+    QSet<int> off = {0};  // the rows whose Edit is off
+    page.list->setRowActions(
+        [&page, &off](int row) {
+          const QString number = page.model->records()->text(page.model->recordAt(row), Number);
+          return QList<ui::RowAction>{
+              {Edit, "edit", Qt::blue, "Edit Order " + number, "Edit", !off.contains(row)},
+              {Delete, "delete_outline", Qt::red, "Delete Order " + number, "Delete", row != 3}};
+        },
+        [](const QRect& item, int, int index) { return QRect(item.right() - 80 + index * 40, item.top() + 8, 34, 34); });
+    QSignalSpy pressed(page.list, &ui::RecordListView::rowActionTriggered);
+    const QRect edit = page.list->actionRect(0, Edit);
+    QVERIFY(!edit.isEmpty());
+    QTest::mouseMove(page.list->viewport(), edit.center());
+    QVERIFY(!page.list->hoveredAction());
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, edit.center());
+    page.list->trigger(0, Edit);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(page.list)->child(0)->child(0);
+    QVERIFY(button->state().disabled);
+    QVERIFY(!button->state().focusable);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pressed.count(), 0);
+    // Tab from row 0 goes straight to Delete; Shift+Tab from Delete back onto the row.
+    page.list->setFocus(Qt::TabFocusReason);
+    page.list->setCurrentIndex(page.model->index(0, 0));
+    QTest::keyClick(page.list, Qt::Key_Tab);
+    QCOMPARE(page.list->focusedAction(), std::optional<int>(Delete));
+    QTest::keyClick(page.list, Qt::Key_Backtab);
+    QVERIFY(page.list->keyboardOnRow(0));
+    // Row 3: Edit, then out of the list past the Delete that is off.
+    page.list->setCurrentIndex(page.model->index(3, 0));
+    QTest::keyClick(page.list, Qt::Key_Tab);
+    QCOMPARE(page.list->focusedAction(), std::optional<int>(Edit));
+    QVERIFY(page.list->keyboardOnAction(3, Edit));
+    QTest::keyClick(page.list, Qt::Key_Tab);
+    QTRY_VERIFY(page.after->hasFocus());
+    // Turned on again, it answers.
+    off.clear();
+    page.list->trigger(0, Edit);
+    QCOMPARE(pressed.count(), 1);
   }
 
   // Scrolled to its end, the last row ends the room for the floating buttons above the bottom;

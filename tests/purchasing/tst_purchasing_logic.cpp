@@ -192,19 +192,48 @@ private Q_SLOTS:
   void supplierSearch() {
     QFETCH(QString, query);
     QFETCH(QStringList, names);
-    const Json suppliers = Json::parse(R"([
+    const Records suppliers = RecordSet::fromJson(Json::parse(R"([
       {"name":"Ali Traders","phone":"0300-5550111","address":"Lahore","email":"secret@x.pk"},
       {"name":"ravi house","phone":null,"company":"Steel Works","cnic":"secret","notes":"secret"},
       {"name":"No Phone","company":null}
-    ])");
+    ])"), supplierFields());
+    const auto keep = supplierFilter(query);
+    QCOMPARE(bool(keep), !query.isEmpty());
     QStringList got;
-    for (const Json& s : filterSuppliers(suppliers, query)) got << supplierShownName(s);
+    for (size_t r = 0; r < suppliers->size(); ++r) {
+      if (!keep || keep(*suppliers, r)) got << supplierCardText(*suppliers, r).name;
+    }
     QCOMPARE(got, names);
   }
 
-  void supplierNames() {
-    QCOMPARE(supplierShownName(Json::parse(R"({})")), QStringLiteral("No name"));
-    QCOMPARE(supplierShownName(Json::parse(R"({"name":null})")), QStringLiteral("No name"));
+  // What a card shows and says: "No name" for a missing name, "?" for an empty one, rows only
+  // for texts that are not empty, numbers through their text form.
+  void supplierCards_data() {
+    QTest::addColumn<QString>("supplier");
+    QTest::addColumn<QStringList>("shown");  // name, initial, company, phone, address
+    QTest::addColumn<QString>("said");
+    QTest::newRow("every field") << R"({"name":"ravi","company":"Steel","phone":"0300","address":"Lahore"})"
+                                 << QStringList{"ravi", "R", "Steel", "0300", "Lahore"}
+                                 << "ravi, Steel, Phone 0300, Address Lahore";
+    QTest::newRow("no name") << R"({"phone":null,"address":""})" << QStringList{"No name", "N", "", "", ""} << "No name";
+    QTest::newRow("null name") << R"({"name":null})" << QStringList{"No name", "N", "", "", ""} << "No name";
+    QTest::newRow("empty name") << R"({"name":""})" << QStringList{"", "?", "", "", ""} << "";
+    QTest::newRow("a number as phone") << R"({"name":"a","phone":3005550111})"
+                                       << QStringList{"a", "A", "", "3005550111", ""} << "a, Phone 3005550111";
+  }
+  void supplierCards() {
+    QFETCH(QString, supplier);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, said);
+    const Records set = RecordSet::fromJson(Json::array({Json::parse(supplier.toStdString())}), supplierFields());
+    const SupplierCardText t = supplierCardText(*set, 0);
+    QCOMPARE((QStringList{t.name, t.initial, t.company, t.phone, t.address}), shown);
+    QCOMPARE(supplierHasPhone(*set, 0), !t.phone.isEmpty());
+    QCOMPARE(supplierHasAddress(*set, 0), !t.address.isEmpty());
+    QCOMPARE(supplierCardSaid(t), said);
+  }
+
+  void supplierInitials() {
     QCOMPARE(supplierInitial(QStringLiteral("No name")), QStringLiteral("N"));
     QCOMPARE(supplierInitial(QString()), QStringLiteral("?"));
     QCOMPARE(supplierInitial(QStringLiteral("ravi")), QStringLiteral("R"));

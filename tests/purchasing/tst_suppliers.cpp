@@ -1,10 +1,12 @@
 // The suppliers page and form against the fake shop: cards and search, the exact body of a save
 // with its nulls, editing, refusals and deletion.
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "purchasing/purchasing_fixture.h"
 #include "screens/purchasing/suppliers_screen.h"
 #include "ui/app_bar.h"
+#include "ui/record_list.h"
 
 using namespace purchasing_test;
 
@@ -13,18 +15,26 @@ class SuppliersTest : public QObject {
 
   SyncFixture f;
 
-  static QStringList cardNames(const QWidget* screen) {
-    QStringList out;
-    for (auto* card : screen->findChildren<QWidget*>(QStringLiteral("supplierCard"))) {
-      if (!card->isHidden() || card->isVisibleTo(card->parentWidget())) out << labelText(card, "supplierName");
-    }
-    return out;
-  }
-
   static SuppliersScreen* openList(test_support::AppFixture& app) {
     auto* screen = qobject_cast<SuppliersScreen*>(app.top()->content());
     if (screen->isLoading()) waitLoaded(screen);
     return screen;
+  }
+
+  // Clicks a card's button as a person does.
+  static void pressAction(SuppliersScreen* screen, int row, int action) {
+    ui::RecordListView* list = screen->listView();
+    const QRect button = list->actionRect(row, action);
+    QVERIFY(!button.isEmpty());
+    QTest::mouseMove(list->viewport(), button.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+  }
+
+  // A card's area on the list, from the page.
+  static QRect cardOnPage(SuppliersScreen* screen, int row) {
+    ui::RecordListView* list = screen->listView();
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    return QRect(list->viewport()->mapTo(screen, r.topLeft()), r.size());
   }
 
 private Q_SLOTS:
@@ -45,31 +55,108 @@ private Q_SLOTS:
     test_support::AppFixture app(new SuppliersScreen());
     SuppliersScreen* screen = openList(app);
     QCOMPARE(labelText(screen, "supplierCount"), QStringLiteral("4 suppliers"));
-    QCOMPARE(cardNames(screen), (QStringList{"Lahore Tools Traders", "ravi equipment", "No name", ""}));
-    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("supplierCard"));
-    QCOMPARE(labelText(cards[0], "supplierInitial"), QStringLiteral("L"));
-    QCOMPARE(labelText(cards[0], "supplierCompany"), QStringLiteral("Lahore Tools (Pvt) Ltd"));
-    QVERIFY(child(cards[0], "supplierPhone") && child(cards[0], "supplierAddress"));
-    QVERIFY(!child(cards[1], "supplierCompany"));
-    QCOMPARE(labelText(cards[2], "supplierInitial"), QStringLiteral("N"));
-    QVERIFY(!child(cards[2], "supplierPhone") && !child(cards[2], "supplierAddress"));
-    QCOMPARE(labelText(cards[3], "supplierInitial"), QStringLiteral("?"));
+    // One painted card per supplier, said as it reads; no widget per record.
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(rowTexts(list), (QStringList{
+        "Lahore Tools Traders, Lahore Tools (Pvt) Ltd, Phone 042-35550111, Address Hall Road, Lahore",
+        "ravi equipment, Phone 0300-5550999, Address Badami Bagh", "No name", ""}));
+    QCOMPARE(list->actionsOf(1).size(), 2);
+    QCOMPARE(list->actionsOf(1)[0].name, QStringLiteral("Edit ravi equipment"));
+    QCOMPARE(list->actionsOf(1)[1].name, QStringLiteral("Delete ravi equipment"));
+    QCOMPARE(list->actionsOf(2)[0].name, QStringLiteral("Edit No name"));
+    // Cards 300 pixels wide in rows that wrap, 16 apart; a card without phone and address goes
+    // straight to its divider, so it is two rows shorter.
     QTest::qWait(300);  // laid out before the picture
+    const QRect first = cardOnPage(screen, 0), second = cardOnPage(screen, 1), third = cardOnPage(screen, 2);
+    QCOMPARE(first.width(), 316);
+    QCOMPARE(second.left(), first.left() + 316);
+    QCOMPARE(second.top(), first.top());
+    QCOMPARE(first.height() - third.height(), 52);
+    for (int row = 0; row < 4; ++row) {
+      const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, -16, -16);
+      QVERIFY(card.contains(list->actionRect(row, SuppliersScreen::kEditAction)));
+      QVERIFY(card.contains(list->actionRect(row, SuppliersScreen::kDeleteAction)));
+    }
     test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers"));
 
     auto* search = child<QLineEdit>(screen, "supplierSearch");
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("RAVI"));
-    QTRY_COMPARE(cardNames(screen), QStringList{QStringLiteral("ravi equipment")});
+    QCOMPARE(rowTexts(list), QStringList{QStringLiteral("ravi equipment, Phone 0300-5550999, Address Badami Bagh")});
     QCOMPARE(labelText(screen, "supplierCount"), QStringLiteral("1 suppliers"));
     search->setText(QStringLiteral("5550111"));
-    QTRY_COMPARE(cardNames(screen), QStringList{QStringLiteral("Lahore Tools Traders")});
+    QCOMPARE(rowTexts(list).size(), 1);
+    QVERIFY(rowTexts(list)[0].startsWith(QStringLiteral("Lahore Tools Traders")));
     search->setText(QStringLiteral("(pvt)"));
-    QTRY_COMPARE(cardNames(screen), QStringList{QStringLiteral("Lahore Tools Traders")});
+    QCOMPARE(rowTexts(list).size(), 1);
+    QVERIFY(rowTexts(list)[0].startsWith(QStringLiteral("Lahore Tools Traders")));
     search->setText(QStringLiteral("badami"));
-    QTRY_COMPARE(cardNames(screen), QStringList{});
+    QCOMPARE(rowTexts(list), QStringList{});
     QVERIFY(child(screen, "suppliersEmpty")->isVisible());
     QCOMPARE(labelText(screen, "supplierCount"), QStringLiteral("0 suppliers"));
+    // The search stays through a reload of the list.
+    search->setText(QStringLiteral("ravi"));
+    auto reloading = screen->load();
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(rowTexts(list).size(), 1);
+    QCOMPARE(labelText(screen, "supplierCount"), QStringLiteral("1 suppliers"));
+  }
+
+  // Twenty thousand suppliers are painted cards, not widgets. Long names, companies and addresses
+  // are cut within their card and its buttons stay on it at both screen sizes; the search keeps
+  // up; scrolled to its end, the last card stands clear of the bottom.
+  void manySuppliersWithLongNames() {
+    f.newCase();
+    const std::string longName =
+        "Muhammad Abdullah Rehman Construction Machinery, Scaffolding and Generator Hire Traders of Lahore";
+    Json all = Json::array();
+    for (int i = 0; i < 20000; ++i) {
+      Json s = Json::object();
+      s["id"] = i + 1;
+      s["name"] = i % 2 ? longName : "Supplier " + std::to_string(i + 1);
+      s["phone"] = i % 3 ? Json("0300-" + std::to_string(5550000 + i)) : Json(nullptr);
+      s["company"] = i % 4 ? Json(longName + " (Private) Limited") : Json(nullptr);
+      s["address"] = i % 5 ? Json("Shop 12, Hall Road, near the Regal Chowk, Lahore, Punjab, Pakistan 54000") : Json("");
+      s["email"] = "sales@example.com";
+      all.push_back(s);
+    }
+    f.server.enqueue(test_support::Reply::json(200, all));
+    test_support::AppFixture app(new SuppliersScreen());
+    SuppliersScreen* screen = openList(app);
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(list->model()->rowCount(), 20000);
+    QCOMPARE(labelText(screen, "supplierCount"), QStringLiteral("20000 suppliers"));
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per supplier");
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
+      app.root().resize(size);
+      QTest::qWait(300);
+      list->scrollToTop();
+      QTest::qWait(50);
+      for (int row = 0; row < 8; ++row) {
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        QCOMPARE(item.width(), 316);
+        const QRect card = item.adjusted(0, 0, -16, -16);
+        QVERIFY(card.contains(list->actionRect(row, SuppliersScreen::kEditAction)));
+        QVERIFY(card.contains(list->actionRect(row, SuppliersScreen::kDeleteAction)));
+      }
+      test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_long_names_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    // The end of the list, once laid out, with room below its last card.
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
+    QTest::qWait(100);
+    list->scrollToBottom();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    const QRect last = list->visualRect(list->model()->index(19999, 0));
+    QVERIFY(last.bottom() - 16 + list->bottomRoom() <= list->viewport()->height());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_end"));
+
+    auto* search = child<QLineEdit>(screen, "supplierSearch");
+    search->setText(QStringLiteral("5551000"));
+    QCOMPARE(rowTexts(list), QStringList{QStringLiteral("Supplier 1001, Phone 0300-5551000")});
+    QCOMPARE(labelText(screen, "supplierCount"), QStringLiteral("1 suppliers"));
+    search->clear();
+    QCOMPARE(list->model()->rowCount(), 20000);
   }
 
   // A new supplier: name trimmed, blanks sent as null with every key present; the list reloads.
@@ -103,7 +190,7 @@ private Q_SLOTS:
              QByteArray("{\"name\":\"Karachi \xd8\xa7\xd9\x88\xd8\xb2\xd8\xa7\xd8\xb1\",\"phone\":null,\"email\":null,"
                         "\"cnic\":\"3520212345671\",\"address\":null,\"company\":null,\"notes\":null}"));
     QVERIFY(snacks.all().contains(QStringLiteral("Saved")));
-    QCOMPARE(cardNames(screen), QStringList{QStringLiteral("Karachi \u0627\u0648\u0632\u0627\u0631")});
+    QCOMPARE(rowTexts(screen->listView()), QStringList{QStringLiteral("Karachi \u0627\u0648\u0632\u0627\u0631")});
   }
 
   // Editing starts from the record (nulls as empty fields) and sends null again.
@@ -113,7 +200,7 @@ private Q_SLOTS:
         "cnic":null,"address":null,"company":"Steel","notes":null})"));
     test_support::AppFixture app(new SuppliersScreen());
     SuppliersScreen* screen = openList(app);
-    press(child<QAbstractButton>(screen, "supplierEdit"));
+    pressAction(screen, 0, SuppliersScreen::kEditAction);
     QTRY_VERIFY(qobject_cast<SupplierFormScreen*>(app.top()->content()));
     auto* form = app.top()->content();
     QCOMPARE(child<ui::AppBar>(form, "supplierFormBar")->title(), QStringLiteral("Edit Supplier"));
@@ -127,7 +214,7 @@ private Q_SLOTS:
     QTRY_VERIFY(app.top()->content() == screen);
     QTest::qWait(50);
     QCOMPARE(f.requestsTo("/suppliers").size(), 0);
-    press(child<QAbstractButton>(screen, "supplierEdit"));
+    pressAction(screen, 0, SuppliersScreen::kEditAction);
     QTRY_VERIFY(qobject_cast<SupplierFormScreen*>(app.top()->content()));
     form = app.top()->content();
     QCOMPARE(child<QPushButton>(form, "saveSupplierButton")->text(), QStringLiteral("Update"));
@@ -153,19 +240,27 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     SuppliersScreen* screen = openList(app);
     // Cancel sends nothing; a refused delete keeps the card.
-    press(child<QAbstractButton>(screen, "supplierDelete"));
+    pressAction(screen, 0, SuppliersScreen::kDeleteAction);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_supplier"));
     QCOMPARE(labelText(app.top()->content(), "confirmDialogText"), QStringLiteral("Delete \"Ravi\"?"));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogCancel"));
     QTRY_VERIFY(app.top()->content() == screen);
     f.server.clearRequests();
-    press(child<QAbstractButton>(screen, "supplierDelete"));
+    // The bin reached by the keyboard: Tab from the card onto "Edit", again onto the bin, Enter.
+    ui::RecordListView* list = screen->listView();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(list->focusedAction(), std::optional<int>(SuppliersScreen::kEditAction));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(list->focusedAction(), std::optional<int>(SuppliersScreen::kDeleteAction));
+    QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_supplier"));
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     press(child<QAbstractButton>(app.top()->content(), "confirmDialogConfirm"));
     QTRY_VERIFY(!snacks.all().isEmpty());
     QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Failed to delete supplier")});
-    QCOMPARE(cardNames(screen), QStringList{QStringLiteral("Ravi")});
+    QCOMPARE(rowTexts(screen->listView()), QStringList{QStringLiteral("Ravi")});
     QCOMPARE(f.server.requests().size(), 1);
   }
 };

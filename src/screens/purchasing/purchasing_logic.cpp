@@ -256,25 +256,47 @@ const std::vector<PaymentMethod>& paymentMethods() {
   return methods;
 }
 
-Json filterSuppliers(const Json& suppliers, const QString& query) {
-  Json out = Json::array();
-  if (!suppliers.is_array()) return out;
-  const QString q = query.toLower();
-  for (const Json& s : suppliers) {
-    if (q.isEmpty() || textOf(s, "name").toLower().contains(q) || textOf(s, "phone").toLower().contains(q) ||
-        textOf(s, "company").toLower().contains(q)) {
-      out.push_back(s);
-    }
-  }
-  return out;
+const RecordFields& supplierFields() {
+  static const RecordFields fields = {
+      {"id"}, RecordField::searched("name"), RecordField::searched("phone"), RecordField::searched("company"), {"address"},
+  };
+  return fields;
 }
 
-QString supplierShownName(const Json& supplier) { return textOf(supplier, "name", QStringLiteral("No name")); }
+std::function<bool(const RecordSet&, size_t)> supplierFilter(const QString& query) {
+  if (query.isEmpty()) return {};
+  return [needle = record_set::lowerForSearch(query)](const RecordSet& s, size_t r) { return s.matches(r, needle); };
+}
 
 QString supplierInitial(const QString& shownName) {
   if (shownName.isEmpty()) return symbols::kUnknownInitial;
   if (shownName.size() > 1 && shownName.at(0).isHighSurrogate()) return shownName.left(2);
   return shownName.left(1).toUpper();
+}
+
+namespace {
+bool filledText(const RecordSet::Value& v) { return !v.isNull() && !v.text.empty(); }
+}  // namespace
+
+bool supplierHasPhone(const RecordSet& s, size_t r) { return filledText(s.value(r, SupPhone)); }
+bool supplierHasAddress(const RecordSet& s, size_t r) { return filledText(s.value(r, SupAddress)); }
+
+SupplierCardText supplierCardText(const RecordSet& s, size_t r) {
+  SupplierCardText t;
+  t.name = s.text(r, SupName, QStringLiteral("No name"));
+  t.initial = supplierInitial(t.name);
+  t.company = s.text(r, SupCompany);
+  t.phone = s.text(r, SupPhone);
+  t.address = s.text(r, SupAddress);
+  return t;
+}
+
+QString supplierCardSaid(const SupplierCardText& t) {
+  QStringList said{t.name};
+  if (!t.company.isEmpty()) said << t.company;
+  if (!t.phone.isEmpty()) said << QStringLiteral("Phone ") + t.phone;
+  if (!t.address.isEmpty()) said << QStringLiteral("Address ") + t.address;
+  return said.join(QStringLiteral(", "));
 }
 
 std::optional<QString> trimmedOrNull(const QString& text) {

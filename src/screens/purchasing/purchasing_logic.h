@@ -2,6 +2,7 @@
 // The pure figures and texts of the purchases list, the purchase form and the suppliers page.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -122,13 +123,32 @@ const std::vector<PaymentMethod>& paymentMethods();
 
 // --- Suppliers --------------------------------------------------------------------------------
 
-// The suppliers whose name, phone or company holds the query (lower-cased, not trimmed), in
-// list order; all of them for an empty query.
-Json filterSuppliers(const Json& suppliers, const QString& query);
-// The name a supplier card shows ("No name" when missing or null).
-QString supplierShownName(const Json& supplier);
+// What the suppliers page reads of each supplier (services/record_set.h), in the order of
+// supplierFields(). The search looks in the name, the phone and the company.
+enum SupplierField { SupId, SupName, SupPhone, SupCompany, SupAddress };
+const RecordFields& supplierFields();
+
+// The search of the suppliers page: a supplier stays when its name, phone or company (each as
+// text, lower-cased) holds the query lower-cased, not trimmed. No filter (every supplier) for an
+// empty query.
+std::function<bool(const RecordSet& suppliers, size_t record)> supplierFilter(const QString& query);
 // The initial of the card: the first character upper-cased, "?" for an empty name.
 QString supplierInitial(const QString& shownName);
+
+// What a supplier card shows; the optional rows are empty when their text is.
+struct SupplierCardText {
+  QString name;     // "No name" when missing or null
+  QString initial;
+  QString company;
+  QString phone;
+  QString address;
+};
+SupplierCardText supplierCardText(const RecordSet& suppliers, size_t record);
+// Whether the card has its phone row and its address row (without making the texts).
+bool supplierHasPhone(const RecordSet& suppliers, size_t record);
+bool supplierHasAddress(const RecordSet& suppliers, size_t record);
+// What the card says, as assistive technology reads it: "Ravi, Steel, Phone 0300, Address Lahore".
+QString supplierCardSaid(const SupplierCardText& card);
 
 // An optional text as the forms send it: trimmed, or nothing when blank.
 std::optional<QString> trimmedOrNull(const QString& text);

@@ -4,10 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/app_keys.h"
@@ -20,30 +22,142 @@
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/confirm_dialog.h"
-#include "ui/elided_label.h"
-#include "ui/flow_layout.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
+#include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
 
-namespace {
+namespace suppliers_grid {
 
 ui::Navigator* suppliersNavigator(QWidget* page) {
   if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
   return appNavigatorKey.currentState();
 }
 
-}  // namespace
+// A supplier card: 300 pixels wide, 16 apart both ways. From the top: the initial's tile and the
+// names (48), the phone and address rows when the card has them (18 each, 8 apart), a divider,
+// and the buttons (34).
+constexpr int kCardWidth = 300;
+constexpr int kGap = 16;
+constexpr int kPad = 14;
+constexpr int kTile = 48;
+constexpr int kInfoRow = 18;
+constexpr int kButtons = 34;
+constexpr int kBase = kPad + kTile + 8 + 1 + 8 + kButtons + 12;
+const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
+const QColor kRed = QColor::fromRgba(0xFFEF4444);
+const QColor kAccent = QColor::fromRgba(0xFF4F46E5);
+
+int cardHeight(const RecordSet& set, size_t record) {
+  return kBase + (purchasing::supplierHasPhone(set, record) ? kInfoRow + 8 : 0) +
+         (purchasing::supplierHasAddress(set, record) ? kInfoRow + 8 : 0);
+}
+
+QRect cardRect(const QRect& item) { return QRect(item.left(), item.top(), kCardWidth, item.height() - kGap); }
+QRect buttonsRow(const QRect& item) {
+  const QRect card = cardRect(item);
+  return QRect(card.left() + kPad, card.bottom() - 11 - kButtons, card.width() - 2 * kPad, kButtons);
+}
+// "Edit" takes the row but the bin and 6 pixels before it.
+QRect actionRect(const QRect& item, int index) {
+  const QRect row = buttonsRow(item);
+  if (index == 0) return QRect(row.left(), row.top(), row.width() - 6 - kButtons, kButtons);
+  return QRect(row.right() + 1 - kButtons, row.top(), kButtons, kButtons);
+}
+
+const RecordSet* setOf(const QModelIndex& index, size_t* record) {
+  const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+  if (!model || index.row() < 0 || index.row() >= model->rowCount()) return nullptr;
+  *record = model->recordAt(index.row());
+  return model->records().get();
+}
+
+// Paints a card from the supplier's fields, made for the cards on screen only.
+class SupplierCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    size_t record = 0;
+    const RecordSet* set = setOf(index, &record);
+    return {kCardWidth + kGap, (set ? cardHeight(*set, record) : kBase) + kGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    size_t record = 0;
+    const RecordSet* set = setOf(index, &record);
+    if (!view || !set) return;
+    const purchasing::SupplierCardText t = purchasing::supplierCardText(*set, record);
+    const int row = index.row();
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card = cardRect(option.rect);
+    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
+
+    // The initial on a light tint of the accent, the name and the company beside it.
+    const QRect tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0xFFE0E7FF));
+    p.drawRoundedRect(QRectF(tile), 12, 12);
+    p.setFont(ui::fontPx(20, 700));
+    p.setPen(kAccent);
+    p.drawText(tile, Qt::AlignCenter, t.initial);
+    const int left = tile.right() + 1 + 12;
+    const int width = std::max(0, card.right() - kPad - left);
+    if (t.company.isEmpty()) {
+      ui::paintElided(p, QRect(left, tile.top() + 14, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
+    } else {
+      ui::paintElided(p, QRect(left, tile.top() + 5, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
+      ui::paintElided(p, QRect(left, tile.top() + 27, width, 16), t.company, ui::fontPx(12), colours::grey500);
+    }
+
+    // The phone and the address, each only when there is one.
+    int y = tile.bottom() + 1 + 8;
+    const auto infoRow = [&](const QString& icon, const QString& text) {
+      ui::paintGlyph(p, QPoint(card.left() + kPad, y + 2), icon, colours::grey400, 14);
+      ui::paintElided(p, QRect(card.left() + kPad + 22, y, card.width() - 2 * kPad - 22, kInfoRow), text,
+                      ui::fontPx(12), colours::grey500);
+      y += kInfoRow + 8;
+    };
+    if (!t.phone.isEmpty()) infoRow(QStringLiteral("phone"), t.phone);
+    if (!t.address.isEmpty()) infoRow(QStringLiteral("location"), t.address);
+    p.fillRect(QRect(card.left() + kPad, y, card.width() - 2 * kPad, 1), colours::grey200);
+
+    // "Edit" on a light blue, the bin on a light red.
+    const auto hovered = view->hoveredAction();
+    ui::LabelButtonLook edit;
+    edit.colour = kBlue;
+    edit.fill = QColor::fromRgba(0xFFEFF6FF);
+    edit.border = QColor::fromRgba(0xFFBFDBFE);
+    edit.font = ui::fontPx(13, 600);
+    ui::paintLabelButton(p, actionRect(option.rect, 0), QStringLiteral("edit"), QStringLiteral("Edit"), edit,
+                         hovered == std::make_pair(row, int(SuppliersScreen::kEditAction)),
+                         view->keyboardOnAction(row, SuppliersScreen::kEditAction));
+    ui::LabelButtonLook bin;
+    bin.colour = kRed;
+    bin.fill = QColor(kRed.red(), kRed.green(), kRed.blue(), 20);
+    bin.border = QColor(kRed.red(), kRed.green(), kRed.blue(), 51);
+    ui::paintLabelButton(p, actionRect(option.rect, 1), QStringLiteral("delete_outline"), QString(), bin,
+                         hovered == std::make_pair(row, int(SuppliersScreen::kDeleteAction)),
+                         view->keyboardOnAction(row, SuppliersScreen::kDeleteAction));
+    p.restore();
+  }
+};
+
+}  // namespace suppliers_grid
 
 SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SuppliersScreen"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("SuppliersScreen { background-color: #F4F6FA; }"));
   state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
   state_.loading = true;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +187,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   search_->setMinimumHeight(38);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;
-    redrawCards();
+    applySearch();
   });
   bar->addWidget(search_, 1);
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px;"), toolbar);
@@ -86,50 +200,80 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   bar->addWidget(add);
   pageColumn->addWidget(toolbar);
 
-  auto* scroll = new QScrollArea(page);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
-  content->setObjectName(QStringLiteral("suppliersContent"));
-  content->setAttribute(Qt::WA_StyledBackground);
-  content->setStyleSheet(QStringLiteral("#suppliersContent { background: #F4F6FA; }"));
-  auto* contentColumn = new QVBoxLayout(content);
-  contentColumn->setContentsMargins(0, 0, 0, 16);
-  empty_ = ui::whiteCard(QStringLiteral("suppliersEmpty"), 12, content);
-  auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(24, 40, 24, 40);
-  emptyColumn->setSpacing(8);
-  auto* glyph = new QLabel(empty_);
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) {
+        return purchasing::supplierCardSaid(purchasing::supplierCardText(set, record));
+      },
+      this);
+  list_ = new ui::RecordListView(page);
+  list_->setObjectName(QStringLiteral("suppliersList"));
+  list_->setAccessibleName(QStringLiteral("Suppliers"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards left to right in rows that wrap. A card's height follows its rows, so the cards are laid
+  // out a batch at a time and a long list never holds the window.
+  list_->setFlow(QListView::LeftToRight);
+  list_->setWrapping(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new suppliers_grid::SupplierCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const QString name =
+            model_->records()->text(model_->recordAt(row), purchasing::SupName, QStringLiteral("No name"));
+        return QList<ui::RowAction>{
+            {kEditAction, QStringLiteral("edit"), suppliers_grid::kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), suppliers_grid::kRed, QStringLiteral("Delete ") + name,
+             QStringLiteral("Delete")}};
+      },
+      [](const QRect& item, int, int index) { return suppliers_grid::actionRect(item, index); });
+  list_->setBottomRoom(100);  // the frame's support button covers no card
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
+    const Json supplier = model_->records()->json(model_->recordAt(row));
+    if (action == kEditAction) {
+      spawn(openForm(supplier), QStringLiteral("[SUPPLIERS] form"));
+    } else {
+      spawn(deleteSupplier(supplier), QStringLiteral("[SUPPLIERS] delete"));
+    }
+  });
+
+  // The empty state: a white panel across the top of the list's area.
+  auto* emptyArea = new QWidget();
+  auto* emptyColumn = new QVBoxLayout(emptyArea);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  auto* empty = ui::whiteCard(QStringLiteral("suppliersEmpty"), 12, emptyArea);
+  auto* panel = new QVBoxLayout(empty);
+  panel->setContentsMargins(24, 40, 24, 40);
+  panel->setSpacing(8);
+  auto* glyph = new QLabel(empty);
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("local_shipping"), QColor(0x9C, 0xA3, 0xAF), 48));
   glyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(glyph);
-  auto* emptyTitle = ui::plainLabel(QStringLiteral("No suppliers yet"), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), empty_);
+  panel->addWidget(glyph);
+  auto* emptyTitle = ui::plainLabel(QStringLiteral("No suppliers yet"), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), empty);
   emptyTitle->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(emptyTitle);
-  auto* emptyText = ui::plainLabel(QStringLiteral("Add your first supplier"), QStringLiteral("color: #9CA3AF;"), empty_);
+  panel->addWidget(emptyTitle);
+  auto* emptyText = ui::plainLabel(QStringLiteral("Add your first supplier"), QStringLiteral("color: #9CA3AF;"), empty);
   emptyText->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(emptyText);
-  contentColumn->addWidget(empty_);
-  grid_ = new QWidget(content);
-  flow_ = new ui::FlowLayout(grid_, 0, 16, 16);
-  contentColumn->addWidget(grid_);
-  contentColumn->addStretch(1);
-  scroll->setWidget(content);
-  pageColumn->addWidget(scroll, 1);
+  panel->addWidget(emptyText);
+  emptyColumn->addWidget(empty);
+  emptyColumn->addStretch(1);
+  list_->setEmptyView(emptyArea);
+  pageColumn->addWidget(list_, 1);
   body_->addWidget(page);
   column->addWidget(body_);
   redraw();
   spawn(load(), QStringLiteral("[SUPPLIERS] load"));
 }
 
-Json SuppliersScreen::filtered() const { return purchasing::filterSuppliers(state_.data, query_); }
-
 QCoro::Task<> SuppliersScreen::load() {
   QPointer<SuppliersScreen> self(this);
   state_.beginLoading();
   try {
-    auto loading = ApiService::fetchSuppliers();
-    Json rows = co_await loading;
+    auto loading = ApiService::fetchSuppliers(purchasing::supplierFields());
+    Records rows = co_await loading;
     if (!self) co_return;
     state_.applyLoadedData(std::move(rows));
   } catch (const std::exception& e) {
@@ -149,99 +293,20 @@ void SuppliersScreen::redraw() {
     body_->setCurrentIndex(1);
     return;
   }
-  redrawCards();
+  model_->setRecords(state_.data);  // the search typed so far applies to them
+  count_->setText(QString::number(model_->rowCount()) + QStringLiteral(" suppliers"));
   body_->setCurrentIndex(2);
 }
 
-void SuppliersScreen::redrawCards() {
-  while (QLayoutItem* item = flow_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  const Json shown = filtered();
-  count_->setText(QString::number(shown.size()) + QStringLiteral(" suppliers"));
-  empty_->setVisible(shown.empty());
-  grid_->setVisible(!shown.empty());
-  for (const Json& s : shown) flow_->addWidget(supplierCard(s));
-}
-
-QWidget* SuppliersScreen::supplierCard(const Json& supplier) {
-  const QString name = purchasing::supplierShownName(supplier);
-  const QString company = json_read::textOf(supplier, "company");
-  const QString phone = json_read::textOf(supplier, "phone");
-  const QString address = json_read::textOf(supplier, "address");
-  auto* card = ui::whiteCard(QStringLiteral("supplierCard"), 14, grid_);
-  card->setFixedWidth(300);
-  QStringList said{name};
-  if (!company.isEmpty()) said << company;
-  if (!phone.isEmpty()) said << QStringLiteral("Phone ") + phone;
-  if (!address.isEmpty()) said << QStringLiteral("Address ") + address;
-  card->setAccessibleName(said.join(QStringLiteral(", ")));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 14, 14, 12);
-  column->setSpacing(8);
-  auto* head = new QHBoxLayout();
-  head->setSpacing(12);
-  auto* initial = ui::plainLabel(purchasing::supplierInitial(name),
-                                 QStringLiteral("background: #E0E7FF; color: #4F46E5; border-radius: 12px;"
-                                                " font-size: 20px; font-weight: 700;"),
-                                 card);
-  initial->setObjectName(QStringLiteral("supplierInitial"));
-  initial->setFixedSize(48, 48);
-  initial->setAlignment(Qt::AlignCenter);
-  head->addWidget(initial);
-  auto* names = new QVBoxLayout();
-  names->setSpacing(2);
-  auto* title = new ui::ElidedLabel(name, card);
-  title->setObjectName(QStringLiteral("supplierName"));
-  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"));
-  names->addWidget(title);
-  if (!company.isEmpty()) {
-    auto* sub = new ui::ElidedLabel(company, card);
-    sub->setObjectName(QStringLiteral("supplierCompany"));
-    sub->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px;"));
-    names->addWidget(sub);
-  }
-  head->addLayout(names, 1);
-  column->addLayout(head);
-  if (!phone.isEmpty()) {
-    QWidget* row = ui::iconInfoRow(QStringLiteral("phone"), phone);
-    row->setObjectName(QStringLiteral("supplierPhone"));
-    column->addWidget(row);
-  }
-  if (!address.isEmpty()) {
-    QWidget* row = ui::iconInfoRow(QStringLiteral("location"), address);
-    row->setObjectName(QStringLiteral("supplierAddress"));
-    column->addWidget(row);
-  }
-  column->addWidget(ui::thinRowDivider());
-  auto* actions = new QHBoxLayout();
-  actions->setSpacing(6);
-  auto* edit = new QPushButton(ui::icon(QStringLiteral("edit"), QColor(0x3B, 0x82, 0xF6), 16), QStringLiteral("Edit"), card);
-  edit->setObjectName(QStringLiteral("supplierEdit"));
-  edit->setCursor(Qt::PointingHandCursor);
-  edit->setStyleSheet(QStringLiteral("QPushButton { color: #3B82F6; background: #EFF6FF; border: 1px solid #BFDBFE;"
-                                     " border-radius: 8px; padding: 7px; font-weight: 600; }"
-                                     "QPushButton:focus { border: 2px solid #3B82F6; }"));
-  connect(edit, &QPushButton::clicked, this, [this, supplier] { spawn(openForm(supplier), QStringLiteral("[SUPPLIERS] form")); });
-  actions->addWidget(edit, 1);
-  auto* del = ui::deleteIconButton([this, supplier] { spawn(deleteSupplier(supplier), QStringLiteral("[SUPPLIERS] delete")); });
-  del->setObjectName(QStringLiteral("supplierDelete"));
-  del->setParent(card);
-  edit->setAccessibleName(QStringLiteral("Edit ") + name);
-  del->setAccessibleName(QStringLiteral("Delete ") + name);
-  del->setToolTip(QStringLiteral("Delete ") + name);
-  actions->addWidget(del);
-  column->addLayout(actions);
-  return card;
+// The search runs on every change of the field; the count follows the cards shown.
+void SuppliersScreen::applySearch() {
+  model_->setFilter(purchasing::supplierFilter(query_));
+  count_->setText(QString::number(model_->rowCount()) + QStringLiteral(" suppliers"));
 }
 
 QCoro::Task<> SuppliersScreen::openForm(std::optional<Json> existing) {
   QPointer<SuppliersScreen> self(this);
-  ui::Navigator* nav = suppliersNavigator(this);
+  ui::Navigator* nav = suppliers_grid::suppliersNavigator(this);
   if (!nav) co_return;
   auto showing = nav->pushPage(new SupplierFormScreen(std::move(existing)));
   const QVariant result = co_await showing;

@@ -1,12 +1,12 @@
 #pragma once
 // The shop's suppliers: a toolbar with the search field, the count and "New Supplier" over a
-// wrapping grid of supplier cards (edit and delete on each). The content of the frame's
-// "Suppliers" module; it has no title bar of its own.
+// wrapping grid of painted supplier cards (ui/record_list.h), "Edit" and a bin on each. The
+// content of the frame's "Suppliers" module; it has no title bar of its own.
 //
 // Parts, by objectName: "suppliersLoading", "suppliersError", "supplierSearch",
-// "supplierCount", "newSupplierButton", "suppliersEmpty", "supplierCard" (one per shown
-// supplier; its accessible name is what it says) holding "supplierInitial", "supplierName",
-// "supplierCompany", "supplierPhone", "supplierAddress", "supplierEdit" and "supplierDelete".
+// "supplierCount", "newSupplierButton", "suppliersList" (the cards; each row says what its card
+// says and offers "Edit <name>" and "Delete <name>"), "suppliersEmpty" (over the list while no
+// supplier is shown).
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -14,25 +14,30 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 #include "ui/screen_helpers.h"
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QStackedWidget;
 namespace ui {
-class FlowLayout;
+class RecordListModel;
+class RecordListView;
 }
 
 class SuppliersScreen : public QWidget {
   Q_OBJECT
 public:
+  // The actions of a card, in the order Tab reaches them.
+  static constexpr int kEditAction = 0;
+  static constexpr int kDeleteAction = 1;
+
   explicit SuppliersScreen(QWidget* parent = nullptr);
 
-  const Json& suppliers() const { return state_.data; }
+  const Records& suppliers() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
-  // The shown suppliers (the loaded ones narrowed by the search).
-  Json filtered() const;
+  ui::RecordListView* listView() const { return list_; }
+  ui::RecordListModel* listModel() const { return model_; }
   QCoro::Task<> load();
 
 Q_SIGNALS:
@@ -40,20 +45,18 @@ Q_SIGNALS:
 
 private:
   void redraw();
-  void redrawCards();
-  QWidget* supplierCard(const Json& supplier);
+  void applySearch();
   QCoro::Task<> openForm(std::optional<Json> existing);
   QCoro::Task<> deleteSupplier(Json supplier);
 
-  ui::LoadState<Json> state_;
+  ui::LoadState<Records> state_;
   QString query_;
   QStackedWidget* body_ = nullptr;
   QLabel* error_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLabel* count_ = nullptr;
-  QWidget* empty_ = nullptr;
-  QWidget* grid_ = nullptr;
-  ui::FlowLayout* flow_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
 };
 
 // The form page of one supplier: new (no record) or edit. Closes with true after a save.
