@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <map>
 
 #include "core/json_read.h"
@@ -216,6 +217,29 @@ private Q_SLOTS:
 
   // ---- Categories --------------------------------------------------------------------------------
 
+  // What a card shows: "No name" for a missing name, the integer part of items_count (0 when
+  // missing or unreadable, no singular), the description line only when there is one.
+  void categoryCards_data() {
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("every field") << R"({"name":"Tents","description":"Shade","items_count":3})" << "Tents, Shade, 3 items";
+    QTest::newRow("no count") << R"({"name":"Tents"})" << "Tents, 0 items";
+    QTest::newRow("one item") << R"({"name":"Tents","items_count":1})" << "Tents, 1 items";
+    QTest::newRow("a fraction is cut") << R"({"name":"Tents","items_count":2.9})" << "Tents, 2 items";
+    QTest::newRow("a count as text") << R"({"name":"Tents","items_count":"7"})" << "Tents, 7 items";
+    QTest::newRow("no name, empty description") << R"({"description":""})" << "No name, 0 items";
+    QTest::newRow("null name and description") << R"({"name":null,"description":null})" << "No name, 0 items";
+  }
+  void categoryCards() {
+    QFETCH(QString, category);
+    QFETCH(QString, said);
+    const Records set =
+        RecordSet::fromJson(Json::array({parse(category.toStdString().c_str())}), item_categories::categoryFields());
+    const item_categories::CategoryCardText t = item_categories::categoryCardText(*set, 0);
+    QCOMPARE(item_categories::categoryCardSaid(t), said);
+    QCOMPARE(item_categories::categoryHasDescription(*set, 0), !t.description.isEmpty());
+  }
+
   void theCategoriesListShowsCountsAndDeletes() {
     const auto account = f.newCase();
     const long long tents =
@@ -231,21 +255,85 @@ private Q_SLOTS:
     app.navigator().pushPage(screen);
     QVERIFY(loaded.wait(20000));
     QTest::qWait(30);
-    QList<QWidget*> cards = tiles(screen, "categoryCard");
-    QCOMPARE(cards.size(), 2);
-    QCOMPARE(labelsIn(cards, "categoryName"), (QStringList{"Tents", "Chairs"}));
-    QCOMPARE(labelsIn(cards, "categoryCount"), (QStringList{"0 items", "1 items"}));
-    QCOMPARE(labelsIn(cards, "categoryDescription"), (QStringList{"Shade and shelter", "<none>"}));
+    // One painted card per category, said as it reads; the card with a description is taller.
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(rowTexts(list), (QStringList{"Tents, Shade and shelter, 0 items", "Chairs, 1 items"}));
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).height() > list->visualRect(list->model()->index(1, 0)).height());
+    QCOMPARE(list->actionsOf(1)[0].name, QStringLiteral("Edit Chairs"));
+    QCOMPARE(list->actionsOf(1)[1].name, QStringLiteral("Delete Chairs"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories"));
 
-    QTest::mouseClick(cards[0]->findChild<QAbstractButton*>(QStringLiteral("categoryDelete")), Qt::LeftButton);
+    // "Edit" opens the form with the category; leaving it reloads nothing.
+    const QRect edit = list->actionRect(1, ItemCategoriesScreen::kEditAction);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, edit.center());
+    QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("ItemCategoryFormScreen"));
+    QCOMPARE(child<QLineEdit>(app.top()->content(), "categoryName")->text(), QStringLiteral("Chairs"));
+    QCOMPARE(labelText(app.top()->content(), "categoryFormTitle"), QStringLiteral("Edit Category"));
+    ui::Navigator::closeRouteOf(app.top()->content());
+    QTRY_COMPARE(app.top()->content(), screen);
+
+    // The bin, reached by the keyboard: Tab onto the pen, Tab onto the bin, Enter.
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(list->focusedAction(), std::optional<int>(ItemCategoriesScreen::kDeleteAction));
+    QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("deleteCategory"));
     QCOMPARE(labelText(app.top()->content(), "deleteCategoryText"), QStringLiteral("Delete \"Tents\"?"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteCategoryConfirm"), Qt::LeftButton);
     QVERIFY(loaded.wait(10000));
     QVERIFY(f.shop.record(account.tenantId, "item_categories", tents).is_null());
-    QCOMPARE(screen->categories().size(), size_t(1));
+    QCOMPARE(screen->categories()->size(), size_t(1));
+    QCOMPARE(rowTexts(list), QStringList{"Chairs, 1 items"});
     QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
+  }
+
+  // Twenty thousand categories are painted cards, not widgets; long names and descriptions are cut
+  // within the card and its buttons stay on it at both screen sizes; the last card stands clear of
+  // the floating button.
+  void manyCategoriesWithLongNames() {
+    f.newCase();
+    const std::string longText = "Scaffolding, ladders, access towers and every kind of lifting gear for builders ";
+    Json all = Json::array();
+    for (int i = 0; i < 20000; ++i) {
+      Json c = Json::object();
+      c["id"] = i + 1;
+      c["name"] = i % 2 ? longText + longText : "Category " + std::to_string(i + 1);
+      c["description"] = i % 3 ? Json(longText + longText + longText) : Json(nullptr);
+      c["items_count"] = i;
+      all.push_back(c);
+    }
+    script("GET", "/api/item-categories", test_support::Reply::json(200, all));
+    test_support::AppFixture app;
+    auto* screen = new ItemCategoriesScreen();
+    QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    QVERIFY(loaded.wait(20000));
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(list->model()->rowCount(), 20000);
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per category");
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
+      app.root().resize(size);
+      QTest::qWait(300);
+      list->scrollToTop();
+      QTest::qWait(50);
+      for (int row = 0; row < 6; ++row) {
+        const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, 0, -10);
+        QVERIFY(card.contains(list->actionRect(row, ItemCategoriesScreen::kEditAction)));
+        QVERIFY(card.contains(list->actionRect(row, ItemCategoriesScreen::kDeleteAction)));
+      }
+      test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories_long_names_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
+    QTest::qWait(100);
+    list->scrollToBottom();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    const QRect last = list->visualRect(list->model()->index(19999, 0));
+    const QRect lastOnPage(list->viewport()->mapTo(screen, last.topLeft()), last.size());
+    QVERIFY(lastOnPage.bottom() < child(screen, "newCategoryButton")->geometry().top());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories_end"));
   }
 
   void theCategoryFormTrimsAndSendsNullForABlankDescription() {

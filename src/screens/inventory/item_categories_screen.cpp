@@ -3,11 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -19,26 +20,113 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
-namespace {
+namespace item_categories {
 
-const QColor kCategoryIndigo = QColor::fromRgba(0xFF4F46E5);
-
-long long itemsCountOf(const Json& category) {
-  const double n = json_read::readAmount(category, "items_count");
-  return std::isfinite(n) ? static_cast<long long>(std::trunc(n)) : 0;
+const RecordFields& categoryFields() {
+  static const RecordFields fields = {{"id"}, {"name"}, {"description"}, {"items_count"}};
+  return fields;
 }
 
-}  // namespace
+bool categoryHasDescription(const RecordSet& set, size_t record) {
+  const RecordSet::Value v = set.value(record, CategoryDescription);
+  return !v.isNull() && !v.text.empty();
+}
 
-ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent) : QWidget(parent) {
+CategoryCardText categoryCardText(const RecordSet& set, size_t record) {
+  CategoryCardText t;
+  t.name = set.text(record, CategoryName, QStringLiteral("No name"));
+  t.description = set.text(record, CategoryDescription);
+  const double n = set.amount(record, CategoryItems);
+  t.count = QString::number(std::isfinite(n) ? static_cast<long long>(std::trunc(n)) : 0) + QStringLiteral(" items");
+  return t;
+}
+
+QString categoryCardSaid(const CategoryCardText& t) {
+  QStringList said{t.name};
+  if (!t.description.isEmpty()) said << t.description;
+  said << t.count;
+  return said.join(QStringLiteral(", "));
+}
+
+}  // namespace item_categories
+
+namespace category_cards {
+
+const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
+const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
+const QColor kRed = QColor::fromRgba(0xFFEF4444);
+
+// A category card: 12 pixels above and below the tile (44) or the texts (the name, the
+// description when there is one, the count), 10 pixels between cards.
+constexpr int kGap = 10;
+constexpr int kPlain = 68;
+constexpr int kWithDescription = 12 + 20 + 2 + 18 + 2 + 16 + 12;
+constexpr int kButton = 34;
+
+// The pen and the bin at the right, centred on the card's height.
+QRect actionRect(const QRect& item, int index) {
+  const int card = item.height() - kGap;
+  const int right = item.right() - 10;
+  const int top = item.top() + (card - kButton) / 2;
+  if (index == 1) return QRect(right + 1 - kButton, top, kButton, kButton);
+  return QRect(right + 1 - 2 * kButton - 8, top, kButton, kButton);
+}
+
+// Paints a card from the category's fields, made for the cards on screen only.
+class CategoryCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    const bool described =
+        model && item_categories::categoryHasDescription(*model->records(), model->recordAt(index.row()));
+    return {option.rect.width(), (described ? kWithDescription : kPlain) + kGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const item_categories::CategoryCardText t =
+        item_categories::categoryCardText(*model->records(), model->recordAt(index.row()));
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), option.rect.height() - kGap);
+    ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
+    const QRect tile(card.left() + 14, card.top() + (card.height() - 44) / 2, 44, 44);
+    ui::paintIconTile(p, tile, QStringLiteral("label"), kIndigo, 0.12, 22, 10);
+
+    // The name, the description on one line when there is one, and the count.
+    const int left = tile.right() + 1 + 14;
+    const int width = std::max(0, actionRect(option.rect, 0).left() - 14 - left);
+    const int textHeight = t.description.isEmpty() ? 38 : 58;
+    int y = card.top() + (card.height() - textHeight) / 2;
+    ui::paintElided(p, QRect(left, y, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
+    y += 22;
+    if (!t.description.isEmpty()) {
+      ui::paintElided(p, QRect(left, y, width, 18), t.description, ui::fontPx(13), colours::grey600);
+      y += 20;
+    }
+    ui::paintElided(p, QRect(left, y, width, 16), t.count, ui::fontPx(12, 600), kIndigo);
+    view->paintActions(p, option.rect, index.row());
+    p.restore();
+  }
+};
+
+}  // namespace category_cards
+
+ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent) : QWidget(parent), categories_(record_set::none()) {
   setObjectName(QStringLiteral("ItemCategoriesScreen"));
   build();
   redraw();
@@ -62,18 +150,68 @@ void ItemCategoriesScreen::build() {
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
   body_->addWidget(errorText_);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("categoriesList"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  listHost_ = new QWidget();
-  listHost_->setObjectName(QStringLiteral("categoriesHost"));
-  listHost_->setStyleSheet(QStringLiteral("#categoriesHost { background: #F4F6FA; }"));
-  listColumn_ = new QVBoxLayout(listHost_);
-  listColumn_->setContentsMargins(16, 16, 16, 88);
-  scroll->setWidget(listHost_);
-  new ui::PullToRefresh(scroll, [this]() -> QCoro::Task<> { return load(); });
-  body_->addWidget(scroll);
+
+  auto* content = new QWidget(body_);
+  auto* inner = new QVBoxLayout(content);
+  inner->setContentsMargins(16, 16, 16, 0);
+  model_ = new ui::RecordListModel(
+      [](const RecordSet& set, size_t record) {
+        return item_categories::categoryCardSaid(item_categories::categoryCardText(set, record));
+      },
+      this);
+  list_ = new ui::RecordListView(content);
+  list_->setObjectName(QStringLiteral("categoriesList"));
+  list_->setAccessibleName(QStringLiteral("Item Categories"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  // Cards with a description are taller: the rows are laid out a batch at a time.
+  list_->setUniformItemSizes(false);
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
+  list_->setModel(model_);
+  list_->setItemDelegate(new category_cards::CategoryCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const QString name =
+            model_->records()->text(model_->recordAt(row), item_categories::CategoryName, QStringLiteral("No name"));
+        return QList<ui::RowAction>{
+            {kEditAction, QStringLiteral("pencil"), category_cards::kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), category_cards::kRed, QStringLiteral("Delete ") + name,
+             QStringLiteral("Delete")}};
+      },
+      [](const QRect& item, int, int index) { return category_cards::actionRect(item, index); });
+  list_->setBottomRoom(88);  // the floating button covers no card
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
+    const Json category = model_->records()->json(model_->recordAt(row));
+    if (action == kEditAction) {
+      spawn(openForm(category), QStringLiteral("category form"));
+    } else {
+      spawn(deleteCategory(category), QStringLiteral("category delete"));
+    }
+  });
+  auto* empty = new QWidget();
+  empty->setObjectName(QStringLiteral("categoriesEmpty"));
+  auto* col = new QVBoxLayout(empty);
+  col->setContentsMargins(0, 80, 0, 0);
+  col->setSpacing(8);
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("label"), QColor(0xD1, 0xD5, 0xDB), 64));
+  glyph->setAlignment(Qt::AlignCenter);
+  col->addWidget(glyph);
+  auto* title = ui::plainLabel(QStringLiteral("No categories yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700;"), empty);
+  title->setAlignment(Qt::AlignCenter);
+  col->addWidget(title);
+  auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Category\" to add one"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
+  hint->setAlignment(Qt::AlignCenter);
+  col->addWidget(hint);
+  col->addStretch(1);
+  list_->setEmptyView(empty);
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(content);
   column->addWidget(body_, 1);
   newButton_ = inventory_ui::floatingButton(QStringLiteral("New Category"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newCategoryButton"));
@@ -95,78 +233,8 @@ void ItemCategoriesScreen::redraw() {
     body_->setCurrentWidget(errorText_);
     return;
   }
-  if (listContent_) {
-    // Out of the page at once; deleted once the events that may still reach it are done.
-    listContent_->hide();
-    listContent_->setParent(nullptr);
-    listContent_->deleteLater();
-  }
-  listContent_ = new QWidget(listHost_);
-  auto* column = new QVBoxLayout(listContent_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  if (categories_.empty()) {
-    auto* empty = new QWidget(listContent_);
-    empty->setObjectName(QStringLiteral("categoriesEmpty"));
-    auto* col = new QVBoxLayout(empty);
-    col->setContentsMargins(0, 80, 0, 0);
-    col->setSpacing(8);
-    auto* glyph = new QLabel(empty);
-    glyph->setPixmap(ui::iconPixmap(QStringLiteral("label"), QColor(0xD1, 0xD5, 0xDB), 64));
-    glyph->setAlignment(Qt::AlignCenter);
-    col->addWidget(glyph);
-    auto* title = ui::plainLabel(QStringLiteral("No categories yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700;"), empty);
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Category\" to add one"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
-    hint->setAlignment(Qt::AlignCenter);
-    col->addWidget(hint);
-    column->addWidget(empty);
-  } else {
-    for (const Json& category : categories_) column->addWidget(catCard(category));
-  }
-  column->addStretch();
-  listColumn_->addWidget(listContent_);
+  model_->setRecords(categories_);
   body_->setCurrentIndex(2);
-}
-
-QWidget* ItemCategoriesScreen::catCard(const Json& category) {
-  auto* card = ui::whiteCard(QStringLiteral("categoryCard"), 12, listContent_);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(14, 12, 10, 12);
-  row->setSpacing(14);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(44, 44);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(QStringLiteral("label"), kCategoryIndigo, 22));
-  tile->setStyleSheet(QStringLiteral("background: rgba(79,70,229,31); border-radius: 10px; border: none;"));
-  row->addWidget(tile);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
-  const QString shownName = json_read::textOf(category, "name", QStringLiteral("No name"));
-  auto* name = ui::plainLabel(shownName, QStringLiteral("color: #111827; font-size: 15px; font-weight: 700; border: none;"), card);
-  name->setObjectName(QStringLiteral("categoryName"));
-  texts->addWidget(name);
-  const QString description = json_read::textOf(category, "description");
-  if (!description.isEmpty()) {
-    auto* d = ui::plainLabel(description, QStringLiteral("color: #4B5563; font-size: 13px; border: none;"), card);
-    d->setObjectName(QStringLiteral("categoryDescription"));
-    texts->addWidget(d);
-  }
-  auto* count = ui::plainLabel(QStringLiteral("%1 items").arg(itemsCountOf(category)),
-                               QStringLiteral("color: #4F46E5; font-size: 12px; font-weight: 600; border: none;"), card);
-  count->setObjectName(QStringLiteral("categoryCount"));
-  texts->addWidget(count);
-  row->addLayout(texts, 1);
-  auto* edit = ui::tintedIconButton(QStringLiteral("pencil"), QColor::fromRgba(0xFF3B82F6),
-                                    [this, category] { spawn(openForm(category)); }, QStringLiteral("Edit ") + shownName);
-  edit->setObjectName(QStringLiteral("categoryEdit"));
-  row->addWidget(edit);
-  auto* del = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
-                                   [this, category] { spawn(deleteCategory(category)); }, QStringLiteral("Delete ") + shownName);
-  del->setObjectName(QStringLiteral("categoryDelete"));
-  row->addWidget(del);
-  return card;
 }
 
 QCoro::Task<> ItemCategoriesScreen::load() {
@@ -175,10 +243,10 @@ QCoro::Task<> ItemCategoriesScreen::load() {
   error_.reset();
   redraw();
   try {
-    auto fetching = ApiService::fetchItemCategories();
-    Json list = co_await fetching;
+    auto fetching = ApiService::fetchItemCategories(item_categories::categoryFields());
+    Records list = co_await fetching;
     if (!self) co_return;
-    categories_ = list.is_array() ? std::move(list) : Json::array();
+    categories_ = std::move(list);
     loading_ = false;
     redraw();
   } catch (const std::exception& e) {

@@ -1,11 +1,11 @@
 #pragma once
-// The shop's item categories: a list of cards with the number of items in each, a form page to
-// create or edit one, and deletion after a confirmation.
+// The shop's item categories: one painted card per category (ui/record_list.h) with the number of
+// items in each, a form page to create or edit one, and deletion after a confirmation.
 //
-// Parts, by objectName: list "categoriesLoading", "categoriesError", "categoriesList" (the scroll
-// area), "categoriesEmpty", "categoryCard" (one per category) with "categoryName",
-// "categoryDescription", "categoryCount", "categoryEdit", "categoryDelete"; "newCategoryButton";
-// the delete dialog "deleteCategoryDialog" with "deleteCategoryText", "deleteCategoryCancel",
+// Parts, by objectName: list "categoriesLoading", "categoriesError", "categoriesList" (the cards;
+// each row says what its card says and offers "Edit <name>" and "Delete <name>"),
+// "categoriesEmpty" (over the list while it has no rows); "newCategoryButton"; the delete dialog
+// "deleteCategoryDialog" with "deleteCategoryText", "deleteCategoryCancel",
 // "deleteCategoryConfirm". Form "categoryFormTitle", "categoryName", "categoryDescription",
 // "categorySave".
 #include <QWidget>
@@ -14,22 +14,47 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 namespace ui {
+class RecordListModel;
+class RecordListView;
 class Spinner;
 }
+
+namespace item_categories {
+// What the list reads of each category, in the order of categoryFields().
+enum CategoryField { CategoryId, CategoryName, CategoryDescription, CategoryItems };
+const RecordFields& categoryFields();
+
+// What a category card shows.
+struct CategoryCardText {
+  QString name;         // "No name" when missing or null
+  QString description;  // empty: no description line
+  QString count;        // "<n> items": the integer part of items_count, 0 when missing
+};
+CategoryCardText categoryCardText(const RecordSet& categories, size_t record);
+// Whether the card has its description line (without making the texts).
+bool categoryHasDescription(const RecordSet& categories, size_t record);
+// What the card says, as assistive technology reads it: "Tents, Shade and shelter, 3 items".
+QString categoryCardSaid(const CategoryCardText& card);
+}  // namespace item_categories
 
 class ItemCategoriesScreen : public QWidget {
   Q_OBJECT
 public:
+  // The actions of a card, in the order Tab reaches them.
+  static constexpr int kEditAction = 0;
+  static constexpr int kDeleteAction = 1;
+
   explicit ItemCategoriesScreen(QWidget* parent = nullptr);
-  const Json& categories() const { return categories_; }
+  const Records& categories() const { return categories_; }
+  ui::RecordListView* listView() const { return list_; }
   QCoro::Task<> load();
 
 Q_SIGNALS:
@@ -41,18 +66,16 @@ protected:
 private:
   void build();
   void redraw();
-  QWidget* catCard(const Json& category);
   QCoro::Task<> openForm(std::optional<Json> existing);
   QCoro::Task<> deleteCategory(Json category);
 
-  Json categories_ = Json::array();
+  Records categories_;
   bool loading_ = true;
   std::optional<QString> error_;
   QStackedWidget* body_ = nullptr;
   QLabel* errorText_ = nullptr;
-  QWidget* listHost_ = nullptr;
-  QVBoxLayout* listColumn_ = nullptr;
-  QWidget* listContent_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
   QPushButton* newButton_ = nullptr;
 };
 
