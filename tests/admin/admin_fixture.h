@@ -2,6 +2,7 @@
 // What the administration tests share: the fake shop on a local server with a signed-in shop,
 // a record of the snack bars, and small finders for the pages and dialogs on top.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +99,14 @@ private:
 template <typename T = QWidget>
 T* child(const QObject* parent, const QString& name) {
   return parent ? parent->findChild<T*>(name) : nullptr;
+}
+
+// The texts of a view's rows, as assistive technology reads them.
+inline QStringList rowTexts(const QAbstractItemView* view) {
+  QStringList out;
+  const QAbstractItemModel* m = view->model();
+  for (int i = 0; i < m->rowCount(); ++i) out << m->index(i, 0).data(Qt::DisplayRole).toString();
+  return out;
 }
 
 // The content of the route on top, when it has that objectName.

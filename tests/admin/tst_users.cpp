@@ -1,9 +1,10 @@
 // Team members: the cards, the form's bodies against the fake shop, the PIN guard on removal and
 // on a password change, removing one's own account, and one request per double click.
-#include <QScrollArea>
+#include <QScrollBar>
 
 #include "admin/admin_fixture.h"
 #include "screens/settings/users_screen.h"
+#include "ui/record_list.h"
 
 using namespace admin_test;
 using test_support::AppFixture;
@@ -19,21 +20,24 @@ UsersScreen* openUsers(AppFixture& app) {
   return screen;
 }
 
+// The names on the cards, in order.
 QStringList cardNames(UsersScreen* screen) {
   QStringList out;
-  const auto list = screen->findChild<QScrollArea*>(QStringLiteral("usersList"));
-  for (QWidget* card : list->widget()->findChildren<QWidget*>(QStringLiteral("memberCard"), Qt::FindDirectChildrenOnly)) {
-    out << child<QLabel>(card, QStringLiteral("memberName"))->text();
-  }
+  const auto* model = qobject_cast<const ui::RecordListModel*>(screen->listView()->model());
+  for (int row = 0; row < model->rowCount(); ++row) out << users_ui::shownName(*model->records(), model->recordAt(row));
   return out;
 }
 
-QWidget* cardOf(UsersScreen* screen, const QString& name) {
-  const auto list = screen->findChild<QScrollArea*>(QStringLiteral("usersList"));
-  for (QWidget* card : list->widget()->findChildren<QWidget*>(QStringLiteral("memberCard"), Qt::FindDirectChildrenOnly)) {
-    if (child<QLabel>(card, QStringLiteral("memberName"))->text() == name) return card;
-  }
-  return nullptr;
+// The row of the card that shows `name`, or -1.
+int rowOf(UsersScreen* screen, const QString& name) { return int(cardNames(screen).indexOf(name)); }
+
+// Clicks a card's painted button as a person does.
+void pressOnCard(UsersScreen* screen, const QString& name, int action) {
+  ui::RecordListView* list = screen->listView();
+  const QRect button = list->actionRect(rowOf(screen, name), action);
+  QVERIFY2(!button.isEmpty(), qPrintable(name));
+  QTest::mouseMove(list->viewport(), button.center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
 }
 
 }  // namespace
@@ -73,8 +77,13 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     UsersScreen* screen = openUsers(app);
     QCOMPARE(cardNames(screen), (QStringList{"Owner", "Staff One"}));
-    QCOMPARE(child<QLabel>(cardOf(screen, "Staff One"), "memberEmail")->text(), QStringLiteral("staff1@admin.test"));
-    QCOMPARE(child<QLabel>(cardOf(screen, "Owner"), "memberInitial")->text(), QStringLiteral("O"));
+    // One painted card per member, said with its name and e-mail; its buttons name the member.
+    QCOMPARE(rowTexts(screen->listView()).at(1), QStringLiteral("Staff One, staff1@admin.test"));
+    const QList<ui::RowAction> actions = screen->listView()->actionsOf(1);
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0].name, QStringLiteral("Edit Staff One"));
+    QCOMPARE(actions[1].name, QStringLiteral("Remove Staff One"));
+    QCOMPARE(actions[1].tip, QStringLiteral("Remove"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("team_members"));
 
     QTest::mouseClick(child<QPushButton>(screen, "addMemberButton"), Qt::LeftButton);
@@ -165,7 +174,7 @@ private Q_SLOTS:
     AppFixture app;
     SnackLog snacks(app.messenger());
     UsersScreen* screen = openUsers(app);
-    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Staff"), "memberEdit"), Qt::LeftButton);
+    pressOnCard(screen, "Staff", UsersScreen::kEditAction);
     QVERIFY(waitForTop(app, "UserFormScreen"));
     QWidget* form = topContent(app, "UserFormScreen");
     QCOMPARE(child<QLabel>(form, "userFormTitle")->text(), QStringLiteral("Edit Team Member"));
@@ -232,9 +241,9 @@ private Q_SLOTS:
     const QByteArray path = QByteArray("/users/") + QByteArray::number(staff.userId);
 
     if (action == u"remove") {
-      QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Staff"), "memberRemove"), Qt::LeftButton);
+      pressOnCard(screen, "Staff", UsersScreen::kRemoveAction);
     } else {
-      QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Staff"), "memberEdit"), Qt::LeftButton);
+      pressOnCard(screen, "Staff", UsersScreen::kEditAction);
       QVERIFY(waitForTop(app, "UserFormScreen"));
       QWidget* form = topContent(app, "UserFormScreen");
       QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), QStringLiteral("newpass1"));
@@ -261,6 +270,10 @@ private Q_SLOTS:
       QTest::qWait(200);
       QVERIFY(f.requestsTo(path).isEmpty());
       QVERIFY(!topContent(app, "deleteUserDialog"));
+      if (action == u"remove") {
+        // The removal has ended: the card's "Remove" is on again.
+        QTRY_VERIFY(screen->listView()->actionsOf(rowOf(screen, "Staff"))[1].enabled);
+      }
     }
   }
 
@@ -280,7 +293,7 @@ private Q_SLOTS:
     AppFixture app;
     SnackLog snacks(app.messenger());
     UsersScreen* screen = openUsers(app);
-    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Me Myself"), "memberRemove"), Qt::LeftButton);
+    pressOnCard(screen, "Me Myself", UsersScreen::kRemoveAction);
     QVERIFY(waitForTop(app, "deleteUserDialog"));
     QCOMPARE(child<QLabel>(app.top()->content(), "dialogText")->text(), QStringLiteral("Remove \"Me Myself\" from team?"));
     QVERIFY(clickInTop(app, "dialogConfirm"));
@@ -310,9 +323,10 @@ private Q_SLOTS:
     AppFixture app;
     SnackLog snacks(app.messenger());
     UsersScreen* screen = openUsers(app);
-    auto* remove = child<QAbstractButton>(cardOf(screen, "Staff"), "memberRemove");
-    QTest::mouseClick(remove, Qt::LeftButton);
-    QTest::mouseClick(remove, Qt::LeftButton);
+    pressOnCard(screen, "Staff", UsersScreen::kRemoveAction);
+    // While its removal runs the card's "Remove" is off: a second click sends nothing more.
+    QVERIFY(!screen->listView()->actionsOf(rowOf(screen, "Staff"))[1].enabled);
+    pressOnCard(screen, "Staff", UsersScreen::kRemoveAction);
     QVERIFY(waitForTop(app, "deleteUserDialog"));
     QTest::qWait(100);
     QCOMPARE(f.requestsTo("/settings/password-settings").size(), 1);
@@ -321,6 +335,58 @@ private Q_SLOTS:
     QCOMPARE(f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "DELETE").size(), 1);
     QVERIFY(snacks.shown().contains(QStringLiteral("Deleted")));
     QVERIFY(AuthService::hasToken());
+  }
+
+  // Thousands of members are painted cards, not widgets: long names and addresses are cut within
+  // their card and its buttons stay on it at both screen sizes; the last card stands clear of
+  // "Add Member". Members without a name or with an empty one show "No name" and an empty line.
+  void manyMembersWithLongNames() {
+    f.newCase();
+    f.server.setHandler({});
+    Json all = Json::array();
+    const std::string longName = "Muhammad Abdullah Rehman Qureshi, Senior Counter and Warehouse Supervisor of the Hall Road Branch and the Badami Bagh Store, Lahore, Punjab";
+    for (int i = 0; i < 20000; ++i) {
+      Json m = Json::object();
+      m["id"] = i + 1;
+      if (i == 1) {
+        m["name"] = nullptr;
+      } else if (i == 2) {
+        m["name"] = "";
+      } else {
+        m["name"] = i % 2 ? longName : "Member " + std::to_string(i + 1);
+      }
+      m["email"] = i % 3 ? "a.very.long.mailbox.name.for.the.warehouse.supervisor" + std::to_string(i) + "@hall-road-branch.example.com"
+                         : "m" + std::to_string(i) + "@shop.test";
+      all.push_back(m);
+    }
+    f.server.setReply("GET", "/api/users", test_support::Reply::json(200, all));
+    AppFixture app;
+    UsersScreen* screen = openUsers(app);
+    ui::RecordListView* list = screen->listView();
+    QCOMPARE(list->model()->rowCount(), 20000);
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per member");
+    QCOMPARE(cardNames(screen).mid(0, 3), (QStringList{"Member 1", "No name", ""}));
+    QCOMPARE(list->actionsOf(1)[1].name, QStringLiteral("Remove No name"));
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
+      app.root().resize(size);
+      QTest::qWait(300);
+      list->scrollToTop();
+      QTest::qWait(50);
+      for (int row = 0; row < 6; ++row) {
+        const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, 0, -12);
+        QVERIFY(card.contains(list->actionRect(row, UsersScreen::kEditAction)));
+        QVERIFY(card.contains(list->actionRect(row, UsersScreen::kRemoveAction)));
+      }
+      test_support::saveScreenshot(&app.root(), QStringLiteral("team_members_long_names_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    list->scrollToBottom();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    const QRect last = list->visualRect(list->model()->index(19999, 0));
+    const QRect lastOnPage(list->viewport()->mapTo(screen, last.topLeft()), last.size());
+    QVERIFY(lastOnPage.bottom() < child(screen, "addMemberButton")->geometry().top());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("team_members_end"));
+    f.shop.install(f.server);
   }
 
   // The owner cannot be removed: the server's refusal shows and the card stays.
@@ -333,7 +399,7 @@ private Q_SLOTS:
     f.signIn(f.shop.addUser(owner.tenantId, QStringLiteral("Viewer"), QStringLiteral("viewer@admin.test"),
                             QStringLiteral("viewer12")));
     QSignalSpy done(screen, &UsersScreen::removeFinished);
-    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Owner"), "memberRemove"), Qt::LeftButton);
+    pressOnCard(screen, "Owner", UsersScreen::kRemoveAction);
     QVERIFY(waitForTop(app, "deleteUserDialog"));
     QVERIFY(clickInTop(app, "dialogConfirm"));
     QVERIFY(done.wait(10000));
@@ -362,7 +428,7 @@ private Q_SLOTS:
     const auto owner = f.newCase();
     AppFixture app;
     UsersScreen* screen = openUsers(app);
-    QTest::mouseClick(child<QAbstractButton>(cardOf(screen, "Owner"), "memberEdit"), Qt::LeftButton);
+    pressOnCard(screen, "Owner", UsersScreen::kEditAction);
     QVERIFY(waitForTop(app, "UserFormScreen"));
     QWidget* form = topContent(app, "UserFormScreen");
     auto* name = child<QLineEdit>(form, "userNameField");

@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,12 +30,27 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 #include "ui/symbols.h"
 
 namespace users_ui {
+
+const RecordFields& memberFields() {
+  static const RecordFields fields = {{"id"}, {"name"}, {"email"}};
+  return fields;
+}
+
+QString shownName(const RecordSet& members, size_t record) {
+  return members.text(record, MemberName, QStringLiteral("No name"));
+}
+
+QString memberSaid(const RecordSet& members, size_t record) {
+  return shownName(members, record) + QStringLiteral(", ") + members.text(record, MemberEmail);
+}
 
 QString shownName(const Json& member) {
   const Json& name = json_read::member(member, "name");
@@ -156,11 +172,69 @@ QCoro::Task<> usersTakeOwnName(QString name, QPointer<ui::Navigator> nav) {
 
 }  // namespace
 
+namespace member_cards {
+
+// A member's card: 72 pixels (the badge, 44, with 14 above and below), 12 between cards.
+constexpr int kCard = 72;
+constexpr int kGap = 12;
+constexpr int kButton = 34;
+
+// The pencil and the bin at the right, centred on the card's height.
+QRect actionRect(const QRect& item, int index) {
+  const int right = item.right() - 12;
+  const int top = item.top() + (kCard - kButton) / 2;
+  if (index == 1) return QRect(right + 1 - kButton, top, kButton, kButton);
+  return QRect(right + 1 - 2 * kButton - 8, top, kButton, kButton);
+}
+
+// Paints a member's card from the record's fields, made for the cards on screen only.
+class MemberCardDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kCard + kGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const RecordSet& set = *model->records();
+    const size_t record = model->recordAt(index.row());
+    const QString name = users_ui::shownName(set, record);
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kCard);
+    ui::paintCard(p, card, 14, view->keyboardOnRow(index.row()));
+
+    // The initial in a round badge.
+    const QRect badge(card.left() + 16, card.top() + 14, 44, 44);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(79, 70, 229, 30));
+    p.drawEllipse(badge);
+    p.setFont(ui::fontPx(18, 700));
+    p.setPen(QColor::fromRgba(0xFF4F46E5));
+    p.drawText(badge, Qt::AlignCenter, users_ui::initialOf(name));
+
+    // The name, and the e-mail address under a small mail glyph, each cut to its room.
+    const int left = badge.right() + 1 + 14;
+    const int width = std::max(0, actionRect(option.rect, 0).left() - 14 - left);
+    ui::paintElided(p, QRect(left, card.top() + 14, width, 20), name, ui::fontPx(15, 700), colours::grey900);
+    ui::paintGlyph(p, QPoint(left, card.top() + 41), QStringLiteral("email"), colours::grey400, 14);
+    ui::paintElided(p, QRect(left + 20, card.top() + 39, std::max(0, width - 20), 18), set.text(record, users_ui::MemberEmail),
+                    ui::fontPx(13), colours::grey500);
+    view->paintActions(p, option.rect, index.row());
+    p.restore();
+  }
+};
+
+}  // namespace member_cards
+
 // --- UsersScreen ---------------------------------------------------------------------------
 
 UsersScreen::UsersScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("UsersScreen"));
-  state_.data = Json::array();
+  state_.data = record_set::none();
   state_.loading = true;
   state_.redraw = [this] { redraw(); };
   build();
@@ -192,6 +266,7 @@ void UsersScreen::build() {
   ev->addWidget(errorText_, 1);
   body_->addWidget(error);
 
+  // No members: a page of its own, which cannot be pulled.
   emptyView_ = new QWidget(body_);
   emptyView_->setObjectName(QStringLiteral("usersEmpty"));
   {
@@ -215,20 +290,46 @@ void UsersScreen::build() {
   }
   body_->addWidget(emptyView_);
 
-  list_ = new QScrollArea(body_);
+  listPage_ = new QWidget(body_);
+  auto* inner = new QVBoxLayout(listPage_);
+  inner->setContentsMargins(24, 20, 24, 0);
+  model_ = new ui::RecordListModel(users_ui::memberSaid, this);
+  list_ = new ui::RecordListView(listPage_);
   list_->setObjectName(QStringLiteral("usersList"));
-  list_->setWidgetResizable(true);
-  list_->setFrameShape(QFrame::NoFrame);
-  auto* listColumn = new QWidget();
-  listColumn->setObjectName(QStringLiteral("usersColumn"));
-  listColumn->setStyleSheet(QStringLiteral("#usersColumn { background-color: #F4F6FA; }"));
-  cards_ = new QVBoxLayout(listColumn);
-  cards_->setContentsMargins(24, 20, 24, 96);
-  cards_->setSpacing(12);
-  cards_->addStretch(1);
-  list_->setWidget(listColumn);
-  new ui::PullToRefresh(list_, [this] { return load(); });
-  body_->addWidget(list_);
+  list_->setAccessibleName(QStringLiteral("Team Members"));
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setModel(model_);
+  list_->setItemDelegate(new member_cards::MemberCardDelegate(list_));
+  list_->setRowActions(
+      [this](int row) {
+        const RecordSet& set = *model_->records();
+        const size_t record = model_->recordAt(row);
+        const QString name = users_ui::shownName(set, record);
+        const bool removing = removing_.count(std::string(set.rawJson(record))) > 0;
+        return QList<ui::RowAction>{
+            {kEditAction, QStringLiteral("pencil"), kUsersEditBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kRemoveAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Remove ") + name,
+             QStringLiteral("Remove"), !removing}};
+      },
+      [](const QRect& item, int, int index) { return member_cards::actionRect(item, index); });
+  list_->setBottomRoom(96);  // "Add Member" covers no card
+  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
+    const RecordSet& set = *model_->records();
+    const size_t record = model_->recordAt(row);
+    const Json member = set.json(record);
+    if (action == kEditAction) {
+      spawn(openForm(member), QStringLiteral("member form"));
+    } else {
+      spawn(removeOnce(member, std::string(set.rawJson(record))), QStringLiteral("member removal"));
+    }
+  });
+  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+  inner->addWidget(list_, 1);
+  body_->addWidget(listPage_);
   column->addWidget(body_, 1);
 
   add_ = new QPushButton(QStringLiteral("Add Member"), this);
@@ -263,98 +364,39 @@ void UsersScreen::redraw() {
   } else if (state_.error) {
     errorText_->setText(*state_.error);
     body_->setCurrentWidget(errorText_->parentWidget());
-  } else if (!state_.data.is_array() || state_.data.empty()) {
-    body_->setCurrentWidget(emptyView_);
   } else {
-    body_->setCurrentWidget(list_);
+    model_->setRecords(state_.data);
+    body_->setCurrentWidget(state_.data->empty() ? emptyView_ : listPage_);
   }
 }
 
-void UsersScreen::rebuildCards() {
-  while (cards_->count() > 1) {
-    QLayoutItem* item = cards_->takeAt(0);
-    if (QWidget* gone = item->widget()) {
-      gone->hide();
-      gone->setParent(nullptr);
-      gone->deleteLater();
-    }
-    delete item;
+// One removal per member at a time: its "Remove" stays off until this one has ended.
+QCoro::Task<> UsersScreen::removeOnce(Json member, std::string key) {
+  if (!removing_.insert(key).second) co_return;
+  QPointer<UsersScreen> self(this);
+  list_->viewport()->update();
+  std::exception_ptr failure;
+  try {
+    auto removing = remove(std::move(member));
+    co_await removing;
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (!state_.data.is_array()) return;
-  int i = 0;
-  for (const Json& member : state_.data) cards_->insertWidget(i++, makeCard(member));
-}
-
-QWidget* UsersScreen::makeCard(const Json& member) {
-  const QString name = users_ui::shownName(member);
-  const QString email = json_read::textOf(member, "email");
-  auto* card = ui::whiteCard(QStringLiteral("memberCard"), 14, nullptr);
-  card->setAccessibleName(name + QStringLiteral(", ") + email);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(16, 14, 12, 14);
-  row->setSpacing(14);
-
-  auto* badge = ui::plainLabel(users_ui::initialOf(name),
-                               QStringLiteral("background-color: rgba(79, 70, 229, 30); color: #4F46E5; border-radius: 22px; "
-                                              "font-size: 18px; font-weight: bold;"),
-                               card);
-  badge->setObjectName(QStringLiteral("memberInitial"));
-  badge->setFixedSize(44, 44);
-  badge->setAlignment(Qt::AlignCenter);
-  row->addWidget(badge);
-
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
-  auto* nameLabel = new ui::ElidedLabel(name, card);
-  nameLabel->setObjectName(QStringLiteral("memberName"));
-  nameLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #111827;"));
-  texts->addWidget(nameLabel);
-  auto* mailRow = new QHBoxLayout();
-  mailRow->setSpacing(6);
-  auto* mailIcon = new QLabel(card);
-  mailIcon->setPixmap(ui::iconPixmap(QStringLiteral("email"), colours::grey400, 14));
-  mailRow->addWidget(mailIcon);
-  auto* mail = new ui::ElidedLabel(email, card);
-  mail->setObjectName(QStringLiteral("memberEmail"));
-  mail->setStyleSheet(QStringLiteral("font-size: 13px; color: #6B7280;"));
-  mailRow->addWidget(mail, 1);
-  texts->addLayout(mailRow);
-  row->addLayout(texts, 1);
-
-  auto* edit = ui::tintedIconButton(QStringLiteral("pencil"), kUsersEditBlue, {}, QStringLiteral("Edit ") + name);
-  edit->setObjectName(QStringLiteral("memberEdit"));
-  edit->setParent(card);
-  const Json copy = member;
-  connect(edit, &QAbstractButton::clicked, this, [this, copy] { spawn(openForm(copy), QStringLiteral("member form")); });
-  row->addWidget(edit);
-  auto* removeButton = ui::tintedIconButton(QStringLiteral("delete_outline"), colours::red500, {}, QStringLiteral("Remove ") + name);
-  removeButton->setObjectName(QStringLiteral("memberRemove"));
-  removeButton->setParent(card);
-  connect(removeButton, &QAbstractButton::clicked, this, [this, copy, removeButton] {
-    // One removal per card at a time: the button stays off until this one has ended.
-    removeButton->setEnabled(false);
-    QPointer<QAbstractButton> button(removeButton);
-    auto run = [](UsersScreen* page, Json member, QPointer<QAbstractButton> b) -> QCoro::Task<> {
-      QPointer<UsersScreen> self(page);
-      auto deleting = page->remove(std::move(member));
-      co_await deleting;
-      if (self && b) b->setEnabled(true);
-    };
-    spawn(run(this, copy, button), QStringLiteral("member removal"));
-  });
-  row->addWidget(removeButton);
-  return card;
+  if (self) {
+    removing_.erase(key);
+    list_->viewport()->update();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> UsersScreen::load() {
   QPointer<UsersScreen> self(this);
   state_.beginLoading();
   try {
-    auto fetching = ApiService::fetchUsers();
-    Json users = co_await fetching;
+    auto fetching = ApiService::fetchUsers(users_ui::memberFields());
+    Records users = co_await fetching;
     if (!self) co_return;
     state_.applyLoadedData(std::move(users));
-    rebuildCards();
   } catch (const std::exception& e) {
     if (!self) co_return;
     state_.failLoading(e);

@@ -7,18 +7,21 @@
 // another member's password asks for the PIN whenever one is set; changing one's own passes the
 // PIN guard with `edit`. Editing one's own name changes the name the program shows.
 //
-// Parts, by objectName: UsersScreen: "usersLoading", "usersError", "usersEmpty", "usersList"
-// (a QScrollArea of "memberCard" widgets, each with "memberInitial", "memberName", "memberEmail",
-// "memberEdit", "memberRemove"), "addMemberButton"; the dialogs "deleteUserDialog" and
-// "deleteOwnAccountDialog" with "dialogCancel" and "dialogConfirm".
+// Parts, by objectName: UsersScreen: "usersLoading", "usersError" (with "usersErrorText"),
+// "usersEmpty", "usersList" (one painted card per member, ui/record_list.h; each row says the
+// name and e-mail and offers "Edit <name>" and "Remove <name>"), "addMemberButton"; the dialogs
+// "deleteUserDialog" and "deleteOwnAccountDialog" with "dialogCancel" and "dialogConfirm".
 // UserFormScreen: "userFormTitle", "userNameField", "userEmailField", "userEmailLocked",
 // "userPasswordField" with the action "userPasswordToggle", "userSaveButton".
 #include <QWidget>
 #include <optional>
+#include <set>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 #include "ui/screen_helpers.h"
 
 class QAbstractButton;
@@ -26,29 +29,40 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace ui {
+class RecordListModel;
+class RecordListView;
 class Spinner;
 }
 
 namespace users_ui {
+// What the list reads of each member, in the order of memberFields().
+enum MemberField { MemberId, MemberName, MemberEmail };
+const RecordFields& memberFields();
 // The name a member's card shows: the `name` text, "No name" when it is missing or null.
 QString shownName(const Json& member);
+QString shownName(const RecordSet& members, size_t record);
 // The badge's letter: the first character of the shown name in upper case, "?" when it is empty.
 QString initialOf(const QString& shownName);
+// What a member's card says, as assistive technology reads it: "Sara Khan, sara@shop.pk".
+QString memberSaid(const RecordSet& members, size_t record);
 }  // namespace users_ui
 
 class UsersScreen : public QWidget {
   Q_OBJECT
 public:
+  // The actions of a card, in the order Tab reaches them.
+  static constexpr int kEditAction = 0;
+  static constexpr int kRemoveAction = 1;
+
   explicit UsersScreen(QWidget* parent = nullptr);
 
-  const Json& members() const { return state_.data; }
+  const Records& members() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
   const std::optional<QString>& error() const { return state_.error; }
+  ui::RecordListView* listView() const { return list_; }
 
   QCoro::Task<> load();
   QCoro::Task<> openForm(std::optional<Json> existing);
@@ -65,17 +79,19 @@ protected:
 private:
   void build();
   void redraw();
-  void rebuildCards();
-  QWidget* makeCard(const Json& member);
   void placeAddButton();
+  QCoro::Task<> removeOnce(Json member, std::string key);
 
-  ui::LoadState<Json> state_;
+  ui::LoadState<Records> state_;
+  // The members whose removal runs (by their record's text): their "Remove" is off meanwhile.
+  std::set<std::string> removing_;
   QStackedWidget* body_ = nullptr;
   QWidget* loadingView_ = nullptr;
   QLabel* errorText_ = nullptr;
   QWidget* emptyView_ = nullptr;
-  QScrollArea* list_ = nullptr;
-  QVBoxLayout* cards_ = nullptr;
+  QWidget* listPage_ = nullptr;
+  ui::RecordListView* list_ = nullptr;
+  ui::RecordListModel* model_ = nullptr;
   QPushButton* add_ = nullptr;
 };
 
