@@ -1,11 +1,12 @@
 // The recycle bin: the deletion date and id readings, the two tabs' own states and counts, and
 // Restore and Delete Forever against the fake shop (PIN guard, confirmation, one request per
 // double click, nothing for an entry whose id names no record).
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include "admin/admin_fixture.h"
 #include "screens/settings/recycle_bin_screen.h"
+#include "ui/record_list.h"
 
 using namespace admin_test;
 using test_support::AppFixture;
@@ -13,22 +14,37 @@ using test_support::Reply;
 
 namespace {
 
-QList<QWidget*> binCards(RecycleBinScreen* screen, int tab) {
-  auto* list = screen->findChild<QScrollArea*>(RecycleBinScreen::typeAt(tab) + QStringLiteral("List"));
-  return list->widget()->findChildren<QWidget*>(QStringLiteral("binCard"), Qt::FindDirectChildrenOnly);
-}
-
+// The names on a tab's cards, in order.
 QStringList binNames(RecycleBinScreen* screen, int tab) {
   QStringList out;
-  for (QWidget* card : binCards(screen, tab)) out << child<QLabel>(card, QStringLiteral("binName"))->text();
+  const auto* model = qobject_cast<const ui::RecordListModel*>(screen->listView(tab)->model());
+  for (int row = 0; row < model->rowCount(); ++row) out << recycle_bin_ui::entryName(*model->records(), model->recordAt(row));
   return out;
 }
 
-QWidget* binCard(RecycleBinScreen* screen, int tab, const QString& name) {
-  for (QWidget* card : binCards(screen, tab)) {
-    if (child<QLabel>(card, QStringLiteral("binName"))->text() == name) return card;
+// The row of the card that shows `name`, or -1.
+int binRow(RecycleBinScreen* screen, int tab, const QString& name) { return int(binNames(screen, tab).indexOf(name)); }
+
+// What the card that shows `name` says.
+QString binSaid(RecycleBinScreen* screen, int tab, const QString& name) {
+  return rowTexts(screen->listView(tab)).value(binRow(screen, tab, name));
+}
+
+// Whether the card's button is on.
+bool binButtonOn(RecycleBinScreen* screen, int tab, const QString& name, int action) {
+  for (const ui::RowAction& a : screen->listView(tab)->actionsOf(binRow(screen, tab, name))) {
+    if (a.id == action) return a.enabled;
   }
-  return nullptr;
+  return false;
+}
+
+// Clicks a card's painted button as a person does.
+void pressOnBinCard(RecycleBinScreen* screen, int tab, const QString& name, int action) {
+  ui::RecordListView* list = screen->listView(tab);
+  const QRect button = list->actionRect(binRow(screen, tab, name), action);
+  QVERIFY2(!button.isEmpty(), qPrintable(name));
+  QTest::mouseMove(list->viewport(), button.center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
 }
 
 RecycleBinScreen* openBin(AppFixture& app) {
@@ -94,6 +110,9 @@ private Q_SLOTS:
                                               << "Cannot be restored or deleted: its id 1e+300 is too large";
     QTest::newRow("text id is no id") << R"({"id": "7", "name": null})" << "Unknown" << -1LL
                                       << "Cannot be restored or deleted: its id 7 is not a number";
+    QTest::newRow("an object is no id") << R"({"id": {"n": 1}, "name": 5})" << "5" << -1LL
+                                        << "Cannot be restored or deleted: its id {n: 1} is not a number";
+    QTest::newRow("a negative integer") << R"({"id": -4})" << "Unknown" << -4LL << "";
     QTest::newRow("no id, no name") << R"({})" << "Unknown" << -1LL
                                     << "Cannot be restored or deleted: this entry has no id";
   }
@@ -107,6 +126,12 @@ private Q_SLOTS:
     const auto read = recycle_bin_ui::entryId(e);
     QCOMPARE(read ? qlonglong(*read) : -1LL, id);
     QCOMPARE(recycle_bin_ui::entryRefusal(e).value_or(QString()), refusal);
+    // The list reads the same from the reply's text.
+    const Records set = record_set::decode(QStringLiteral("[%1]").arg(entry).toStdString(), recycle_bin_ui::entryFields());
+    QCOMPARE(recycle_bin_ui::entryName(*set, 0), name);
+    const auto listed = recycle_bin_ui::entryId(*set, 0);
+    QCOMPARE(listed ? qlonglong(*listed) : -1LL, id);
+    QCOMPARE(recycle_bin_ui::entryRefusal(*set, 0).value_or(QString()), refusal);
   }
 
   // Each tab loads, fails and retries on its own; its title counts what it holds.
@@ -131,8 +156,9 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return loaded.size() == 2; }, 10000));
     QCOMPARE(tabs->tabText(0), QStringLiteral("Items (2)"));
     QCOMPARE(binNames(screen, 0), (QStringList{"Drill", "Unknown"}));
-    QCOMPARE(child<QLabel>(binCard(screen, 0, "Drill"), "binDeleted")->text(), QStringLiteral("Deleted 5 Mar 2024"));
-    QCOMPARE(child<QLabel>(binCard(screen, 0, "Unknown"), "binDeleted")->text(), QStringLiteral("Deleted "));
+    QCOMPARE(rowTexts(screen->listView(0)), (QStringList{"Drill, Deleted 5 Mar 2024", "Unknown, Deleted "}));
+    QCOMPARE(screen->listView(0)->actionsOf(0)[0].name, QStringLiteral("Restore Drill"));
+    QCOMPARE(screen->listView(0)->actionsOf(0)[1].name, QStringLiteral("Delete Forever Drill"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin"));
 
     tabs->setCurrentIndex(1);
@@ -159,6 +185,51 @@ private Q_SLOTS:
     f.shop.install(f.server);
   }
 
+  // Twenty thousand entries are painted cards, not widgets: long names are cut within their card,
+  // whose buttons stay on it at both screen sizes, and the end of the list can be reached.
+  void manyEntriesWithLongNames() {
+    f.newCase();
+    f.server.setHandler({});
+    const std::string longName =
+        "Heavy duty scaffolding tower with outriggers, castors and guard rails, 10 metre working height, set B, "
+        "kept at the Badami Bagh store for the winter season";
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i) {
+      if (i) text += ',';
+      text += "{\"id\":" + std::to_string(i + 1) + ",\"name\":\"" + (i % 2 ? longName : "Item " + std::to_string(i + 1)) +
+              "\",\"deleted_at\":\"2024-03-05T10:20:00Z\",\"description\":\"kept by the server\"}";
+    }
+    text += ']';
+    f.server.setReply("GET", "/api/recycle-bin/items", Reply::json(200, QByteArray::fromStdString(text)));
+    f.server.setReply("GET", "/api/recycle-bin/rentals", Reply::json(200, QByteArray("[]")));
+    AppFixture app;
+    RecycleBinScreen* screen = openBin(app);
+    ui::RecordListView* list = screen->listView(0);
+    QCOMPARE(screen->tabWidget()->tabText(0), QStringLiteral("Items (20000)"));
+    QCOMPARE(list->model()->rowCount(), 20000);
+    QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per entry");
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
+      app.root().resize(size);
+      QTest::qWait(300);
+      list->scrollToTop();
+      QTest::qWait(50);
+      for (int row = 0; row < 4; ++row) {
+        const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, 0, -12);
+        QVERIFY(card.contains(list->actionRect(row, RecycleBinScreen::kRestoreAction)));
+        QVERIFY(card.contains(list->actionRect(row, RecycleBinScreen::kDeleteForeverAction)));
+      }
+      test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_long_names_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
+    QTest::qWait(100);
+    list->scrollToBottom();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    QVERIFY(list->visualRect(list->model()->index(19999, 0)).bottom() < list->viewport()->height());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_end"));
+    f.shop.install(f.server);
+  }
+
   // Restore: one request for a double click, the snack bar, and only that tab reloads.
   void restoreSendsOnceAndReloadsItsTab() {
     const auto owner = f.newCase();
@@ -170,10 +241,13 @@ private Q_SLOTS:
     QCOMPARE(screen->tabWidget()->tabText(0), QStringLiteral("Items (2)"));
     QCOMPARE(screen->tabWidget()->tabText(1), QStringLiteral("Rentals (0)"));
     f.server.clearRequests();
-    auto* restore = child<QPushButton>(binCard(screen, 0, "Drill"), "binRestore");
     QSignalSpy done(screen, &RecycleBinScreen::actionFinished);
-    QTest::mouseClick(restore, Qt::LeftButton);
-    QTest::mouseClick(restore, Qt::LeftButton);
+    pressOnBinCard(screen, 0, "Drill", RecycleBinScreen::kRestoreAction);
+    // While its request runs the card's buttons are off: a second click sends nothing more.
+    QVERIFY(!binButtonOn(screen, 0, "Drill", RecycleBinScreen::kRestoreAction));
+    QVERIFY(!binButtonOn(screen, 0, "Drill", RecycleBinScreen::kDeleteForeverAction));
+    QVERIFY(binButtonOn(screen, 0, "Saw", RecycleBinScreen::kRestoreAction));
+    pressOnBinCard(screen, 0, "Drill", RecycleBinScreen::kRestoreAction);
     QVERIFY(done.wait(10000));
     QVERIFY(QTest::qWaitFor([&] { return screen->tabWidget()->tabText(0) == u"Items (1)"; }, 10000));
     const QByteArray path = QByteArray("/items/") + QByteArray::number(drill) + "/restore";
@@ -209,9 +283,8 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     RecycleBinScreen* screen = openBin(app);
     QSignalSpy done(screen, &RecycleBinScreen::actionFinished);
-    auto* purge = child<QPushButton>(binCard(screen, 0, "Drill"), "binDeleteForever");
-    QTest::mouseClick(purge, Qt::LeftButton);
-    QVERIFY(!purge->isEnabled());
+    pressOnBinCard(screen, 0, "Drill", RecycleBinScreen::kDeleteForeverAction);
+    QVERIFY(!binButtonOn(screen, 0, "Drill", RecycleBinScreen::kDeleteForeverAction));
     QVERIFY(answerPin(app, pin));
     if (pin == u"1111") {
       QWidget* dialog = topContent(app, "pinDialog");
@@ -236,7 +309,7 @@ private Q_SLOTS:
       QCOMPARE(snacks.shown(), QStringList{"Permanently deleted"});
     } else {
       QVERIFY(f.requestsTo(path).isEmpty());
-      QVERIFY(purge->isEnabled());
+      QTRY_VERIFY(binButtonOn(screen, 0, "Drill", RecycleBinScreen::kDeleteForeverAction));
       QCOMPARE(binNames(screen, 0), QStringList{"Drill"});
     }
   }
@@ -259,21 +332,31 @@ private Q_SLOTS:
         {"Fraction", "Cannot be restored or deleted: its id 1.9 is not a whole number"},
         {"Huge", "Cannot be restored or deleted: its id 18446744073709551615 is too large"},
     };
+    f.server.clearRequests();
+    ui::RecordListView* list = screen->listView(0);
     for (const auto& [name, why] : refused) {
-      QWidget* card = binCard(screen, 0, QLatin1String(name));
-      QVERIFY2(card, name);
-      QVERIFY(!child<QPushButton>(card, "binRestore")->isEnabled());
-      QVERIFY(!child<QPushButton>(card, "binDeleteForever")->isEnabled());
-      QCOMPARE(child<QLabel>(card, "binRefusal")->text(), QLatin1String(why));
-      QCOMPARE(child<QLabel>(card, "binRefusal")->textFormat(), Qt::PlainText);
-      QVERIFY(card->accessibleName().endsWith(QLatin1String(why)));
+      const int row = binRow(screen, 0, QLatin1String(name));
+      QVERIFY2(row >= 0, name);
+      QCOMPARE(list->actionsOf(row).size(), 2);
+      for (const ui::RowAction& a : list->actionsOf(row)) {
+        QVERIFY(!a.enabled);
+        QCOMPARE(a.tip, QLatin1String(why));  // the buttons' tooltip says why too
+      }
+      QVERIFY(binSaid(screen, 0, QLatin1String(name)).endsWith(QStringLiteral(", ") + QLatin1String(why)));
+      // Neither the mouse nor the keyboard runs them.
+      pressOnBinCard(screen, 0, QLatin1String(name), RecycleBinScreen::kRestoreAction);
+      list->setFocus(Qt::TabFocusReason);
+      list->setCurrentIndex(list->model()->index(row, 0));
+      QTest::keyClick(list, Qt::Key_Tab);
+      QVERIFY(!list->focusedAction());
     }
-    QWidget* real = binCard(screen, 0, QStringLiteral("Real"));
-    QVERIFY(!real->findChild<QLabel*>(QStringLiteral("binRefusal")));
-    QVERIFY(child<QPushButton>(real, "binRestore")->isEnabled());
+    // A refusing card is taller: its reason has room of its own.
+    const int real = binRow(screen, 0, QStringLiteral("Real"));
+    QCOMPARE(binSaid(screen, 0, QStringLiteral("Real")), QStringLiteral("Real, Deleted "));
+    QVERIFY(binButtonOn(screen, 0, QStringLiteral("Real"), RecycleBinScreen::kRestoreAction));
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).height() > list->visualRect(list->model()->index(real, 0)).height());
     test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_refused_ids"));
 
-    f.server.clearRequests();
     for (const char* entry : {R"({"name": "Ghost"})", R"({"id": 1.9})", R"({"id": 18446744073709551615})"}) {
       run(screen->restore(0, Json::parse(entry)));
       run(screen->forceDelete(0, Json::parse(entry)));

@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,10 +22,11 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 
@@ -84,9 +86,65 @@ std::optional<QString> entryRefusal(const Json& entry) {
   return std::move(reading.refusal);
 }
 
-}  // namespace recycle_bin_ui
+const RecordFields& entryFields() {
+  static const RecordFields fields = {{"id"}, {"name"}, {"deleted_at"}};
+  return fields;
+}
 
 namespace {
+
+// The entry's id as the JSON value it was sent as, for the readings above.
+Json idValue(const RecordSet& entries, size_t record) {
+  const RecordSet::Value v = entries.value(record, EntryId);
+  using Kind = RecordSet::Kind;
+  if (v.isNull()) return Json(nullptr);
+  if (v.kind == Kind::True || v.kind == Kind::False) return Json(v.kind == Kind::True);
+  if (v.kind == Kind::Integer || v.kind == Kind::Real) {
+    try {
+      return decodeJson(v.text);
+    } catch (const std::exception&) {
+      // Read as its text below.
+    }
+  }
+  return Json(std::string(v.text));
+}
+
+Json idOnly(const RecordSet& entries, size_t record) {
+  Json entry = Json::object();
+  entry["id"] = idValue(entries, record);
+  return entry;
+}
+
+}  // namespace
+
+QString entryName(const RecordSet& entries, size_t record) {
+  return entries.text(record, EntryName, QStringLiteral("Unknown"));
+}
+
+std::optional<qint64> entryId(const RecordSet& entries, size_t record) {
+  // An integer that fits, as most are, needs no reading of its own.
+  if (const std::optional<long long> id = entries.id(record, EntryId)) return qint64(*id);
+  return entryId(idOnly(entries, record));
+}
+
+std::optional<QString> entryRefusal(const RecordSet& entries, size_t record) {
+  if (entries.id(record, EntryId)) return std::nullopt;
+  return entryRefusal(idOnly(entries, record));
+}
+
+QString deletedLine(const RecordSet& entries, size_t record) {
+  return QStringLiteral("Deleted ") + formatDeletedAt(entries.text(record, EntryDeletedAt));
+}
+
+QString entrySaid(const RecordSet& entries, size_t record) {
+  QString said = entryName(entries, record) + QStringLiteral(", ") + deletedLine(entries, record);
+  if (const std::optional<QString> refusal = entryRefusal(entries, record)) said += QStringLiteral(", ") + *refusal;
+  return said;
+}
+
+}  // namespace recycle_bin_ui
+
+namespace bin_cards {
 
 const QColor kBinGreen = colours::emerald500;
 const QColor kBinRed = colours::red500;
@@ -125,21 +183,90 @@ QWidget* binConfirmDialog(const QString& name) {
   return content;
 }
 
-QPushButton* binOutlinedButton(const QString& text, const QString& glyph, const QColor& colour, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setIcon(ui::icon(glyph, colour, 18));
-  b->setIconSize(QSize(18, 18));
-  b->setCursor(Qt::PointingHandCursor);
-  b->setMinimumHeight(40);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %1; "
-                                  "border-radius: 10px; padding: 8px 12px; font-size: 13px; font-weight: 600; } "
-                                  "QPushButton:hover { background: %2; } "
-                                  "QPushButton:disabled { color: #9CA3AF; border-color: #D1D5DB; }")
-                       .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 20).name(QColor::HexArgb)));
-  return b;
+// A card: 14 pixels inside above and below, the tile (44) beside the name and the date line, 12
+// pixels, the reason when the entry offers nothing (two lines), 12 pixels, the buttons (40).
+// 12 pixels between cards.
+constexpr int kGap = 12;
+constexpr int kButtons = 40;
+constexpr int kReason = 2 * 16;
+constexpr int kPlain = 14 + 44 + 12 + kButtons + 14;
+
+bool refused(const RecordSet& set, size_t record) { return !recycle_bin_ui::entryId(set, record); }
+
+// The two buttons of equal width along the card's bottom, 10 pixels apart.
+QRect actionRect(const QRect& item, int index) {
+  const int bottom = item.bottom() - kGap - 14;
+  const int width = (item.width() - 32 - 10) / 2;
+  return QRect(item.left() + 16 + index * (width + 10), bottom + 1 - kButtons, width, kButtons);
 }
 
-}  // namespace
+// Paints an entry's card from its fields, made for the cards on screen only.
+class BinCardDelegate : public QStyledItemDelegate {
+public:
+  BinCardDelegate(int tab, QObject* parent) : QStyledItemDelegate(parent), tab_(tab) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    const bool reason = model && refused(*model->records(), model->recordAt(index.row()));
+    return {option.rect.width(), kPlain + (reason ? kReason + 12 : 0) + kGap};
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const RecordSet& set = *model->records();
+    const size_t record = model->recordAt(index.row());
+    const int row = index.row();
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), option.rect.height() - kGap);
+    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
+
+    // The type's glyph on a light red tile; the name, and the deletion date under a clock.
+    const QRect tile(card.left() + 16, card.top() + 14, 44, 44);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0xFFFEE2E2));
+    p.drawRoundedRect(QRectF(tile), 10, 10);
+    ui::paintGlyph(p, QPoint(tile.left() + 11, tile.top() + 11), binIcon(tab_), kBinRed, 22);
+    const int left = tile.right() + 1 + 14;
+    const int width = std::max(0, card.right() - 16 - left);
+    ui::paintElided(p, QRect(left, tile.top() + 1, width, 20), recycle_bin_ui::entryName(set, record), ui::fontPx(15, 700),
+                    colours::grey900);
+    ui::paintGlyph(p, QPoint(left, tile.top() + 27), QStringLiteral("schedule"), colours::grey400, 14);
+    ui::paintElided(p, QRect(left + 20, tile.top() + 25, std::max(0, width - 20), 18), recycle_bin_ui::deletedLine(set, record),
+                    ui::fontPx(12), colours::grey500);
+
+    // Why an entry without a usable id offers nothing.
+    const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(set, record);
+    if (refusal) {
+      ui::paintWrapped(p, QRect(card.left() + 16, tile.bottom() + 1 + 12, card.width() - 32, kReason), *refusal,
+                       ui::fontPx(12), QColor::fromRgba(0xFFE53935), 2);
+    }
+
+    // "Restore" outlined in green and "Delete Forever" outlined in red.
+    const QList<ui::RowAction> actions = view->actionsOf(row);
+    const auto hovered = view->hoveredAction();
+    for (int i = 0; i < actions.size(); ++i) {
+      const ui::RowAction& a = actions[i];
+      ui::LabelButtonLook look;
+      look.colour = a.colour;
+      look.border = a.colour;
+      look.borderWidth = 1.5;
+      look.radius = 10;
+      look.glyphPx = 18;
+      look.font = ui::fontPx(13, 600);
+      const QString label = a.id == RecycleBinScreen::kRestoreAction ? QStringLiteral("Restore") : QStringLiteral("Delete Forever");
+      ui::paintLabelButton(p, actionRect(option.rect, i), a.icon, label, look, hovered == std::make_pair(row, a.id),
+                           view->keyboardOnAction(row, a.id), a.enabled);
+    }
+    p.restore();
+  }
+
+private:
+  int tab_;
+};
+
+}  // namespace bin_cards
 
 RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RecycleBinScreen"));
@@ -159,7 +286,7 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
       "QTabBar::tab:selected { color: #4F46E5; border-bottom: 3px solid #4F46E5; } "
       "QTabWidget::pane { border: none; }"));
   for (int tab = 0; tab < 2; ++tab) {
-    tabWidget_->addTab(buildTab(tab), ui::icon(binIcon(tab), colours::grey500, 18), QString());
+    tabWidget_->addTab(buildTab(tab), ui::icon(bin_cards::binIcon(tab), colours::grey500, 18), QString());
     redraw(tab);
   }
   column->addWidget(tabWidget_, 1);
@@ -171,6 +298,7 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
 
 QWidget* RecycleBinScreen::buildTab(int tab) {
   TabState& t = tabs_[size_t(tab)];
+  t.entries = record_set::none();
   const QString type = typeAt(tab);
   t.stack = new QStackedWidget();
   t.stack->setObjectName(type + QStringLiteral("Tab"));
@@ -198,6 +326,7 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
   }
   t.stack->addWidget(t.errorView);
 
+  // No entries: a view of its own, which cannot be pulled.
   t.emptyView = new QWidget(t.stack);
   t.emptyView->setObjectName(type + QStringLiteral("Empty"));
   {
@@ -216,147 +345,94 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
   }
   t.stack->addWidget(t.emptyView);
 
-  t.list = new QScrollArea(t.stack);
+  t.listPage = new QWidget(t.stack);
+  t.listPage->setObjectName(QStringLiteral("binColumn"));
+  t.listPage->setAttribute(Qt::WA_StyledBackground);
+  t.listPage->setStyleSheet(QStringLiteral("#binColumn { background-color: #F4F6FA; }"));
+  auto* inner = new QVBoxLayout(t.listPage);
+  inner->setContentsMargins(24, 20, 24, 0);
+  t.model = new ui::RecordListModel(recycle_bin_ui::entrySaid, this);
+  t.list = new ui::RecordListView(t.listPage);
   t.list->setObjectName(type + QStringLiteral("List"));
-  t.list->setWidgetResizable(true);
-  t.list->setFrameShape(QFrame::NoFrame);
-  auto* listColumn = new QWidget();
-  listColumn->setObjectName(QStringLiteral("binColumn"));
-  listColumn->setStyleSheet(QStringLiteral("#binColumn { background-color: #F4F6FA; }"));
-  t.cards = new QVBoxLayout(listColumn);
-  t.cards->setContentsMargins(24, 20, 24, 24);
-  t.cards->setSpacing(12);
-  t.cards->addStretch(1);
-  t.list->setWidget(listColumn);
-  new ui::PullToRefresh(t.list, [this, tab] { return loadType(tab); });
-  t.stack->addWidget(t.list);
+  t.list->setAccessibleName(tab == 0 ? QStringLiteral("Deleted items") : QStringLiteral("Deleted rentals"));
+  t.list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  t.list->viewport()->setAutoFillBackground(false);
+  // A card that says why it offers nothing is taller: the rows are laid out a batch at a time.
+  t.list->setUniformItemSizes(false);
+  t.list->setLayoutMode(QListView::Batched);
+  t.list->setBatchSize(500);
+  t.list->setModel(t.model);
+  t.list->setItemDelegate(new bin_cards::BinCardDelegate(tab, t.list));
+  t.list->setRowActions(
+      [this, tab](int row) {
+        const TabState& t = tabs_[size_t(tab)];
+        const RecordSet& set = *t.model->records();
+        const size_t record = t.model->recordAt(row);
+        const QString name = recycle_bin_ui::entryName(set, record);
+        const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(set, record);
+        const bool on = !refusal && t.busy.count(std::string(set.rawJson(record))) == 0;
+        return QList<ui::RowAction>{
+            {kRestoreAction, QStringLiteral("restore"), bin_cards::kBinGreen, QStringLiteral("Restore ") + name,
+             refusal.value_or(QStringLiteral("Restore")), on},
+            {kDeleteForeverAction, QStringLiteral("delete_forever"), bin_cards::kBinRed,
+             QStringLiteral("Delete Forever ") + name, refusal.value_or(QStringLiteral("Delete Forever")), on}};
+      },
+      [](const QRect& item, int, int index) { return bin_cards::actionRect(item, index); });
+  t.list->setBottomRoom(24);
+  connect(t.list, &ui::RecordListView::rowActionTriggered, this, [this, tab](int row, int action) {
+    const TabState& t = tabs_[size_t(tab)];
+    const RecordSet& set = *t.model->records();
+    const size_t record = t.model->recordAt(row);
+    spawn(runCardAction(tab, set.json(record), std::string(set.rawJson(record)), action == kDeleteForeverAction),
+          action == kDeleteForeverAction ? QStringLiteral("recycle bin delete") : QStringLiteral("recycle bin restore"));
+  });
+  new ui::PullToRefresh(t.list, [this, tab]() -> QCoro::Task<> {
+    auto loading = loadType(tab);
+    co_await loading;
+  });
+  inner->addWidget(t.list, 1);
+  t.stack->addWidget(t.listPage);
   return t.stack;
 }
 
 void RecycleBinScreen::redraw(int tab) {
   TabState& t = tabs_[size_t(tab)];
-  const qsizetype count = t.entries.is_array() ? qsizetype(t.entries.size()) : 0;
+  const qsizetype count = qsizetype(t.entries->size());
   tabWidget_->setTabText(tab, (tab == 0 ? QStringLiteral("Items (%1)") : QStringLiteral("Rentals (%1)")).arg(count));
   if (t.loading) {
     t.stack->setCurrentWidget(t.loadingView);
   } else if (t.error) {
     t.errorText->setText(*t.error);
     t.stack->setCurrentWidget(t.errorView);
-  } else if (count == 0) {
-    t.stack->setCurrentWidget(t.emptyView);
   } else {
-    t.stack->setCurrentWidget(t.list);
+    t.model->setRecords(t.entries);
+    t.stack->setCurrentWidget(count == 0 ? t.emptyView : t.listPage);
   }
-}
-
-void RecycleBinScreen::rebuildCards(int tab) {
-  TabState& t = tabs_[size_t(tab)];
-  while (t.cards->count() > 1) {
-    QLayoutItem* item = t.cards->takeAt(0);
-    if (QWidget* gone = item->widget()) {
-      gone->hide();
-      gone->setParent(nullptr);
-      gone->deleteLater();
-    }
-    delete item;
-  }
-  if (!t.entries.is_array()) return;
-  int i = 0;
-  for (const Json& entry : t.entries) t.cards->insertWidget(i++, makeCard(tab, entry));
-}
-
-QWidget* RecycleBinScreen::makeCard(int tab, const Json& entry) {
-  const QString name = recycle_bin_ui::entryName(entry);
-  const QString deleted = QStringLiteral("Deleted ") + recycle_bin_ui::formatDeletedAt(json_read::textOf(entry, "deleted_at"));
-  auto* card = ui::whiteCard(QStringLiteral("binCard"), 14, nullptr);
-  card->setAccessibleName(name + QStringLiteral(", ") + deleted);
-  auto* v = new QVBoxLayout(card);
-  v->setContentsMargins(16, 14, 16, 14);
-  v->setSpacing(12);
-
-  auto* top = new QHBoxLayout();
-  top->setSpacing(14);
-  auto* tile = new QLabel(card);
-  tile->setFixedSize(44, 44);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(ui::iconPixmap(binIcon(tab), kBinRed, 22));
-  tile->setStyleSheet(QStringLiteral("background-color: #FEE2E2; border-radius: 10px;"));
-  top->addWidget(tile);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
-  auto* nameLabel = new ui::ElidedLabel(name, card);
-  nameLabel->setObjectName(QStringLiteral("binName"));
-  nameLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #111827;"));
-  texts->addWidget(nameLabel);
-  auto* when = new QHBoxLayout();
-  when->setSpacing(6);
-  auto* clock = new QLabel(card);
-  clock->setPixmap(ui::iconPixmap(QStringLiteral("schedule"), colours::grey400, 14));
-  when->addWidget(clock);
-  auto* deletedLabel = ui::plainLabel(deleted, QStringLiteral("font-size: 12px; color: #6B7280;"), card);
-  deletedLabel->setObjectName(QStringLiteral("binDeleted"));
-  when->addWidget(deletedLabel, 1);
-  texts->addLayout(when);
-  top->addLayout(texts, 1);
-  v->addLayout(top);
-
-  // An entry whose id names no record offers nothing to do, and says why.
-  const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(entry);
-  if (refusal) {
-    auto* why = ui::plainLabel(*refusal, QStringLiteral("font-size: 12px; color: #E53935;"), card);
-    why->setObjectName(QStringLiteral("binRefusal"));
-    why->setWordWrap(true);
-    v->addWidget(why);
-    card->setAccessibleName(card->accessibleName() + QStringLiteral(", ") + *refusal);
-  }
-
-  auto* buttons = new QHBoxLayout();
-  buttons->setSpacing(10);
-  auto* restore = binOutlinedButton(QStringLiteral("Restore"), QStringLiteral("restore"), kBinGreen, card);
-  restore->setObjectName(QStringLiteral("binRestore"));
-  auto* purge = binOutlinedButton(QStringLiteral("Delete Forever"), QStringLiteral("delete_forever"), kBinRed, card);
-  purge->setObjectName(QStringLiteral("binDeleteForever"));
-  restore->setAccessibleName(QStringLiteral("Restore ") + name);
-  purge->setAccessibleName(QStringLiteral("Delete Forever ") + name);
-  buttons->addWidget(restore, 1);
-  buttons->addWidget(purge, 1);
-  v->addLayout(buttons);
-
-  if (refusal) {
-    restore->setEnabled(false);
-    purge->setEnabled(false);
-    restore->setToolTip(*refusal);
-    purge->setToolTip(*refusal);
-  }
-  const Json copy = entry;
-  QPointer<QWidget> cardRef(card);
-  connect(restore, &QPushButton::clicked, this, [this, tab, copy, cardRef] {
-    spawn(runCardAction(tab, copy, cardRef, false), QStringLiteral("recycle bin restore"));
-  });
-  connect(purge, &QPushButton::clicked, this, [this, tab, copy, cardRef] {
-    spawn(runCardAction(tab, copy, cardRef, true), QStringLiteral("recycle bin delete"));
-  });
-  return card;
 }
 
 // A card's buttons are off from the press until its request has ended.
-QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, QWidget* cardWidget, bool purge) {
-  QPointer<QWidget> card(cardWidget);
+QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, std::string key, bool purge) {
+  TabState& t = tabs_[size_t(tab)];
+  if (!t.busy.insert(key).second) co_return;
   QPointer<RecycleBinScreen> self(this);
-  const bool usable = recycle_bin_ui::entryId(entry).has_value();
-  const auto setButtons = [&card, usable](bool on) {
-    if (!card) return;
-    for (auto* b : card->findChildren<QPushButton*>()) b->setEnabled(on && usable);
-  };
-  setButtons(false);
-  if (purge) {
-    auto deleting = forceDelete(tab, std::move(entry));
-    co_await deleting;
-  } else {
-    auto restoring = restore(tab, std::move(entry));
-    co_await restoring;
+  t.list->viewport()->update();
+  std::exception_ptr failure;
+  try {
+    if (purge) {
+      auto deleting = forceDelete(tab, std::move(entry));
+      co_await deleting;
+    } else {
+      auto restoring = restore(tab, std::move(entry));
+      co_await restoring;
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (self) setButtons(true);
+  if (self) {
+    t.busy.erase(key);
+    t.list->viewport()->update();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> RecycleBinScreen::loadType(int tab) {
@@ -366,12 +442,11 @@ QCoro::Task<> RecycleBinScreen::loadType(int tab) {
   t.error.reset();
   redraw(tab);
   try {
-    auto fetching = ApiService::fetchRecycleBin(typeAt(tab));
-    Json entries = co_await fetching;
+    auto fetching = ApiService::fetchRecycleBin(typeAt(tab), recycle_bin_ui::entryFields());
+    Records entries = co_await fetching;
     if (!self) co_return;
     t.entries = std::move(entries);
     t.loading = false;
-    rebuildCards(tab);
     redraw(tab);
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -390,7 +465,7 @@ QCoro::Task<> RecycleBinScreen::restore(int tab, Json entry) {
     auto restoring = ApiService::restoreRecycleBin(typeAt(tab), *id);
     co_await restoring;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Restored"), 4000, kBinGreen);
+    showAppSnackBar(QStringLiteral("Restored"), 4000, bin_cards::kBinGreen);
     spawn(loadType(tab), QStringLiteral("recycle bin"));
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -414,7 +489,7 @@ QCoro::Task<> RecycleBinScreen::forceDelete(int tab, Json entry) {
     Q_EMIT actionFinished(tab);
     co_return;
   }
-  auto showing = nav->showDialog(binConfirmDialog(name), {.maxWidth = 420});
+  auto showing = nav->showDialog(bin_cards::binConfirmDialog(name), {.maxWidth = 420});
   const QVariant answer = co_await showing;
   if (!self) co_return;
   if (!ui::isConfirmed(answer)) {
@@ -425,7 +500,7 @@ QCoro::Task<> RecycleBinScreen::forceDelete(int tab, Json entry) {
     auto deleting = ApiService::forceDeleteRecycleBin(typeAt(tab), *id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Permanently deleted"), 4000, kBinRed);
+    showAppSnackBar(QStringLiteral("Permanently deleted"), 4000, bin_cards::kBinRed);
     spawn(loadType(tab), QStringLiteral("recycle bin"));
   } catch (const std::exception& e) {
     if (!self) co_return;

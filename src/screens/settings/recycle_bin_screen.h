@@ -3,53 +3,75 @@
 // "Restore" and "Delete Forever" on every card. Each tab loads, fails and reloads on its own; its
 // title counts the entries it holds. "Delete Forever" passes the PIN guard with `delete` and asks
 // for confirmation; a card's buttons are off while its request runs; an entry whose id names no
-// record offers no action and its card says why ("binRefusal").
+// record offers no action and its card says why.
 //
 // Parts, by objectName: "recycleTabs" (a QTabWidget), and per type ("items", "rentals"):
 // "<type>Loading", "<type>Error" (with "<type>ErrorText", "<type>Retry"), "<type>Empty",
-// "<type>List" (a QScrollArea of "binCard" widgets with "binName", "binDeleted", "binRefusal"
-// when the entry offers no action, "binRestore", "binDeleteForever"); the dialog
-// "forceDeleteDialog" with "dialogCancel" and "dialogConfirm".
+// "<type>List" (one painted card per entry, ui/record_list.h; each row says the name, the
+// deletion date and, for an entry without a usable id, why it offers nothing; its buttons are
+// "Restore <name>" and "Delete Forever <name>"); the dialog "forceDeleteDialog" with
+// "dialogCancel" and "dialogConfirm".
 #include <QDate>
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <set>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 class QLabel;
-class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
-class QVBoxLayout;
+namespace ui {
+class RecordListModel;
+class RecordListView;
+}
 
 namespace recycle_bin_ui {
+// What the list reads of each entry, in the order of entryFields().
+enum EntryField { EntryId, EntryName, EntryDeletedAt };
+const RecordFields& entryFields();
+
 // The deletion date: empty for an empty text; the date before the first "T" (or before a blank)
 // as "5 Mar 2024"; the whole text when that cannot be read.
 QString formatDeletedAt(const QString& deletedAt);
 // The card's name: `name`, "Unknown" when missing or null.
 QString entryName(const Json& entry);
+QString entryName(const RecordSet& entries, size_t record);
 // The entry's id: a JSON integer that fits, or a JSON number without a fraction (3.0 is 3) up
 // to 2^53; nothing otherwise (1.9 is no record, nor is 2^64-1, "3" or a missing id).
 std::optional<qint64> entryId(const Json& entry);
+std::optional<qint64> entryId(const RecordSet& entries, size_t record);
 // Why the card of an entry without an id offers no action, shown on the card ("Cannot be
 // restored or deleted: its id 1.9 is not a whole number"); nothing when entryId has one.
 std::optional<QString> entryRefusal(const Json& entry);
+std::optional<QString> entryRefusal(const RecordSet& entries, size_t record);
+// The card's date line: "Deleted " and the deletion date.
+QString deletedLine(const RecordSet& entries, size_t record);
+// What the card says, as assistive technology reads it: the name, the date line and the refusal.
+QString entrySaid(const RecordSet& entries, size_t record);
 }  // namespace recycle_bin_ui
 
 class RecycleBinScreen : public QWidget {
   Q_OBJECT
 public:
+  // The actions of a card, in the order Tab reaches them.
+  static constexpr int kRestoreAction = 0;
+  static constexpr int kDeleteForeverAction = 1;
+
   explicit RecycleBinScreen(QWidget* parent = nullptr);
 
   // 0: items, 1: rentals.
   static QString typeAt(int tab) { return tab == 0 ? QStringLiteral("items") : QStringLiteral("rentals"); }
-  const Json& entries(int tab) const { return tabs_[size_t(tab)].entries; }
+  const Records& entries(int tab) const { return tabs_[size_t(tab)].entries; }
   bool isLoading(int tab) const { return tabs_[size_t(tab)].loading; }
   const std::optional<QString>& error(int tab) const { return tabs_[size_t(tab)].error; }
   QTabWidget* tabWidget() const { return tabWidget_; }
+  ui::RecordListView* listView(int tab) const { return tabs_[size_t(tab)].list; }
 
   QCoro::Task<> loadType(int tab);
   QCoro::Task<> restore(int tab, Json entry);
@@ -61,23 +83,24 @@ Q_SIGNALS:
 
 private:
   struct TabState {
-    Json entries = Json::array();
+    Records entries;
     bool loading = true;
     std::optional<QString> error;
+    // The entries whose request runs (by their record's text): their buttons are off meanwhile.
+    std::set<std::string> busy;
     QStackedWidget* stack = nullptr;
     QWidget* loadingView = nullptr;
     QWidget* errorView = nullptr;
     QLabel* errorText = nullptr;
     QWidget* emptyView = nullptr;
-    QScrollArea* list = nullptr;
-    QVBoxLayout* cards = nullptr;
+    QWidget* listPage = nullptr;
+    ui::RecordListView* list = nullptr;
+    ui::RecordListModel* model = nullptr;
   };
 
   QWidget* buildTab(int tab);
   void redraw(int tab);
-  void rebuildCards(int tab);
-  QWidget* makeCard(int tab, const Json& entry);
-  QCoro::Task<> runCardAction(int tab, Json entry, QWidget* card, bool purge);
+  QCoro::Task<> runCardAction(int tab, Json entry, std::string key, bool purge);
 
   std::array<TabState, 2> tabs_;
   QTabWidget* tabWidget_ = nullptr;
