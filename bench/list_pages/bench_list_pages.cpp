@@ -47,6 +47,10 @@
 #include "screens/inventory/stock_transfers_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/purchasing/purchasing_logic.h"
+#include "screens/purchasing/suppliers_screen.h"
+#include "screens/inventory/item_categories_screen.h"
+#include "screens/settings/recycle_bin_screen.h"
+#include "screens/settings/users_screen.h"
 #include "support/fake_shop_server.h"
 #include "support/list_samples.h"
 #include "ui/record_list.h"
@@ -88,6 +92,13 @@ const PageCase kPages[] = {
                                                                   item_history::lists());
        return r.lists[0]->size() + r.lists[1]->size();
      }},
+    {"suppliers", "/suppliers", list_samples::suppliers, purchasing::supplierFields,
+     []() -> QWidget* { return new SuppliersScreen(); }, "supplierSearch"},
+    {"item categories", "/item-categories", list_samples::itemCategories, item_categories::categoryFields,
+     []() -> QWidget* { return new ItemCategoriesScreen(); }},
+    {"team members", "/users", list_samples::users, users_ui::memberFields, []() -> QWidget* { return new UsersScreen(); }},
+    {"recycle bin", "/recycle-bin/items", list_samples::recycleBinItems, recycle_bin_ui::entryFields,
+     []() -> QWidget* { return new RecycleBinScreen(); }},
 };
 
 constexpr int kRecords = 20000;
@@ -167,7 +178,14 @@ private:
   double longest_ = 0;
 };
 
-ui::RecordListView* listOf(QWidget* page) { return page->findChild<ui::RecordListView*>(); }
+// The page's list on screen (a page with tabs has one per tab).
+ui::RecordListView* listOf(QWidget* page) {
+  const QList<ui::RecordListView*> lists = page->findChildren<ui::RecordListView*>();
+  for (ui::RecordListView* list : lists) {
+    if (list->isVisible()) return list;
+  }
+  return lists.isEmpty() ? nullptr : lists.first();
+}
 int rowsOf(QWidget* page) {
   ui::RecordListView* list = listOf(page);
   return list && list->isVisible() && list->model() ? list->model()->rowCount() : 0;

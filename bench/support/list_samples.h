@@ -228,4 +228,89 @@ inline std::string itemTransactions(int count) {
   return text;
 }
 
+// GET /suppliers: about 330 bytes a supplier (company, phone and address on most of them).
+inline std::string suppliers(int count) {
+  using namespace detail;
+  std::mt19937 rng(13);
+  std::string text;
+  text.reserve(size_t(count) * 360);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    const char* name = kNames[i % 10];
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"name":"%s %d","phone":%s,"email":%s,"cnic":%s,"address":%s,"company":%s,"notes":%s,)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z"})",
+                  i ? "," : "", i + 1, name, i + 1,
+                  i % 6 ? ("\"0300-" + std::to_string(1000000 + rng() % 9000000) + "\"").c_str() : "null",
+                  i % 3 ? "\"orders@example.com\"" : "null", i % 4 ? "\"35202-1234567-1\"" : "null",
+                  i % 5 ? "\"Shop 12, Hall Road, Lahore\"" : "null",
+                  i % 2 ? ("\"" + std::string(name) + " (Pvt) Ltd\"").c_str() : "null",
+                  i % 7 ? "\"Pays on delivery\"" : "null");
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /item-categories: about 200 bytes a category (a description on most of them).
+inline std::string itemCategories(int count) {
+  using namespace detail;
+  std::mt19937 rng(17);
+  std::string text;
+  text.reserve(size_t(count) * 220);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"name":"%s %d","description":%s,"items_count":%d,)"
+                  R"("created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z"})",
+                  i ? "," : "", i + 1, kItems[i % 6], i + 1,
+                  i % 3 ? "\"Heavy gear kept in the back store\"" : "null", int(rng() % 400));
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /users: about 190 bytes a member.
+inline std::string users(int count) {
+  using namespace detail;
+  std::string text;
+  text.reserve(size_t(count) * 200);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"name":"%s %d","email":"member%d@shop.example.com","tenant_id":1,)"
+                  R"("email_verified_at":null,"created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z"})",
+                  i ? "," : "", i + 1, kNames[i % 10], i + 1, i + 1);
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
+// GET /recycle-bin/items: about 330 bytes a deleted item (the item as it was, with deleted_at).
+inline std::string recycleBinItems(int count) {
+  using namespace detail;
+  std::mt19937 rng(19);
+  std::string text;
+  text.reserve(size_t(count) * 360);
+  text += '[';
+  char buf[1024];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf,
+                  R"(%s{"id":%d,"name":"%s %d","description":%s,"status":"available","daily_rate":%s,"quantity":%d,)"
+                  R"("category_id":%s,"created_at":"2024-01-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z",)"
+                  R"("deleted_at":"20%02d-%02d-%02dT10:20:00.000000Z"})",
+                  i ? "," : "", i + 1, kItems[i % 6], i + 1, i % 3 ? "\"Worn out, kept for parts\"" : "null",
+                  money(int(rng() % 500000)).c_str(), 1 + i % 9, i % 4 ? std::to_string(1 + i % 12).c_str() : "null",
+                  20 + i % 6, 1 + i % 12, 1 + i % 28);
+    text += buf;
+  }
+  text += ']';
+  return text;
+}
+
 }  // namespace list_samples

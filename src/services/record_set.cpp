@@ -26,7 +26,11 @@ void appendLower(std::string& out, std::string_view text) {
   bool ascii = true;
   for (const char c : text) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
   if (ascii) {
-    for (const char c : text) out += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    const size_t at = out.size();
+    out.append(text);
+    for (size_t i = at; i < out.size(); ++i) {
+      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = char(out[i] - 'A' + 'a');
+    }
     return;
   }
   out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();

@@ -47,6 +47,14 @@ void RecordListModel::setFilter(Keep keep) {
   endResetModel();
 }
 
+void RecordListModel::setRecords(Records records, Keep keep) {
+  beginResetModel();
+  records_ = records ? std::move(records) : record_set::none();
+  keep_ = std::move(keep);
+  applyFilter();
+  endResetModel();
+}
+
 void RecordListModel::applyFilter() {
   visible_.clear();
   filtered_ = bool(keep_);

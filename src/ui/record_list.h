@@ -75,6 +75,8 @@ public:
   void setRecords(Records records, std::vector<size_t> order);
   // Shows only the records `keep` accepts (all of them without one).
   void setFilter(Keep keep);
+  // Both at once (one reset of the view).
+  void setRecords(Records records, Keep keep);
 
   const Records& records() const { return records_; }
   // The index in records() of the record shown in `row`.

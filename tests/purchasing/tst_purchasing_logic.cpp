@@ -206,6 +206,44 @@ private Q_SLOTS:
     QCOMPARE(got, names);
   }
 
+  // The search as it is typed keeps what the plain rule keeps at every step: typing on looks only
+  // at the suppliers the shorter query kept, taking letters away finds the earlier answer without
+  // looking again, and other suppliers start afresh.
+  void supplierSearchAsTyped() {
+    const Records suppliers = RecordSet::fromJson(Json::parse(R"([
+      {"name":"Ali Traders","phone":"0300-5550111"}, {"name":"ALINA Steel"}, {"name":"Bilal","company":"Ali & Sons"},
+      {"name":"Çağlar Ltd"}, {"name":"Zaid"}, {"phone":"0300-5550222"}
+    ])"), supplierFields());
+    const auto plain = [&](const QString& query) {
+      QList<size_t> kept;
+      const auto keep = supplierFilter(query);
+      for (size_t r = 0; r < suppliers->size(); ++r) {
+        if (!keep || keep(*suppliers, r)) kept << r;
+      }
+      return kept;
+    };
+    SupplierSearch search;
+    const struct {
+      const char* query;
+      size_t lookedAt;
+    } typed[] = {{"a", 6}, {"al", 5}, {"ali", 3}, {"alin", 3}, {"ali", 0}, {"al", 0}, {"alx", 3}, {"", 0},
+                 {"ÇA", 6}, {"ça", 0}, {"0300-555", 6}, {"0300-5550222", 2}};
+    for (const auto& step : typed) {
+      const QString query = QString::fromUtf8(step.query);
+      const auto keep = search.filterFor(suppliers, query);
+      QList<size_t> kept;
+      for (size_t r = 0; r < suppliers->size(); ++r) {
+        if (!keep || keep(*suppliers, r)) kept << r;
+      }
+      QCOMPARE(kept, plain(query));
+      QCOMPARE(search.lastLookedAt(), step.lookedAt);
+    }
+    // A new list of suppliers: looked at whole again.
+    const Records other = RecordSet::fromJson(Json::parse(R"([{"name":"0300 Traders"}])"), supplierFields());
+    QVERIFY(search.filterFor(other, QStringLiteral("0300-5550222"))(*other, 0) == false);
+    QCOMPARE(search.lastLookedAt(), size_t(1));
+  }
+
   // What a card shows and says: "No name" for a missing name, "?" for an empty one, rows only
   // for texts that are not empty, numbers through their text form.
   void supplierCards_data() {

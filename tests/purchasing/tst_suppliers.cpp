@@ -254,6 +254,8 @@ private Q_SLOTS:
     QCOMPARE(list->focusedAction(), std::optional<int>(SuppliersScreen::kEditAction));
     QTest::keyClick(list, Qt::Key_Tab);
     QCOMPARE(list->focusedAction(), std::optional<int>(SuppliersScreen::kDeleteAction));
+    QTest::qWait(50);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_keyboard_on_bin"));
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_supplier"));
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));

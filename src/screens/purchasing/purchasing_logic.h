@@ -2,7 +2,10 @@
 // The pure figures and texts of the purchases list, the purchase form and the suppliers page.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -132,6 +135,28 @@ const RecordFields& supplierFields();
 // text, lower-cased) holds the query lower-cased, not trimmed. No filter (every supplier) for an
 // empty query.
 std::function<bool(const RecordSet& suppliers, size_t record)> supplierFilter(const QString& query);
+
+// The same search as it is typed: each query remembers the suppliers it kept. A supplier that
+// does not hold a query holds no longer query that starts with it, so typing on looks only at the
+// suppliers the shorter query kept, and taking letters away finds the earlier answer again.
+class SupplierSearch {
+public:
+  // The filter for `query` over `suppliers` (none for an empty query). A new set of suppliers
+  // starts the search afresh.
+  std::function<bool(const RecordSet& suppliers, size_t record)> filterFor(const Records& suppliers, const QString& query);
+  // How many suppliers the last query looked at (for tests).
+  size_t lastLookedAt() const { return lookedAt_; }
+
+private:
+  struct Step {
+    std::string needle;                             // the query lower-cased
+    std::shared_ptr<const std::vector<bool>> kept;  // by record
+    std::vector<std::uint32_t> hits;                // the records kept, in order
+  };
+  Records suppliers_;
+  std::vector<Step> steps_;
+  size_t lookedAt_ = 0;
+};
 // The initial of the card: the first character upper-cased, "?" for an empty name.
 QString supplierInitial(const QString& shownName);
 

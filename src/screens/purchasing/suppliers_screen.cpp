@@ -1,9 +1,11 @@
 #include "screens/purchasing/suppliers_screen.h"
 
 #include <QAbstractButton>
+#include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -78,10 +80,78 @@ const RecordSet* setOf(const QModelIndex& index, size_t* record) {
   return model->records().get();
 }
 
-// Paints a card from the supplier's fields, made for the cards on screen only.
+const QColor kPageColour = QColor::fromRgba(0xFFF4F6FA);
+
+// How a card is drawn: the keyboard on it or on one of its buttons, the mouse over a button.
+struct CardState {
+  bool ring = false;
+  std::optional<int> hovered;
+  std::optional<int> keyboardOn;
+  bool resting() const { return !ring && !hovered && !keyboardOn; }
+};
+
+// Paints a supplier's card in its cell (`item`, the card and the gap after it).
+void paintSupplierCard(QPainter& p, const QRect& item, const purchasing::SupplierCardText& t, const CardState& state) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRect card = cardRect(item);
+  ui::paintCard(p, card, 14, state.ring);
+
+  // The initial on a light tint of the accent, the name and the company beside it.
+  const QRect tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(0xFFE0E7FF));
+  p.drawRoundedRect(QRectF(tile), 12, 12);
+  p.setFont(ui::fontPx(20, 700));
+  p.setPen(kAccent);
+  p.drawText(tile, Qt::AlignCenter, t.initial);
+  const int left = tile.right() + 1 + 12;
+  const int width = std::max(0, card.right() - kPad - left);
+  if (t.company.isEmpty()) {
+    ui::paintElided(p, QRect(left, tile.top() + 14, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
+  } else {
+    ui::paintElided(p, QRect(left, tile.top() + 5, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
+    ui::paintElided(p, QRect(left, tile.top() + 27, width, 16), t.company, ui::fontPx(12), colours::grey500);
+  }
+
+  // The phone and the address, each only when there is one.
+  int y = tile.bottom() + 1 + 8;
+  const auto infoRow = [&](const QString& icon, const QString& text) {
+    ui::paintGlyph(p, QPoint(card.left() + kPad, y + 2), icon, colours::grey400, 14);
+    ui::paintElided(p, QRect(card.left() + kPad + 22, y, card.width() - 2 * kPad - 22, kInfoRow), text, ui::fontPx(12),
+                    colours::grey500);
+    y += kInfoRow + 8;
+  };
+  if (!t.phone.isEmpty()) infoRow(QStringLiteral("phone"), t.phone);
+  if (!t.address.isEmpty()) infoRow(QStringLiteral("location"), t.address);
+  p.fillRect(QRect(card.left() + kPad, y, card.width() - 2 * kPad, 1), colours::grey200);
+
+  // "Edit" on a light blue, the bin on a light red.
+  ui::LabelButtonLook edit;
+  edit.colour = kBlue;
+  edit.fill = QColor::fromRgba(0xFFEFF6FF);
+  edit.border = QColor::fromRgba(0xFFBFDBFE);
+  edit.font = ui::fontPx(13, 600);
+  ui::paintLabelButton(p, actionRect(item, 0), QStringLiteral("edit"), QStringLiteral("Edit"), edit,
+                       state.hovered == SuppliersScreen::kEditAction, state.keyboardOn == SuppliersScreen::kEditAction);
+  ui::LabelButtonLook bin;
+  bin.colour = kRed;
+  bin.fill = QColor::fromRgba(0xFFFEF0F0);    // the red at 8 % on the white card
+  bin.border = QColor::fromRgba(0xFFFCDADA);  // and at 20 %
+  ui::paintLabelButton(p, actionRect(item, 1), QStringLiteral("delete_outline"), QString(), bin,
+                       state.hovered == SuppliersScreen::kDeleteAction, state.keyboardOn == SuppliersScreen::kDeleteAction);
+  p.restore();
+}
+
+// Paints the cards on screen from the suppliers' fields. A card at rest is drawn once into a
+// picture, kept for the cards drawn last (a few screens' worth): drawing it again, as every
+// keystroke in the search does, is then a copy of its pixels.
 class SupplierCardDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  // The cards drawn so far show suppliers that are no longer loaded.
+  void forgetCards() { cards_.clear(); }
+
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     size_t record = 0;
     const RecordSet* set = setOf(index, &record);
@@ -92,61 +162,59 @@ public:
     size_t record = 0;
     const RecordSet* set = setOf(index, &record);
     if (!view || !set) return;
-    const purchasing::SupplierCardText t = purchasing::supplierCardText(*set, record);
     const int row = index.row();
-    QPainter& p = *painter;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect card = cardRect(option.rect);
-    ui::paintCard(p, card, 14, view->keyboardOnRow(row));
-
-    // The initial on a light tint of the accent, the name and the company beside it.
-    const QRect tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFFE0E7FF));
-    p.drawRoundedRect(QRectF(tile), 12, 12);
-    p.setFont(ui::fontPx(20, 700));
-    p.setPen(kAccent);
-    p.drawText(tile, Qt::AlignCenter, t.initial);
-    const int left = tile.right() + 1 + 12;
-    const int width = std::max(0, card.right() - kPad - left);
-    if (t.company.isEmpty()) {
-      ui::paintElided(p, QRect(left, tile.top() + 14, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
-    } else {
-      ui::paintElided(p, QRect(left, tile.top() + 5, width, 20), t.name, ui::fontPx(15, 700), colours::grey900);
-      ui::paintElided(p, QRect(left, tile.top() + 27, width, 16), t.company, ui::fontPx(12), colours::grey500);
+    CardState state;
+    state.ring = view->keyboardOnRow(row);
+    if (const auto hovered = view->hoveredAction(); hovered && hovered->first == row) state.hovered = hovered->second;
+    for (const int id : {int(SuppliersScreen::kEditAction), int(SuppliersScreen::kDeleteAction)}) {
+      if (view->keyboardOnAction(row, id)) state.keyboardOn = id;
     }
+    if (!state.resting()) {
+      paintSupplierCard(*painter, option.rect, purchasing::supplierCardText(*set, record), state);
+      return;
+    }
+    // The picture holds the card alone; the view paints the page's colour around it.
+    const qreal dpr = view->devicePixelRatioF();
+    const QRect card = cardRect(option.rect);
+    const CardKey key{record, card.size(), dpr};
+    if (const QPixmap* kept = cards_.object(key)) {
+      painter->drawPixmap(card.topLeft(), *kept);
+      return;
+    }
+    auto* picture = new QPixmap(card.size() * dpr);
+    picture->setDevicePixelRatio(dpr);
+    picture->fill(kPageColour);
+    {
+      QPainter p(picture);
+      paintSupplierCard(p, QRect(QPoint(0, 0), QSize(card.width(), card.height() + kGap)),
+                        purchasing::supplierCardText(*set, record), state);
+    }
+    painter->drawPixmap(card.topLeft(), *picture);
+    cards_.insert(key, picture, int(std::max<qint64>(1, qint64(picture->width()) * picture->height() * 4 / 1024)));
+  }
 
-    // The phone and the address, each only when there is one.
-    int y = tile.bottom() + 1 + 8;
-    const auto infoRow = [&](const QString& icon, const QString& text) {
-      ui::paintGlyph(p, QPoint(card.left() + kPad, y + 2), icon, colours::grey400, 14);
-      ui::paintElided(p, QRect(card.left() + kPad + 22, y, card.width() - 2 * kPad - 22, kInfoRow), text,
-                      ui::fontPx(12), colours::grey500);
-      y += kInfoRow + 8;
-    };
-    if (!t.phone.isEmpty()) infoRow(QStringLiteral("phone"), t.phone);
-    if (!t.address.isEmpty()) infoRow(QStringLiteral("location"), t.address);
-    p.fillRect(QRect(card.left() + kPad, y, card.width() - 2 * kPad, 1), colours::grey200);
+private:
+  struct CardKey {
+    size_t record;
+    QSize size;
+    qreal dpr;
+    bool operator==(const CardKey& o) const { return record == o.record && size == o.size && dpr == o.dpr; }
+  };
+  friend size_t qHash(const CardKey& k, size_t seed) { return qHashMulti(seed, k.record, k.size.width(), k.size.height()); }
+  mutable QCache<CardKey, QPixmap> cards_{12 * 1024};  // in KB of pixels: about sixty cards, three screens
+};
 
-    // "Edit" on a light blue, the bin on a light red.
-    const auto hovered = view->hoveredAction();
-    ui::LabelButtonLook edit;
-    edit.colour = kBlue;
-    edit.fill = QColor::fromRgba(0xFFEFF6FF);
-    edit.border = QColor::fromRgba(0xFFBFDBFE);
-    edit.font = ui::fontPx(13, 600);
-    ui::paintLabelButton(p, actionRect(option.rect, 0), QStringLiteral("edit"), QStringLiteral("Edit"), edit,
-                         hovered == std::make_pair(row, int(SuppliersScreen::kEditAction)),
-                         view->keyboardOnAction(row, SuppliersScreen::kEditAction));
-    ui::LabelButtonLook bin;
-    bin.colour = kRed;
-    bin.fill = QColor(kRed.red(), kRed.green(), kRed.blue(), 20);
-    bin.border = QColor(kRed.red(), kRed.green(), kRed.blue(), 51);
-    ui::paintLabelButton(p, actionRect(option.rect, 1), QStringLiteral("delete_outline"), QString(), bin,
-                         hovered == std::make_pair(row, int(SuppliersScreen::kDeleteAction)),
-                         view->keyboardOnAction(row, SuppliersScreen::kDeleteAction));
-    p.restore();
+// The list paints the page's colour between its cards itself, so that what lies beneath it is not
+// painted again at every keystroke of the search.
+class PageColourUnder : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      QPainter p(static_cast<QWidget*>(watched));
+      p.fillRect(static_cast<QPaintEvent*>(event)->rect(), kPageColour);
+    }
+    return false;
   }
 };
 
@@ -179,17 +247,17 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   auto* bar = new QHBoxLayout(toolbar);
   bar->setContentsMargins(12, 10, 12, 10);
   bar->setSpacing(12);
-  search_ = new QLineEdit(toolbar);
-  search_->setObjectName(QStringLiteral("supplierSearch"));
-  search_->setPlaceholderText(QStringLiteral("Search suppliers..."));
-  search_->setAccessibleName(QStringLiteral("Search suppliers"));
-  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
-  search_->setMinimumHeight(38);
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  searchField_ = new QLineEdit(toolbar);
+  searchField_->setObjectName(QStringLiteral("supplierSearch"));
+  searchField_->setPlaceholderText(QStringLiteral("Search suppliers..."));
+  searchField_->setAccessibleName(QStringLiteral("Search suppliers"));
+  ui::addFieldIcon(searchField_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
+  searchField_->setMinimumHeight(38);
+  connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;
     applySearch();
   });
-  bar->addWidget(search_, 1);
+  bar->addWidget(searchField_, 1);
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px;"), toolbar);
   count_->setObjectName(QStringLiteral("supplierCount"));
   bar->addWidget(count_);
@@ -210,6 +278,8 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   list_->setAccessibleName(QStringLiteral("Suppliers"));
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
   list_->viewport()->setAutoFillBackground(false);
+  list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  list_->viewport()->installEventFilter(new suppliers_grid::PageColourUnder(list_));
   // Cards left to right in rows that wrap. A card's height follows its rows, so the cards are laid
   // out a batch at a time and a long list never holds the window.
   list_->setFlow(QListView::LeftToRight);
@@ -217,7 +287,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   list_->setResizeMode(QListView::Adjust);
   list_->setUniformItemSizes(false);
   list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  list_->setBatchSize(100);
   list_->setModel(model_);
   list_->setItemDelegate(new suppliers_grid::SupplierCardDelegate(list_));
   list_->setRowActions(
@@ -293,14 +363,15 @@ void SuppliersScreen::redraw() {
     body_->setCurrentIndex(1);
     return;
   }
-  model_->setRecords(state_.data);  // the search typed so far applies to them
+  static_cast<suppliers_grid::SupplierCardDelegate*>(list_->itemDelegate())->forgetCards();
+  model_->setRecords(state_.data, search_.filterFor(state_.data, query_));  // the search typed so far applies
   count_->setText(QString::number(model_->rowCount()) + QStringLiteral(" suppliers"));
   body_->setCurrentIndex(2);
 }
 
 // The search runs on every change of the field; the count follows the cards shown.
 void SuppliersScreen::applySearch() {
-  model_->setFilter(purchasing::supplierFilter(query_));
+  model_->setFilter(search_.filterFor(model_->records(), query_));
   count_->setText(QString::number(model_->rowCount()) + QStringLiteral(" suppliers"));
 }
 

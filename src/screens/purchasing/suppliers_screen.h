@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "screens/purchasing/purchasing_logic.h"
 #include "services/record_set.h"
 #include "ui/screen_helpers.h"
 
@@ -51,9 +52,10 @@ private:
 
   ui::LoadState<Records> state_;
   QString query_;
+  purchasing::SupplierSearch search_;
   QStackedWidget* body_ = nullptr;
   QLabel* error_ = nullptr;
-  QLineEdit* search_ = nullptr;
+  QLineEdit* searchField_ = nullptr;
   QLabel* count_ = nullptr;
   ui::RecordListView* list_ = nullptr;
   ui::RecordListModel* model_ = nullptr;
