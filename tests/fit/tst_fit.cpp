@@ -281,7 +281,7 @@ private Q_SLOTS:
     QTest::newRow("partners") << 6 << QString() << false;
     QTest::newRow("partner payments") << 7 << QString() << false;
     QTest::newRow("locations") << 8 << QStringLiteral("locationsList") << false;
-    QTest::newRow("suppliers") << 12 << QString() << false;
+    QTest::newRow("suppliers") << 12 << QStringLiteral("suppliersList") << false;
     QTest::newRow("purchases") << 13 << QString() << false;
     QTest::newRow("stock transfers") << 15 << QStringLiteral("transfersList") << false;
     QTest::newRow("maintenance") << 16 << QStringLiteral("maintenanceList") << false;

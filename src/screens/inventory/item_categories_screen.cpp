@@ -21,6 +21,7 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -180,7 +181,6 @@ void ItemCategoriesScreen::build() {
              QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int index) { return category_cards::actionRect(item, index); });
-  list_->setBottomRoom(88);  // the floating button covers no card
   connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
     const Json category = model_->records()->json(model_->recordAt(row));
     if (action == kEditAction) {
@@ -215,6 +215,7 @@ void ItemCategoriesScreen::build() {
   column->addWidget(body_, 1);
   newButton_ = inventory_ui::floatingButton(QStringLiteral("New Category"), QStringLiteral("add"), QStringLiteral("@primary"), this);
   newButton_->setObjectName(QStringLiteral("newCategoryButton"));
+  ui::floating::keepListClear(list_, newButton_);  // the floating button covers no card
   connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
 }
 

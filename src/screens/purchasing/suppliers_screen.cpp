@@ -23,6 +23,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
+#include "ui/floating_room.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/confirm_dialog.h"
@@ -300,7 +301,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
              QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int index) { return suppliers_grid::actionRect(item, index); });
-  list_->setBottomRoom(100);  // the frame's support button covers no card
+  ui::floating::keepListClear(list_);  // inside the frame, its support button covers no card
   connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
     const Json supplier = model_->records()->json(model_->recordAt(row));
     if (action == kEditAction) {

@@ -27,6 +27,7 @@
 #include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/field_icons.h"
+#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -313,7 +314,6 @@ void UsersScreen::build() {
              QStringLiteral("Remove"), !removing}};
       },
       [](const QRect& item, int, int index) { return member_cards::actionRect(item, index); });
-  list_->setBottomRoom(96);  // "Add Member" covers no card
   connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
     const RecordSet& set = *model_->records();
     const size_t record = model_->recordAt(row);
@@ -340,6 +340,7 @@ void UsersScreen::build() {
   add_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 24px; padding: 12px 22px; font-size: 14px; "
                                      "font-weight: 600; }"));
   connect(add_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("member form")); });
+  ui::floating::keepListClear(list_, add_);  // "Add Member" covers no card
 }
 
 void UsersScreen::placeAddButton() {
