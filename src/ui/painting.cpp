@@ -89,6 +89,12 @@ void paintCard(QPainter& p, const QRect& rect, qreal radius, bool keyboardRing, 
   }
 }
 
+QColor tintedOver(const QColor& colour, qreal tint, const QColor& ground) {
+  const auto mix = [tint](float over, float under) { return float(under * (1 - tint) + over * tint); };
+  return QColor::fromRgbF(mix(colour.redF(), ground.redF()), mix(colour.greenF(), ground.greenF()),
+                          mix(colour.blueF(), ground.blueF()));
+}
+
 void paintGlyph(QPainter& p, const QPoint& at, const QString& icon, const QColor& colour, int px) {
   p.drawPixmap(at, iconPixmap(icon, colour, px));
 }

@@ -33,6 +33,10 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius);
 // The blue of the ring that shows where the keyboard is on a painted row, card or button.
 inline constexpr QRgb kKeyboardRing = 0xFF2563EB;
 
+// `colour` at `tint` opacity over `ground`, as one opaque colour: an opaque shape is drawn many
+// times faster than a see-through one, so a card's tiles and badges on its white use this.
+QColor tintedOver(const QColor& colour, qreal tint, const QColor& ground = Qt::white);
+
 // A list card: `rect` filled with `fill`, a 1-pixel `border`, corners of `radius`; where the
 // keyboard is on the card, a 2-pixel ring in kKeyboardRing in place of the border.
 void paintCard(QPainter& painter, const QRect& rect, qreal radius, bool keyboardRing,

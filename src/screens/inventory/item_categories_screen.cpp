@@ -106,7 +106,11 @@ public:
     const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), option.rect.height() - kGap);
     ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
     const QRect tile(card.left() + 14, card.top() + (card.height() - 44) / 2, 44, 44);
-    ui::paintIconTile(p, tile, QStringLiteral("label"), kIndigo, 0.12, 22, 10);
+    // The tile's tint drawn opaque over the white card.
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::tintedOver(kIndigo, 0.12));
+    p.drawRoundedRect(QRectF(tile), 10, 10);
+    ui::paintGlyph(p, QPoint(tile.left() + 11, tile.top() + 11), QStringLiteral("label"), kIndigo, 22);
 
     // The name, the description on one line when there is one, and the count.
     const int left = tile.right() + 1 + 14;

@@ -211,7 +211,7 @@ public:
     // The initial in a round badge.
     const QRect badge(card.left() + 16, card.top() + 14, 44, 44);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(79, 70, 229, 30));
+    p.setBrush(ui::tintedOver(QColor::fromRgba(0xFF4F46E5), 30.0 / 255));  // opaque over the white card
     p.drawEllipse(badge);
     p.setFont(ui::fontPx(18, 700));
     p.setPen(QColor::fromRgba(0xFF4F46E5));
