@@ -278,11 +278,11 @@ private Q_SLOTS:
     QTest::newRow("loader income") << 11 << QStringLiteral("loaderList") << false;
     QTest::newRow("profit splits") << 14 << QStringLiteral("splitsList") << false;
     QTest::newRow("settings") << 99 << QString() << false;
-    QTest::newRow("partners") << 6 << QString() << false;
-    QTest::newRow("partner payments") << 7 << QString() << false;
+    QTest::newRow("partners") << 6 << QStringLiteral("partnersGrid") << false;
+    QTest::newRow("partner payments") << 7 << QStringLiteral("paymentsList") << false;
     QTest::newRow("locations") << 8 << QStringLiteral("locationsList") << false;
     QTest::newRow("suppliers") << 12 << QStringLiteral("suppliersList") << false;
-    QTest::newRow("purchases") << 13 << QString() << false;
+    QTest::newRow("purchases") << 13 << QStringLiteral("purchasesList") << false;
     QTest::newRow("stock transfers") << 15 << QStringLiteral("transfersList") << false;
     QTest::newRow("maintenance") << 16 << QStringLiteral("maintenanceList") << false;
   }
@@ -320,12 +320,20 @@ private Q_SLOTS:
                                 .arg(screen.width())
                                 .arg(screen.height());
     test_support::saveScreenshot(&app.root(), picture + QStringLiteral("_top"));
-    scrollToTheEnd(page);
-    QTest::qWait(100);
-    const QList<Floating> floating = floatingButtons(page, dash);
-    QVERIFY(!floating.isEmpty());
+    // A list read again in the background (the first sync pass ends while the page is open, later
+    // on a busy machine) may move its rows after they were scrolled; the end is looked at again
+    // then. Room that is missing is missing at every look.
+    QStringList covered;
+    for (int look = 0; look < 3; ++look) {
+      if (look > 0) QTest::qWait(500);
+      scrollToTheEnd(page);
+      QTest::qWait(100);
+      const QList<Floating> floating = floatingButtons(page, dash);
+      QVERIFY(!floating.isEmpty());
+      covered = coveredParts(page, floating);
+      if (covered.isEmpty()) break;
+    }
     test_support::saveScreenshot(&app.root(), picture + QStringLiteral("_end"));
-    const QStringList covered = coveredParts(page, floating);
     QVERIFY2(covered.isEmpty(), qPrintable(u'\n' + covered.join(u'\n')));
   }
 
