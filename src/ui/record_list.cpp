@@ -518,4 +518,15 @@ void RecordListView::currentChanged(const QModelIndex& current, const QModelInde
   viewport()->update();
 }
 
+void showCardsOnPage(QListView* list) {
+  list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  list->viewport()->setAutoFillBackground(false);
+}
+
+void layOutVaryingCards(QListView* list) {
+  list->setUniformItemSizes(false);
+  list->setLayoutMode(QListView::Batched);
+  list->setBatchSize(500);
+}
+
 }  // namespace ui

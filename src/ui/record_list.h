@@ -163,4 +163,11 @@ private:
 // Installs the accessibility of RecordListView (once per process; the view does it itself).
 void installRecordListAccessibility();
 
+// A list of cards on the page's own colour: no frame, and nothing filled beneath the cards.
+void showCardsOnPage(QListView* list);
+
+// Cards of differing heights, laid out a batch at a time, so that a long list never holds the
+// window while its rows are measured.
+void layOutVaryingCards(QListView* list);
+
 }  // namespace ui

@@ -146,13 +146,10 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
   list_ = new ui::RecordListView(content);
   list_->setObjectName(QStringLiteral("capitalList"));
   list_->setAccessibleName(QStringLiteral("Capital transactions"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Cards with a note are taller: the rows are laid out a batch at a time, so that a long ledger
   // never holds the window.
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new TransactionCardDelegate(list_));
   auto* empty = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),

@@ -226,13 +226,10 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   list_ = new ui::RecordListView(content);
   list_->setObjectName(QStringLiteral("paymentsList"));
   list_->setAccessibleName(QStringLiteral("Payment History"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Cards with notes are taller: the rows are laid out a batch at a time, so that a long history
   // never holds the window.
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new PaymentCardDelegate(list_));
 

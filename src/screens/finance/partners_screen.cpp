@@ -328,16 +328,13 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   list_ = new ui::RecordListView(page);
   list_->setObjectName(QStringLiteral("partnersGrid"));
   list_->setAccessibleName(QStringLiteral("Partners"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Cards left to right, wrapped into rows; their heights differ, so they are laid out a batch at
   // a time and a long list never holds the window.
   list_->setFlow(QListView::LeftToRight);
   list_->setWrapping(true);
   list_->setResizeMode(QListView::Adjust);
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new PartnerCardDelegate(list_));
   list_->setRowActions(

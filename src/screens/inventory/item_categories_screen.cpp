@@ -167,12 +167,9 @@ void ItemCategoriesScreen::build() {
   list_ = new ui::RecordListView(content);
   list_->setObjectName(QStringLiteral("categoriesList"));
   list_->setAccessibleName(QStringLiteral("Item Categories"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Cards with a description are taller: the rows are laid out a batch at a time.
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new category_cards::CategoryCardDelegate(list_));
   list_->setRowActions(

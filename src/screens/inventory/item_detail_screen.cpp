@@ -303,14 +303,11 @@ void ItemDetailScreen::build() {
   list_ = new ui::RecordListView(content);
   list_->setObjectName(QStringLiteral("itemDetailContent"));
   list_->setAccessibleName(QStringLiteral("Item history"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Rows of several heights (the item's card follows its description's lines at the list's
   // width), laid out a batch at a time so that a long history never holds the window.
-  list_->setUniformItemSizes(false);
   list_->setResizeMode(QListView::Adjust);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new HistoryRowDelegate(list_));
   // A rental's tile is its one action: a click anywhere on it, Enter, or assistive technology's

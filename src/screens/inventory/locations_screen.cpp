@@ -275,16 +275,13 @@ void LocationsScreen::build() {
   list_ = new ui::RecordListView(page);
   list_->setObjectName(QStringLiteral("locationsList"));
   list_->setAccessibleName(QStringLiteral("Locations"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Cards flow left to right and wrap onto further rows; a card with an address is taller, so the
   // cards are laid out a batch at a time.
   list_->setFlow(QListView::LeftToRight);
   list_->setWrapping(true);
   list_->setResizeMode(QListView::Adjust);
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new LocationCardDelegate(list_));
   list_->setRowActions(

@@ -218,13 +218,10 @@ void StockTransfersScreen::build() {
   list_ = new ui::RecordListView(content);
   list_->setObjectName(QStringLiteral("transfersList"));
   list_->setAccessibleName(QStringLiteral("Stock Transfers"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   // Cards with a note are taller: the rows are laid out a batch at a time, so that a long history
   // never holds the window.
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(500);
+  ui::layOutVaryingCards(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new TransferCardDelegate(list_));
   list_->setRowActions(

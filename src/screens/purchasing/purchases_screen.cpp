@@ -164,8 +164,7 @@ PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
   list_ = new ui::RecordListView(content);
   list_->setObjectName(QStringLiteral("purchasesList"));
   list_->setAccessibleName(QStringLiteral("Purchases"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new PurchaseCardDelegate(list_));
   list_->setRowActions(

@@ -277,8 +277,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   list_ = new ui::RecordListView(page);
   list_->setObjectName(QStringLiteral("suppliersList"));
   list_->setAccessibleName(QStringLiteral("Suppliers"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   list_->viewport()->installEventFilter(new suppliers_grid::PageColourUnder(list_));
   // Cards left to right in rows that wrap. A card's height follows its rows, so the cards are laid

@@ -355,12 +355,9 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
   t.list = new ui::RecordListView(t.listPage);
   t.list->setObjectName(type + QStringLiteral("List"));
   t.list->setAccessibleName(tab == 0 ? QStringLiteral("Deleted items") : QStringLiteral("Deleted rentals"));
-  t.list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  t.list->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(t.list);
   // A card that says why it offers nothing is taller: the rows are laid out a batch at a time.
-  t.list->setUniformItemSizes(false);
-  t.list->setLayoutMode(QListView::Batched);
-  t.list->setBatchSize(500);
+  ui::layOutVaryingCards(t.list);
   t.list->setModel(t.model);
   t.list->setItemDelegate(new bin_cards::BinCardDelegate(tab, t.list));
   t.list->setRowActions(

@@ -298,8 +298,7 @@ void UsersScreen::build() {
   list_ = new ui::RecordListView(listPage_);
   list_->setObjectName(QStringLiteral("usersList"));
   list_->setAccessibleName(QStringLiteral("Team Members"));
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  list_->viewport()->setAutoFillBackground(false);
+  ui::showCardsOnPage(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new member_cards::MemberCardDelegate(list_));
   list_->setRowActions(
