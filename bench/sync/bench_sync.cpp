@@ -168,6 +168,7 @@ void timedPass(benchmark::State& state) {
   state.PauseTiming();
   if (!ok) passFailed() = true;
   longestStallMs() = std::max(longestStallMs(), longest);
+  if (qEnvironmentVariableIsSet("BENCH_SYNC_EACH")) std::fprintf(stderr, "pass stall %.1f ms\n", longest);
 }
 
 void syncPass(benchmark::State& state, bool storeHoldsTheRecords) {
