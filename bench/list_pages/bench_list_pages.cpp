@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -191,10 +192,27 @@ int rowsOf(QWidget* page) {
   return list && list->isVisible() && list->model() ? list->model()->rowCount() : 0;
 }
 
-void runFor(QApplication& app, double ms) {
+// Runs the window's event loop as the program's own loop runs, asleep until something happens,
+// until `done` holds or `ms` have passed. (processEvents with a time limit returns at once when
+// nothing waits: looping on it keeps the window's thread spinning against the threads that fetch
+// and decode, on the page's side and the floor's alike.)
+template <typename Done>
+void runUntil(Done done, double ms) {
   QElapsedTimer t;
   t.start();
-  while (msSince(t) < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QTimer deadline;  // wakes the loop when the time is up and nothing else has
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  while (!done()) {
+    const double left = ms - msSince(t);
+    if (left <= 0) break;
+    deadline.start(int(std::ceil(left)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void runFor(QApplication&, double ms) {
+  runUntil([] { return false; }, ms);
 }
 
 struct Opened {
@@ -214,7 +232,7 @@ Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double sett
   out.page = c.make();
   out.page->resize(1400, 900);
   out.page->show();
-  while (rowsOf(out.page) == 0 && msSince(t) < timeoutMs) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  runUntil([&] { return rowsOf(out.page) > 0; }, timeoutMs - msSince(t));
   out.page->repaint();
   out.firstRowsMs = msSince(t);
   out.rows = rowsOf(out.page);
@@ -238,7 +256,7 @@ double fetchAndParse(QApplication& app, const QString& url) {
   QElapsedTimer t;
   t.start();
   QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-  while (!reply->isFinished()) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  runUntil([reply] { return reply->isFinished(); }, 60000);
   const QByteArray body = reply->readAll();
   simdjson::dom::parser parser;
   const simdjson::padded_string text(body.constData(), size_t(body.size()));
