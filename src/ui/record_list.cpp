@@ -529,4 +529,11 @@ void layOutVaryingCards(QListView* list) {
   list->setBatchSize(500);
 }
 
+void wrapCardsIntoRows(QListView* list) {
+  list->setFlow(QListView::LeftToRight);
+  list->setWrapping(true);
+  list->setResizeMode(QListView::Adjust);
+  layOutVaryingCards(list);
+}
+
 }  // namespace ui

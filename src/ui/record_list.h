@@ -170,4 +170,8 @@ void showCardsOnPage(QListView* list);
 // window while its rows are measured.
 void layOutVaryingCards(QListView* list);
 
+// Cards of differing heights left to right, wrapped into rows that follow the list's width, laid
+// out as layOutVaryingCards lays them out.
+void wrapCardsIntoRows(QListView* list);
+
 }  // namespace ui

@@ -331,10 +331,7 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   ui::showCardsOnPage(list_);
   // Cards left to right, wrapped into rows; their heights differ, so they are laid out a batch at
   // a time and a long list never holds the window.
-  list_->setFlow(QListView::LeftToRight);
-  list_->setWrapping(true);
-  list_->setResizeMode(QListView::Adjust);
-  ui::layOutVaryingCards(list_);
+  ui::wrapCardsIntoRows(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new PartnerCardDelegate(list_));
   list_->setRowActions(

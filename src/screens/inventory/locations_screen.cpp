@@ -278,10 +278,7 @@ void LocationsScreen::build() {
   ui::showCardsOnPage(list_);
   // Cards flow left to right and wrap onto further rows; a card with an address is taller, so the
   // cards are laid out a batch at a time.
-  list_->setFlow(QListView::LeftToRight);
-  list_->setWrapping(true);
-  list_->setResizeMode(QListView::Adjust);
-  ui::layOutVaryingCards(list_);
+  ui::wrapCardsIntoRows(list_);
   list_->setModel(model_);
   list_->setItemDelegate(new LocationCardDelegate(list_));
   list_->setRowActions(

@@ -282,11 +282,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   list_->viewport()->installEventFilter(new suppliers_grid::PageColourUnder(list_));
   // Cards left to right in rows that wrap. A card's height follows its rows, so the cards are laid
   // out a batch at a time and a long list never holds the window.
-  list_->setFlow(QListView::LeftToRight);
-  list_->setWrapping(true);
-  list_->setResizeMode(QListView::Adjust);
-  list_->setUniformItemSizes(false);
-  list_->setLayoutMode(QListView::Batched);
+  ui::wrapCardsIntoRows(list_);
   list_->setBatchSize(100);
   list_->setModel(model_);
   list_->setItemDelegate(new suppliers_grid::SupplierCardDelegate(list_));
