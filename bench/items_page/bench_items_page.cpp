@@ -317,5 +317,7 @@ int main(int argc, char** argv) {
     std::printf("keystroke / plain scan: %.2fx (target: at most 2x)\n", t["BM_Keystroke"] / t["BM_PlainScan"]);
   }
   benchmark::Shutdown();
+  // _Exit flushes nothing: what was printed into a pipe's buffer goes out first.
+  std::fflush(stdout);
   std::_Exit(0);
 }

@@ -269,7 +269,9 @@ double fetchAndParse(QApplication& app, const QString& url) {
   return ms;
 }
 
-// A keystroke in the page's search field (the filter runs and the page repaints), against a
+// A keystroke in the page's search field (the filter runs, the posted layout requests are
+// delivered and what changed is painted: the toolbar with the field and the count beside it, and
+// the list, each over what lies beneath it, as the window does after a keystroke), against a
 // plain scan of the same records for the same text.
 void measureSearch(QWidget* page, const char* search) {
   auto* field = page->findChild<QLineEdit*>(QString::fromLatin1(search));
@@ -298,7 +300,10 @@ void measureSearch(QWidget* page, const char* search) {
   for (int i = 0; i < 21; ++i) {
     t.start();
     field->setText(i % 2 ? query.left(2) : query);
-    page->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    field->parentWidget()->repaint();
+    list->viewport()->repaint();
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
     keys.push_back(msSince(t));
   }
   std::printf("  a keystroke in the search: %.2f ms; a plain scan of the same records: %.2f ms (%zu found): %.2fx"

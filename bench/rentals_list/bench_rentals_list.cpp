@@ -12,7 +12,8 @@
 //   the rentals (and the peak along the way);
 // - building the rows on load (what the worker does) and the decoder, timed;
 // - a keystroke on the shown table (the filter run, and what it changed laid out and painted),
-//   against a plain linear scan over the same prepared texts.
+//   against a plain linear scan over the same prepared texts: a letter typed and taken back (the
+//   table keeps the shorter search's answer), and a new word that looks at every row again.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -225,6 +226,7 @@ LoadResult loadTheRealPath(QApplication& app) {
 }
 
 const QString kSearch = QStringLiteral("ali");
+const QString kOtherWord = QStringLiteral("hira");
 const QString kStatus = QStringLiteral("open");
 
 // What a hand-written loop over the prepared texts does: status, then the search texts (with the
@@ -251,7 +253,8 @@ void BM_LinearScan(benchmark::State& state) {
 // A keystroke in the search field of the shown page: the filter runs, the posted events that
 // follow are delivered (layout requests) and what changed is painted (the search field, the count
 // and the table, each over what lies beneath it), as the window does after a keystroke.
-void BM_Keystroke(benchmark::State& state) {
+// `other`: the second text of the pair, typed in turn with kSearch.
+void runKeystrokes(benchmark::State& state, const QString& other) {
   RentalsScreen* page = shownPage();
   if (!page) {
     state.SkipWithError("the page did not load");
@@ -263,8 +266,7 @@ void BM_Keystroke(benchmark::State& state) {
   QCoreApplication::sendPostedEvents();
   bool flip = false;
   for (auto _ : state) {
-    // "al" then "ali", as a person types and corrects.
-    search->setText(flip ? kSearch.left(2) : kSearch);
+    search->setText(flip ? other : kSearch);
     flip = !flip;
     // What the event loop does next: the layout requests, then the paint of what changed (the
     // window asks for it on the screen's next frame; painted here, it is not asked again).
@@ -278,6 +280,11 @@ void BM_Keystroke(benchmark::State& state) {
   search->setText(kSearch);
   state.counters["kept"] = double(page->model()->rowCount());
 }
+
+// "al" then "ali", as a person types and corrects.
+void BM_Keystroke(benchmark::State& state) { runKeystrokes(state, kSearch.left(2)); }
+// "ali" replaced by another name at once (pasted), and back: each looks at every open rental.
+void BM_KeystrokeNewWord(benchmark::State& state) { runKeystrokes(state, kOtherWord); }
 
 // Building the rows of the loaded records (the worker's part of a load).
 void BM_BuildRows(benchmark::State& state) {
@@ -303,6 +310,7 @@ void BM_Decode(benchmark::State& state) {
 
 BENCHMARK(BM_LinearScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KeystrokeNewWord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -339,6 +347,12 @@ int main(int argc, char** argv) {
     std::printf("keystroke on the shown table / linear scan: %.2fx (target: at most 2x)\n",
                 t["BM_Keystroke"] / t["BM_LinearScan"]);
   }
+  if (t.count("BM_LinearScan") && t.count("BM_KeystrokeNewWord")) {
+    std::printf("a new word on the shown table, every row looked at / linear scan: %.2fx\n",
+                t["BM_KeystrokeNewWord"] / t["BM_LinearScan"]);
+  }
   benchmark::Shutdown();
+  // _Exit flushes nothing: what was printed into a pipe's buffer goes out first.
+  std::fflush(stdout);
   std::_Exit(0);
 }

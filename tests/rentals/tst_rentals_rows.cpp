@@ -4,6 +4,7 @@
 
 #include "rentals/rentals_fixture.h"
 #include "screens/rentals/rentals_rows.h"
+#include "screens/rentals/rentals_table.h"
 
 using namespace rentals_test;
 using namespace rentals_rows;
@@ -142,6 +143,47 @@ private Q_SLOTS:
     QVERIFY(!narrows(ali, al));
     ali.status = QStringLiteral("open");
     QVERIFY(!narrows(al, ali));
+  }
+
+  // The table keeps the answers of the wider searches typed on the way: whatever a person types,
+  // takes away or changes, and whatever status or dates are chosen meanwhile, it shows what
+  // filtering the whole list shows.
+  void tableShowsTheWholeListsAnswerWhileTypingAndCorrecting_data() {
+    QTest::addColumn<QStringList>("steps");  // a search, or "status:<key>" or "from:<date>"
+    QTest::newRow("typed, taken back to nothing")
+        << QStringList{"a", "al", "ali", "ali ", "ali k", "ali", "al", "a", ""};
+    QTest::newRow("typed and corrected, as the benchmark does") << QStringList{"al", "ali", "al", "ali", "al"};
+    QTest::newRow("another last letter") << QStringList{"r", "rn", "rnt", "rnx", "rn", "rnt-0003"};
+    QTest::newRow("digits, then letters, then back") << QStringList{"0300", "0300-12", "0300", "03", "rnt"};
+    QTest::newRow("status changed while a search stands")
+        << QStringList{"a", "al", "status:open", "a", "al", "status:returned", "al", "", "status:all", "a"};
+    QTest::newRow("dates changed while a search stands")
+        << QStringList{"r", "rnt", "from:2026-03-11", "rn", "rnt", "from:", "rn", "r"};
+    QTest::newRow("the same search twice") << QStringList{"ali", "ali", "al", "al", "ali"};
+    QTest::newRow("a search that finds nothing, then one that finds") << QStringList{"zz", "zzz", "z", "", "sana"};
+  }
+  void tableShowsTheWholeListsAnswerWhileTypingAndCorrecting() {
+    QFETCH(QStringList, steps);
+    TzGuard tz("UTC");
+    auto records = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(filterSample()));
+    auto rows = std::make_shared<const RentalRows>(makeRows(*records));
+    rentals_table::RentalsTableModel model;
+    model.setRows(records, rows);
+    Filter f;
+    for (const QString& step : steps) {
+      if (step.startsWith(u"status:")) {
+        f.status = step.mid(7);
+      } else if (step.startsWith(u"from:")) {
+        const QDate from = QDate::fromString(step.mid(5), Qt::ISODate);
+        f.from = from.isValid() ? std::optional<QDate>(from) : std::nullopt;
+      } else {
+        f.search = step;
+      }
+      model.setFilter(f);
+      std::vector<int> shown;
+      for (int row = 0; row < model.rowCount(); ++row) shown.push_back(model.recordIndexAt(row));
+      QCOMPARE(shown, applyFilter(*rows, f));
+    }
   }
 
   // Letters beyond ASCII are folded as QString::toLower folds them, in the row and in the query.

@@ -145,6 +145,8 @@ struct Filter {
   std::optional<QDate> from;
   std::optional<QDate> to;
   bool byReturnDate = false;
+
+  bool operator==(const Filter&) const = default;
 };
 
 // The search text made ready for matching: lower case, trimmed, and its digits (UTF-8).

@@ -90,6 +90,7 @@ void RentalsTableModel::setRows(RentalSnapshot records, RowsSnapshot rows) {
   records_ = records ? std::move(records) : std::make_shared<const RentalRecords>();
   rows_ = rows ? std::move(rows) : std::make_shared<const RentalRows>();
   texts_.clear();
+  wider_.clear();
   visible_ = rentals_rows::applyFilter(*rows_, filter_);
   Q_EMIT recordsChanged();
   endResetModel();
@@ -103,12 +104,22 @@ void RentalsTableModel::setRecords(const Json& records) {
 
 void RentalsTableModel::setFilter(const rentals_rows::Filter& filter) {
   beginResetModel();
-  // Typing on in the search only narrows what is shown: the rows shown are looked at again, not
-  // the whole list.
-  const bool narrowing = rentals_rows::narrows(filter_, filter);
-  std::vector<int> visible = rentals_rows::applyFilter(*rows_, filter, narrowing ? &visible_ : nullptr);
-  visible_ = std::move(visible);
-  filter_ = filter;
+  if (!(filter == filter_)) {
+    // Typing on in the search only narrows what is shown: the narrowest answer kept that the new
+    // filter narrows is looked at again, not the whole list; one kept for this very filter is
+    // shown as it is.
+    constexpr size_t kKept = 32;
+    wider_.emplace_back(filter_, std::move(visible_));
+    while (!wider_.empty() && !rentals_rows::narrows(wider_.back().first, filter)) wider_.pop_back();
+    if (!wider_.empty() && wider_.back().first == filter) {
+      visible_ = std::move(wider_.back().second);
+      wider_.pop_back();
+    } else {
+      visible_ = rentals_rows::applyFilter(*rows_, filter, wider_.empty() ? nullptr : &wider_.back().second);
+    }
+    if (wider_.size() > kKept) wider_.erase(wider_.begin());
+    filter_ = filter;
+  }
   endResetModel();
 }
 

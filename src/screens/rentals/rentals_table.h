@@ -83,6 +83,10 @@ private:
   RowsSnapshot rows_;
   std::vector<int> visible_;
   rentals_rows::Filter filter_;
+  // The answers of the wider filters a person narrowed on the way to this one (the search typed
+  // letter by letter), widest first: taking letters away finds its answer again, and typing
+  // another last letter looks only at the rows the shorter search kept.
+  std::vector<std::pair<rentals_rows::Filter, std::vector<int>>> wider_;
   // By the record's position in the list.
   mutable QCache<int, RowTexts> texts_{512};
   mutable rentals_rows::LocalTimes times_;
