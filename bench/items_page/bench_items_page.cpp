@@ -40,6 +40,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/item_sample.h"
+#include "support/process_meters.h"
 #include "support/recording_reporter.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
@@ -47,16 +48,9 @@
 
 namespace {
 
-double residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
-  }
-  return 0;
-}
-
-double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+using bench_meters::mb;
+using bench_meters::residentBytes;
+using bench_meters::StallMeter;
 
 template <typename Done>
 bool runUntil(QApplication& app, Done done, int ms = 180000) {
@@ -65,44 +59,6 @@ bool runUntil(QApplication& app, Done done, int ms = 180000) {
   while (!done() && t.elapsed() < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
   return done();
 }
-
-// The longest gap between ticks of a 1 ms timer on the window's thread.
-class StallMeter {
-public:
-  StallMeter() {
-    ticker_.setInterval(1);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    since_.start();
-    ticker_.start();
-  }
-  double stop() {
-    tick();
-    ticker_.stop();
-    return longest_;
-  }
-  // The longest stall since the last call (of one phase).
-  double phaseMs() {
-    tick();
-    const double out = phase_;
-    phase_ = 0;
-    return out;
-  }
-
-private:
-  void tick() {
-    const double gap = double(since_.nsecsElapsed()) / 1e6;
-    longest_ = std::max(longest_, gap);
-    phase_ = std::max(phase_, gap);
-    since_.restart();
-  }
-  QTimer ticker_;
-  QElapsedTimer since_;
-  double longest_ = 0;
-  double phase_ = 0;
-};
 
 struct Server {
   QThread thread;

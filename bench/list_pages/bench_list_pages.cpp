@@ -54,9 +54,14 @@
 #include "screens/settings/users_screen.h"
 #include "support/fake_shop_server.h"
 #include "support/list_samples.h"
+#include "support/process_meters.h"
 #include "ui/record_list.h"
 
 namespace {
+
+using bench_meters::mb;
+using bench_meters::residentBytes;
+using bench_meters::StallMeter;
 
 struct PageCase {
   const char* name;
@@ -106,13 +111,6 @@ constexpr int kRecords = 20000;
 constexpr int kManyRecords = 100000;
 constexpr int kRuns = 3;
 
-double residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double median(std::vector<double> v) {
@@ -153,30 +151,6 @@ private:
   test_support::FakeShopServer* server_;
   QString url_;
   bool ok_ = false;
-};
-
-// The longest gap between the ticks of a 1 ms timer on the window's thread.
-class StallMeter {
-public:
-  StallMeter() {
-    ticker_.setInterval(1);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker_, &QTimer::timeout, [this] {
-      longest_ = std::max(longest_, msSince(sinceTick_));
-      sinceTick_.restart();
-    });
-    sinceTick_.start();
-    ticker_.start();
-  }
-  double longest() {
-    longest_ = std::max(longest_, msSince(sinceTick_));
-    return longest_;
-  }
-
-private:
-  QTimer ticker_;
-  QElapsedTimer sinceTick_;
-  double longest_ = 0;
 };
 
 // The page's list on screen (a page with tabs has one per tab).
@@ -227,6 +201,7 @@ struct Opened {
 Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double settleMs) {
   Opened out;
   StallMeter stall;
+  stall.start();
   QElapsedTimer t;
   t.start();
   out.page = c.make();
@@ -237,7 +212,7 @@ Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double sett
   out.firstRowsMs = msSince(t);
   out.rows = rowsOf(out.page);
   runFor(app, settleMs);
-  out.stallMs = stall.longest();
+  out.stallMs = stall.stop();
   return out;
 }
 

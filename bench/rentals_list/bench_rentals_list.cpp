@@ -43,6 +43,7 @@
 #include "services/sync_manager.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
+#include "support/process_meters.h"
 #include "support/recording_reporter.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
@@ -50,57 +51,10 @@
 
 namespace {
 
-// A figure of /proc/self/status, in bytes ("VmRSS:", "VmHWM:").
-double statusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) * 1024.0;
-  }
-  return 0;
-}
-double residentBytes() { return statusBytes("VmRSS:"); }
-double peakResidentBytes() { return statusBytes("VmHWM:"); }
-
-double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
-
-// The longest gap between ticks of a 1 ms timer on the window's thread.
-class StallMeter {
-public:
-  StallMeter() {
-    ticker_.setInterval(1);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    since_.start();
-    ticker_.start();
-  }
-  void stop() {
-    tick();
-    ticker_.stop();
-  }
-  double longestMs() const { return longest_; }
-  // The longest stall since the last call (of one phase).
-  double phaseMs() {
-    tick();
-    const double out = phase_;
-    phase_ = 0;
-    return out;
-  }
-
-private:
-  void tick() {
-    const double gap = double(since_.nsecsElapsed()) / 1e6;
-    longest_ = std::max(longest_, gap);
-    phase_ = std::max(phase_, gap);
-    since_.restart();
-  }
-  QTimer ticker_;
-  QElapsedTimer since_;
-  double longest_ = 0;
-  double phase_ = 0;
-};
+using bench_meters::mb;
+using bench_meters::peakResidentBytes;
+using bench_meters::residentBytes;
+using bench_meters::StallMeter;
 
 // Processes events until `done` (at most `ms`).
 template <typename Done>

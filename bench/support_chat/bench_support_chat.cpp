@@ -31,20 +31,16 @@
 #include "screens/support/support_chat_sheet.h"
 #include "screens/support/support_messages_model.h"
 #include "support/fake_shop_server.h"
+#include "support/process_meters.h"
 #include "support/recording_reporter.h"
 
 namespace {
 
+using bench_meters::mb;
+using bench_meters::residentBytes;
+using bench_meters::StallMeter;
+
 constexpr int kMessages = 100000;
-
-double residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-
-double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 // The conversation's reply: messages of the shop and of support taking turns, of 20 to 300
 // characters, some over several lines.
@@ -75,34 +71,6 @@ std::string makeConversation() {
   out += "]}";
   return out;
 }
-
-// Records the longest stall of the window's event loop while it runs.
-class StallMeter {
-public:
-  StallMeter() {
-    ticker_.setInterval(1);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker_, &QTimer::timeout, [this] {
-      longest_ = std::max(longest_, double(since_.nsecsElapsed()) / 1e6);
-      since_.restart();
-    });
-  }
-  void start() {
-    longest_ = 0;
-    since_.start();
-    ticker_.start();
-  }
-  double stop() {
-    longest_ = std::max(longest_, double(since_.nsecsElapsed()) / 1e6);
-    ticker_.stop();
-    return longest_;
-  }
-
-private:
-  QTimer ticker_;
-  QElapsedTimer since_;
-  double longest_ = 0;
-};
 
 void waitUntil(QApplication& app, const std::function<bool()>& done, int timeoutMs = 300000) {
   QElapsedTimer t;

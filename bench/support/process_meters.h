@@ -1,0 +1,71 @@
+#pragma once
+// What the benchmark programs read of their own process: its resident memory and the stalls of
+// the window's event loop.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace bench_meters {
+
+// A figure of /proc/self/status, in bytes ("VmRSS:", "VmHWM:").
+inline double statusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) * 1024.0;
+  }
+  return 0;
+}
+inline double residentBytes() { return statusBytes("VmRSS:"); }
+inline double peakResidentBytes() { return statusBytes("VmHWM:"); }
+
+inline double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// The longest gap between the ticks of a 1 ms timer on the window's thread, from start() on,
+// over the whole run and over each phase of it.
+class StallMeter {
+public:
+  StallMeter() {
+    ticker_.setInterval(1);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+  }
+  void start() {
+    longest_ = 0;
+    phase_ = 0;
+    since_.start();
+    ticker_.start();
+  }
+  // Stops and gives the longest stall since start().
+  double stop() {
+    if (ticker_.isActive()) tick();
+    ticker_.stop();
+    return longest_;
+  }
+  // The longest stall since the last call (of one phase).
+  double phaseMs() {
+    tick();
+    const double out = phase_;
+    phase_ = 0;
+    return out;
+  }
+
+private:
+  void tick() {
+    const double gap = double(since_.nsecsElapsed()) / 1e6;
+    longest_ = std::max(longest_, gap);
+    phase_ = std::max(phase_, gap);
+    since_.restart();
+  }
+  QTimer ticker_;
+  QElapsedTimer since_;
+  double longest_ = 0;
+  double phase_ = 0;
+};
+
+}  // namespace bench_meters
