@@ -159,6 +159,30 @@ QWidget* whiteCard(const QString& name, int radius, QWidget* parent) {
   return card;
 }
 
+QWidget* emptyCardAtTop(const EmptyCardLook& look) {
+  auto* area = new QWidget();
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(look.around);
+  auto* card = whiteCard(look.card, look.radius, area);
+  auto* inside = new QVBoxLayout(card);
+  inside->setContentsMargins(24, 40, 24, 40);
+  inside->setSpacing(8);
+  auto* glyph = new QLabel(card);
+  glyph->setPixmap(iconPixmap(look.glyph, look.glyphColour, look.glyphSize));
+  glyph->setAlignment(Qt::AlignCenter);
+  inside->addWidget(glyph);
+  for (const auto& [text, style] :
+       {std::pair<QString, QString>{look.title, QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;")},
+        {look.message, QStringLiteral("color: #9CA3AF;")}}) {
+    auto* label = plainLabel(text, style, card);
+    label->setAlignment(Qt::AlignCenter);
+    inside->addWidget(label);
+  }
+  column->addWidget(card);
+  column->addStretch(1);
+  return area;
+}
+
 QWidget* formSectionCard(const QString& title, const QList<QWidget*>& children) {
   auto* card = new SectionCard();
   card->setObjectName(QStringLiteral("formSectionCard"));

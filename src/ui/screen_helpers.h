@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -100,6 +101,20 @@ QLabel* plainLabel(const QString& text, const QString& style = {}, QWidget* pare
 // An empty white card named `name`, 1-pixel border 0xFFE5E7EB, corners of `radius` pixels, drawn
 // by a style sheet bound to its name (the labels in it keep their own look).
 QWidget* whiteCard(const QString& name, int radius, QWidget* parent);
+
+// The empty state of a card list: a white card at the top of the list's area (`around` its margins
+// there), holding a glyph, a bold title and a grey line, centred, 24 and 40 pixels inside.
+struct EmptyCardLook {
+  QString card;  // the card's objectName
+  QString glyph;
+  QColor glyphColour;
+  int glyphSize = 48;
+  QString title;
+  QString message;
+  int radius = 12;
+  QMargins around;
+};
+QWidget* emptyCardAtTop(const EmptyCardLook& look);
 
 // A white card, 1-pixel border 0xFFE5E7EB, radius 12, 16 pixels inside; the title in upper case
 // (10.5 px, bold, letter spacing 1.2, grey 0xFF757575), 12 pixels, then the children in order.

@@ -234,27 +234,16 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   list_->setItemDelegate(new PaymentCardDelegate(list_));
 
   // Empty state: 60 pixels below the top, a white box.
-  auto* emptyArea = new QWidget();
-  auto* emptyColumn = new QVBoxLayout(emptyArea);
-  emptyColumn->setContentsMargins(0, 44, 0, 0);
-  auto* empty = ui::whiteCard(QStringLiteral("paymentsEmpty"), 16, emptyArea);
-  auto* boxColumn = new QVBoxLayout(empty);
-  boxColumn->setContentsMargins(24, 40, 24, 40);
-  boxColumn->setSpacing(8);
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("payments"), QColor(0xD1, 0xD5, 0xDB), 64));
-  glyph->setAlignment(Qt::AlignCenter);
-  boxColumn->addWidget(glyph);
-  for (const auto& [text, style] :
-       {std::pair<QString, QString>{QStringLiteral("No payments yet"), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;")},
-        {QStringLiteral("Tap \"New Payment\" to record your first payment"), QStringLiteral("color: #9CA3AF;")}}) {
-    auto* l = ui::plainLabel(text, style, empty);
-    l->setAlignment(Qt::AlignCenter);
-    boxColumn->addWidget(l);
-  }
-  emptyColumn->addWidget(empty);
-  emptyColumn->addStretch(1);
-  list_->setEmptyView(emptyArea);
+  ui::EmptyCardLook empty;
+  empty.card = QStringLiteral("paymentsEmpty");
+  empty.glyph = QStringLiteral("payments");
+  empty.glyphColour = QColor(0xD1, 0xD5, 0xDB);
+  empty.glyphSize = 64;
+  empty.title = QStringLiteral("No payments yet");
+  empty.message = QStringLiteral("Tap \"New Payment\" to record your first payment");
+  empty.radius = 16;
+  empty.around = QMargins(0, 44, 0, 0);
+  list_->setEmptyView(ui::emptyCardAtTop(empty));
   new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
     auto loading = loadPayments();
     co_await loading;

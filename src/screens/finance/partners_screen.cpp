@@ -351,27 +351,14 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   connect(list_, &ui::RecordListView::rowActionTriggered, this, &PartnersScreen::runAction);
 
   // The empty card at the top of the grid's place.
-  auto* emptyArea = new QWidget();
-  auto* emptyColumn = new QVBoxLayout(emptyArea);
-  emptyColumn->setContentsMargins(0, 0, 16, 0);
-  auto* empty = ui::whiteCard(QStringLiteral("partnersEmpty"), 12, emptyArea);
-  auto* emptyBox = new QVBoxLayout(empty);
-  emptyBox->setContentsMargins(24, 40, 24, 40);
-  emptyBox->setSpacing(8);
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("handshake"), colours::grey400, 48));
-  glyph->setAlignment(Qt::AlignCenter);
-  emptyBox->addWidget(glyph);
-  for (const auto& [text, style] : {std::pair<QString, QString>{QStringLiteral("No partners yet"),
-                                                                QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;")},
-                                    {QStringLiteral("Add your first business partner"), QStringLiteral("color: #9CA3AF;")}}) {
-    auto* l = ui::plainLabel(text, style, empty);
-    l->setAlignment(Qt::AlignCenter);
-    emptyBox->addWidget(l);
-  }
-  emptyColumn->addWidget(empty);
-  emptyColumn->addStretch(1);
-  list_->setEmptyView(emptyArea);
+  ui::EmptyCardLook empty;
+  empty.card = QStringLiteral("partnersEmpty");
+  empty.glyph = QStringLiteral("handshake");
+  empty.glyphColour = colours::grey400;
+  empty.title = QStringLiteral("No partners yet");
+  empty.message = QStringLiteral("Add your first business partner");
+  empty.around = QMargins(0, 0, 16, 0);
+  list_->setEmptyView(ui::emptyCardAtTop(empty));
   // Inside the dashboard frame the support chat button floats in the corner: the last cards
   // scroll clear of it.
   ui::floating::keepListClear(list_);

@@ -307,26 +307,13 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   });
 
   // The empty state: a white panel across the top of the list's area.
-  auto* emptyArea = new QWidget();
-  auto* emptyColumn = new QVBoxLayout(emptyArea);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
-  auto* empty = ui::whiteCard(QStringLiteral("suppliersEmpty"), 12, emptyArea);
-  auto* panel = new QVBoxLayout(empty);
-  panel->setContentsMargins(24, 40, 24, 40);
-  panel->setSpacing(8);
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("local_shipping"), QColor(0x9C, 0xA3, 0xAF), 48));
-  glyph->setAlignment(Qt::AlignCenter);
-  panel->addWidget(glyph);
-  auto* emptyTitle = ui::plainLabel(QStringLiteral("No suppliers yet"), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), empty);
-  emptyTitle->setAlignment(Qt::AlignCenter);
-  panel->addWidget(emptyTitle);
-  auto* emptyText = ui::plainLabel(QStringLiteral("Add your first supplier"), QStringLiteral("color: #9CA3AF;"), empty);
-  emptyText->setAlignment(Qt::AlignCenter);
-  panel->addWidget(emptyText);
-  emptyColumn->addWidget(empty);
-  emptyColumn->addStretch(1);
-  list_->setEmptyView(emptyArea);
+  ui::EmptyCardLook empty;
+  empty.card = QStringLiteral("suppliersEmpty");
+  empty.glyph = QStringLiteral("local_shipping");
+  empty.glyphColour = QColor(0x9C, 0xA3, 0xAF);
+  empty.title = QStringLiteral("No suppliers yet");
+  empty.message = QStringLiteral("Add your first supplier");
+  list_->setEmptyView(ui::emptyCardAtTop(empty));
   pageColumn->addWidget(list_, 1);
   body_->addWidget(page);
   column->addWidget(body_);
