@@ -21,6 +21,7 @@
 #include "core/json_read.h"
 #include "core/json_write.h"
 #include "services/auth_service.h"
+#include "services/reply_body.h"
 #include "services/reply_error.h"
 #include "services/reply_silence.h"
 
@@ -34,42 +35,10 @@ std::function<void()>& noInternetHandler() {
 const QString kNoInternet = QStringLiteral("No Internet Connection");
 const QString kRequestStopped = QStringLiteral("The request was stopped");
 
-// A request body that the HTTP stack can read once but never rewind. Qt's HTTP/1 stack re-sends
-// a request whose connection closed before any reply byte arrived; it has to rewind the body to
-// do so, and when it cannot, it fails the request instead. So a POST or PUT reaches the server
-// at most once.
-class OneShotBody final : public QIODevice {
-public:
-  OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-  bool isSequential() const override { return true; }
-  bool reset() override { return false; }
-  bool seek(qint64) override { return false; }
-  qint64 bytesAvailable() const override {
-    return qint64(data_.size() - read_) + QIODevice::bytesAvailable();
-  }
-
-protected:
-  qint64 readData(char* out, qint64 max) override {
-    const qint64 left = qint64(data_.size() - read_);
-    if (left <= 0) return -1;
-    const qint64 n = std::min(max, left);
-    std::memcpy(out, data_.constData() + read_, size_t(n));
-    read_ += n;
-    return n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-  QByteArray data_;
-  qsizetype read_ = 0;
-};
-
 // Failures of the operating system's socket layer: the server cannot be reached or the
 // connection was lost. Qt reports a connection reset and a connection closed by the server alike
 // (RemoteHostClosedError); a lost connection that the HTTP stack refuses to re-send a request on
-// (ContentReSendError, see OneShotBody) is the same event.
+// (ContentReSendError, see reply_body::OneShotBody) is the same event.
 bool isSocketLevel(QNetworkReply::NetworkError e) {
   switch (e) {
     case QNetworkReply::ConnectionRefusedError:
@@ -298,7 +267,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   if (body) {
     request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto* device = new OneShotBody(std::move(*body), manager.get());
+    auto* device = new reply_body::OneShotBody(std::move(*body), manager.get());
     reply = manager->sendCustomRequest(request, verb, device);
   } else {
     reply = manager->sendCustomRequest(request, verb);
@@ -311,26 +280,13 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   const QPointer<QObject> session(AuthService::requestOwner());
   reply_silence::endWith(reply, session);
 
-  // A reply larger than its limit is refused before it fills the memory: by its Content-Length
-  // as soon as the head arrives, else once more bytes than the limit have come. Aborted, it
-  // buffers nothing more.
-  const qint64 limit = reply_limit::bytes(size);
-  auto tooLarge = std::make_shared<bool>(false);
-  const auto refuseAbove = [reply, limit, tooLarge](qint64 received, qint64 total) {
-    if (*tooLarge || (received <= limit && total <= limit)) return;
-    *tooLarge = true;
-    reply->abort();
-  };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuseAbove] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid()) refuseAbove(0, length.toLongLong());
-  });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, refuseAbove);
+  // A reply larger than its limit is refused before it fills the memory.
+  const auto refused = reply_body::refuseAbove(reply, size);
 
   auto waiting = reply_silence::waitForReply(reply);
   const bool answered = co_await waiting;
   if ((scoped && scope.isNull()) || session.isNull()) throw AppError(kRequestStopped);
-  if (*tooLarge || reply->bytesAvailable() > limit) throw AppError(reply_limit::text());
+  if (reply_body::tooLarge(refused, reply, size)) throw AppError(reply_limit::text());
   if (!answered) throw AppError(reply_silence::text());
 
   const QNetworkReply::NetworkError error = reply->error();
@@ -352,28 +308,10 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   Reply out;
   out.status = status.toInt();
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
-  // A large body is taken out in pieces, letting the window run between them: read in one go,
-  // a reply of many megabytes would hold this thread for the whole copy (and the faults of its
-  // fresh pages).
-  constexpr qint64 kPiece = qint64(1) << 19;
-  if (reply->bytesAvailable() <= kPiece) {
-    out.body = reply->readAll();
-  } else {
-    // With room after the text for the list decoder's padding, so that it keeps these bytes.
-    out.body.reserve(qsizetype(reply->bytesAvailable()) + record_set::paddedForDecode());
-    while (reply->bytesAvailable() > 0) {
-      // Straight into the body: no piece of its own to allocate (and fault in) on the way.
-      const qsizetype at = out.body.size();
-      const qint64 want = std::min(reply->bytesAvailable(), kPiece);
-      out.body.resize(at + qsizetype(want));
-      const qint64 got = reply->read(out.body.data() + at, want);
-      out.body.resize(at + qsizetype(std::max<qint64>(got, 0)));
-      if (got <= 0 || reply->bytesAvailable() == 0) break;
-      auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
-      co_await pause;
-    }
-    if (scoped && scope.isNull()) throw AppError(kRequestStopped);
-  }
+  // With room after a large text for the list decoder's padding, so that it keeps these bytes.
+  auto reading = reply_body::read(reply, record_set::paddedForDecode());
+  out.body = co_await reading;
+  if (scoped && scope.isNull()) throw AppError(kRequestStopped);
   co_return out;
 }
 

@@ -17,6 +17,7 @@
 #include "core/json_write.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/reply_body.h"
 #include "services/reply_silence.h"
 
 namespace {
@@ -24,34 +25,6 @@ namespace {
 struct SupportReply {
   int status = 0;
   QByteArray body;
-};
-
-// A request body the HTTP stack can read once but never rewind, so a message is never posted
-// twice when a connection is lost before the reply (the stack then fails the request instead).
-class SupportOneShotBody final : public QIODevice {
-public:
-  SupportOneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-  bool isSequential() const override { return true; }
-  bool reset() override { return false; }
-  bool seek(qint64) override { return false; }
-  qint64 bytesAvailable() const override { return qint64(data_.size() - read_) + QIODevice::bytesAvailable(); }
-
-protected:
-  qint64 readData(char* out, qint64 max) override {
-    const qint64 left = qint64(data_.size() - read_);
-    if (left <= 0) return -1;
-    const qint64 n = std::min(max, left);
-    std::memcpy(out, data_.constData() + read_, size_t(n));
-    read_ += n;
-    return n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-  QByteArray data_;
-  qsizetype read_ = 0;
 };
 
 QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::optional<QByteArray> body) {
@@ -73,21 +46,28 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
     request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    reply = manager->sendCustomRequest(request, verb, new SupportOneShotBody(std::move(*body), manager.get()));
+    reply = manager->sendCustomRequest(request, verb, new reply_body::OneShotBody(std::move(*body), manager.get()));
   } else {
     reply = manager->sendCustomRequest(request, verb);
   }
   // Ended by silence and by a sign-out, like every request of the REST client.
   const QPointer<QObject> session(AuthService::requestOwner());
   reply_silence::endWith(reply, session);
+  // And, like theirs, refused when it is larger than any page can use.
+  const auto refused = reply_body::refuseAbove(reply, reply_limit::Size::Ordinary);
   auto waiting = reply_silence::waitForReply(reply);
   const bool answered = co_await waiting;
   if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  if (reply_body::tooLarge(refused, reply, reply_limit::Size::Ordinary)) throw AppError(reply_limit::text());
   if (!answered) throw AppError(reply_silence::text());
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());
-  co_return SupportReply{status.toInt(), reply->readAll()};
+  // A long conversation is megabytes: taken out in pieces, the window running between them.
+  auto reading = reply_body::read(reply);
+  QByteArray replyBody = co_await reading;
+  if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  co_return SupportReply{status.toInt(), std::move(replyBody)};
 }
 
 Json supportObject(const QByteArray& body) {

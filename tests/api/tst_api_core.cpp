@@ -16,6 +16,7 @@
 #include "platform/credential_store.h"
 #include "services/api_service.h"
 #include "services/reply_limit.h"
+#include "services/support_api_service.h"
 #include "services/pdf_share_service.h"
 #include "services/rental_list.h"
 #include "services/reply_silence.h"
@@ -338,6 +339,47 @@ private Q_SLOTS:
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server's reply is too large"));
     QCOMPARE(badges_, 0);
+  }
+
+  // The support client's replies have the ordinary limit too.
+  void aSupportReplyAboveTheLimitIsRefused_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("refused");
+    constexpr int kMb = 1024 * 1024;
+    QTest::newRow("under, a long conversation read in pieces") << (kMb - 100) << false << false;
+    QTest::newRow("over") << (kMb * 3 / 2) << false << true;
+    QTest::newRow("over, without a length") << (kMb * 3 / 2) << true << true;
+  }
+  void aSupportReplyAboveTheLimitIsRefused() {
+    QFETCH(int, size);
+    QFETCH(bool, chunked);
+    QFETCH(bool, refused);
+    const QByteArray head = "{\"messages\":[{\"id\":1,\"sender_type\":\"admin\",\"message\":\"Hello\"}],\"pad\":\"";
+    QByteArray body = head + QByteArray(size - head.size() - 2, 'x') + "\"}";
+    Reply reply = Reply::json(200, body);
+    reply.chunked = chunked;
+    server_->setReply("GET", "/api/settings/support/messages", reply);
+    const qint64 ordinary = reply_limit::bytes(reply_limit::Size::Ordinary);
+    const qint64 large = reply_limit::bytes(reply_limit::Size::Large);
+    reply_limit::setBytes(1024 * 1024, 2 * 1024 * 1024);
+    auto fetching = SupportApiService::fetchMessages();
+    std::optional<AppError> failure;
+    QList<SupportMessage> messages;
+    try {
+      messages = api_test::run(std::move(fetching));
+    } catch (const AppError& e) {
+      failure = e;
+    }
+    reply_limit::setBytes(ordinary, large);
+    if (!refused) {
+      QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");
+      QCOMPARE(messages.size(), 1);
+      QCOMPARE(messages.first().message.value_or(QString()), QStringLiteral("Hello"));
+      return;
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->text(), QStringLiteral("Exception: The server's reply is too large"));
   }
 
   // A Content-Length above the limit refuses the reply as soon as its head arrives: the body need

@@ -1,0 +1,49 @@
+#pragma once
+// What the two HTTP clients (the REST client and the support client) share about a request's
+// body and a reply's: a body sent once and never re-sent, a reply refused when it outgrows its
+// limit, and a large reply taken out in pieces with the window running between them.
+#include <QByteArray>
+#include <QIODevice>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "services/reply_limit.h"
+
+class QNetworkReply;
+
+namespace reply_body {
+
+// A request body that the HTTP stack can read once but never rewind. Qt's HTTP/1 stack re-sends
+// a request whose connection closed before any reply byte arrived; it has to rewind the body to
+// do so, and when it cannot, it fails the request instead. So a POST or PUT reaches the server
+// at most once.
+class OneShotBody final : public QIODevice {
+public:
+  OneShotBody(QByteArray data, QObject* parent);
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+  qint64 bytesAvailable() const override;
+
+protected:
+  qint64 readData(char* out, qint64 max) override;
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray data_;
+  qsizetype read_ = 0;
+};
+
+// Watches `reply` against the limit of `size`: as soon as its Content-Length says it is larger,
+// or more bytes than that have come, it is aborted (and buffers nothing more). Whether it was
+// refused so is read from the answer, once the reply has ended; tooLarge() tells then.
+std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, reply_limit::Size size);
+bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, reply_limit::Size size);
+
+// The body of a finished reply. A large one is taken out in pieces, letting the window run
+// between them: read in one go, a reply of many megabytes would hold this thread for the whole
+// copy (and the faults of its fresh pages). `room` bytes are kept free after a large body (the
+// list decoder's padding, so that it keeps these bytes).
+QCoro::Task<QByteArray> read(QNetworkReply* reply, qsizetype room = 0);
+
+}  // namespace reply_body
