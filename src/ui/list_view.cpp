@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -32,6 +33,14 @@ void ListView::setBottomRoom(int pixels) {
   if (pixels == bottomRoom_) return;
   bottomRoom_ = pixels;
   updateGeometries();
+}
+
+int ListView::wrapWidth() const {
+  int width = maximumViewportSize().width();
+  if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+    width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  }
+  return width;
 }
 
 void ListView::setEmptyView(QWidget* view) {
@@ -71,12 +80,24 @@ void ListView::resizeEvent(QResizeEvent* event) {
 }
 
 void ListView::updateGeometries() {
+  const bool room = bottomRoom_ > 0 && !paddingContents_ && model() && model()->rowCount(rootIndex()) > 0;
+  if (!room) {
+    QListView::updateGeometries();
+    return;
+  }
+  // The room is part of the contents while Qt works out the scroll range and whether the bar
+  // shows, so that both are decided once, from one height: a range widened afterwards showed the
+  // bar, the narrower viewport's resize made Qt take the range back (the rows alone fit) and hide
+  // the bar, and so on for ever. Qt's own layout sets the contents' size anew from the rows, so the
+  // rows' height is put back afterwards and the next pass starts from it again. The resizes that
+  // showing or hiding the bar causes inside the base call come back here and find the room
+  // already in place.
+  paddingContents_ = true;
+  const int rows = contentsSize().height();
+  resizeContents(contentsSize().width(), rows + bottomRoom_);
   QListView::updateGeometries();
-  if (bottomRoom_ <= 0 || !model() || model()->rowCount(rootIndex()) == 0) return;
-  // The rows end `bottomRoom_` pixels above the end of the scrolled area.
-  QScrollBar* bar = verticalScrollBar();
-  const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
-  if (needed > bar->maximum()) bar->setRange(0, needed);
+  resizeContents(contentsSize().width(), rows);
+  paddingContents_ = false;
 }
 
 }  // namespace ui

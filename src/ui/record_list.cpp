@@ -50,6 +50,9 @@ void RecordListModel::setFilter(Keep keep) {
 void RecordListModel::setRecords(Records records, Keep keep) {
   beginResetModel();
   records_ = records ? std::move(records) : record_set::none();
+  // A new set is shown in its own order: an order given with an earlier set names other records.
+  ordered_ = false;
+  order_ = {};
   keep_ = std::move(keep);
   applyFilter();
   endResetModel();

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QStackedWidget>
@@ -26,7 +27,9 @@
 #include "platform/clock.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/pos/tillora_screen.h"
+#include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partners_screen.h"
+#include "screens/inventory/item_categories_screen.h"
 #include "screens/inventory/maintenance_logs_screen.h"
 #include "screens/inventory/stock_transfers_screen.h"
 #include "screens/reports/catalogue_report_screen.h"
@@ -38,6 +41,7 @@
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
 #include "theme/theme_service.h"
+#include "ui/floating_room.h"
 #include "ui/navigator.h"
 
 using test_support::FakeShop;
@@ -147,9 +151,56 @@ QStringList coveredParts(QWidget* page, const QList<Floating>& floating) {
     } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
       what = QStringLiteral("field %1").arg(w->objectName());
     }
-    if (!what.isEmpty()) check(what, shownPart(w, w->rect()));
+    QRect part = w->rect();
+    // A label's text, where its alignment puts it: a label that spans a page (an empty state's
+    // words in its middle) is not covered where it shows nothing.
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull() &&
+                                              l->textFormat() != Qt::RichText) {
+      const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+      part = l->fontMetrics().boundingRect(l->contentsRect(), flags, l->text()) & l->contentsRect();
+    }
+    if (!what.isEmpty()) check(what, shownPart(w, part));
   }
   return out;
+}
+
+// Waits until the list's layout has stopped changing: its rows laid out (a delayed layout is run
+// at once by asking where the last row is), its scroll bar come or gone and its viewport sized,
+// alike at several looks in a row.
+bool settle(QAbstractItemView* view) {
+  const auto look = [view] {
+    const int rows = view->model() ? view->model()->rowCount() : 0;
+    const QRect last = rows ? view->visualRect(view->model()->index(rows - 1, 0)) : QRect();
+    QScrollBar* bar = view->verticalScrollBar();
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(last.x()).arg(last.y()).arg(bar->maximum()).arg(bar->isVisible())
+        .arg(view->viewport()->width()).arg(view->viewport()->height());
+  };
+  QString last = look();
+  int same = 0;
+  return QTest::qWaitFor(
+      [&] {
+        const QString now = look();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 5;
+      },
+      5000);
+}
+
+// Whether the window thread handles an event posted now within `ms` milliseconds: a page whose
+// layout never settles keeps it busy for ever.
+bool answersWithin(int ms) {
+  struct Probe : QObject {
+    bool handled = false;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      handled = true;
+      return true;
+    }
+  } probe;
+  QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+  return QTest::qWaitFor([&] { return probe.handled; }, ms);
 }
 
 }  // namespace
@@ -335,6 +386,164 @@ private Q_SLOTS:
     }
     test_support::saveScreenshot(&app.root(), picture + QStringLiteral("_end"));
     QVERIFY2(covered.isEmpty(), qPrintable(u'\n' + covered.join(u'\n')));
+  }
+
+  // Every list page at every length from none to a screenful and one more: the window keeps
+  // answering (a list that keeps room for the floating buttons once showed and hid its scroll
+  // bar for ever when its rows fitted but not together with the room) and, scrolled to its end,
+  // nothing of the page lies under a floating button. Each row fills a shop of its own, one
+  // record more at a time, and opens the page again for each length.
+  void everyLengthStaysResponsive_data() {
+    QTest::addColumn<int>("module");  // a module of the frame, or -1: `pushed` over the window
+    QTest::addColumn<QString>("pushed");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("entity");
+    const auto module = [](const char* tag, int index, const char* list, const char* entity) {
+      QTest::newRow(tag) << index << QString() << QString::fromLatin1(list) << QString::fromLatin1(entity);
+    };
+    module("assets", 2, "itemsList", "items");
+    module("customers", 3, "customersList", "customers");
+    module("rentals", 4, "rentalsTable", "rentals");
+    module("reports", 5, "reportTable", "rentals");
+    module("partners", 6, "partnersGrid", "partners");
+    module("partner payments", 7, "paymentsList", "partner_payments");
+    module("locations", 8, "locationsList", "locations");
+    module("savings account", 10, "savingsList", "savings_account");
+    module("loader income", 11, "loaderList", "loader_incomes");
+    module("suppliers", 12, "suppliersList", "suppliers");
+    module("purchases", 13, "purchasesList", "purchases");
+    module("profit splits", 14, "splitsList", "daily_profit_splits");
+    module("stock transfers", 15, "transfersList", "stock_transfers");
+    module("maintenance", 16, "maintenanceList", "maintenance_logs");
+    QTest::newRow("capital ledger") << -1 << QStringLiteral("capital") << QStringLiteral("capitalList")
+                                    << QStringLiteral("capital_transactions");
+    QTest::newRow("item categories") << -1 << QStringLiteral("categories") << QStringLiteral("categoriesList")
+                                     << QStringLiteral("item_categories");
+  }
+  void everyLengthStaysResponsive() {
+    QFETCH(int, module);
+    QFETCH(QString, pushed);
+    QFETCH(QString, list);
+    QFETCH(QString, entity);
+    const std::string table = entity.toStdString();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(u' ');
+    const FakeShop::Account shop = shop_.addShop(QStringLiteral("Lengths %1").arg(tag), QStringLiteral("Owner"),
+                                                 QStringLiteral("lengths-%1@shop.test").arg(tag),
+                                                 QStringLiteral("secret123"));
+    storeSession(shop);
+    const auto restore = qScopeGuard([this] {
+      SettingsCache::instance().clear();
+      storeSession(demo_);
+    });
+    // The records come from the demo shop's own, in turn; a capital ledger belongs to a partner.
+    const Json samples = shop_.records(demo_.tenantId, table);
+    QVERIFY(!samples.empty());
+    long long partnerId = 0;
+    if (entity == u"capital_transactions") {
+      Json partner = shop_.records(demo_.tenantId, "partners")[0];
+      for (const char* key : {"id", "uuid", "client_uuid", "created_at", "updated_at"}) partner.erase(key);
+      partnerId = shop_.insert(shop.tenantId, "partners", partner);
+    }
+    const auto addRecord = [&](int n) {
+      Json copy = samples[size_t(n) % samples.size()];
+      for (const char* key : {"id", "uuid", "client_uuid", "created_at", "updated_at"}) copy.erase(key);
+      if (copy.contains("name")) copy["name"] = QStringLiteral("%1 %2").arg(json_read::textOf(copy, "name")).arg(n).toStdString();
+      if (entity == u"rentals") {
+        copy["rental_number"] = QStringLiteral("RNT-7%1").arg(n, 3, 10, QChar(u'0')).toStdString();
+        copy["start_datetime"] = Clock::instance().now().toString(Qt::ISODate).toStdString();
+      }
+      if (partnerId) copy["partner_id"] = partnerId;
+      shop_.insert(shop.tenantId, table, copy);
+    };
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::unique_ptr<test_support::AppFixture> app;
+    DashboardScreen* dash = nullptr;
+    if (module >= 0) {
+      app = std::make_unique<test_support::AppFixture>(new DashboardScreen(), true);
+      app->root().setGeometry(screen);
+      dash = qobject_cast<DashboardScreen*>(app->top()->content());
+      QVERIFY(dash);
+      QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, 15000));
+    }
+    // A new page for each length, as a person opens it again.
+    const auto openPage = [&]() -> QWidget* {
+      if (dash) {
+        dash->onDesktopSidebarTap(0);
+        dash->onDesktopSidebarTap(module);
+        return dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();
+      }
+      app.reset();
+      QWidget* page = nullptr;
+      if (pushed == u"capital") page = new CapitalTransactionsScreen(partnerId, QStringLiteral("Partner"));
+      else page = new ItemCategoriesScreen();
+      app = std::make_unique<test_support::AppFixture>(page, true);
+      app->root().setGeometry(screen);
+      return page;
+    };
+
+    // The list's endpoint ends with the collection's name ("/stock-transfers").
+    const QString path = u'/' + QString(entity).replace(u'_', u'-');
+    const auto asked = [&] {
+      int count = 0;
+      for (const auto& r : server_.requests()) count += r.method == "GET" && QString::fromUtf8(r.path()).endsWith(path);
+      return count;
+    };
+    const int own = int(shop_.records(shop.tenantId, table).size());  // a new shop's own (its main location)
+    bool filled = false;  // the rows alone have filled the list: one more record, then done
+    for (int n = 0; n <= 40; ++n) {
+      if (n > 0) addRecord(n);
+      const int shown = own + n;
+      const int before = asked();
+      QWidget* page = openPage();
+      QVERIFY(page);
+      QAbstractItemView* view = nullptr;
+      QVERIFY2(QTest::qWaitFor(
+                   [&] {
+                     view = page->findChild<QAbstractItemView*>(list);
+                     return asked() > before && view && view->model() && view->model()->rowCount() == shown &&
+                            (shown == 0 || view->isVisible());
+                   },
+                   15000),
+               qPrintable(QStringLiteral("%1 does not show %2 records (%3)")
+                              .arg(list)
+                              .arg(shown)
+                              .arg(view && view->model() ? view->model()->rowCount() : -1)));
+      QVERIFY2(answersWithin(10000), qPrintable(QStringLiteral("the window stopped answering at %1 records").arg(n)));
+      QList<Floating> floating;
+      if (dash) {
+        floating = floatingButtons(page, dash);
+      } else {
+        for (QObject* o : page->children()) {
+          auto* b = qobject_cast<QAbstractButton*>(o);
+          if (b && b->isVisible() && !(page->layout() && page->layout()->indexOf(b) >= 0)) {
+            floating.append({b->objectName(), inWindow(b, b->rect())});
+          }
+        }
+      }
+      // A page that reads its list again (after its sync pass) shows it from the top again; the
+      // end is looked at once more then.
+      QStringList covered;
+      for (int look = 0; look < 3; ++look) {
+        QSignalSpy readAgain(view->model(), &QAbstractItemModel::modelReset);
+        QVERIFY2(settle(view), qPrintable(QStringLiteral("the list never settles at %1 records").arg(n)));
+        scrollToTheEnd(page);
+        QVERIFY2(settle(view), qPrintable(QStringLiteral("the list never settles at %1 records, scrolled").arg(n)));
+        QVERIFY2(answersWithin(10000), qPrintable(QStringLiteral("the window stopped answering at %1 records, scrolled").arg(n)));
+        covered = coveredParts(page, floating);
+        if (covered.isEmpty()) break;
+        if (readAgain.isEmpty() && !readAgain.wait(3000)) break;
+      }
+      if (!covered.isEmpty()) {
+        test_support::saveScreenshot(&app->root(), QStringLiteral("fit_length_%1_%2").arg(tag).arg(n));
+      }
+      QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("at %1 records:\n").arg(n) + covered.join(u'\n')));
+      if (filled) break;
+      if (shown == 0) continue;
+      const int room = ui::floating::roomOf(qobject_cast<QAbstractScrollArea*>(view));
+      filled = view->verticalScrollBar()->maximum() > room;
+    }
+    QVERIFY2(filled, "forty records did not fill the list");
   }
 
   // A list with nothing in it shows its empty view over the list, which a person can still pull

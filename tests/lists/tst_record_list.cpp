@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "services/record_set.h"
 #include "ui/record_list.h"
@@ -37,6 +38,33 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {option.rect.width(), 50};
+  }
+};
+
+// Cards of 68 pixels, or of three heights in turn (40, 70, 100) when `varying`.
+class CardRows : public QStyledItemDelegate {
+public:
+  CardRows(bool varying, QObject* parent) : QStyledItemDelegate(parent), varying_(varying) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    return {300, varying_ ? 40 + (index.row() % 3) * 30 : 68};
+  }
+  // What the rows look like does not matter here; thousands of sizes are tried.
+  void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+
+private:
+  bool varying_;
+};
+
+// Counts how often a widget is shown or hidden.
+class Toggles : public QObject {
+public:
+  explicit Toggles(QWidget* watched) { watched->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) ++count;
+    return false;
   }
 };
 
@@ -261,6 +289,100 @@ private Q_SLOTS:
     QVERIFY(!empty->isVisible());
   }
 
+  // A list that keeps room below its last row settles at every number of rows and every height:
+  // its scroll bar is shown or hidden once per change of size, never again and again (a bar shown
+  // by the room, hidden by the resize its own showing caused, froze the window with four
+  // purchases). Scrolled to its end, the last row ends the room above the bottom whenever rows and
+  // room do not fit together; when they do, nothing scrolls. Each row count is tried at heights
+  // across a whole screen, falling and then rising.
+  void everyLengthSettles_data() {
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("varying");
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("room, rows of one height") << 100 << false << false;
+    QTest::newRow("room, rows of three heights") << 100 << true << false;
+    QTest::newRow("room, cards wrapped into rows") << 100 << false << true;
+    QTest::newRow("no room, rows of one height") << 0 << false << false;
+    QTest::newRow("no room, rows of three heights") << 0 << true << false;
+  }
+  void everyLengthSettles() {
+    QFETCH(int, room);
+    QFETCH(bool, varying);
+    QFETCH(bool, grid);
+    ui::RecordListModel model([](const RecordSet& s, size_t r) { return s.text(r, Number); });
+    // The list is a child of a window of a screen's height, so that trying a height resizes the
+    // list alone.
+    QWidget window;
+    window.resize(720, 1100);
+    ui::ListView& list = *new ui::ListView(&window);
+    list.setModel(&model);
+    list.setItemDelegate(new CardRows(varying || grid, &list));
+    if (varying) ui::layOutVaryingCards(&list);
+    if (grid) ui::wrapCardsIntoRows(&list);
+    list.setBottomRoom(room);
+    list.setGeometry(0, 0, grid ? 700 : 420, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* bar = list.verticalScrollBar();
+    Toggles toggles(bar);
+    // A grid lays its cards out again 100 ms after its width changed (the bar came or went).
+    const auto settle = [&] {
+      const int before = toggles.count;
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+      if (grid && toggles.count != before) QTest::qWait(120);
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    const int step = grid ? 23 : 7;
+    QList<int> heights;
+    for (int h = 1080; h >= 120; h -= step) heights << h;
+    for (int h = 120 + step / 2; h <= 1080; h += step) heights << h;
+    for (int rows = 0; rows <= 20; ++rows) {
+      model.setRecords(records(rows));
+      list.resize(list.width(), heights.first());
+      settle();
+      toggles.count = 0;
+      int lastToggles = 0;
+      for (const int h : heights) {
+        list.resize(list.width(), h);
+        settle();
+        // Once the bar has come or gone for this size, nothing moves it again.
+        const int before = toggles.count;
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        QVERIFY2(toggles.count == before,
+                 qPrintable(QStringLiteral("%1 rows at %2 px: the scroll bar keeps coming and going").arg(rows).arg(h)));
+        // Hiding the bar shows Qt's own view hiding, showing and hiding it at once.
+        QVERIFY2(toggles.count - lastToggles <= 3,
+                 qPrintable(QStringLiteral("%1 rows at %2 px: the bar came and went %3 times")
+                                .arg(rows).arg(h).arg(toggles.count - lastToggles)));
+        lastToggles = toggles.count;
+        if (rows == 0) {
+          QCOMPARE(bar->maximum(), 0);
+          continue;
+        }
+        // Where the rows end: the lowest card's bottom (in a grid the last card may be a short one).
+        const auto rowsEnd = [&] {
+          int end = 0;
+          for (int row = 0; row < rows; ++row) end = std::max(end, list.visualRect(model.index(row, 0)).bottom() + 1);
+          return end;
+        };
+        const int view = list.viewport()->height();
+        if (rowsEnd() + bar->value() + room <= view) {
+          QVERIFY2(bar->maximum() == 0, qPrintable(QStringLiteral("%1 rows at %2 px scroll though they fit").arg(rows).arg(h)));
+          QVERIFY(!bar->isVisible());
+        } else {
+          bar->setValue(bar->maximum());
+          QVERIFY2(rowsEnd() <= view - room,
+                   qPrintable(QStringLiteral("%1 rows at %2 px: the last row ends %3 px above the bottom, %4 wanted")
+                                  .arg(rows).arg(h).arg(view - rowsEnd()).arg(room)));
+          QVERIFY(bar->isVisible());
+          bar->setValue(0);
+        }
+      }
+      // Over the whole sweep the bar came once and went once.
+      QVERIFY2(toggles.count <= 6, qPrintable(QStringLiteral("%1 rows: the bar came or went %2 times").arg(rows).arg(toggles.count)));
+    }
+  }
+
   // A page's own order: the rows follow it (records it does not name are not shown), and a
   // filter keeps it.
   void orderAndFilter() {
@@ -278,6 +400,11 @@ private Q_SLOTS:
     page.model->setRecords(records(3));
     QCOMPARE(page.model->rowCount(), 3);
     QCOMPARE(page.model->recordAt(2), size_t(2));
+    // A new set with a filter, after an ordered one, is shown in its own order, every row kept.
+    page.model->setRecords(records(3), std::vector<size_t>{2, 1, 0});
+    page.model->setRecords(records(4), [](const RecordSet&, size_t) { return true; });
+    QCOMPARE(page.model->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) QCOMPARE(page.model->recordAt(row), size_t(row));
   }
 
   // A filter shows the records it keeps, in order; the model says which record a row is.

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "customers/customers_fixture.h"
@@ -595,6 +596,32 @@ private Q_SLOTS:
     QVERIFY(snacks.all().contains(QStringLiteral("Transaction saved")));
     QCOMPARE(labelText(ledger, "sumWithdrawals"), QStringLiteral("Rs 13"));
     QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs -13"));
+  }
+
+  // Twenty transactions with a note saved one after another from the ledger: after each save the
+  // ledger shows one card more and the window keeps answering (a ledger of a few cards once
+  // showed and hid its scroll bar for ever after the fifth).
+  void ledgerTakesTwentySavesInARow() {
+    const auto shop = f.newCase();
+    const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
+    test_support::AppFixture app;
+    auto route = app.navigator().pushPage(new CapitalTransactionsScreen(p, QStringLiteral("Imran")));
+    auto* ledger = shown<CapitalTransactionsScreen>(app);
+    auto* list = child<QAbstractItemView>(ledger, "capitalList");
+    for (int n = 1; n <= 20; ++n) {
+      press(child<QAbstractButton>(ledger, "newTransactionButton"));
+      QTRY_VERIFY(qobject_cast<CapitalTransactionFormScreen*>(app.top()->content()));
+      auto* form = app.top()->content();
+      child<QLineEdit>(form, "capitalAmountField")->setText(QString::number(100 * n));
+      child<QPlainTextEdit>(form, "capitalNoteField")->setPlainText(QStringLiteral("Instalment %1").arg(n));
+      press(child<QAbstractButton>(form, "saveTransactionButton"));
+      QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == ledger && list->model()->rowCount() == n; }, 20000),
+               qPrintable(QStringLiteral("save %1").arg(n)));
+      bool answered = false;
+      QTimer::singleShot(0, ledger, [&] { answered = true; });
+      QVERIFY2(QTest::qWaitFor([&] { return answered; }, 10000),
+               qPrintable(QStringLiteral("the window stopped answering after save %1").arg(n)));
+    }
   }
 
   // The capital form against the shop: an amount that reads goes out as typed; one the shared

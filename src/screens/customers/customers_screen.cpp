@@ -760,9 +760,10 @@ bool CustomersScreen::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == list_->viewport() && event->type() == QEvent::Resize) {
-    // As many columns of cards as fit, each at least kMinWidth wide.
+    // As many columns of cards as fit, each at least kMinWidth wide, in the width the list lays a
+    // row out in (the same with and without its scroll bar).
     auto* delegate = static_cast<CustomerCardDelegate*>(list_->itemDelegate());
-    const int width = list_->viewport()->width() - 2;
+    const int width = list_->wrapWidth() - 2;
     const int columns = qMax(1, width / CardGeometry::kMinWidth);
     const QSize cell(qMax(200, width / columns), CardGeometry::kHeight);
     if (cell != delegate->cell) {

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "ui/list_view.h"
 #include "ui/screen_helpers.h"
 
 class QAbstractButton;
@@ -145,7 +146,7 @@ private:
   QLabel* emptyText_ = nullptr;
   QPushButton* clearSearch_ = nullptr;
   QWidget* listBox_ = nullptr;
-  QListView* list_ = nullptr;
+  ui::ListView* list_ = nullptr;
   customers_ui::CustomerListModel* model_ = nullptr;
   ItemViewActions* cardActions_ = nullptr;
   QAbstractButton* viewButton_ = nullptr;

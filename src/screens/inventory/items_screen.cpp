@@ -613,8 +613,9 @@ bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
     p.fillRect(static_cast<QPaintEvent*>(event)->rect(), QColor(0xF4, 0xF6, 0xFA));
   }
   if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+    // In the width the list lays a row out in (the same with and without its scroll bar).
     auto* delegate = static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate());
-    const int width = list_->viewport()->width() - 2;
+    const int width = list_->wrapWidth() - 2;
     const int columns = qMax(1, width / items_ui::ItemCardGeometry::kMinWidth);
     const QSize cell(qMax(280, width / columns - 4), items_ui::ItemCardGeometry::kHeight);
     if (cell != delegate->cell) {

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "ui/list_view.h"
 #include "screens/inventory/inventory_logic.h"
 #include "ui/screen_helpers.h"
 
@@ -108,7 +109,7 @@ private:
   QWidget* empty_ = nullptr;
   QLabel* emptyText_ = nullptr;
   QWidget* listBox_ = nullptr;
-  QListView* list_ = nullptr;
+  ui::ListView* list_ = nullptr;
   items_ui::ItemListModel* model_ = nullptr;
   ItemViewActions* cardActions_ = nullptr;
   QAbstractButton* editButton_ = nullptr;
