@@ -1,10 +1,22 @@
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/browser_launcher.h"
 #include "core/app_config.h"
@@ -29,6 +41,114 @@ QTemporaryDir*& privateHome() {
   static QTemporaryDir* dir = nullptr;
   return dir;
 }
+// The window thread's watchdog. Every quarter of a second a thread of its own posts an event to
+// the window thread, unless the last one is still waiting; the window thread answers it when its
+// event loop comes round to it. A test whose window thread leaves one unanswered for the limit
+// within one test function (a loop of layouts that never settles, events that breed events, work
+// that never ends) is stopped there: the watchdog names the test, prints the window thread's
+// stack and ends the process with a failure, instead of the run waiting for ctest's time-out.
+// The limit (SHOP_TEST_WATCHDOG_SECONDS, 30 by default) holds on a machine ten times slower than
+// a healthy test needs; 0 turns the watchdog off.
+class Watchdog : public QObject {
+public:
+  static constexpr QEvent::Type kPing = QEvent::Type(QEvent::User + 917);
+
+  explicit Watchdog(std::chrono::seconds limit) : limit_(limit), windowThread_(pthread_self()) {
+    std::signal(SIGUSR2, &Watchdog::printStack);
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~Watchdog() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kPing) return QObject::event(event);
+    answered_.store(true);
+    return true;
+  }
+
+private:
+  static void printStack(int) {
+    void* frames[64];
+    const int n = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, n, STDERR_FILENO);
+  }
+
+  void run() {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(mutex_);
+    Clock::time_point askedAt{};
+    const char* askedIn = nullptr;
+    bool asked = false;
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; });
+      if (stopping_) break;
+      // Only the pointer is read here: which test function runs, not its name.
+      const char* function = QTest::currentTestFunction();
+      if (asked && answered_.load()) asked = false;
+      if (!asked) {
+        answered_.store(false);
+        asked = true;
+        askedAt = Clock::now();
+        askedIn = function;
+        QCoreApplication::postEvent(this, new QEvent(kPing));
+        continue;
+      }
+      if (function != askedIn) {  // the test moved on to another function meanwhile
+        askedAt = Clock::now();
+        askedIn = function;
+        continue;
+      }
+      if (Clock::now() - askedAt < limit_ || !function) continue;
+      // The window thread is stuck inside this test: its name and data row stay put.
+      const char* tag = QTest::currentDataTag();
+      std::fprintf(stderr,
+                   "FAIL!  : %s %s(%s) the window thread has not come back to its event loop for %lld s: a loop that "
+                   "never settles or work that never ends. Its stack:\n",
+                   QTest::currentAppName(), function, tag ? tag : "", static_cast<long long>(limit_.count()));
+      std::fflush(stderr);
+      pthread_kill(windowThread_, SIGUSR2);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      std::fflush(stderr);
+      _exit(3);
+    }
+  }
+
+  const std::chrono::seconds limit_;
+  const pthread_t windowThread_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::atomic<bool> answered_{false};
+};
+
+Watchdog*& watchdog() {
+  static Watchdog* dog = nullptr;
+  return dog;
+}
+
+void startWatchdog() {
+  if (watchdog()) return;
+  bool ok = false;
+  int seconds = qEnvironmentVariableIntValue("SHOP_TEST_WATCHDOG_SECONDS", &ok);
+  if (!ok) seconds = 30;
+  if (seconds <= 0) return;
+  watchdog() = new Watchdog(std::chrono::seconds(seconds));
+  // Stopped with the application, before anything of it goes.
+  qAddPostRoutine([] {
+    delete watchdog();
+    watchdog() = nullptr;
+  });
+}
+
 }  // namespace
 
 void prepareProcess() {
@@ -73,6 +193,9 @@ void prepareProcess() {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config);
   }
   qputenv("QT_SCALE_FACTOR", "1");
+  // A crash or a time-out ends the test program with what it printed: Qt Test never attaches a
+  // debugger to it (a debugger attached to a crashing sanitizer build hung the run).
+  if (!qEnvironmentVariableIsSet("QTEST_DISABLE_STACK_DUMP")) qputenv("QTEST_DISABLE_STACK_DUMP", "1");
   qunsetenv("SHOP_API_BASE_URL");
   modules::setModuleFolder(QStringLiteral(SHOP_MODULE_DIR));
 }
@@ -95,6 +218,7 @@ void installFakePlatform() {
   ProcessLauncher::install(std::make_unique<RecordingProcessLauncher>());
   Haptics::install(std::make_unique<CountingHaptics>());
   PackageInfo::install(std::make_unique<ManualPackageInfo>());
+  startWatchdog();
 }
 
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }

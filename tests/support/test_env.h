@@ -17,7 +17,9 @@ void prepareProcess();
 // photo is cancelled, a text recognition that reads nothing, a share facility that records what
 // it is given, a browser launcher that opens nothing, the loopback listener on any free port, a
 // signature verifier that trusts every file, a process launcher that records what it would start
-// and end, haptics that count, package info answering 1.0.0 build 1).
+// and end, haptics that count, package info answering 1.0.0 build 1); and the window thread's
+// watchdog, which fails a test whose window thread stays away from its event loop for
+// SHOP_TEST_WATCHDOG_SECONDS (30) seconds, naming the test and printing its stack.
 void installFakePlatform();
 // The private home folder of this process.
 QString homeDir();
