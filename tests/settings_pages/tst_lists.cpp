@@ -90,14 +90,31 @@ private Q_SLOTS:
     QCOMPARE(json_write::writeBytes(sl::bodyFrom(received, edits, withRequired)), body);
   }
 
+  // A reply of the wrong shape is one the page cannot read, and says so as every other page does.
+  void badShapesFail_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("sidebar");
+    QTest::newRow("fields is an object") << QByteArray(R"({"fields":{}})") << false;
+    QTest::newRow("an entry is not an object") << QByteArray(R"({"fields":[1]})") << false;
+    QTest::newRow("groups is an object") << QByteArray(R"({"groups":{}})") << true;
+    QTest::newRow("items is a list") << QByteArray(R"({"groups":[{"items":[]}]})") << true;
+  }
   void badShapesFail() {
-    QVERIFY_THROWS_EXCEPTION(AppError, sl::readList(parse(R"({"fields":{}})"), "fields"));
-    QVERIFY_THROWS_EXCEPTION(AppError, sl::readList(parse(R"({"fields":[1]})"), "fields"));
-    QCOMPARE(sl::readList(parse(R"({"fields":null})"), "fields").size(), size_t(0));
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, sidebar);
     QList<sl::ModuleGroup> groups;
     sl::EditMap edits;
-    QVERIFY_THROWS_EXCEPTION(AppError, sl::readSidebar(parse(R"({"groups":{}})"), groups, edits));
-    QVERIFY_THROWS_EXCEPTION(AppError, sl::readSidebar(parse(R"({"groups":[{"items":[]}]})"), groups, edits));
+    try {
+      if (sidebar) {
+        sl::readSidebar(parse(reply.constData()), groups, edits);
+      } else {
+        sl::readList(parse(reply.constData()), "fields");
+      }
+      QFAIL("read");
+    } catch (const AppError& e) {
+      QCOMPARE(e.userText(), QStringLiteral("The server sent an unreadable reply"));
+    }
+    QCOMPARE(sl::readList(parse(R"({"fields":null})"), "fields").size(), size_t(0));
   }
 
   void groupIcons() {
@@ -329,6 +346,27 @@ private Q_SLOTS:
       QVERIFY(shown.contains(QStringLiteral("Reloaded (click Save to apply)")));
       QCOMPARE(screen->rowFor(key)->labelField()->text(), before);
     }
+  }
+
+  // A page whose reply it cannot read says so in the words of every other page, not in the
+  // reply's structure.
+  void aReplyOfTheWrongShapeIsUnreadable_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("sidebar");
+    QTest::newRow("dashboard cards") << QByteArray(R"({"cards":[1]})") << false;
+    QTest::newRow("sidebar modules") << QByteArray(R"({"groups":[{"items":[]}]})") << true;
+  }
+  void aReplyOfTheWrongShapeIsUnreadable() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, sidebar);
+    f.newCase();
+    f.server.enqueue(Reply::json(200, reply));
+    test_support::AppFixture app;
+    auto* screen = open(app, sidebar ? sl::sidebarModules() : sl::dashboardCards());
+    QVERIFY(screen);
+    auto* error = screen->findChild<ui::ErrorView*>();
+    QVERIFY(error && error->isVisible());
+    QVERIFY2(error->text().endsWith(QStringLiteral("The server sent an unreadable reply")), qPrintable(error->text()));
   }
 
   void saveFinishesAfterThePageCloses() {

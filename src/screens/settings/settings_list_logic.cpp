@@ -15,9 +15,9 @@ bool readFlag(const Json& value) { return json_read::isFlagOn(value); }
 Json readList(const Json& reply, const char* member) {
   const Json& list = json_read::member(reply, member);
   if (list.is_null()) return Json::array();
-  if (!list.is_array()) throw AppError(QStringLiteral("Unexpected reply: %1 is not a list").arg(QLatin1String(member)));
+  if (!list.is_array()) throw AppError::type(QStringLiteral("The reply's %1 is not a list").arg(QLatin1String(member)));
   for (const Json& entry : list) {
-    if (!entry.is_object()) throw AppError(QStringLiteral("Unexpected reply: an entry of %1 is not an object").arg(QLatin1String(member)));
+    if (!entry.is_object()) throw AppError::type(QStringLiteral("An entry of the reply's %1 is not an object").arg(QLatin1String(member)));
   }
   return list;
 }
@@ -75,7 +75,7 @@ void readSidebar(const Json& reply, QList<ModuleGroup>& groups, EditMap& edits) 
   edits = EditMap();
   const Json& list = json_read::member(reply, "groups");
   if (list.is_null()) return;
-  if (!list.is_array()) throw AppError(QStringLiteral("Unexpected reply: groups is not a list"));
+  if (!list.is_array()) throw AppError::type(QStringLiteral("The reply's groups is not a list"));
   for (const Json& g : list) {
     ModuleGroup group;
     QString name = QStringLiteral("Modules");
@@ -88,7 +88,7 @@ void readSidebar(const Json& reply, QList<ModuleGroup>& groups, EditMap& edits) 
     }
     group.name = name;
     const Json& items = json_read::member(g, "items");
-    if (!items.is_null() && !items.is_object()) throw AppError(QStringLiteral("Unexpected reply: items is not an object"));
+    if (!items.is_null() && !items.is_object()) throw AppError::type(QStringLiteral("A group's items is not an object"));
     if (items.is_object()) {
       for (const auto& [k, settings] : items.items()) {
         const QString key = QString::fromStdString(k);

@@ -39,7 +39,8 @@ QString keyOf(const Json& entry);
 bool readFlag(const Json& value);
 
 // The list member of a reply: missing or null is an empty list; a member that is not a list, or
-// an entry that is not an object, fails (AppError).
+// an entry that is not an object, fails (AppError of kind Type: the page says "The server sent an
+// unreadable reply", as for any reply of the wrong shape).
 Json readList(const Json& reply, const char* member);
 
 // The edit map of a list: label (the key when missing or null), show, required (when the list
@@ -62,7 +63,7 @@ struct ModuleGroup {
 // The groups of a sidebar-modules reply (names by group, name, label, else "Modules") and the
 // one edit map across them: a key in two groups takes the values of its last occurrence and
 // keeps the place of its first. A `groups` that is not a list, or `items` that is not an
-// object, fails (AppError).
+// object, fails (AppError of kind Type).
 void readSidebar(const Json& reply, QList<ModuleGroup>& groups, EditMap& edits);
 // {key: {label, show}} for every key of the map, in its order.
 Json sidebarBody(const EditMap& edits);
