@@ -330,22 +330,52 @@ private Q_SLOTS:
     QCOMPARE(shownIds(sheet), (QList<qint64>{1, 2, 3, 4}));
   }
 
-  // Messages without an id cannot be told apart: each is shown, and they move no mark.
-  void messagesWithoutIdsAreAllShown() {
+  // Messages without an id are told apart by who wrote them, their text and their time: each is
+  // shown once, however often the polls bring it again, and they move no mark. The shop's own
+  // message just sent is shown even when it says what an earlier one said.
+  void messagesWithoutIdsAreShownOnce() {
     f.newCase();
     ScriptedChat chat;
-    chat.messageReplies = {Reply::json(200, messagesJson({0, 0, 0})), Reply::json(200, messagesJson({0, 5}))};
+    const QByteArray loaded = R"({"messages": [
+        {"sender_type": "admin", "message": "Hello", "created_at": "2025-03-05T10:00:00Z"},
+        {"sender_type": "admin", "message": "Hello", "created_at": "2025-03-05T10:00:00Z"},
+        {"sender_type": "admin", "message": "Hello", "created_at": "2025-03-05T10:05:00Z"},
+        {"sender_type": "tenant", "message": "Hello", "created_at": "2025-03-05T10:00:00Z"},
+        {"sender_type": "admin", "message": null, "created_at": "2025-03-05T10:00:00Z"},
+        {"sender_type": "admin", "message": "", "created_at": "2025-03-05T10:00:00Z"},
+        {"sender_type": "admin", "message": "Hello"}]})";
+    const QByteArray polled = R"({"messages": [
+        {"sender_type": "admin", "message": "Hello", "created_at": "2025-03-05T10:00:00Z"},
+        {"sender_type": "admin", "message": "Hello"},
+        {"sender_type": "tenant", "message": "hi", "created_at": "2025-03-05T10:07:00Z"},
+        {"sender_type": "admin", "message": "Anything else?", "created_at": "2025-03-05T10:08:00Z"},
+        {"id": 5, "sender_type": "admin", "message": "message 5", "created_at": "2025-03-05T10:09:00Z"}]})";
+    chat.messageReplies = {Reply::json(200, loaded), Reply::json(200, polled)};
+    chat.sendReply = Reply::json(200, QByteArray(R"({"message": {"sender_type": "tenant", "message": "hi", )"
+                                                  R"("created_at": "2025-03-05T10:07:00Z"}})"));
     chat.install(f);
     AppFixture app;
     auto* sheet = new SupportChatSheet();
-    QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
+    QSignalSpy loadedSpy(sheet, &SupportChatSheet::loadFinished);
     app.navigator().pushPage(sheet);
-    QVERIFY(loaded.wait(10000));
-    QCOMPARE(sheet->model()->rowCount(), 3);
+    QVERIFY(loadedSpy.wait(10000));
+    QCOMPARE(bubbleTexts(sheet), (QStringList{"Hello", "Hello", "Hello", "", "", "Hello"}));
     QVERIFY(!sheet->sinceId());
-    run(sheet->pollNew());
-    QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages"));
-    QCOMPARE(shownIds(sheet), (QList<qint64>{0, 0, 0, 0, 5}));
+
+    // The shop's message, sent twice: shown twice.
+    auto* input = sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"));
+    for (int i = 0; i < 2; ++i) {
+      input->setPlainText(QStringLiteral("hi"));
+      run(sheet->send());
+    }
+    QCOMPARE(sheet->model()->rowCount(), 8);
+
+    // Three polls bring the same messages again: only the new ones are added, once.
+    for (int i = 0; i < 3; ++i) run(sheet->pollNew());
+    QCOMPARE(messageGets().size(), 4);
+    QCOMPARE(messageGets()[1].target, QByteArray("/api/settings/support/messages"));
+    QCOMPARE(bubbleTexts(sheet), (QStringList{"Hello", "Hello", "Hello", "", "", "Hello", "hi", "hi", "Anything else?",
+                                              "message 5"}));
     QCOMPARE(sheet->sinceId(), std::optional<qint64>(5));
   }
 

@@ -44,10 +44,12 @@ QLabel* agentAvatar(int size, QWidget* parent) {
   return avatar;
 }
 
-// A loaded conversation: the messages to show (each id once), their ids, and the newest id.
+// A loaded conversation: the messages to show (each once), their ids and the keys of those
+// without one, and the newest id.
 struct Loaded {
   QList<SupportMessage> shown;
   QSet<qint64> ids;
+  QSet<QString> keys;
   std::optional<qint64> newest;
 };
 
@@ -62,6 +64,10 @@ Loaded sortLoaded(QList<SupportMessage> fetched) {
       if (!out.newest || m.id > *out.newest) out.newest = m.id;
       if (out.ids.contains(m.id)) continue;
       out.ids.insert(m.id);
+    } else {
+      QString key = support_chat::contentKey(m);
+      if (out.keys.contains(key)) continue;
+      out.keys.insert(std::move(key));
     }
     if (kept != i) fetched[kept] = std::move(m);
     ++kept;
@@ -72,6 +78,12 @@ Loaded sortLoaded(QList<SupportMessage> fetched) {
 }
 
 }  // namespace
+
+QString support_chat::contentKey(const SupportMessage& message) {
+  // A missing text and an empty one are not the same message.
+  return message.senderType + QChar(0x1F) + (message.message ? QStringLiteral("+") + *message.message : QStringLiteral("-")) +
+         QChar(0x1F) + message.createdAt.value_or(QString());
+}
 
 // --- SupportChatSheet ----------------------------------------------------------------------
 
@@ -289,13 +301,18 @@ void SupportChatSheet::redraw() {
   static_cast<QPushButton*>(sendButton_)->setIcon(sending_ ? QIcon() : ui::icon(QStringLiteral("send"), Qt::white, 20));
 }
 
-int SupportChatSheet::addNew(const QList<SupportMessage>& incoming) {
+int SupportChatSheet::addNew(const QList<SupportMessage>& incoming, bool sent) {
   int added = 0;
   for (const SupportMessage& m : incoming) {
-    // A message without an id cannot be told from another: it is always shown.
     if (m.id != 0) {
       if (heldIds_.contains(m.id)) continue;
       heldIds_.insert(m.id);
+    } else {
+      // Without an id, the writer, the text and the time tell it from another; a message just sent
+      // is new whatever it says.
+      QString key = support_chat::contentKey(m);
+      if (heldKeys_.contains(key) && !sent) continue;
+      heldKeys_.insert(std::move(key));
     }
     model_->addMessage(m);
     ++added;
@@ -330,6 +347,7 @@ QCoro::Task<> SupportChatSheet::loadAll() {
     Loaded loaded = co_await sorting;
     if (!self) co_return;
     heldIds_ = std::move(loaded.ids);
+    heldKeys_ = std::move(loaded.keys);
     sinceId_ = loaded.newest;
     loading_ = false;
     model_->setMessages(std::move(loaded.shown));
@@ -384,7 +402,7 @@ QCoro::Task<> SupportChatSheet::send() {
     input_->clear();
     // The shop's own message is shown at once; it does not move the since mark, so a reply
     // written meanwhile still comes with the next poll.
-    addNew({sent});
+    addNew({sent}, true);
     redraw();
     list_->scrollToEnd();
   } catch (const std::exception& e) {

@@ -6,8 +6,9 @@
 // `pollInterval` the messages after the newest one received from the server (by that load or a
 // poll) are asked for and added; the shop's own sent messages do not move that mark, so a reply
 // written while a message was being sent is still fetched. Messages are told apart by id: one
-// already held (from a poll, or after a send) is never added again; a message without an id is
-// always shown. Only one poll runs at a time, and none starts before the first load has ended.
+// already held (from a poll, or after a send) is never added again; messages without an id are
+// told apart by who wrote them, their text and their time, so each shows once however often a
+// poll brings it. Only one poll runs at a time, and none starts before the first load has ended.
 //
 // The messages are a model painted by a delegate (support_messages_model.h): no widget per
 // message, so a long conversation opens, scrolls and closes without stalling the window.
@@ -37,6 +38,11 @@ class QStackedWidget;
 namespace ui {
 class ErrorView;
 class Spinner;
+}
+
+namespace support_chat {
+// What tells a message without an id from another: its writer, its text and its time.
+QString contentKey(const SupportMessage& message);
 }
 
 class SupportChatSheet : public QWidget {
@@ -82,13 +88,16 @@ private:
   QWidget* buildHeader();
   QWidget* buildInputBar();
   void redraw();
-  // Adds the messages not held yet (by id; those without one always); answers how many.
-  int addNew(const QList<SupportMessage>& incoming);
+  // Adds the messages not held yet, answers how many: a message is held by its id, one without an
+  // id by who wrote it, its text and its time (support_chat::contentKey). The shop's own message
+  // just sent (`sent`) without an id is always added, and held from then on.
+  int addNew(const QList<SupportMessage>& incoming, bool sent = false);
   // Moves the since mark to the newest id of messages received from the server.
   void noteReceived(const QList<SupportMessage>& received);
 
   support_chat::MessagesModel* model_ = nullptr;
   QSet<qint64> heldIds_;
+  QSet<QString> heldKeys_;  // of the messages without an id
   std::optional<qint64> sinceId_;
   bool loading_ = true;
   bool sending_ = false;
