@@ -26,6 +26,12 @@ AppError AppError::network(const QString& text, const QString& shown) {
   return e;
 }
 
+AppError AppError::withUserText(const QString& message, const QString& shown) {
+  AppError e(message);
+  e.shown_ = shown;
+  return e;
+}
+
 QString AppError::text() const {
   switch (kind_) {
     case Kind::Exception:

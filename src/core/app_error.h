@@ -30,6 +30,8 @@ public:
   // `text`: the HTTP client's own text (for the log); `shown`: what the user is told, when it
   // is more than that the connection failed.
   static AppError network(const QString& text, const QString& shown = QString());
+  // A failure whose message is for the log only (a library's words, say): the user is told `shown`.
+  static AppError withUserText(const QString& message, const QString& shown);
   static AppError format(const QString& text) { return AppError(text, Kind::Format); }
   static AppError type(const QString& text) { return AppError(text, Kind::Type); }
 
@@ -74,4 +76,11 @@ inline QString connectionLost() {
   return QStringLiteral("The connection to the server was lost before its reply was complete");
 }
 inline QString unexpected() { return QStringLiteral("Something went wrong"); }
+// The local store's failures: a full disk (or a store that reached the most it may hold), any other
+// failure to write, to read, or to open it at start.
+inline QString outOfSpace() { return QStringLiteral("The device is out of space: the change was not saved"); }
+inline QString storeNotWritten() { return QStringLiteral("The local store cannot be written"); }
+inline QString storeNotRead() { return QStringLiteral("The local store cannot be read"); }
+inline QString storeNotOpened() { return QStringLiteral("The local store cannot be opened"); }
+inline QString outOfSpaceAtOpen() { return QStringLiteral("The device is out of space: the local store cannot be opened"); }
 }  // namespace failure_text

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,8 +38,27 @@ constexpr int kSchemaVersion = 2;
 const QString kQueueTable = QStringLiteral("sync_queue");
 const QString kMetaTable = QStringLiteral("sync_meta");
 
+// Whether SQLite failed for want of room: a full disk, or a file that may grow no further
+// (SQLITE_FULL, "database or disk is full").
+bool outOfRoom(const QSqlError& error) {
+  return error.nativeErrorCode() == QLatin1String("13") ||
+         error.databaseText().contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
+}
+
+// Whether the statement `what` (its first words) only reads.
+bool onlyReads(const QString& what) {
+  return what.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || what == QLatin1String("table names") ||
+         what == QLatin1String("queue") || what == QLatin1String("version");
+}
+
+// SQLite's own words go to the log; the user is told what it means for them.
 [[noreturn]] void fail(const QString& what, const QSqlError& error) {
-  throw AppError(QStringLiteral("Local store: %1: %2").arg(what, error.text()));
+  const QString logged = QStringLiteral("Local store: %1: %2").arg(what, error.text());
+  qWarning().noquote() << logged;
+  const QString shown = outOfRoom(error)     ? failure_text::outOfSpace()
+                        : onlyReads(what)    ? failure_text::storeNotRead()
+                                             : failure_text::storeNotWritten();
+  throw AppError::withUserText(logged, shown);
 }
 
 void requireOpen(const LocalDatabaseService::Worker& w) {
@@ -474,13 +494,27 @@ QCoro::Task<> LocalDatabaseService::init() {
   try {
     co_await opening;
   } catch (const std::exception& e) {
-    // Start-up goes on without the store; the reason is kept for the user.
-    openError_ = userText(e);
+    // Start-up goes on without the store; the reason is kept for the user, in the program's words
+    // (SQLite's own are in the log).
+    qWarning().noquote() << "Local store did not open:" << errorText(e);
+    openError_ = userText(e) == failure_text::outOfSpace() ? failure_text::outOfSpaceAtOpen()
+                                                           : failure_text::storeNotOpened();
   } catch (...) {
-    openError_ = QStringLiteral("Local store: unknown failure");
+    openError_ = failure_text::storeNotOpened();
   }
   auto check = onWorker<bool>([](Worker& w) { return w.open; });
   open_ = co_await check;
+}
+
+QCoro::Task<> LocalDatabaseService::setLimitForTest(QString pragma, qint64 value) {
+  if (pragma != QLatin1String("max_page_count") && pragma != QLatin1String("query_only")) {
+    throw AppError(QStringLiteral("Local store: no such limit %1").arg(pragma));
+  }
+  auto task = onWorker<void>([pragma, value](Worker& w) {
+    requireOpen(w);
+    runSql(w.db(), QStringLiteral("PRAGMA %1 = %2").arg(pragma).arg(value));
+  });
+  co_await task;
 }
 
 // -------------------------------------------------------------------------------------------

@@ -18,7 +18,10 @@
 // Every row belongs to one shop; the lookups see only the rows of the shop asked for.
 //
 // The operations fail with AppError when the store is not open (init failed or never ran) or
-// SQLite refuses a statement; `init` never fails.
+// SQLite refuses a statement; `init` never fails. A refused statement is logged with SQLite's own
+// words, and its AppError tells the user what it means: "The device is out of space: the change
+// was not saved" (a full disk), "The local store cannot be written", or "The local store cannot
+// be read".
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,10 +61,17 @@ public:
   // tables, and keeps the reason in openError().
   QCoro::Task<> init();
   bool isOpen() const { return open_; }
-  // Why the last `init` left the store closed; empty when it opened.
+  // Why the last `init` left the store closed, for the user: "The local store cannot be opened",
+  // or "The device is out of space: the local store cannot be opened"; empty when it opened.
+  // SQLite's own words are in the log.
   QString openError() const { return openError_; }
   // The file path once `init` has chosen it.
   QString filePath() const { return path_; }
+  // Tests: sets one of SQLite's limits on the store's own connection, to stand for a full disk
+  // (`max_page_count`: the pages the file may grow to) or a store that cannot be written
+  // (`query_only`: 1). Other names are refused.
+  QCoro::Task<> setLimitForTest(QString pragma, qint64 value);
+
 
   // --- Records pulled from the server ----------------------------------------------------
   // Stores the pulled records of one table in one transaction: each record (a JSON object with

@@ -189,8 +189,8 @@ private Q_SLOTS:
     QCOMPARE(v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE '%layout1%'")), QStringList());
   }
 
-  // A disk that fills up while the first start makes the tables leaves the store closed with
-  // the disk's error, never open without its tables.
+  // A disk that fills up while the first start makes the tables leaves the store closed, never
+  // open without its tables, and says so.
   void aFullDiskAtTheFirstStartLeavesTheStoreClosed() {
     const QString folder = nextFolder();
     QDir().mkpath(folder);
@@ -207,7 +207,8 @@ private Q_SLOTS:
     std::signal(SIGXFSZ, previousSignal);
 
     QVERIFY(!store.isOpen());
-    QVERIFY2(store.openError().startsWith(QStringLiteral("Local store: ")), qPrintable(store.openError()));
+    // In the program's words; SQLite's own are in the log.
+    QCOMPARE(store.openError(), QStringLiteral("The local store cannot be opened"));
     const auto failure = failureOf(store.getPendingQueue(1));
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: Local store is not available"));
@@ -306,6 +307,44 @@ private Q_SLOTS:
     const Json copy = run(store.getByClientUuid(items, QStringLiteral("c"), 7));
     COMPARE_JSON(copy, parse(R"j({"id":3,"name":"Tent (big)","_client_uuid":"c","_server_id":3,
                                  "_sync_status":"pending_update"})j"));
+  }
+
+  // SQLite's words go to the log; the user is told what a failed write means for them, and
+  // nothing of the change is kept.
+  void storeFailuresAreToldInTheProgramsWords_data() {
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("out of space") << "max_page_count" << "The device is out of space: the change was not saved"
+                                  << "database or disk is full";
+    QTest::newRow("cannot be written") << "query_only" << "The local store cannot be written" << "readonly";
+  }
+  void storeFailuresAreToldInTheProgramsWords() {
+    QFETCH(QString, limit);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    run(store.saveLocalRow(t, QStringLiteral("u"), parse(R"({"name":"A"})"), QStringLiteral("pending_create"), std::nullopt, 1));
+    FileView v(store.filePath());
+    run(store.setLimitForTest(limit, limit == QLatin1String("query_only") ? 1 : v.scalar("PRAGMA page_count").toLongLong()));
+    Json big = Json::object();
+    big["name"] = std::string(200000, 'x');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto failure = attempt == 0 ? failureOf(store.saveLocalRow(t, QStringLiteral("v"), big, QStringLiteral("pending_create"),
+                                                                        std::nullopt, 1))
+                                        : failureOf(store.saveAndEnqueue(t, QStringLiteral("v"), big,
+                                                                         QStringLiteral("pending_create"), std::nullopt,
+                                                                         QStringLiteral("create"), big, 1));
+      QVERIFY(failure);
+      QCOMPARE(failure->userText(), shown);
+      QVERIFY2(failure->text().startsWith(QStringLiteral("Exception: Local store: ")), qPrintable(failure->text()));
+      QVERIFY2(failure->text().contains(logged), qPrintable(failure->text()));
+    }
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers").toInt(), 1);
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM sync_queue").toInt(), 0);
+    QVERIFY(failureOf(store.setLimitForTest(QStringLiteral("journal_mode"), 0)));
   }
 
   // A local copy and its queued operation are kept together or not at all.
