@@ -284,10 +284,10 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   const auto refused = reply_body::refuseAbove(reply, size);
 
   auto waiting = reply_silence::waitForReply(reply);
-  const bool answered = co_await waiting;
+  const reply_silence::Ending ending = co_await waiting;
   if ((scoped && scope.isNull()) || session.isNull()) throw AppError(kRequestStopped);
   if (reply_body::tooLarge(refused, reply, size)) throw AppError(reply_limit::text());
-  if (!answered) throw AppError(reply_silence::text());
+  if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
   const QNetworkReply::NetworkError error = reply->error();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -18,8 +18,9 @@
 // A creation (an operation that expects 201) counts as done on 200 or 201 whatever the body: it
 // answers null when the body is not the record it expected, so that a stored record is never
 // reported as failed (and stored again by a second try).
-// Each request runs on a connection of its own. It has no time limit of its own, but fails with
-// "The server did not answer" once no byte has moved for reply_silence::limit(), and a sign-out
+// Each request runs on a connection of its own. It fails with "The server did not answer" once no
+// byte has moved for reply_silence::limit(), and with "The server answered too slowly" once it has
+// fallen behind reply_silence::pace() (a server that drips its reply); a sign-out
 // (AuthService::clearSession) ends it with "The request was stopped". A request that carries a body
 // (and every POST) is never re-sent by the HTTP stack, so a lost reply cannot create a record twice.
 //
@@ -364,7 +365,8 @@ private:
   static QCoro::Task<Reply> httpPut(QString url, QByteArray body, Headers headers);
   static QCoro::Task<Reply> httpDelete(QString url, Headers headers);
   // A request whose `scope` object goes away is aborted and fails; a request that hears no
-  // byte for reply_silence::limit() fails with "The server did not answer"; a reply larger than
+  // byte for reply_silence::limit() fails with "The server did not answer", one that falls behind
+  // reply_silence::pace() with "The server answered too slowly"; a reply larger than
   // the limit of `size` fails with reply_limit::text().
   static QCoro::Task<Reply> send(QByteArray verb, QString url, Headers headers,
                                  std::optional<QByteArray> body, QPointer<QObject> scope = {},

@@ -162,9 +162,9 @@ QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body, QPointer<Q
   QNetworkReply* reply = manager->post(request, body);
   reply_silence::endWith(reply, owner);
   auto waiting = reply_silence::waitForReply(reply);
-  const bool answered = co_await waiting;
+  const reply_silence::Ending ending = co_await waiting;
   if (owned && owner.isNull()) throw AppError(DesktopAuthService::stoppedText());
-  if (!answered) throw AppError(reply_silence::text());
+  if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());
   ExchangeReply out;

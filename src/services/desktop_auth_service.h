@@ -29,7 +29,8 @@ public:
   //   refused: Google sends `error` instead);
   // - "Server auth failed: " and the status, a blank and the reply's text on any status but 200;
   // - the HTTP client's own text (kind Network) when the shop server cannot be reached;
-  // - "The server did not answer" when the exchange hears no byte for reply_silence::limit();
+  // - "The server did not answer" when the exchange hears no byte for reply_silence::limit(), and
+  //   "The server answered too slowly" when it falls behind reply_silence::pace();
   // - stoppedText() when `owner` (the page's Cancel) goes while the browser or the exchange is
   //   waited for: the listener closes and the exchange is aborted;
   // - kind Format or Type when the 200 reply is not JSON or not a JSON object.

@@ -1,7 +1,9 @@
 #include "services/reply_silence.h"
 
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QTimer>
+#include <algorithm>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace reply_silence {
@@ -11,31 +13,83 @@ std::chrono::milliseconds& limitSlot() {
   static std::chrono::milliseconds value{60000};
   return value;
 }
+
+Pace& paceSlot() {
+  static Pace value;
+  return value;
+}
 }  // namespace
 
 std::chrono::milliseconds limit() { return limitSlot(); }
 void setLimit(std::chrono::milliseconds value) { limitSlot() = value; }
 
-QCoro::Task<bool> waitForReply(QNetworkReply* reply) {
-  if (reply->isFinished()) co_return true;
-  bool silent = false;
+Pace pace() { return paceSlot(); }
+void setPace(Pace value) {
+  value.bytesPerSecond = std::max<qint64>(value.bytesPerSecond, 1);
+  paceSlot() = value;
+}
+
+QString textFor(Ending ending) {
+  switch (ending) {
+    case Ending::Silent:
+      return text();
+    case Ending::TooSlow:
+      return slowText();
+    case Ending::Finished:
+      break;
+  }
+  return QString();
+}
+
+QCoro::Task<Ending> waitForReply(QNetworkReply* reply) {
+  if (reply->isFinished()) co_return Ending::Finished;
+  Ending ending = Ending::Finished;
+  const auto end = [reply, &ending](Ending why) {
+    if (ending != Ending::Finished) return;
+    ending = why;
+    reply->abort();
+  };
+
   QTimer silence;
   silence.setSingleShot(true);
   silence.setInterval(limit());
-  QObject::connect(&silence, &QTimer::timeout, reply, [reply, &silent] {
-    silent = true;
-    reply->abort();
+  QObject::connect(&silence, &QTimer::timeout, reply, [end] { end(Ending::Silent); });
+
+  // The pace: the time a request has used against the time its bytes so far allow it.
+  const Pace allowed = pace();
+  QElapsedTimer clock;
+  clock.start();
+  qint64 received = 0;
+  qint64 sent = 0;
+  QTimer behind;
+  behind.setSingleShot(true);
+  QObject::connect(&behind, &QTimer::timeout, reply, [&] {
+    const qint64 earnedMs = (received + sent) * 1000 / allowed.bytesPerSecond;
+    const qint64 leftMs = allowed.allowance.count() + earnedMs - clock.elapsed();
+    if (leftMs <= 0) {
+      end(Ending::TooSlow);
+    } else {
+      behind.start(int(std::min<qint64>(leftMs, std::numeric_limits<int>::max())));
+    }
   });
-  const auto heard = [&silence] { silence.start(); };
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, heard);
-  QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, heard);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, heard);
+
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, [&silence, &received](qint64 bytes, qint64) {
+    received = std::max(received, bytes);
+    silence.start();
+  });
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, [&silence, &sent](qint64 bytes, qint64) {
+    sent = std::max(sent, bytes);
+    silence.start();
+  });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, [&silence] { silence.start(); });
   silence.start();
+  behind.start(int(std::min<qint64>(allowed.allowance.count(), std::numeric_limits<int>::max())));
   auto watched = qCoro(reply);  // the wrapper outlives the wait
   auto finishing = watched.waitForFinished();
   co_await finishing;
   silence.stop();
-  co_return !silent;
+  behind.stop();
+  co_return ending;
 }
 
 void endWith(QNetworkReply* reply, QObject* owner) {

@@ -56,10 +56,10 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   // And, like theirs, refused when it is larger than any page can use.
   const auto refused = reply_body::refuseAbove(reply, reply_limit::Size::Ordinary);
   auto waiting = reply_silence::waitForReply(reply);
-  const bool answered = co_await waiting;
+  const reply_silence::Ending ending = co_await waiting;
   if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
   if (reply_body::tooLarge(refused, reply, reply_limit::Size::Ordinary)) throw AppError(reply_limit::text());
-  if (!answered) throw AppError(reply_silence::text());
+  if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());

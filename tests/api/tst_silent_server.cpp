@@ -1,7 +1,8 @@
 // Every request the program sends to the shop server, against a server that takes the request and
 // never answers: each ends after the silence limit with "The server did not answer" (the unread
-// count with its 0) and leaves no connection open; and a sign-out ends every request of the
-// session at once.
+// count with its 0) and leaves no connection open; against a server that drips its reply a byte
+// at a time, each ends once it falls behind the pace with "The server answered too slowly"; and a
+// sign-out ends every request of the session at once.
 #include <QElapsedTimer>
 #include <QTest>
 #include <functional>
@@ -111,6 +112,57 @@ private Q_SLOTS:
   void cleanup() {
     delete server_;
     server_ = nullptr;
+  }
+
+  // The server drips its reply: a byte every 40 ms (every 30 s in life, the pace scaled to match).
+  // Each request ends once its allowance has passed, counted from when the server has it, long
+  // before the reply would be complete, and closes its connection.
+  void everyRequestEndsWhenTheServerDrips_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("seen");
+    const QString slow = QStringLiteral("Exception: ") + reply_silence::slowText();
+    for (int i = 0; i < int(requests().size()); ++i) {
+      const char* name = requests()[size_t(i)].first;
+      QTest::newRow(name) << i << (QByteArray(name) == "support unread count" ? QStringLiteral("0") : slow);
+    }
+  }
+  void everyRequestEndsWhenTheServerDrips() {
+    QFETCH(int, index);
+    QFETCH(QString, seen);
+    constexpr int kAllowanceMs = 400;
+    constexpr int kDripMs = 40;
+    constexpr int kBody = 3000;  // two minutes of dripping
+    server_->setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
+      Reply drip = Reply::json(200, r.path().endsWith("/unread-count") ? QByteArray(R"({"unread":7})") : QByteArray("{}"));
+      drip.body += QByteArray(kBody, ' ');
+      drip.dripMs = kDripMs;
+      return drip;
+    });
+    QElapsedTimer sinceRequest;
+    const auto hook = connect(server_, &FakeShopServer::requestReceived, this, [&sinceRequest] { sinceRequest.start(); });
+    const auto pace = reply_silence::pace();
+    reply_silence::setPace({std::chrono::milliseconds(kAllowanceMs), 8192});
+    const QString outcome = requests()[size_t(index)].second();
+    const qint64 took = sinceRequest.elapsed();
+    disconnect(hook);
+    reply_silence::setPace(pace);
+    QCOMPARE(outcome, seen);
+    QCOMPARE(server_->requests().size(), 1);
+    QVERIFY2(took < kAllowanceMs + 10000 && took < kBody * kDripMs / 4, qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+  }
+
+  // A reply that keeps the pace is never cut, however long it takes: here 600 bytes at a byte
+  // every 5 ms (3 s) against an allowance of 300 ms and 20 bytes a second.
+  void aReplyThatKeepsThePaceIsNotCut() {
+    Reply drip = Reply::json(200, QByteArray("[") + QByteArray(598, ' ') + "]");
+    drip.dripMs = 5;
+    server_->enqueue(drip);
+    const auto pace = reply_silence::pace();
+    reply_silence::setPace({std::chrono::milliseconds(300), 20});
+    const QString outcome = outcomeOf(ApiService::fetchItems());
+    reply_silence::setPace(pace);
+    QCOMPARE(outcome, QStringLiteral("a reply"));
   }
 
   void everyRequestEndsAfterTheSilenceLimit_data() {

@@ -258,6 +258,20 @@ void FakeShopServer::send(QTcpSocket* socket, const Reply& reply) {
   }
   head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
+  if (reply.dripMs > 0) {
+    socket->write(head);
+    // The timer belongs to the socket: it stops when the program gives the connection up.
+    auto* drip = new QTimer(socket);
+    QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, body = reply.body, at = qsizetype(0)]() mutable {
+      if (at < body.size()) socket->write(body.mid(at++, 1));
+      if (at >= body.size()) {
+        drip->stop();
+        socket->disconnectFromHost();
+      }
+    });
+    drip->start(reply.dripMs);
+    return;
+  }
   socket->write(head + (reply.cutBodyAt >= 0 ? reply.body.left(reply.cutBodyAt) : reply.body));
   socket->disconnectFromHost();
 }

@@ -52,6 +52,9 @@ struct Reply {
   // When 0 or more: the head announces the whole body, but only this many of its bytes are sent
   // before the connection closes (a connection lost during the reply).
   int cutBodyAt = -1;
+  // When above 0: the head (announcing the whole body) at once, then the body one byte every this
+  // many milliseconds, and the connection closed after the last (a server that drips its reply).
+  int dripMs = 0;
 
   static Reply json(int status, const QByteArray& body);
   static Reply json(int status, const Json& body);

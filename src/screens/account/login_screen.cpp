@@ -421,8 +421,9 @@ QCoro::Task<> LoginScreen::login() {
     if (self) {
       if (e.kind() == AppError::Kind::Exception && e.message() == session_requests::stoppedText()) {
         setError(std::nullopt);  // cancelled by the user: nothing to report
-      } else if (e.kind() == AppError::Kind::Exception && e.message() == reply_silence::text()) {
-        setError(reply_silence::text());
+      } else if (e.kind() == AppError::Kind::Exception &&
+                 (e.message() == reply_silence::text() || e.message() == reply_silence::slowText())) {
+        setError(e.message());
       } else {
         setError(QStringLiteral("Network error: ") + e.userText());
       }

@@ -79,9 +79,9 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
   QNetworkReply* reply = manager->post(request, bytes);
   if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
   auto finishing = reply_silence::waitForReply(reply);
-  const bool answered = co_await finishing;
+  const reply_silence::Ending ending = co_await finishing;
   if (scoped && scope.isNull()) throw AppError(stoppedText());
-  if (!answered) throw AppError(reply_silence::text());
+  if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::network(reply->errorString());

@@ -31,7 +31,8 @@ struct Reply {
 // POST <base>/login with {"email", "password"} (both as given), "Content-Type" and "Accept"
 // application/json and no Authorization header. Answers any reply that arrives; fails with
 // AppError of kind Network (the HTTP client's own text) when none does, with "The server did not
-// answer" when no byte arrives for reply_silence::limit(), and with kSignInStopped when `scope`
+// answer" when no byte arrives for reply_silence::limit(), with "The server answered too slowly"
+// when it falls behind reply_silence::pace(), and with kSignInStopped when `scope`
 // goes away first (the page's Cancel).
 QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> scope = {});
 inline QString stoppedText() { return QStringLiteral("The sign-in was cancelled"); }
