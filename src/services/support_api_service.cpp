@@ -28,6 +28,9 @@ struct SupportReply {
 };
 
 QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::optional<QByteArray> body) {
+  // Every support request belongs to the session: without one (it has ended, and the ending of a
+  // request started another) nothing is sent.
+  if (!AuthService::hasToken()) throw AppError(QStringLiteral("The request was stopped"));
   std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
       new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
   QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};

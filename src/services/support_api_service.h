@@ -4,7 +4,8 @@
 // client itself: a server that cannot be reached fails with the HTTP client's own text (no
 // "No Internet Connection", no badge). Like the REST client's, a request that hears no byte for
 // reply_silence::limit() fails with "The server did not answer", one that falls behind
-// reply_silence::pace() with "The server answered too slowly", and a sign-out ends it.
+// reply_silence::pace() with "The server answered too slowly", a sign-out ends it, and nothing is
+// sent while no session is held.
 //
 // Failures are AppError: kind Exception with the operation's message on a status it does not
 // accept (and for silence or a sign-out), kind Network when no reply arrived, kind Format when the

@@ -212,10 +212,20 @@ private Q_SLOTS:
     QVERIFY(clock.elapsed() < kServerSilenceMs / 4);
     QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
 
-    // The requests that follow are not touched by the sign-out that came before them.
+    // Without a session nothing that needs its token is sent: not the REST client's requests, not
+    // the support client's.
     server_->clearReplies();
+    server_->clearRequests();
     server_->setDefaultReply(Reply::json(200, QByteArray("[]")));
+    QCOMPARE(outcomeOf(ApiService::fetchItems()), stopped);
+    QCOMPARE(outcomeOf(SupportApiService::fetchMessages(42)), stopped);
+    QCOMPARE(outcomeOf(SupportApiService::fetchUnreadCount()), QStringLiteral("0"));
+    QVERIFY(server_->requests().isEmpty());
+
+    // The requests of the next session are not touched by the sign-out that came before them.
+    api_test::run(AuthService::saveSession(QStringLiteral("tok-2"), Json{{"id", 1}, {"tenant_id", 2}}));
     QCOMPARE(outcomeOf(ApiService::fetchItems()), QStringLiteral("a reply"));
+    QCOMPARE(server_->lastRequest().header("Authorization"), QByteArray("Bearer tok-2"));
   }
 };
 

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -626,6 +627,52 @@ private Q_SLOTS:
     QCOMPARE(f.server.peakOpenConnections(), 1);
     QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
     QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
+    QCOMPARE(button->unreadCount(), 0);
+    f.shop.install(f.server);
+  }
+
+  // The chat is closed while the unread count is on its way, so the button asks again once that
+  // count has ended; then the shop signs out. The sign-out ends the count, and the count asked
+  // again after it is never sent (there is no session, no token to send): nothing of the session
+  // is left waiting on a silent server.
+  void aSignOutEndsTheCountTheClosedChatAskedAgain() {
+    f.newCase();
+    f.server.setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
+      const QByteArray p = r.path();
+      if (p == "/api/settings/support/unread-count") {
+        Reply silent = Reply::json(200, QByteArray(R"({"unread": 4})"));
+        silent.delayMs = 20000;
+        return silent;
+      }
+      if (p == "/api/settings/support/conversation") return Reply::json(200, QByteArray(R"({"conversation": null})"));
+      if (p == "/api/settings/support/messages") return Reply::json(200, QByteArray(R"({"messages": []})"));
+      if (p == "/api/settings/support/mark-read") return Reply::json(200, QByteArray("{}"));
+      return std::nullopt;
+    });
+    const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
+    auto* frame = new QWidget();
+    AppFixture app(frame);
+    auto* button = new SupportChatButton(frame);
+    QVERIFY(QTest::qWaitFor([&] { return counts() == 1; }, 5000));  // the first count, on its way
+
+    QSignalSpy closed(button, &SupportChatButton::chatClosed);
+    auto opening = button->open();
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 5000));
+    auto* sheet = qobject_cast<SupportChatSheet*>(app.top()->content());
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 10000));
+    QVERIFY(app.navigator().pop());
+    QVERIFY(QTest::qWaitFor([&] { return closed.size() == 1; }, 5000));
+    QVERIFY(button->isRefreshing());
+    QCOMPARE(f.server.openConnections(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    run(AuthService::clearSession());
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(counts(), 1);
     QCOMPARE(button->unreadCount(), 0);
     f.shop.install(f.server);
   }
