@@ -10,6 +10,7 @@ AppActions standInAppActions() {
   };
   a.showShortcuts = [] {};
   a.syncNow = []() -> QCoro::Task<bool> { co_return false; };
+  a.syncProblem = [] { return QString(); };
   a.storePasswordSettings = [](const Json&) {};
   return a;
 }

@@ -27,6 +27,9 @@ struct AppActions {
   // skipped (another pass running, nobody signed in, offline) or failed. Used by F5 and
   // Ctrl+Shift+S. Stand-in: false.
   std::function<QCoro::Task<bool>()> syncNow;
+  // Why the pass that syncNow last answered false for did not complete, in the program's words
+  // (SyncManager::instance().lastProblem()); empty when there is nothing to say. Stand-in: empty.
+  std::function<QString()> syncProblem;
   // Keeps the PIN settings that the PIN guard fetched (SettingsCache::instance() as its
   // passwordSettings, without announcing a change). Stand-in: nothing.
   std::function<void(const Json& settings)> storePasswordSettings;

@@ -104,7 +104,9 @@ QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
   } catch (const std::exception&) {
     ok = false;
   }
-  snack(ok ? succeeded : failed);
+  // A failure says why, when the pass knows: "Sync failed: The server did not answer".
+  const QString problem = !ok && appActions().syncProblem ? appActions().syncProblem() : QString();
+  snack(ok ? succeeded : problem.isEmpty() ? failed : failed + QStringLiteral(": ") + problem);
   // The lists on screen show what the pass brought.
   if (!ok) co_return;
   CustomerChanges::instance().announce();

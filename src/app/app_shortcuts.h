@@ -10,7 +10,8 @@
 //   Ctrl+N            an empty rental form
 //   Ctrl+Shift+K, F1  the shortcut reference
 //   F5                sync pass: "Refreshing data...", then "Data refreshed" / "Refresh failed"
-//   Ctrl+Shift+S      sync pass: "Syncing...", then "Sync complete" / "Sync failed"
+//   Ctrl+Shift+S      sync pass: "Syncing...", then "Sync complete" / "Sync failed" (with the reason
+//                     after it when the pass gives one: "Sync failed: The server did not answer")
 //
 // Keys of the page on top, for the pages that offer them. Ctrl+Enter and Esc act on the form
 // the keyboard is in (ui::setFormKeys: its save and cancel buttons); the other keys find a

@@ -22,6 +22,7 @@ StartupSteps programStartupSteps() {
   appActions().checkForUpdate = [] { return checkForUpdateOffer(); };
   appActions().currentVersion = [] { return installedVersion(); };
   appActions().syncNow = [] { return SyncManager::instance().syncNow(); };
+  appActions().syncProblem = [] { return SyncManager::instance().lastProblem(); };
   appActions().storePasswordSettings = [](const Json& settings) {
     SettingsCache::instance().setPasswordSettings(settings);
   };

@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/app_error.h"
@@ -253,6 +254,7 @@ void SyncManager::Pass::requireCurrent() const {
 }
 
 QCoro::Task<> SyncManager::stopPass() {
+  passAgain_ = false;
   if (!syncing_) co_return;
   delete passScope_.data();  // aborts the pass's request
   auto idle = untilIdle();
@@ -332,8 +334,10 @@ void SyncManager::updateConnectivityFromResult(bool online) { online_ = online; 
 QCoro::Task<bool> SyncManager::syncNow() {
   if (syncing_) {
     syncLog(QStringLiteral("[SYNC] skip: already syncing"));
+    lastProblem_.clear();
     co_return false;
   }
+  lastProblem_.clear();
   const std::optional<QString>& token = AuthService::token();
   if (!token || token->isEmpty()) {
     syncLog(QStringLiteral("[SYNC] SKIP: no auth token (token is null or empty)"));
@@ -353,14 +357,20 @@ QCoro::Task<bool> SyncManager::syncNow() {
     ~Lower() {
       manager->syncing_ = false;
       delete manager->passScope_.data();
-      // Told after this pass has fully ended, never from inside it.
+      // Told after this pass has fully ended, never from inside it; work queued meanwhile goes out
+      // with the next pass.
       QMetaObject::invokeMethod(manager, [m = manager] { Q_EMIT m->passEnded(); }, Qt::QueuedConnection);
+      if (std::exchange(manager->passAgain_, false)) {
+        QMetaObject::invokeMethod(
+            manager, [m = manager] { spawn(m->syncNow(), QStringLiteral("[SYNC] pass")); }, Qt::QueuedConnection);
+      }
     }
   } lower{this};
 
   updateConnectivity();
   if (!online_) {
     syncLog(QStringLiteral("[SYNC] SKIP: offline"));
+    lastProblem_ = QStringLiteral("No Internet Connection");
     co_return false;
   }
 
@@ -379,6 +389,9 @@ QCoro::Task<bool> SyncManager::syncNow() {
     syncLog(QStringLiteral("[SYNC] ERROR: ") + failureText(failure));
     // C++ failures carry no stack trace; the line names the stage of the pass instead.
     syncLog(QStringLiteral("[SYNC] STACK: in the ") + stage);
+    lastProblem_ = userText(failure);
+    // A notice, not the server's page: a reply's body quoted in a refusal is cut short.
+    if (lastProblem_.size() > 200) lastProblem_ = lastProblem_.left(200) + QStringLiteral("...");
     co_return false;
   }
   const QDateTime now = Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime();
@@ -393,7 +406,7 @@ QCoro::Task<qint64> SyncManager::enqueueOperation(QString clientUuid, QString en
   auto queueing = LocalDatabaseService::instance().enqueue(clientUuid, entity, operation, std::move(payload), tenant,
                                                            label);
   const qint64 id = co_await queueing;
-  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+  passForQueuedWork();
   co_return id;
 }
 
@@ -404,8 +417,16 @@ QCoro::Task<qint64> SyncManager::saveAndQueue(QString table, QString clientUuid,
                                                                 serverId, operation, std::move(payload), tenantId,
                                                                 label);
   const qint64 id = co_await saving;
-  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
+  passForQueuedWork();
   co_return id;
+}
+
+void SyncManager::passForQueuedWork() {
+  if (syncing_) {
+    passAgain_ = true;
+    return;
+  }
+  spawn(syncNow(), QStringLiteral("[SYNC] pass"));
 }
 
 // --- Refused operations ------------------------------------------------------------------

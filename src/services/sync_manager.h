@@ -37,18 +37,25 @@ public:
   void readConnectivity();
 
   // One pass: true when the push and then the pull completed; false when the pass was skipped (a
-  // pass running, no session token, offline by a fresh check) or failed. Never fails.
+  // pass running, no session token, offline by a fresh check) or failed. Never fails. Every
+  // request of a pass ends within the REST client's limits (silence, pace, size), so a pass always
+  // ends and a later one can start.
   QCoro::Task<bool> syncNow();
+  // Why the pass that syncNow last answered for did not complete, in the program's words ("No
+  // Internet Connection", "The server did not answer", ...); empty when it completed, and when it
+  // was skipped because a pass was running or no one was signed in.
+  QString lastProblem() const { return lastProblem_; }
 
   // Queues an operation of the signed-in shop in the local store (`entity`: the record table,
   // `operation`: create, update, return or delete, `payload`: the object the server receives as
   // the operation's `data`, `label`: the record's name as the user knows it), then starts a pass
-  // without waiting for it. Answers the queue entry's id. Fails when the store cannot keep it.
+  // without waiting for it; while a pass runs (it may have read the queue already), another pass
+  // follows once it has ended. Answers the queue entry's id. Fails when the store cannot keep it.
   QCoro::Task<qint64> enqueueOperation(QString clientUuid, QString entity, QString operation, Json payload,
                                        QString label = QString());
 
   // Stores the local copy of a record and queues its operation in one transaction (both or
-  // neither), then starts a pass without waiting for it. Answers the queue entry's id.
+  // neither), then starts a pass as enqueueOperation does. Answers the queue entry's id.
   QCoro::Task<qint64> saveAndQueue(QString table, QString clientUuid, Json record, QString syncStatus,
                                    std::optional<qint64> serverId, QString operation, Json payload, qint64 tenantId,
                                    QString label = QString());
@@ -95,7 +102,7 @@ public:
   QCoro::Task<QString> discardRefused(qint64 entryId);
 
   // Stops the running pass, if any, and completes once it has ended (sign-out calls it): its
-  // requests are aborted and nothing more of it is stored.
+  // requests are aborted, nothing more of it is stored, and no pass follows it.
   QCoro::Task<> stopPass();
 
   // The last known connectivity: true when a connection is present or the check failed.
@@ -138,11 +145,15 @@ private:
   void updateConnectivity();
   void updateConnectivityFromResult(bool online);
   QCoro::Task<> firstPass();
+  // Starts a pass for work just queued: now, or once the running pass has ended.
+  void passForQueuedWork();
   QCoro::Task<> pushPending(Pass pass);
   QCoro::Task<> pullServer(Pass pass);
 
   bool online_ = true;
   bool syncing_ = false;
+  bool passAgain_ = false;  // work was queued during the running pass
+  QString lastProblem_;
   int refusedCount_ = 0;
   qint64 refusedTenant_ = -1;  // the shop refusedCount_ was counted for
   QPointer<QObject> passScope_;

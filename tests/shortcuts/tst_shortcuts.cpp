@@ -434,6 +434,11 @@ private Q_SLOTS:
                                           << QStringList{"Syncing...", "Sync failed"};
     QTest::newRow("Ctrl+Shift+S failed") << s << ctrlShift << "throws"
                                          << QStringList{"Syncing...", "Sync failed"};
+    // The pass says why it failed: the notice says it too.
+    QTest::newRow("Ctrl+Shift+S silent server") << s << ctrlShift << "false:The server did not answer"
+                                                << QStringList{"Syncing...", "Sync failed: The server did not answer"};
+    QTest::newRow("F5 offline") << f5 << 0 << "false:No Internet Connection"
+                                << QStringList{"Refreshing data...", "Refresh failed: No Internet Connection"};
   }
 
   void syncKeysShowTheirNotices() {
@@ -445,7 +450,9 @@ private Q_SLOTS:
     FakeSync sync;
     sync.answer = outcome == QLatin1String("true");
     sync.throws = outcome == QLatin1String("throws");
+    const QString problem = outcome.section(u':', 1);
     appActions().syncNow = [&sync] { return fakeSyncNow(&sync); };
+    appActions().syncProblem = [problem] { return problem; };
     AppFixture app(pageWithField(QStringLiteral("page")));
     AppShortcuts::attach(&app.root());
     SnackRecorder snacks(app.messenger());

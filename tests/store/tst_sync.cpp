@@ -364,6 +364,51 @@ private Q_SLOTS:
     QCOMPARE(run(SyncManager::instance().syncNow()), true);
   }
 
+  // A server that drips its reply a byte at a time (every 30 s in life, every 40 ms here, with the
+  // pace scaled down to match) holds no pass for ever: the pass ends within the pace's allowance,
+  // counted from when the server has the request, and says why. A customer created meanwhile is
+  // not left behind the pass that was running: the next pass starts by itself and, the server
+  // answering properly again, pushes it once.
+  void aDrippingServerEndsThePassAndTheNextOnePushes() {
+    const auto account = f.newCase();
+    const auto pace = reply_silence::pace();
+    constexpr int kAllowanceMs = 400;
+    reply_silence::setPace({std::chrono::milliseconds(kAllowanceMs), 8192});
+    Reply drip = Reply::json(200, pullReply("{}"));
+    drip.body += QByteArray(2000, ' ');  // 80 s of dripping
+    drip.dripMs = 40;
+    f.server.enqueue(drip);
+    QElapsedTimer sinceRequest;
+    const auto hook = connect(&f.server, &test_support::FakeShopServer::requestReceived, this,
+                              [&sinceRequest] { sinceRequest.start(); });
+    auto pass = SyncManager::instance().syncNow();
+    QVERIFY(f.server.waitForRequests(1));
+    QCOMPARE(f.server.requests().first().path(), QByteArray("/api/sync/pull"));
+    // Created while the dripping pull holds the pass: this pass read the queue before it.
+    const Json created = run(CustomersRepository::create("Bilal", "0300-1111111", "", "3520212345671",
+                                                         std::nullopt, "Lahore"));
+    QCOMPARE(run(std::move(pass)), false);
+    const qint64 took = sinceRequest.elapsed();
+    disconnect(hook);
+    reply_silence::setPace(pace);
+    QVERIFY2(took < kAllowanceMs + 10000, qPrintable(QString::number(took)));
+    QVERIFY(syncLog().join(u'\n').contains(QStringLiteral("[SYNC] ERROR: Exception: The server answered too slowly")));
+    QCOMPARE(SyncManager::instance().lastProblem(), QStringLiteral("The server answered too slowly"));
+
+    // The next pass follows by itself and pushes the customer once.
+    QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/sync/push").isEmpty(); }, 10000));
+    settle();
+    QVERIFY(SyncManager::instance().lastProblem().isEmpty());
+    const Json server = f.shop.records(account.tenantId, "customers");
+    QCOMPARE(server.size(), size_t(1));
+    COMPARE_JSON(server[0]["client_uuid"], created["_client_uuid"]);
+    QCOMPARE(f.shop.appliedSyncOperations(account.tenantId), 1);
+    QVERIFY(run(f.store().getPendingQueue(account.tenantId)).empty());
+    FileView v(f.store().filePath());
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ?", {account.tenantId}).toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
+  }
+
   // A pulled record never moves another shop's row, even under the same client uuid, and an id
   // sent as numeric text is that record on every pull.
   void pulledRecordsStayInTheirShop() {
