@@ -1,5 +1,6 @@
 #include "core/json_read.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -139,16 +140,61 @@ std::optional<long long> readWhole(const Json& value) {
 
 long long readWhole(const Json& value, long long fallback) { return readWhole(value).value_or(fallback); }
 
-std::optional<long long> readId(const Json& value) {
-  if (value.is_number_integer()) {
-    if (value.is_number_unsigned()) {
-      const auto u = value.get<std::uint64_t>();
-      if (u > std::uint64_t(std::numeric_limits<long long>::max())) return std::nullopt;
-      return (long long)u;
-    }
-    return value.get<std::int64_t>();
+std::optional<long long> idFromDigits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (!isDigit(c)) return std::nullopt;
   }
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n <= 0) return std::nullopt;
+  return n;
+}
+
+std::optional<long long> readId(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u == 0 || u > std::uint64_t(std::numeric_limits<long long>::max())) return std::nullopt;
+    return (long long)u;
+  }
+  if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n <= 0) return std::nullopt;
+    return n;
+  }
+  if (value.is_string()) return idFromDigits(value.get_ref<const std::string&>());
   return std::nullopt;
+}
+
+std::optional<QString> idProblem(const Json& value) {
+  if (readId(value)) return std::nullopt;
+  const QString notAbove = QStringLiteral("is not above 0");
+  const QString tooLarge = QStringLiteral("is too large");
+  const QString notWhole = QStringLiteral("is not a whole number");
+  const QString notNumber = QStringLiteral("is not a number");
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() == 0 ? notAbove : tooLarge;
+  if (value.is_number_integer()) return notAbove;
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (!std::isfinite(d)) return notNumber;
+    if (d != std::trunc(d)) return notWhole;
+    if (std::abs(d) >= 9223372036854775808.0) return d < 0 ? notAbove : tooLarge;
+    return d <= 0 ? notAbove : notWhole;  // 2.0: written as a number with a fraction
+  }
+  if (value.is_string()) {
+    const std::string& s = value.get_ref<const std::string&>();
+    const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    if (!s.empty() && std::all_of(s.begin(), s.end(), isDigit)) {
+      return std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; }) ? notAbove : tooLarge;
+    }
+    if (const std::optional<long long> whole = parseWhole(QStringView(text)); whole && *whole <= 0) return notAbove;
+    if (const std::optional<double> d = parseDecimal(QStringView(text))) {
+      if (*d <= 0) return notAbove;
+      if (text.contains(u'.') || text.contains(u'e') || text.contains(u'E')) return notWhole;
+    }
+    return notNumber;
+  }
+  return notNumber;
 }
 
 std::optional<long long> readId(const Json& object, const char* key) { return readId(member(object, key)); }

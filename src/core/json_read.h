@@ -3,7 +3,8 @@
 // - amounts and counts are read from the value's text form, so 12, 12.0 and "12" all count;
 //   anything missing, unreadable or not finite counts as 0;
 // - whole numbers refuse a fraction ("2.0" and 2.0 are not whole);
-// - record ids are JSON integers only;
+// - a record id is a positive whole number, as a JSON integer or a text of digits ("103");
+//   anything else (0, -5, 2.0, "2.0", " 7", a number beyond 2^63-1) names no record;
 // - record flags count only when they are JSON true (isTrueOrOne also takes 1); the shop's
 //   settings flags (shown, required, the PIN rules, print switches) are read by isFlagOn, the
 //   one reading every page and cache shares.
@@ -33,9 +34,16 @@ double readAmount(const Json& object, const char* key);
 std::optional<long long> readWhole(const Json& value);
 long long readWhole(const Json& value, long long fallback);
 
-// A record id: a JSON integer only.
+// A record id: a JSON integer above 0, or a text of digits alone that reads as one ("103", "007");
+// nothing for anything else. The one rule of the program: the sync pull, the list pages, the
+// recycle bin and the forms read ids by it.
 std::optional<long long> readId(const Json& value);
 std::optional<long long> readId(const Json& object, const char* key);
+// The same for a text of digits as it stands (a string's content, or an integer's digits).
+std::optional<long long> idFromDigits(std::string_view text);
+// Why a value names no record, to follow the value in a message: "is not above 0", "is too
+// large", "is not a whole number" or "is not a number"; nothing when readId reads it.
+std::optional<QString> idProblem(const Json& value);
 
 // JSON true only.
 bool isTrue(const Json& value);

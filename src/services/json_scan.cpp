@@ -177,19 +177,25 @@ double amountOf(Kind kind, std::string_view text) {
 }
 
 std::optional<long long> wholeOf(Kind kind, std::string_view text) {
-  if (kind == Kind::Integer) return idOf(kind, text);
+  if (kind == Kind::Integer) return integerOf(kind, text);
   if (kind == Kind::String) {
     return json_read::parseWhole(QStringView(QString::fromUtf8(text.data(), qsizetype(text.size()))));
   }
   return std::nullopt;
 }
 
-std::optional<long long> idOf(Kind kind, std::string_view text) {
+std::optional<long long> integerOf(Kind kind, std::string_view text) {
   if (kind != Kind::Integer) return std::nullopt;
   long long n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return n;
+}
+
+std::optional<long long> idOf(Kind kind, std::string_view text) {
+  // An integer's digits as sent, or a string's text: digits alone, above 0 ("-5" is no id).
+  if (kind != Kind::Integer && kind != Kind::String) return std::nullopt;
+  return json_read::idFromDigits(text);
 }
 
 namespace {

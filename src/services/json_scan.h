@@ -19,9 +19,11 @@ Kind kindOfJson(const Json& value);
 
 // The reading rules on a field's kind and text (a string's decoded text, a number's digits):
 // amount (0 when missing, unreadable or not finite), whole number (a JSON integer or a string
-// holding one), record id (a JSON integer only).
+// holding one), a JSON integer as it stands, and a record id (json_read::readId's rule: a JSON
+// integer above 0 or a text of digits).
 double amountOf(Kind kind, std::string_view text);
 std::optional<long long> wholeOf(Kind kind, std::string_view text);
+std::optional<long long> integerOf(Kind kind, std::string_view text);
 std::optional<long long> idOf(Kind kind, std::string_view text);
 
 // A block for a reply's text and the parser's padding (simdjson's padding after `size` bytes),

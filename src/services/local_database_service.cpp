@@ -32,8 +32,9 @@ struct LocalDatabaseService::Worker {
 
 namespace {
 
-// 1: a client uuid was unique across shops; 2: unique within a shop.
-constexpr int kSchemaVersion = 2;
+// 1: a client uuid was unique across shops; 2: unique within a shop; 3: a server id is unique
+// within a shop and table too.
+constexpr int kSchemaVersion = 3;
 
 const QString kQueueTable = QStringLiteral("sync_queue");
 const QString kMetaTable = QStringLiteral("sync_meta");
@@ -143,11 +144,26 @@ const QString kQueueSql = QStringLiteral(
 const QString kMetaSql =
     QStringLiteral("CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT)");
 
+// The three indexes of a record table; the one on server ids keeps a server id to one row of a
+// shop (rows without one are not counted).
+void createEntityIndexes(const QSqlDatabase& db, const QString& t) {
+  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_uuid ON %1 (client_uuid)").arg(t));
+  runSql(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_%1_server ON %1 (tenant_id, server_id)").arg(t));
+  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_sync ON %1 (sync_status)").arg(t));
+}
+
 void createEntityTable(const QSqlDatabase& db, const QString& t) {
   runSql(db, entityTableSql(t));
-  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_uuid ON %1 (client_uuid)").arg(t));
-  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_server ON %1 (server_id)").arg(t));
-  runSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_sync ON %1 (sync_status)").arg(t));
+  createEntityIndexes(db, t);
+}
+
+QSet<QString> tableNames(const QSqlDatabase& db) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) fail(QStringLiteral("table names"), q.lastError());
+  QSet<QString> present;
+  while (q.next()) present.insert(q.value(0).toString());
+  return present;
 }
 
 // The creation routine of a new file.
@@ -159,14 +175,9 @@ void createAllTables(const QSqlDatabase& db) {
 
 // A file of the first layout made client uuids unique across shops, so a pulled record of one
 // shop could take over another shop's row. Each record table is rebuilt with the uuid unique
-// within its shop; every row is kept as it is.
+// within its shop; every row is kept as it is. (Its indexes are made by the next step.)
 void upgradeToShopUniqueUuids(const QSqlDatabase& db) {
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) fail(QStringLiteral("table names"), q.lastError());
-  QSet<QString> present;
-  while (q.next()) present.insert(q.value(0).toString());
-  q.finish();
+  const QSet<QString> present = tableNames(db);
   for (const QString& t : LocalDatabaseService::entityTables()) {
     if (!present.contains(t)) continue;
     const QString old = t + QStringLiteral("_layout1");
@@ -177,7 +188,63 @@ void upgradeToShopUniqueUuids(const QSqlDatabase& db) {
                               "tenant_id, data, sync_status, local_updated_at, server_updated_at, is_deleted FROM %2")
                    .arg(t, old));
     runSql(db, QStringLiteral("DROP TABLE %1").arg(old));
-    createEntityTable(db, t);
+  }
+}
+
+// Files of the second layout could hold one server id on two rows of a shop (a pulled record that
+// carried another row's client uuid took that row over). Of each such group one row keeps the id:
+// one whose client uuid has queued operations, else the oldest; the others keep their data and
+// lose the id, and the shop's records are pulled again from the start, so that each row learns its
+// own id back. Then the index keeps server ids to one row.
+void giveServerIdsOneRowEach(const QSqlDatabase& db) {
+  const QSet<QString> present = tableNames(db);
+  const bool withQueue = present.contains(kQueueTable);
+  QSet<qint64> shops;
+  for (const QString& t : LocalDatabaseService::entityTables()) {
+    if (!present.contains(t)) continue;
+    runSql(db, QStringLiteral("DROP INDEX IF EXISTS idx_%1_server").arg(t));
+    QList<std::pair<QVariant, qint64>> groups;
+    {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!q.exec(QStringLiteral("SELECT tenant_id, server_id FROM %1 WHERE server_id IS NOT NULL "
+                                 "GROUP BY tenant_id, server_id HAVING COUNT(*) > 1")
+                      .arg(t))) {
+        fail(QStringLiteral("SELECT tenant_id, server_id"), q.lastError());
+      }
+      while (q.next()) groups.append({q.value(0), q.value(1).toLongLong()});
+    }
+    const QString queuedFirst = withQueue ? QStringLiteral("client_uuid IN (SELECT client_uuid FROM sync_queue) DESC, ")
+                                          : QString();
+    for (const auto& [tenant, serverId] : groups) {
+      QSqlQuery rows = prepared(db, QStringLiteral("SELECT id FROM %1 WHERE tenant_id IS ? AND server_id = ? ORDER BY %2id")
+                                        .arg(t, queuedFirst));
+      rows.bindValue(0, tenant);
+      rows.bindValue(1, serverId);
+      run(rows);
+      QList<qint64> ids;
+      while (rows.next()) ids.append(rows.value(0).toLongLong());
+      rows.finish();
+      for (qsizetype i = 1; i < ids.size(); ++i) {
+        QSqlQuery clear = prepared(db, QStringLiteral("UPDATE %1 SET server_id = NULL WHERE id = ?").arg(t));
+        clear.bindValue(0, ids[i]);
+        run(clear);
+      }
+      qWarning().noquote() << QStringLiteral("Local store: %1 rows of %2 of shop %3 held server id %4; row %5 keeps it, "
+                                             "the others lose it and the shop's records are pulled again")
+                                  .arg(ids.size())
+                                  .arg(t, tenant.toString())
+                                  .arg(serverId)
+                                  .arg(ids.value(0));
+      shops.insert(tenant.toLongLong());
+    }
+    createEntityIndexes(db, t);
+  }
+  if (!present.contains(kMetaTable)) return;
+  for (const qint64 shop : shops) {
+    QSqlQuery forget = prepared(db, QStringLiteral("DELETE FROM sync_meta WHERE key = ?"));
+    forget.bindValue(0, LocalDatabaseService::lastPullKey(shop));
+    run(forget);
   }
 }
 
@@ -275,13 +342,9 @@ Json queueEntry(QSqlQuery& q) {
   return e;
 }
 
-// The server id of a pulled record: its `id` as a JSON integer or as a text of a whole number
-// ("1" is the record 1, so it matches its row on every pull).
-std::optional<qint64> pulledServerId(const Json& record) {
-  const Json& id = json_read::member(record, "id");
-  if (id.is_string()) return json_read::readWhole(id);
-  return json_read::readId(id);
-}
+// The server id of a pulled record: its `id` read as every record id is ("1" is the record 1, so
+// it matches its row on every pull).
+std::optional<qint64> pulledServerId(const Json& record) { return json_read::readId(record, "id"); }
 
 // A pulled record's client uuid: a text that is not empty.
 bool hasPulledUuid(const Json& record) {
@@ -315,6 +378,10 @@ const QStringList& LocalDatabaseService::entityTables() {
       QStringLiteral("item_locations"), QStringLiteral("purchases"),
       QStringLiteral("savings_accounts")};
   return tables;
+}
+
+QString LocalDatabaseService::lastPullKey(qint64 tenantId) {
+  return QStringLiteral("last_pull_server_time:tenant_%1").arg(tenantId);
 }
 
 const QStringList& LocalDatabaseService::allTables() {
@@ -471,7 +538,8 @@ static void openFile(LocalDatabaseService::Worker& w, const QString& folder, con
         tx.commit();
       } else if (version < kSchemaVersion) {
         Transaction tx(db);
-        upgradeToShopUniqueUuids(db);
+        if (version < 2) upgradeToShopUniqueUuids(db);
+        giveServerIdsOneRowEach(db);
         runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
       }
@@ -530,19 +598,27 @@ std::optional<QString> LocalDatabaseService::pulledRecordRefusal(const Json& rec
   QString shown = json_read::textForm(id);
   if (id.is_string()) shown = u'"' + qstr(id.get<std::string>()) + u'"';
   if (shown.size() > 40) shown = shown.left(40) + QStringLiteral("...");
-  return QStringLiteral("id %1 is not a whole number").arg(shown);
+  return QStringLiteral("id %1 %2").arg(shown, json_read::idProblem(id).value_or(QString()));
 }
 
-QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint64 tenantId) {
+namespace {
+
+// An id or client uuid from the server as a refusal names it: cut short when long.
+QString shortId(const QString& text) { return text.size() > 40 ? text.left(40) + QStringLiteral("...") : text; }
+
+}  // namespace
+
+QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json records, qint64 tenantId) {
   checkedTable(table);
   if (!records.is_array()) throw AppError::type(QStringLiteral("Local store: the records are not a list"));
   const qint64 now = nowMs();
   // The records travel to the worker and are freed there, not on this thread.
   auto shared = std::make_shared<Json>(std::move(records));
-  auto task = onWorker<void>([table, shared, tenantId, now](Worker& w) {
+  auto task = onWorker<QStringList>([table, shared, tenantId, now](Worker& w) {
     requireOpen(w);
     QSqlDatabase db = w.db();
     Transaction tx(db);
+    QStringList refused;
 
     // Records whose client uuid still has queued operations keep their local changes.
     QSet<QString> queued;
@@ -566,23 +642,26 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
       while (q.next()) storedIds.insert(q.value(0).toLongLong());
     }
 
-    // The record's JSON text goes in as UTF-8 bytes, stored as text.
+    // The record's JSON text goes in as UTF-8 bytes, stored as text. A row of the same client
+    // uuid takes the record only when it has no server id or the same one (a record without an
+    // id leaves the row's id as it is).
     QSqlQuery upsert = prepared(
         db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, sync_status, "
                            "local_updated_at, server_updated_at, is_deleted) "
                            "VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), 'synced', ?, CAST(? AS TEXT), ?) "
-                           "ON CONFLICT(tenant_id, client_uuid) DO UPDATE SET server_id = excluded.server_id, "
+                           "ON CONFLICT(tenant_id, client_uuid) DO UPDATE SET "
+                           "server_id = COALESCE(excluded.server_id, %1.server_id), "
                            "data = excluded.data, sync_status = 'synced', "
                            "local_updated_at = excluded.local_updated_at, "
-                           "server_updated_at = excluded.server_updated_at, is_deleted = excluded.is_deleted")
+                           "server_updated_at = excluded.server_updated_at, is_deleted = excluded.is_deleted "
+                           "WHERE excluded.server_id IS NULL OR %1.server_id IS NULL "
+                           "OR %1.server_id = excluded.server_id")
                 .arg(table));
-    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE client_uuid = ? AND tenant_id = ?").arg(table));
+    QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, server_id FROM %1 WHERE client_uuid = ? AND tenant_id = ?").arg(table));
     QSqlQuery byServer = prepared(
-        db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? "
-                           "ORDER BY client_uuid IS NULL, id LIMIT 1")
-                .arg(table));
+        db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? LIMIT 1").arg(table));
     QSqlQuery update = prepared(
-        db, QStringLiteral("UPDATE %1 SET server_id = ?, client_uuid = CAST(? AS TEXT), tenant_id = ?, "
+        db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(?, server_id), client_uuid = CAST(? AS TEXT), tenant_id = ?, "
                            "data = CAST(? AS TEXT), sync_status = 'synced', local_updated_at = ?, "
                            "server_updated_at = CAST(? AS TEXT), "
                            "is_deleted = ? WHERE id = ?")
@@ -591,6 +670,22 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
         db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(server_id, ?), server_updated_at = CAST(? AS TEXT) "
                            "WHERE id = ?")
                 .arg(table));
+    QSqlQuery drop = prepared(db, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table));
+
+    // The row of a client uuid in this shop, and its server id.
+    const auto rowOfUuid = [&](const QString& uuid, std::optional<qint64>& row, std::optional<qint64>& serverId) {
+      byUuid.bindValue(0, uuid);
+      byUuid.bindValue(1, tenantId);
+      run(byUuid);
+      if (byUuid.next()) {
+        row = byUuid.value(0).toLongLong();
+        if (!byUuid.value(1).isNull()) serverId = byUuid.value(1).toLongLong();
+      }
+      byUuid.finish();
+    };
+    const auto uuidTaken = [](qint64 id, const QString& uuid, qint64 other) {
+      return QStringLiteral("id %1: its client_uuid %2 is the row of id %3").arg(id).arg(shortId(uuid)).arg(other);
+    };
 
     const QVariant nullUuid(QMetaType::fromType<QString>());
     for (const Json& record : *shared) {
@@ -631,38 +726,58 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
         upsert.bindValue(5, serverUpdatedAt);
         upsert.bindValue(6, deleted);
         run(upsert);
+        if (upsert.numRowsAffected() == 0) {
+          // The row of its client uuid is another record of the server.
+          std::optional<qint64> row;
+          std::optional<qint64> rowServerId;
+          rowOfUuid(*uuid, row, rowServerId);
+          refused << uuidTaken(*serverId, *uuid, rowServerId.value_or(0));
+          continue;
+        }
         if (serverId) storedIds.insert(*serverId);
         continue;
       }
 
-      std::optional<qint64> rowId;
-      QString rowUuid;
-      if (uuid) {
-        byUuid.bindValue(0, *uuid);
-        byUuid.bindValue(1, tenantId);
-        run(byUuid);
-        if (byUuid.next()) {
-          rowId = byUuid.value(0).toLongLong();
-          rowUuid = byUuid.value(1).toString();
-        }
-        byUuid.finish();
+      // The row of the record's client uuid, and the row that holds its server id.
+      std::optional<qint64> uuidRow;
+      std::optional<qint64> uuidRowServerId;
+      if (uuid) rowOfUuid(*uuid, uuidRow, uuidRowServerId);
+      if (uuidRow && uuidRowServerId && serverId && *uuidRowServerId != *serverId) {
+        refused << uuidTaken(*serverId, *uuid, *uuidRowServerId);
+        continue;
       }
-      if (!rowId && serverId) {
+      std::optional<qint64> serverRow;
+      QString serverRowUuid;
+      if (serverId) {
         byServer.bindValue(0, *serverId);
         byServer.bindValue(1, tenantId);
         run(byServer);
         if (byServer.next()) {
-          rowId = byServer.value(0).toLongLong();
-          rowUuid = byServer.value(1).toString();
+          serverRow = byServer.value(0).toLongLong();
+          serverRowUuid = byServer.value(1).toString();
         }
         byServer.finish();
       }
+      if (uuidRow && serverRow && *uuidRow != *serverRow) {
+        if (!serverRowUuid.isEmpty()) {
+          refused << QStringLiteral("id %1: held by the row of client_uuid %2").arg(*serverId).arg(shortId(serverRowUuid));
+          continue;
+        }
+        // The same record, stored by an earlier pull before its client uuid was known: the row of
+        // the client uuid takes its place.
+        drop.bindValue(0, *serverRow);
+        run(drop);
+        serverRow.reset();
+      }
 
+      const std::optional<qint64> rowId = uuidRow ? uuidRow : serverRow;
+      const QString rowUuid = uuidRow ? *uuid : serverRowUuid;
       if (rowId && !rowUuid.isEmpty() && queued.contains(rowUuid)) {
         learn.bindValue(0, optionalId(serverId));
         learn.bindValue(1, serverUpdatedAt);
         learn.bindValue(2, *rowId);
         run(learn);
+        if (serverId) storedIds.insert(*serverId);
         continue;
       }
       QSqlQuery& q = rowId ? update : upsert;
@@ -675,12 +790,15 @@ QCoro::Task<> LocalDatabaseService::replaceAll(QString table, Json records, qint
       q.bindValue(6, deleted);
       if (rowId) q.bindValue(7, *rowId);
       run(q);
+      if (serverId) storedIds.insert(*serverId);
     }
     tx.commit();
+    return refused;
     // The records are freed here on the worker, once the result has been handed back.
   });
   shared.reset();
-  co_await task;
+  QStringList refused = co_await task;
+  co_return refused;
 }
 
 // -------------------------------------------------------------------------------------------
@@ -862,22 +980,68 @@ QCoro::Task<Json> LocalDatabaseService::getByServerId(QString table, qint64 serv
 
 namespace {
 
+// A server id stays on the row that holds it under a client uuid of its own (ids only in the log).
+void logServerIdKept(const QString& table, qint64 serverId, qint64 holder, const QString& taker) {
+  qWarning().noquote() << QStringLiteral("Local store: server id %1 of %2 stays on row %3; %4 does not take it")
+                              .arg(serverId)
+                              .arg(table)
+                              .arg(holder)
+                              .arg(taker);
+}
+
+// Whether the row `rowId` may take `serverId` in its shop. A row of the shop that holds it without
+// a client uuid is the same record, stored by a pull before its uuid was known: it gives way (is
+// dropped). A row that holds it under a client uuid of its own keeps it (logged, ids only).
+bool mayTakeServerId(const QSqlDatabase& db, const QString& table, qint64 rowId, qint64 serverId) {
+  QSqlQuery holder = prepared(db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND id <> ? AND "
+                                                 "tenant_id IS (SELECT tenant_id FROM %1 WHERE id = ?)")
+                                      .arg(table));
+  holder.bindValue(0, serverId);
+  holder.bindValue(1, rowId);
+  holder.bindValue(2, rowId);
+  run(holder);
+  if (!holder.next()) return true;
+  const qint64 other = holder.value(0).toLongLong();
+  const bool ownUuid = !holder.value(1).isNull() && !holder.value(1).toString().isEmpty();
+  holder.finish();
+  if (ownUuid) {
+    logServerIdKept(table, serverId, other, QStringLiteral("row %1").arg(rowId));
+    return false;
+  }
+  QSqlQuery drop = prepared(db, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table));
+  drop.bindValue(0, other);
+  run(drop);
+  return true;
+}
+
+// The shop's row of a client uuid.
+std::optional<qint64> rowOf(const QSqlDatabase& db, const QString& table, const QString& clientUuid, qint64 tenantId) {
+  QSqlQuery q = prepared(db, QStringLiteral("SELECT id FROM %1 WHERE client_uuid = ? AND tenant_id = ?").arg(table));
+  q.bindValue(0, clientUuid);
+  q.bindValue(1, tenantId);
+  run(q);
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toLongLong();
+}
+
 // Writes the local copy of `clientUuid` in the shop's rows (see saveLocalRow); runs inside the
 // caller's transaction.
 void writeLocalRow(const QSqlDatabase& db, const QString& table, const QString& clientUuid, const QString& text,
                    const QString& syncStatus, const std::optional<qint64>& serverId, qint64 tenantId, qint64 now) {
-  QSqlQuery update = prepared(db, QStringLiteral("UPDATE %1 SET data = ?, sync_status = ?, local_updated_at = ?, "
-                                                 "server_id = COALESCE(?, server_id), "
-                                                 "is_deleted = 0 WHERE client_uuid = ? AND tenant_id = ?")
-                                      .arg(table));
-  update.bindValue(0, text);
-  update.bindValue(1, syncStatus);
-  update.bindValue(2, now);
-  update.bindValue(3, optionalId(serverId));
-  update.bindValue(4, clientUuid);
-  update.bindValue(5, tenantId);
-  run(update);
-  if (update.numRowsAffected() > 0) return;
+  if (const std::optional<qint64> row = rowOf(db, table, clientUuid, tenantId)) {
+    const bool takes = serverId && mayTakeServerId(db, table, *row, *serverId);
+    QSqlQuery update = prepared(db, QStringLiteral("UPDATE %1 SET data = ?, sync_status = ?, local_updated_at = ?, "
+                                                   "server_id = COALESCE(?, server_id), is_deleted = 0 WHERE id = ?")
+                                        .arg(table));
+    update.bindValue(0, text);
+    update.bindValue(1, syncStatus);
+    update.bindValue(2, now);
+    update.bindValue(3, takes ? optionalId(serverId) : optionalId(std::nullopt));
+    update.bindValue(4, *row);
+    run(update);
+    return;
+  }
+  bool serverIdFree = true;
   if (serverId) {
     // A pulled row that came without a client uuid takes this one.
     QSqlQuery adopt = prepared(db, QStringLiteral("UPDATE %1 SET client_uuid = ?, data = ?, sync_status = ?, "
@@ -893,11 +1057,20 @@ void writeLocalRow(const QSqlDatabase& db, const QString& table, const QString& 
     adopt.bindValue(5, tenantId);
     run(adopt);
     if (adopt.numRowsAffected() > 0) return;
+    // Held by the row of another client uuid: that row keeps it.
+    QSqlQuery held = prepared(db, QStringLiteral("SELECT id FROM %1 WHERE server_id = ? AND tenant_id = ?").arg(table));
+    held.bindValue(0, *serverId);
+    held.bindValue(1, tenantId);
+    run(held);
+    if (held.next()) {
+      serverIdFree = false;
+      logServerIdKept(table, *serverId, held.value(0).toLongLong(), QStringLiteral("a new local copy"));
+    }
   }
   QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, "
                                                  "sync_status, local_updated_at) VALUES (?, ?, ?, ?, ?, ?)")
                                       .arg(table));
-  insert.bindValue(0, optionalId(serverId));
+  insert.bindValue(0, serverIdFree ? optionalId(serverId) : optionalId(std::nullopt));
   insert.bindValue(1, clientUuid);
   insert.bindValue(2, tenantId);
   insert.bindValue(3, text);
@@ -978,15 +1151,26 @@ QCoro::Task<> LocalDatabaseService::markSynced(QString table, QString clientUuid
       if (!appliedEntryIds.contains(queued.value(0).toLongLong())) stillQueued = true;
     }
     queued.finish();
+    QList<qint64> rows;
+    {
+      QSqlQuery q = prepared(db, QStringLiteral("SELECT id FROM %1 WHERE client_uuid = ?%2")
+                                     .arg(table, tenantId ? QStringLiteral(" AND tenant_id = ?") : QString()));
+      q.bindValue(0, clientUuid);
+      if (tenantId) q.bindValue(1, *tenantId);
+      run(q);
+      while (q.next()) rows.append(q.value(0).toLongLong());
+    }
     QSqlQuery q = prepared(db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(?, server_id), "
                                               "sync_status = CASE WHEN ? THEN sync_status ELSE 'synced' END "
-                                              "WHERE client_uuid = ?%2")
-                                   .arg(table, tenantId ? QStringLiteral(" AND tenant_id = ?") : QString()));
-    q.bindValue(0, optionalId(serverId));
-    q.bindValue(1, stillQueued ? 1 : 0);
-    q.bindValue(2, clientUuid);
-    if (tenantId) q.bindValue(3, *tenantId);
-    run(q);
+                                              "WHERE id = ?")
+                                   .arg(table));
+    for (const qint64 row : rows) {
+      const bool takes = serverId && mayTakeServerId(db, table, row, *serverId);
+      q.bindValue(0, takes ? optionalId(serverId) : optionalId(std::nullopt));
+      q.bindValue(1, stillQueued ? 1 : 0);
+      q.bindValue(2, row);
+      run(q);
+    }
     tx.commit();
   });
   co_await task;

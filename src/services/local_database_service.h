@@ -55,6 +55,8 @@ public:
   static const QStringList& entityTables();
   // The fifteen tables, in the order they are checked at start.
   static const QStringList& allTables();
+  // The `sync_meta` key of a shop's last-pull server time.
+  static QString lastPullKey(qint64 tenantId);
 
   // Opens the file (creating the folder when it is missing) and makes sure every table exists.
   // Never fails: a failure (a full disk, say) leaves the store closed, never open without its
@@ -72,7 +74,6 @@ public:
   // (`query_only`: 1). Other names are refused.
   QCoro::Task<> setLimitForTest(QString pragma, qint64 value);
 
-
   // --- Records pulled from the server ----------------------------------------------------
   // Stores the pulled records of one table in one transaction: each record (a JSON object with
   // the server's `id` and usually `client_uuid`) updates the row of the same client uuid, else the
@@ -80,10 +81,15 @@ public:
   // client uuid still has queued operations keeps its local data (it only learns its server id).
   // A record with a non-null `deleted_at` is kept with `is_deleted` 1. A record that
   // pulledRecordRefusal() refuses is skipped.
-  QCoro::Task<> replaceAll(QString table, Json records, qint64 tenantId);
-  // Why a pulled record cannot be stored, or nothing when it can: its `id` must be a whole number
-  // (a JSON integer, or a text of one: "1" is the record 1), and a record without an id needs a
-  // client uuid. Without either it would be a new row on every pull.
+  // A server id belongs to one row of a shop and table. So a record is refused (and the rows stay
+  // as they are) when its client uuid is the row of another server id, or when its server id is
+  // held by the row of another client uuid; a row that holds its server id without a client uuid
+  // is the same record and gives way to the row of its client uuid. Answers why each refused
+  // record was not stored, with ids only ("id 5: its client_uuid u-1 is the row of id 9").
+  QCoro::Task<QStringList> replaceAll(QString table, Json records, qint64 tenantId);
+  // Why a pulled record cannot be stored, or nothing when it can: its `id` must be a record id
+  // (json_read::readId: a JSON integer above 0 or a text of digits, "1" being the record 1), and a
+  // record without an id needs a client uuid. Without either it would be a new row on every pull.
   static std::optional<QString> pulledRecordRefusal(const Json& record);
 
   // --- Metadata ------------------------------------------------------------------------------
@@ -121,7 +127,8 @@ public:
   QCoro::Task<Json> getByServerId(QString table, qint64 serverId, qint64 tenantId);
   // Stores a record as the local copy of `clientUuid` (keys beginning with "_" are dropped),
   // with the sync status given; `serverId` when the record exists on the server (a pulled row of
-  // that server id without a client uuid then becomes this copy).
+  // that server id without a client uuid then becomes this copy; the row of another client uuid
+  // keeps it, as with markSynced).
   QCoro::Task<> saveLocalRow(QString table, QString clientUuid, Json record, QString syncStatus,
                              std::optional<qint64> serverId, qint64 tenantId);
   // The local copy and its queued operation in one transaction: both are kept or neither.
@@ -132,7 +139,9 @@ public:
   // `tenantId`, when given, limits these to the rows of that shop.
   QCoro::Task<> deleteLocalRow(QString table, QString clientUuid, std::optional<qint64> tenantId = std::nullopt);
   // The server applied the operations `appliedEntryIds` of this record: it learns its server id
-  // and becomes `synced`, unless other operations of it are still queued.
+  // and becomes `synced`, unless other operations of it are still queued. A server id that another
+  // row of the shop holds under a client uuid of its own stays there (this row does not learn it);
+  // one held by a row without a client uuid (the same record, pulled before) moves here.
   QCoro::Task<> markSynced(QString table, QString clientUuid, std::optional<qint64> serverId,
                            QList<qint64> appliedEntryIds, std::optional<qint64> tenantId = std::nullopt);
 

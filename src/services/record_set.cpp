@@ -275,7 +275,7 @@ long long RecordSet::count(size_t record, int field) const {
   const Slot& slot = slots_[record * size_t(fieldCount_) + size_t(field)];
   if (!slot.own || Kind(slot.kind) != Kind::Integer) return 0;
   const Value v = value(record, field);
-  return json_scan::idOf(v.kind, v.text).value_or(0);
+  return json_scan::integerOf(v.kind, v.text).value_or(0);
 }
 
 bool RecordSet::matches(size_t record, std::string_view lowerNeedle) const {

@@ -85,7 +85,7 @@ public:
   // Exactly the string `word` (a number or flag never reads as one).
   bool stringIs(size_t record, int field, std::string_view word) const;
   // The reading rules of core/json_read.h: amount (0 when missing or unreadable), whole number,
-  // record id (a JSON integer only).
+  // record id (a JSON integer above 0 or a text of digits).
   double amount(size_t record, int field) const;
   std::optional<long long> whole(size_t record, int field) const;
   std::optional<long long> id(size_t record, int field) const;

@@ -72,7 +72,7 @@ public:
   // Exactly the string "word" (a number or flag never reads as a status word).
   bool stringIs(Field field, std::string_view word) const;
   // The reading rules of json_read on this field: amount (0 when missing or unreadable), whole
-  // number (JSON integer or a string holding one), record id (JSON integer only).
+  // number (JSON integer or a string holding one), record id (a JSON integer above 0 or a text of digits).
   double amount(Field field) const;
   std::optional<long long> whole(Field field) const;
   std::optional<long long> id() const;

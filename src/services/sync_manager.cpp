@@ -49,12 +49,22 @@ std::optional<QString> optionalString(const Json& object, const char* key) {
   return qstr(v.get_ref<const std::string&>());
 }
 
-std::optional<qint64> optionalInteger(const Json& object, const char* key) {
-  const Json& v = json_read::member(object, key);
-  if (v.is_null()) return std::nullopt;
-  const std::optional<long long> id = json_read::readId(v);
-  if (!id) throw AppError::type(QStringLiteral("The sync reply's %1 is not an integer").arg(QLatin1String(key)));
-  return *id;
+// A record id of a result: one that names no record (0, "x", 2.5) counts as none, so the record
+// keeps the id it has.
+std::optional<qint64> optionalId(const Json& object, const char* key) {
+  const std::optional<long long> id = json_read::readId(object, key);
+  if (!id) return std::nullopt;
+  return qint64(*id);
+}
+
+// Logs the pulled records of `entity` that were not stored, with why (ids only).
+void logRefused(const QString& entity, const QStringList& reasons) {
+  if (reasons.isEmpty()) return;
+  const qsizetype shown = std::min<qsizetype>(reasons.size(), 5);
+  QString line = QStringLiteral("[SYNC] REFUSED %1 pulled %2 record(s), not stored: ").arg(reasons.size()).arg(entity) +
+                 reasons.mid(0, shown).join(QStringLiteral("; "));
+  if (reasons.size() > shown) line += QStringLiteral("; and %1 more").arg(reasons.size() - shown);
+  syncLog(line);
 }
 
 const Json& requireObject(const Json& v, const char* what) {
@@ -148,7 +158,7 @@ QCoro::Task<PushOutcome> applyPush(LocalDatabaseService& store, const Json& queu
   for (const Json& r : listMember(reply, "results")) {
     requireObject(r, "result");
     const std::optional<QString> uuid = optionalString(r, "client_uuid");
-    PushResult result{uuid.value_or(QString()), optionalInteger(r, "server_id"), optionalString(r, "status")};
+    PushResult result{uuid.value_or(QString()), optionalId(r, "server_id"), optionalString(r, "status")};
     if (!uuid) continue;
     resultUuids.insert(*uuid);
     result.entry = firstUnanswered(*uuid, result.status);
@@ -283,9 +293,7 @@ const QStringList& SyncManager::pulledEntities() {
   return entities;
 }
 
-QString SyncManager::lastPullKey(qint64 tenantId) {
-  return QStringLiteral("last_pull_server_time:tenant_%1").arg(tenantId);
-}
+QString SyncManager::lastPullKey(qint64 tenantId) { return LocalDatabaseService::lastPullKey(tenantId); }
 
 QCoro::Task<qint64> SyncManager::currentTenant() {
   auto reading = AuthService::getUser();
@@ -592,7 +600,8 @@ QCoro::Task<QString> SyncManager::discardRefused(qint64 entryId) {
       Json records = Json::array();
       records.push_back(std::move(record));
       auto storing = store.replaceAll(table, std::move(records), tenant);
-      co_await storing;
+      const QStringList refused = co_await storing;
+      logRefused(table, refused);
     } else if (!stillQueued) {
       // The server has no such record (a creation it refused): nothing of it stays here.
       auto dropping = store.deleteLocalRow(table, uuid, tenant);
@@ -692,18 +701,16 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
       if (!LocalDatabaseService::pulledRecordRefusal(record)) kept.push_back(std::move(record));
     }
     records = std::move(kept);
-    const qsizetype shown = std::min<qsizetype>(reasons.size(), 5);
-    QString line = QStringLiteral("[SYNC] REFUSED %1 pulled %2 record(s), not stored: ").arg(reasons.size()).arg(entity) +
-                   reasons.mid(0, shown).join(QStringLiteral("; "));
-    if (reasons.size() > shown) line += QStringLiteral("; and %1 more").arg(reasons.size() - shown);
-    syncLog(line);
+    logRefused(entity, reasons);
   }
   for (const QString& entity : pulledEntities()) {
     const std::string name = entity.toStdString();
     if (!data.contains(name) || !data[name].is_array() || data[name].empty()) continue;
     pass.requireCurrent();
     auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
-    co_await storing;
+    const QStringList refused = co_await storing;
+    // Records that would have taken another record's row.
+    logRefused(entity, refused);
   }
   if (serverTime) {
     pass.requireCurrent();

@@ -91,15 +91,17 @@ private Q_SLOTS:
     QCOMPARE(recycle_bin_ui::formatDeletedAt(deletedAt), shown);
   }
 
-  // An id names a record only when it is a whole number that fits: a fraction or a number too
-  // large is never turned into another record's id.
+  // An id names a record only as every record id does: a JSON integer above 0 or a text of
+  // digits. A fraction, 2.0, 0, a negative number or a number too large is never turned into
+  // another record's id.
   void entryReading_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("name");
     QTest::addColumn<qlonglong>("id");  // -1: none
     QTest::addColumn<QString>("refusal");
     QTest::newRow("integer id") << R"({"id": 7, "name": "Drill"})" << "Drill" << 7LL << "";
-    QTest::newRow("a number without fraction") << R"({"id": 7.0})" << "Unknown" << 7LL << "";
+    QTest::newRow("7.0 names no record") << R"({"id": 7.0})" << "Unknown" << -1LL
+                                         << "Cannot be restored or deleted: its id 7.0 is not a whole number";
     QTest::newRow("a fraction names no record")
         << R"({"id": 1.9, "name": "Drill"})" << "Drill" << -1LL
         << "Cannot be restored or deleted: its id 1.9 is not a whole number";
@@ -108,11 +110,14 @@ private Q_SLOTS:
         << "Cannot be restored or deleted: its id 18446744073709551615 is too large";
     QTest::newRow("beyond 2^53 as a double") << R"({"id": 1e300})" << "Unknown" << -1LL
                                               << "Cannot be restored or deleted: its id 1e+300 is too large";
-    QTest::newRow("text id is no id") << R"({"id": "7", "name": null})" << "Unknown" << -1LL
-                                      << "Cannot be restored or deleted: its id 7 is not a number";
+    QTest::newRow("a text of digits") << R"({"id": "7", "name": null})" << "Unknown" << 7LL << "";
+    QTest::newRow("a text of a fraction") << R"({"id": "7.5"})" << "Unknown" << -1LL
+                                          << "Cannot be restored or deleted: its id 7.5 is not a whole number";
     QTest::newRow("an object is no id") << R"({"id": {"n": 1}, "name": 5})" << "5" << -1LL
                                         << "Cannot be restored or deleted: its id {n: 1} is not a number";
-    QTest::newRow("a negative integer") << R"({"id": -4})" << "Unknown" << -4LL << "";
+    QTest::newRow("a negative integer") << R"({"id": -4})" << "Unknown" << -1LL
+                                        << "Cannot be restored or deleted: its id -4 is not above 0";
+    QTest::newRow("zero") << R"({"id": 0})" << "Unknown" << -1LL << "Cannot be restored or deleted: its id 0 is not above 0";
     QTest::newRow("no id, no name") << R"({})" << "Unknown" << -1LL
                                     << "Cannot be restored or deleted: this entry has no id";
   }
@@ -322,7 +327,9 @@ private Q_SLOTS:
     f.server.setHandler({});
     f.server.setReply("GET", "/api/recycle-bin/items",
                       Reply::json(200, QByteArray(R"([{"name": "Ghost"}, {"id": 1.9, "name": "Fraction"},)"
-                                                  R"( {"id": 18446744073709551615, "name": "Huge"}, {"id": 1, "name": "Real"}])")));
+                                                  R"( {"id": 18446744073709551615, "name": "Huge"}, {"id": 1, "name": "Real"},)"
+                                                  R"( {"id": 2.0, "name": "Float"}, {"id": -3, "name": "Minus"},)"
+                                                  R"( {"id": 0, "name": "Zero"}, {"id": "1", "name": "Second"}])")));
     f.server.setReply("GET", "/api/recycle-bin/rentals", Reply::json(200, QByteArray("[]")));
     f.server.setReply("POST", "/api/recycle-bin/items/1/restore", Reply::json(200, QByteArray("{}")));
     AppFixture app;
@@ -331,6 +338,10 @@ private Q_SLOTS:
         {"Ghost", "Cannot be restored or deleted: this entry has no id"},
         {"Fraction", "Cannot be restored or deleted: its id 1.9 is not a whole number"},
         {"Huge", "Cannot be restored or deleted: its id 18446744073709551615 is too large"},
+        {"Float", "Cannot be restored or deleted: its id 2.0 is not a whole number"},
+        {"Minus", "Cannot be restored or deleted: its id -3 is not above 0"},
+        {"Zero", "Cannot be restored or deleted: its id 0 is not above 0"},
+        {"Second", "Cannot be restored or deleted: its id 1 is also another entry's"},
     };
     f.server.clearRequests();
     ui::RecordListView* list = screen->listView(0);
@@ -357,7 +368,9 @@ private Q_SLOTS:
     QVERIFY(list->visualRect(list->model()->index(0, 0)).height() > list->visualRect(list->model()->index(real, 0)).height());
     test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_refused_ids"));
 
-    for (const char* entry : {R"({"name": "Ghost"})", R"({"id": 1.9})", R"({"id": 18446744073709551615})"}) {
+    for (const char* entry : {R"({"name": "Ghost"})", R"({"id": 1.9})", R"({"id": 18446744073709551615})",
+                              R"({"id": 2.0, "name": "Float"})", R"({"id": -3, "name": "Minus"})",
+                              R"({"id": "1", "name": "Second"})"}) {
       run(screen->restore(0, Json::parse(entry)));
       run(screen->forceDelete(0, Json::parse(entry)));
     }

@@ -1,9 +1,16 @@
 // Applying a sync pull: any reply body is decoded as the pull decodes it, and its record lists
 // are stored as the pull stores them, into a store that already holds rows of two shops and
-// queued operations. Nothing may fault; a refused reply fails with the program's error.
+// queued operations. Nothing may fault; a refused reply fails with the program's error, and only
+// for a record or list of the wrong shape, never because SQLite refused to store it. Whatever the
+// ids and client uuids of the records, no two rows of a table and shop share a server id, and no
+// row is lost: every server id the store held is still held, and every client uuid of a row
+// without a server id is still there.
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,6 +27,52 @@
 namespace {
 
 LocalDatabaseService* store = nullptr;
+
+// A connection of its own on the store's file, to look at what the store keeps.
+QSqlDatabase view() {
+  const QString name = QStringLiteral("fuzz-view");
+  if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+  db.setDatabaseName(store->filePath());
+  db.open();
+  return db;
+}
+
+// The first column of a query's rows.
+QSet<QString> column(const QString& sql) {
+  QSqlQuery q(view());
+  q.setForwardOnly(true);
+  FUZZ_CHECK(q.exec(sql), "a look at the store");
+  QSet<QString> out;
+  while (q.next()) out.insert(q.value(0).toString());
+  return out;
+}
+
+// How the store's rows are found: by shop and server id, and by shop and client uuid for the rows
+// without a server id.
+struct Held {
+  QSet<QString> serverIds;
+  QSet<QString> loneUuids;
+};
+
+Held held() {
+  Held out;
+  for (const QString& t : SyncManager::pulledEntities()) {
+    out.serverIds += column(QStringLiteral("SELECT '%1:' || tenant_id || ':' || server_id FROM %1 "
+                                           "WHERE server_id IS NOT NULL").arg(t));
+    out.loneUuids += column(QStringLiteral("SELECT '%1:' || tenant_id || ':' || client_uuid FROM %1 "
+                                           "WHERE server_id IS NULL AND client_uuid IS NOT NULL").arg(t));
+  }
+  return out;
+}
+
+void checkNothingShared() {
+  for (const QString& t : SyncManager::pulledEntities()) {
+    FUZZ_CHECK(column(QStringLiteral("SELECT tenant_id FROM %1 WHERE server_id IS NOT NULL "
+                                     "GROUP BY tenant_id, server_id HAVING COUNT(*) > 1").arg(t)).isEmpty(),
+               "two rows of a shop with one server id");
+  }
+}
 
 // Runs a task to its end (QCoro::waitFor never returns from a task that fails) and rethrows its
 // failure.
@@ -79,14 +132,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Json& replyData = json_read::member(reply, "data");
   if (!replyData.is_object()) return 0;
+  const Held before = held();
   for (const QString& entity : SyncManager::pulledEntities()) {
     const Json& list = json_read::member(replyData, entity.toUtf8().constData());
     if (list.is_null()) continue;
     try {
       runTask(store->replaceAll(entity, list, tenant));
-    } catch (const AppError&) {
-      // A list or record of the wrong type is refused with the store's error.
+    } catch (const AppError& e) {
+      // A list or record of the wrong type, or nested too deeply, is refused with the store's
+      // error; SQLite never refuses what the store writes.
+      FUZZ_CHECK(e.kind() == AppError::Kind::Type || e.message().contains(QStringLiteral("nests too deeply")),
+                 qPrintable(e.text()));
     }
+  }
+  checkNothingShared();
+  const Held after = held();
+  FUZZ_CHECK(after.serverIds.contains(before.serverIds), "a server id the store held is gone");
+  for (const QString& uuid : before.loneUuids) {
+    const QString table = uuid.section(u':', 0, 0);
+    const QString tenantText = uuid.section(u':', 1, 1);
+    const QString clientUuid = uuid.section(u':', 2);
+    // It may have learned its server id since.
+    QSqlQuery q(view());
+    q.prepare(QStringLiteral("SELECT id FROM %1 WHERE tenant_id = ? AND client_uuid = ?").arg(table));
+    q.addBindValue(tenantText.toLongLong());
+    q.addBindValue(clientUuid);
+    FUZZ_CHECK(q.exec(), "a look at the store");
+    FUZZ_CHECK(after.loneUuids.contains(uuid) || q.next(), "a row without a server id is gone");
   }
   return 0;
 }

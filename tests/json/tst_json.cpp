@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/json_read.h"
 #include "core/json_write.h"
+#include "services/record_set.h"
 
 using namespace json_read;
 
@@ -209,12 +210,50 @@ private Q_SLOTS:
     if (readable) QCOMPARE(*v, expected);
   }
 
+  // One rule for a record id, whether read from a record (json_read) or from a list's compact
+  // records (the list pages): a whole number above 0, as a JSON integer or a text of digits.
+  void readsRecordIds_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("id");  // 0: names no record
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("integer") << QByteArray("5") << qint64(5) << "";
+    QTest::newRow("text of digits") << QByteArray(R"("103")") << qint64(103) << "";
+    QTest::newRow("text with leading zeros") << QByteArray(R"("007")") << qint64(7) << "";
+    QTest::newRow("the largest") << QByteArray("9223372036854775807") << qint64(9223372036854775807LL) << "";
+    QTest::newRow("0") << QByteArray("0") << qint64(0) << "is not above 0";
+    QTest::newRow("negative") << QByteArray("-5") << qint64(0) << "is not above 0";
+    QTest::newRow("negative text") << QByteArray(R"("-5")") << qint64(0) << "is not above 0";
+    QTest::newRow("text 0") << QByteArray(R"("000")") << qint64(0) << "is not above 0";
+    QTest::newRow("5.0") << QByteArray("5.0") << qint64(0) << "is not a whole number";
+    QTest::newRow("text 5.0") << QByteArray(R"("5.0")") << qint64(0) << "is not a whole number";
+    QTest::newRow("a fraction") << QByteArray("1.9") << qint64(0) << "is not a whole number";
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << qint64(0) << "is too large";
+    QTest::newRow("20 digits") << QByteArray("99999999999999999999") << qint64(0) << "is too large";
+    QTest::newRow("text of 20 digits") << QByteArray(R"("99999999999999999999")") << qint64(0) << "is too large";
+    QTest::newRow("text with blanks") << QByteArray(R"(" 5")") << qint64(0) << "is not a number";
+    QTest::newRow("text with a sign") << QByteArray(R"("+5")") << qint64(0) << "is not a number";
+    QTest::newRow("word") << QByteArray(R"("five")") << qint64(0) << "is not a number";
+    QTest::newRow("empty text") << QByteArray(R"("")") << qint64(0) << "is not a number";
+    QTest::newRow("bool") << QByteArray("true") << qint64(0) << "is not a number";
+    QTest::newRow("list") << QByteArray("[5]") << qint64(0) << "is not a number";
+  }
+  void readsRecordIds() {
+    QFETCH(QByteArray, json);
+    QFETCH(qint64, id);
+    QFETCH(QString, problem);
+    const Json value = decodeJson(json);
+    QCOMPARE(readId(value).value_or(0), id);
+    QCOMPARE(idProblem(value).value_or(QString()), problem);
+    const Records listed = record_set::decode("[{\"id\": " + json + "}]", RecordFields{{"id"}});
+    QCOMPARE(qint64(listed->id(0, 0).value_or(0)), id);
+  }
+
   void readsIdsAndFlags() {
     const Json r = decodeJson(QByteArray(
         R"({"id":5,"float_id":5.0,"text_id":"5","on":true,"one":1,"one_f":1.0,"text_true":"true","zero":0})"));
     QCOMPARE(readId(r, "id"), std::optional<long long>(5));
     QVERIFY(!readId(r, "float_id"));
-    QVERIFY(!readId(r, "text_id"));
+    QCOMPARE(readId(r, "text_id"), std::optional<long long>(5));
     QVERIFY(!readId(r, "missing"));
     QVERIFY(isTrue(r, "on"));
     QVERIFY(!isTrue(r, "one"));

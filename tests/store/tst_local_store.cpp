@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/app_error.h"
+#include "core/json_read.h"
 #include "services/local_database_service.h"
 #include "store/store_test_util.h"
 #include "support/test_env.h"
@@ -52,6 +53,35 @@ void writeVersionOneFile(const QString& path, const QStringList& tables) {
     }
   }
   v.exec(QStringLiteral("PRAGMA user_version = 1"));
+}
+
+// A version-2 file as an earlier build wrote it: client uuids unique within a shop, server ids on
+// an index that did not keep them to one row.
+void writeVersionTwoFile(const QString& path) {
+  FileView v(path);
+  for (const QString& t : LocalDatabaseService::entityTables()) {
+    v.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, server_id INTEGER, client_uuid TEXT, "
+                          "tenant_id INTEGER, data TEXT NOT NULL, sync_status TEXT NOT NULL DEFAULT 'synced', "
+                          "local_updated_at INTEGER NOT NULL, server_updated_at TEXT, is_deleted INTEGER NOT NULL "
+                          "DEFAULT 0, UNIQUE (tenant_id, client_uuid))")
+               .arg(t));
+    v.exec(QStringLiteral("CREATE INDEX idx_%1_uuid ON %1 (client_uuid)").arg(t));
+    v.exec(QStringLiteral("CREATE INDEX idx_%1_server ON %1 (server_id)").arg(t));
+    v.exec(QStringLiteral("CREATE INDEX idx_%1_sync ON %1 (sync_status)").arg(t));
+  }
+  v.exec(QStringLiteral("CREATE TABLE sync_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, entity_type TEXT NOT NULL, "
+                        "client_uuid TEXT NOT NULL, operation TEXT NOT NULL, payload TEXT NOT NULL, retry_count "
+                        "INTEGER DEFAULT 0, last_error TEXT, created_at INTEGER NOT NULL, tenant_id INTEGER, "
+                        "refused_at INTEGER, label TEXT)"));
+  v.exec(QStringLiteral("CREATE TABLE sync_meta (key TEXT PRIMARY KEY, value TEXT)"));
+  v.exec(QStringLiteral("PRAGMA user_version = 2"));
+}
+
+// Every (shop, server id) held by two rows of a table; empty when none is.
+QStringList sharedServerIds(const FileView& v, const QString& table) {
+  return v.column(QStringLiteral("SELECT tenant_id || ':' || server_id FROM %1 WHERE server_id IS NOT NULL "
+                                 "GROUP BY tenant_id, server_id HAVING COUNT(*) > 1")
+                      .arg(table));
 }
 
 Json rows(const FileView& v, const QString& table) {
@@ -110,7 +140,7 @@ private Q_SLOTS:
     QCOMPARE(v.column(QStringLiteral("SELECT name FROM pragma_table_info('sync_queue') ORDER BY cid")),
              (QStringList{"id", "entity_type", "client_uuid", "operation", "payload", "retry_count", "last_error",
                           "created_at", "tenant_id", "refused_at", "label"}));
-    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     // The file holds the shop's customers: this user alone reads it.
     QCOMPARE(QFile::permissions(store.filePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
@@ -160,7 +190,7 @@ private Q_SLOTS:
     for (const char* column : {"tenant_id", "refused_at", "label"}) QVERIFY2(columns.contains(column), column);
     QCOMPARE(v.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
     QCOMPARE(run(store.getPendingQueue(0)).size(), size_t(0));
-    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
   }
 
   // A file whose client uuids were unique across shops is rebuilt with them unique within a
@@ -183,7 +213,7 @@ private Q_SLOTS:
     COMPARE_JSON(a, parse(R"({"name":"A","_client_uuid":"u","_server_id":9,"_sync_status":"pending_update"})"));
     COMPARE_JSON(run(store.getByClientUuid(QStringLiteral("customers"), QStringLiteral("u"), 2))["name"], Json("B"));
     FileView v(path);
-    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     QCOMPARE(v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'idx_customers_%' ORDER BY name")),
              (QStringList{"idx_customers_server", "idx_customers_sync", "idx_customers_uuid"}));
     QCOMPARE(v.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE '%layout1%'")), QStringList());
@@ -307,6 +337,159 @@ private Q_SLOTS:
     const Json copy = run(store.getByClientUuid(items, QStringLiteral("c"), 7));
     COMPARE_JSON(copy, parse(R"j({"id":3,"name":"Tent (big)","_client_uuid":"c","_server_id":3,
                                  "_sync_status":"pending_update"})j"));
+  }
+
+  // A server id belongs to one row of a shop and table, and no pull takes a row from the record it
+  // is: a record whose client uuid is the row of another server id, or whose server id is held by
+  // the row of another client uuid, is refused (the pull logs it); a row that holds the server id
+  // without a client uuid is the same record and gives way to the row of its client uuid; ids that
+  // name no record are never stored. However the records come, no two rows of the table share a
+  // server id and every row the store held is still there, found by its server id or its uuid.
+  void pulledRecordsNeverShareAServerId_data() {
+    QTest::addColumn<QByteArray>("before");  // pulled first (tenant 1)
+    QTest::addColumn<bool>("localCopy");     // then a local copy "c" without a server id, queued
+    QTest::addColumn<QByteArray>("pull");
+    QTest::addColumn<QByteArray>("after");   // [server_id, client_uuid, name] by row
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("client uuid of a row with another id")
+        << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":2,"client_uuid":"b","name":"B"}])") << false
+        << QByteArray(R"([{"id":3,"client_uuid":"a","name":"Three"}])")
+        << QByteArray(R"([[1,"a","A"],[2,"b","B"]])") << QStringList{"id 3: its client_uuid a is the row of id 1"};
+    QTest::newRow("the same with the id already stored")
+        << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":2,"client_uuid":"b","name":"B"}])") << false
+        << QByteArray(R"([{"id":2,"client_uuid":"a","name":"Two"}])")
+        << QByteArray(R"([[1,"a","A"],[2,"b","B"]])") << QStringList{"id 2: its client_uuid a is the row of id 1"};
+    QTest::newRow("id held by the row of another client uuid")
+        << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"}])") << true
+        << QByteArray(R"([{"id":1,"client_uuid":"c","name":"One"}])")
+        << QByteArray(R"([[1,"a","A"],[null,"c","Local"]])") << QStringList{"id 1: held by the row of client_uuid a"};
+    QTest::newRow("id held by a row without a client uuid: the same record")
+        << QByteArray(R"([{"id":5,"name":"Old"}])") << true << QByteArray(R"([{"id":5,"client_uuid":"c","name":"New"}])")
+        << QByteArray(R"([[5,"c","Local"]])") << QStringList{};
+    QTest::newRow("one pull, one client uuid, two ids")
+        << QByteArray("[]") << false << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":2,"client_uuid":"a","name":"B"}])")
+        << QByteArray(R"([[1,"a","A"]])") << QStringList{"id 2: its client_uuid a is the row of id 1"};
+    QTest::newRow("one pull, one id, two client uuids")
+        << QByteArray("[]") << false << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":1,"client_uuid":"b","name":"B"}])")
+        << QByteArray(R"([[1,"b","B"]])") << QStringList{};
+    QTest::newRow("a record without an id keeps the row's id")
+        << QByteArray(R"([{"id":4,"client_uuid":"a","name":"A"}])") << false
+        << QByteArray(R"([{"client_uuid":"a","name":"A2"}])") << QByteArray(R"([[4,"a","A2"]])") << QStringList{};
+    QTest::newRow("ids of every odd kind")
+        << QByteArray("[]") << false
+        << QByteArray(R"([{"id":"103","client_uuid":"x","name":"Text"},{"id":-5,"name":"Minus"},{"id":0,"client_uuid":"y"},)"
+                      R"({"id":"0"},{"id":"-5"},{"id":2.0},{"id":"2.0"},{"id":" 7"},{"id":"+7"},{"id":true},{"id":[1]},)"
+                      R"({"id":99999999999999999999},{"id":18446744073709551615},{"id":9223372036854775807,"name":"Max"}])")
+        << QByteArray(R"([[103,"x","Text"],[9223372036854775807,null,"Max"]])") << QStringList{};
+  }
+  void pulledRecordsNeverShareAServerId() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, localCopy);
+    QFETCH(QByteArray, pull);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, refused);
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    run(store.replaceAll(t, Json::parse(before.constData()), 1));
+    if (localCopy) {
+      run(store.saveAndEnqueue(t, QStringLiteral("c"), parse(R"({"name":"Local"})"), QStringLiteral("pending_create"),
+                               std::nullopt, QStringLiteral("create"), parse(R"({"name":"Local"})"), 1));
+    }
+    // Another shop's rows of the same ids are never touched.
+    run(store.replaceAll(t, Json::parse(before.constData()), 2));
+    FileView v(store.filePath());
+    const Json rowsBefore = rows(v, t);
+
+    QCOMPARE(run(store.replaceAll(t, Json::parse(pull.constData()), 1)), refused);
+    // Once more: nothing changes the second time.
+    QCOMPARE(run(store.replaceAll(t, Json::parse(pull.constData()), 1)), refused);
+
+    Json shown = Json::array();
+    for (const Json& r : rows(v, t)) {
+      if (r["tenant_id"] != 1) continue;
+      shown.push_back(Json::array({r["server_id"], r["client_uuid"], json_read::member(r["data"], "name")}));
+    }
+    COMPARE_JSON(shown, Json::parse(after.constData()));
+    QCOMPARE(sharedServerIds(v, t), QStringList());
+    // Every row is still there, found by its server id or its client uuid (a row without a uuid
+    // that gave way to the row of its uuid is found by its id there).
+    for (const Json& r : rowsBefore) {
+      const QVariant id = r["server_id"].is_null() ? QVariant() : QVariant(r["server_id"].get<qint64>());
+      const QVariant uuid = r["client_uuid"].is_null() ? QVariant() : QVariant(qstr(r["client_uuid"].get<std::string>()));
+      QVERIFY2(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ? AND (server_id = ? OR client_uuid = ?)",
+                        {r["tenant_id"].get<qint64>(), id, uuid}).toInt() == 1,
+               r.dump().c_str());
+    }
+    QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = 2").toInt(),
+             int(Json::parse(before.constData()).size()));
+  }
+
+  // A server id that a push gives a record, or that an edit hands over, stays on one row: a row
+  // that holds it without a client uuid (the same record, pulled before) gives way; a row that
+  // holds it under a uuid of its own keeps it, and the other copy does not take it.
+  void aServerIdLearnedLocallyStaysOnOneRow() {
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    run(store.replaceAll(t, parse(R"([{"id":5,"name":"Pulled"}])"), 1));
+    run(store.saveLocalRow(t, QStringLiteral("u"), parse(R"({"name":"Made here"})"), QStringLiteral("pending_create"),
+                           std::nullopt, 1));
+    run(store.markSynced(t, QStringLiteral("u"), 5, {}, 1));
+    run(store.saveLocalRow(t, QStringLiteral("v"), parse(R"({"name":"Also here"})"), QStringLiteral("pending_create"),
+                           std::nullopt, 1));
+    run(store.markSynced(t, QStringLiteral("v"), 5, {}, 1));
+    run(store.saveLocalRow(t, QStringLiteral("w"), parse(R"({"name":"Edited"})"), QStringLiteral("pending_update"), 5, 1));
+    FileView v(store.filePath());
+    Json shown = Json::array();
+    for (const Json& r : rows(v, t)) shown.push_back(Json::array({r["server_id"], r["client_uuid"], r["data"]["name"]}));
+    COMPARE_JSON(shown, parse(R"([[5,"u","Made here"],[null,"v","Also here"],[null,"w","Edited"]])"));
+    QCOMPARE(sharedServerIds(v, t), QStringList());
+  }
+
+  // An earlier file whose rows shared server ids opens with every row: of each group one row keeps
+  // the id (one with queued operations, else the oldest), the others keep their data without it,
+  // and the shop's records are pulled again from the start, from which each row learns its own id
+  // back. Then the index keeps server ids to one row.
+  void aFileWhoseRowsShareAServerIdKeepsEveryRow() {
+    const QString folder = nextFolder();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("larkmoor.db"));
+    writeVersionTwoFile(path);
+    {
+      FileView v(path);
+      const char* inserts[] = {
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (7, 'a', 1, '{\"name\":\"A\"}', 1)",
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (7, 'b', 1, '{\"name\":\"B\"}', 1)",
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (7, 'c', 2, '{\"name\":\"C\"}', 1)",
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (8, NULL, 1, '{\"name\":\"D\"}', 1)",
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (8, NULL, 1, '{\"name\":\"E\"}', 1)",
+          "INSERT INTO sync_queue (entity_type, client_uuid, operation, payload, created_at, tenant_id) "
+          "VALUES ('customers', 'b', 'update', '{}', 1, 1)",
+          "INSERT INTO sync_meta (key, value) VALUES ('last_pull_server_time:tenant_1', '2030-01-01T00:00:00Z')",
+          "INSERT INTO sync_meta (key, value) VALUES ('last_pull_server_time:tenant_2', '2030-01-01T00:00:00Z')",
+      };
+      for (const char* sql : inserts) QVERIFY2(v.exec(QString::fromLatin1(sql)), sql);
+    }
+    LocalDatabaseService store(folder);
+    run(store.init());
+    QVERIFY(store.isOpen());
+    FileView v(path);
+    QCOMPARE(v.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    const QString t = QStringLiteral("customers");
+    Json shown = Json::array();
+    for (const Json& r : rows(v, t)) {
+      shown.push_back(Json::array({r["tenant_id"], r["server_id"], r["client_uuid"], r["data"]["name"]}));
+    }
+    COMPARE_JSON(shown, parse(R"([[1,null,"a","A"],[1,7,"b","B"],[2,7,"c","C"],[1,8,null,"D"],[1,null,null,"E"]])"));
+    QVERIFY(v.scalar("SELECT sql FROM sqlite_master WHERE name = 'idx_customers_server'").toString().contains("UNIQUE"));
+    QVERIFY(!run(store.getMeta(LocalDatabaseService::lastPullKey(1))));
+    QCOMPARE(run(store.getMeta(LocalDatabaseService::lastPullKey(2))).value_or(QString()),
+             QStringLiteral("2030-01-01T00:00:00Z"));
+    // The pull from the start gives row a its own id back.
+    QCOMPARE(run(store.replaceAll(t, parse(R"([{"id":9,"client_uuid":"a","name":"A"}])"), 1)), QStringList());
+    COMPARE_JSON(run(store.getByServerId(t, 9, 1))["_client_uuid"], Json("a"));
+    QVERIFY(!v.exec(QStringLiteral("UPDATE customers SET server_id = 7 WHERE client_uuid = 'a'")));
   }
 
   // SQLite's words go to the log; the user is told what a failed write means for them, and

@@ -181,9 +181,9 @@ private Q_SLOTS:
                              << QStringLiteral(R"(Exception: Sync push failed: {"message":"Server Error"})");
     QTest::newRow("results not a list") << Reply::json(200, QByteArray(R"({"results":{"a":1}})"))
                                         << QStringLiteral("The sync reply's results is not a list");
-    QTest::newRow("server id not an integer")
-        << Reply::json(200, QByteArray(R"({"results":[{"client_uuid":"A","server_id":"7"}]})"))
-        << QStringLiteral("The sync reply's server_id is not an integer");
+    QTest::newRow("status not a string")
+        << Reply::json(200, QByteArray(R"({"results":[{"client_uuid":"A","server_id":7,"status":5}]})"))
+        << QStringLiteral("The sync reply's status is not a string");
     QTest::newRow("not JSON") << Reply::raw(200, "application/json", "<html>") << QString();
   }
   void aFailedPushKeepsEveryOperationWithTheFailure() {
@@ -211,6 +211,32 @@ private Q_SLOTS:
     QCOMPARE(syncLog()[1], QStringLiteral("[SYNC] ERROR: ") + stored);
     QVERIFY(syncLog()[2].startsWith(QStringLiteral("[SYNC] STACK: ")));
     QVERIFY(!SyncManager::instance().isSyncing());
+  }
+
+  // A result's server id is read as every record id is: "7" is the record 7; a value that names
+  // no record (0, 2.5, "x") gives none, and the record keeps the id it has (none here).
+  void aResultsServerIdIsReadAsARecordId_data() {
+    QTest::addColumn<QByteArray>("serverId");
+    QTest::addColumn<qint64>("learned");  // 0: none
+    QTest::newRow("integer") << QByteArray("7") << qint64(7);
+    QTest::newRow("text of digits") << QByteArray(R"("7")") << qint64(7);
+    QTest::newRow("0") << QByteArray("0") << qint64(0);
+    QTest::newRow("a fraction") << QByteArray("2.5") << qint64(0);
+    QTest::newRow("a word") << QByteArray(R"("x")") << qint64(0);
+  }
+  void aResultsServerIdIsReadAsARecordId() {
+    QFETCH(QByteArray, serverId);
+    QFETCH(qint64, learned);
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    run(f.store().saveLocalRow(kCustomers, "A", parse(R"({"name":"A"})"), "pending_create", std::nullopt, t));
+    run(f.store().enqueue("A", kCustomers, "create", parse(R"({"name":"A"})"), t));
+    f.server.enqueue(Reply::json(200, R"({"results":[{"client_uuid":"A","status":"created","server_id":)" + serverId + "}]}"));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QVERIFY(run(f.store().getPendingQueue(t)).empty());
+    const Json copy = run(f.store().getByClientUuid(kCustomers, "A", t));
+    COMPARE_JSON(copy["_sync_status"], Json("synced"));
+    COMPARE_JSON(json_read::member(copy, "_server_id"), learned ? Json(learned) : Json());
   }
 
   // End to end: a customer created here reaches the shop once, and the pull that follows finds
@@ -439,9 +465,14 @@ private Q_SLOTS:
     QTest::newRow("id \"1.0\"") << QByteArray(R"({"id":"1.0","name":"Ali Secret"})")
                                 << "id \"1.0\" is not a whole number";
     QTest::newRow("20 digits") << QByteArray(R"({"id":99999999999999999999,"name":"Ali Secret"})")
-                               << "id 100000000000000000000.0 is not a whole number";
+                               << "id 100000000000000000000.0 is too large";
     QTest::newRow("2^64-1") << QByteArray(R"({"id":18446744073709551615,"name":"Ali Secret"})")
-                            << "id 18446744073709551615 is not a whole number";
+                            << "id 18446744073709551615 is too large";
+    QTest::newRow("id -5") << QByteArray(R"({"id":-5,"name":"Ali Secret"})") << "id -5 is not above 0";
+    QTest::newRow("id 0 with a client uuid") << QByteArray(R"({"id":0,"client_uuid":"u-0","name":"Ali Secret"})")
+                                             << "id 0 is not above 0";
+    QTest::newRow("id \"-5\"") << QByteArray(R"({"id":"-5","name":"Ali Secret"})") << "id \"-5\" is not above 0";
+    QTest::newRow("id \" 7\"") << QByteArray(R"({"id":" 7","name":"Ali Secret"})") << "id \" 7\" is not a number";
     QTest::newRow("no id, no client uuid") << QByteArray(R"({"name":"Ali Secret"})") << "no id and no client_uuid";
     QTest::newRow("null id, empty client uuid") << QByteArray(R"({"id":null,"client_uuid":"","name":"Ali Secret"})")
                                                 << "no id and no client_uuid";

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "app/app_keys.h"
 #include "app/pin_helper.h"
@@ -54,26 +55,16 @@ struct IdReading {
 
 IdReading readEntryId(const Json& entry) {
   const Json& id = json_read::member(entry, "id");
-  const auto refused = [&id](const char* why) {
-    QString shown = json_read::textForm(id);
-    if (shown.size() > 40) shown = shown.left(40) + QStringLiteral("...");
-    return IdReading{std::nullopt, QStringLiteral("Cannot be restored or deleted: its id %1 %2").arg(shown, QLatin1String(why))};
-  };
   if (id.is_null()) return {std::nullopt, QStringLiteral("Cannot be restored or deleted: this entry has no id")};
-  if (id.is_number_unsigned()) {
-    const auto v = id.get<std::uint64_t>();
-    if (v > std::uint64_t(std::numeric_limits<qint64>::max())) return refused("is too large");
-    return {qint64(v), {}};
-  }
-  if (id.is_number_integer()) return {id.get<qint64>(), {}};
-  if (id.is_number_float()) {
-    const double v = id.get<double>();
-    if (v != std::trunc(v)) return refused("is not a whole number");
-    // Beyond 2^53 a double no longer tells neighbouring ids apart.
-    if (std::abs(v) > 9007199254740992.0) return refused("is too large");
-    return {qint64(v), {}};
-  }
-  return refused("is not a number");
+  if (const std::optional<long long> read = json_read::readId(id)) return {qint64(*read), {}};
+  QString shown = json_read::textForm(id);
+  if (shown.size() > 40) shown = shown.left(40) + QStringLiteral("...");
+  return IdReading{std::nullopt, QStringLiteral("Cannot be restored or deleted: its id %1 %2")
+                                     .arg(shown, json_read::idProblem(id).value_or(QString()))};
+}
+
+QString repeatedRefusal(qint64 id) {
+  return QStringLiteral("Cannot be restored or deleted: its id %1 is also another entry's").arg(id);
 }
 
 }  // namespace
@@ -132,13 +123,31 @@ std::optional<QString> entryRefusal(const RecordSet& entries, size_t record) {
   return entryRefusal(idOnly(entries, record));
 }
 
+std::vector<bool> repeatedIds(const RecordSet& entries) {
+  std::vector<bool> repeated(entries.size(), false);
+  std::unordered_set<qint64> seen;
+  seen.reserve(entries.size());
+  for (size_t r = 0; r < entries.size(); ++r) {
+    if (const std::optional<qint64> id = entryId(entries, r); id && !seen.insert(*id).second) repeated[r] = true;
+  }
+  return repeated;
+}
+
+std::optional<QString> entryRefusal(const RecordSet& entries, size_t record, bool repeated) {
+  if (!repeated) return entryRefusal(entries, record);
+  const std::optional<qint64> id = entryId(entries, record);
+  return id ? repeatedRefusal(*id) : entryRefusal(entries, record);
+}
+
 QString deletedLine(const RecordSet& entries, size_t record) {
   return QStringLiteral("Deleted ") + formatDeletedAt(entries.text(record, EntryDeletedAt));
 }
 
-QString entrySaid(const RecordSet& entries, size_t record) {
+QString entrySaid(const RecordSet& entries, size_t record, bool repeated) {
   QString said = entryName(entries, record) + QStringLiteral(", ") + deletedLine(entries, record);
-  if (const std::optional<QString> refusal = entryRefusal(entries, record)) said += QStringLiteral(", ") + *refusal;
+  if (const std::optional<QString> refusal = entryRefusal(entries, record, repeated)) {
+    said += QStringLiteral(", ") + *refusal;
+  }
   return said;
 }
 
@@ -191,7 +200,6 @@ constexpr int kButtons = 40;
 constexpr int kReason = 2 * 16;
 constexpr int kPlain = 14 + 44 + 12 + kButtons + 14;
 
-bool refused(const RecordSet& set, size_t record) { return !recycle_bin_ui::entryId(set, record); }
 
 // The two buttons of equal width along the card's bottom, 10 pixels apart.
 QRect actionRect(const QRect& item, int index) {
@@ -203,10 +211,14 @@ QRect actionRect(const QRect& item, int index) {
 // Paints an entry's card from its fields, made for the cards on screen only.
 class BinCardDelegate : public QStyledItemDelegate {
 public:
-  BinCardDelegate(int tab, QObject* parent) : QStyledItemDelegate(parent), tab_(tab) {}
+  BinCardDelegate(int tab, const RecycleBinScreen* screen, QObject* parent)
+      : QStyledItemDelegate(parent), tab_(tab), screen_(screen) {}
+  std::optional<QString> refusal(const RecordSet& set, size_t record) const {
+    return recycle_bin_ui::entryRefusal(set, record, screen_->isRepeated(tab_, record));
+  }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
-    const bool reason = model && refused(*model->records(), model->recordAt(index.row()));
+    const bool reason = model && refusal(*model->records(), model->recordAt(index.row()));
     return {option.rect.width(), kPlain + (reason ? kReason + 12 : 0) + kGap};
   }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -237,9 +249,9 @@ public:
                     ui::fontPx(12), colours::grey500);
 
     // Why an entry without a usable id offers nothing.
-    const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(set, record);
-    if (refusal) {
-      ui::paintWrapped(p, QRect(card.left() + 16, tile.bottom() + 1 + 12, card.width() - 32, kReason), *refusal,
+    const std::optional<QString> refused = refusal(set, record);
+    if (refused) {
+      ui::paintWrapped(p, QRect(card.left() + 16, tile.bottom() + 1 + 12, card.width() - 32, kReason), *refused,
                        ui::fontPx(12), QColor::fromRgba(0xFFE53935), 2);
     }
 
@@ -264,6 +276,7 @@ public:
 
 private:
   int tab_;
+  const RecycleBinScreen* screen_;
 };
 
 }  // namespace bin_cards
@@ -351,7 +364,11 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
   t.listPage->setStyleSheet(QStringLiteral("#binColumn { background-color: #F4F6FA; }"));
   auto* inner = new QVBoxLayout(t.listPage);
   inner->setContentsMargins(24, 20, 24, 0);
-  t.model = new ui::RecordListModel(recycle_bin_ui::entrySaid, this);
+  t.model = new ui::RecordListModel(
+      [this, tab](const RecordSet& set, size_t record) {
+        return recycle_bin_ui::entrySaid(set, record, isRepeated(tab, record));
+      },
+      this);
   t.list = new ui::RecordListView(t.listPage);
   t.list->setObjectName(type + QStringLiteral("List"));
   t.list->setAccessibleName(tab == 0 ? QStringLiteral("Deleted items") : QStringLiteral("Deleted rentals"));
@@ -359,14 +376,14 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
   // A card that says why it offers nothing is taller: the rows are laid out a batch at a time.
   ui::layOutVaryingCards(t.list);
   t.list->setModel(t.model);
-  t.list->setItemDelegate(new bin_cards::BinCardDelegate(tab, t.list));
+  t.list->setItemDelegate(new bin_cards::BinCardDelegate(tab, this, t.list));
   t.list->setRowActions(
       [this, tab](int row) {
         const TabState& t = tabs_[size_t(tab)];
         const RecordSet& set = *t.model->records();
         const size_t record = t.model->recordAt(row);
         const QString name = recycle_bin_ui::entryName(set, record);
-        const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(set, record);
+        const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(set, record, isRepeated(tab, record));
         const bool on = !refusal && t.busy.count(std::string(set.rawJson(record))) == 0;
         return QList<ui::RowAction>{
             {kRestoreAction, QStringLiteral("restore"), bin_cards::kBinGreen, QStringLiteral("Restore ") + name,
@@ -402,6 +419,7 @@ void RecycleBinScreen::redraw(int tab) {
     t.errorText->setText(*t.error);
     t.stack->setCurrentWidget(t.errorView);
   } else {
+    t.repeated = recycle_bin_ui::repeatedIds(*t.entries);
     t.model->setRecords(t.entries);
     t.stack->setCurrentWidget(count == 0 ? t.emptyView : t.listPage);
   }
@@ -454,9 +472,25 @@ QCoro::Task<> RecycleBinScreen::loadType(int tab) {
   Q_EMIT typeLoaded(tab);
 }
 
+bool RecycleBinScreen::isRepeated(int tab, size_t record) const {
+  const std::vector<bool>& repeated = tabs_[size_t(tab)].repeated;
+  return record < repeated.size() && repeated[record];
+}
+
+std::optional<qint64> RecycleBinScreen::recordOf(int tab, const Json& entry) const {
+  const std::optional<qint64> id = recycle_bin_ui::entryId(entry);
+  if (!id) return std::nullopt;
+  // An entry that repeats the id of an entry before it names no record.
+  const RecordSet& set = *tabs_[size_t(tab)].entries;
+  for (size_t r = 0; r < set.size(); ++r) {
+    if (recycle_bin_ui::entryId(set, r) == id) return set.json(r) == entry ? id : std::nullopt;
+  }
+  return id;
+}
+
 QCoro::Task<> RecycleBinScreen::restore(int tab, Json entry) {
   QPointer<RecycleBinScreen> self(this);
-  const std::optional<qint64> id = recycle_bin_ui::entryId(entry);
+  const std::optional<qint64> id = recordOf(tab, entry);
   if (!id) co_return;
   try {
     auto restoring = ApiService::restoreRecycleBin(typeAt(tab), *id);
@@ -473,7 +507,7 @@ QCoro::Task<> RecycleBinScreen::restore(int tab, Json entry) {
 
 QCoro::Task<> RecycleBinScreen::forceDelete(int tab, Json entry) {
   QPointer<RecycleBinScreen> self(this);
-  const std::optional<qint64> id = recycle_bin_ui::entryId(entry);
+  const std::optional<qint64> id = recordOf(tab, entry);
   if (!id) co_return;
   const QString name = recycle_bin_ui::entryName(entry);
   auto checkingPin = PinHelper::requirePin(this, QStringLiteral("delete"),

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,18 +43,22 @@ QString formatDeletedAt(const QString& deletedAt);
 // The card's name: `name`, "Unknown" when missing or null.
 QString entryName(const Json& entry);
 QString entryName(const RecordSet& entries, size_t record);
-// The entry's id: a JSON integer that fits, or a JSON number without a fraction (3.0 is 3) up
-// to 2^53; nothing otherwise (1.9 is no record, nor is 2^64-1, "3" or a missing id).
+// The entry's id, read as every record id is (json_read::readId): a JSON integer above 0 or a
+// text of digits ("3"); nothing otherwise (1.9, 2.0, 0, -3, 2^64-1 or a missing id name no record).
 std::optional<qint64> entryId(const Json& entry);
 std::optional<qint64> entryId(const RecordSet& entries, size_t record);
 // Why the card of an entry without an id offers no action, shown on the card ("Cannot be
 // restored or deleted: its id 1.9 is not a whole number"); nothing when entryId has one.
 std::optional<QString> entryRefusal(const Json& entry);
 std::optional<QString> entryRefusal(const RecordSet& entries, size_t record);
+// Which entries of a list repeat the id of an entry before them: such an entry names no record
+// either ("Cannot be restored or deleted: its id 5 is also another entry's").
+std::vector<bool> repeatedIds(const RecordSet& entries);
+std::optional<QString> entryRefusal(const RecordSet& entries, size_t record, bool repeated);
 // The card's date line: "Deleted " and the deletion date.
 QString deletedLine(const RecordSet& entries, size_t record);
 // What the card says, as assistive technology reads it: the name, the date line and the refusal.
-QString entrySaid(const RecordSet& entries, size_t record);
+QString entrySaid(const RecordSet& entries, size_t record, bool repeated = false);
 }  // namespace recycle_bin_ui
 
 class RecycleBinScreen : public QWidget {
@@ -74,8 +79,11 @@ public:
   ui::RecordListView* listView(int tab) const { return tabs_[size_t(tab)].list; }
 
   QCoro::Task<> loadType(int tab);
+  // Send nothing for an entry that names no record (see entryRefusal and repeatedIds).
   QCoro::Task<> restore(int tab, Json entry);
   QCoro::Task<> forceDelete(int tab, Json entry);
+  // Whether the shown entry `record` of a tab repeats the id of an entry before it.
+  bool isRepeated(int tab, size_t record) const;
 
 Q_SIGNALS:
   void typeLoaded(int tab);
@@ -88,6 +96,7 @@ private:
     std::optional<QString> error;
     // The entries whose request runs (by their record's text): their buttons are off meanwhile.
     std::set<std::string> busy;
+    std::vector<bool> repeated;  // by record of `entries`: see recycle_bin_ui::repeatedIds
     QStackedWidget* stack = nullptr;
     QWidget* loadingView = nullptr;
     QWidget* errorView = nullptr;
@@ -99,6 +108,8 @@ private:
   };
 
   QWidget* buildTab(int tab);
+  // The record an entry names: its id, unless it names none or repeats the id of an entry before it.
+  std::optional<qint64> recordOf(int tab, const Json& entry) const;
   void redraw(int tab);
   QCoro::Task<> runCardAction(int tab, Json entry, std::string key, bool purge);
 
