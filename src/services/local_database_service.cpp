@@ -748,7 +748,11 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
       }
       std::optional<qint64> serverRow;
       QString serverRowUuid;
-      if (serverId) {
+      if (uuidRow && uuidRowServerId && serverId) {
+        // The row of its client uuid holds its id already (an id is on one row only).
+        serverRow = uuidRow;
+        serverRowUuid = *uuid;
+      } else if (serverId) {
         byServer.bindValue(0, *serverId);
         byServer.bindValue(1, tenantId);
         run(byServer);

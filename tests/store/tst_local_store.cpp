@@ -372,6 +372,10 @@ private Q_SLOTS:
     QTest::newRow("one pull, one id, two client uuids")
         << QByteArray("[]") << false << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":1,"client_uuid":"b","name":"B"}])")
         << QByteArray(R"([[1,"b","B"]])") << QStringList{};
+    QTest::newRow("one record twice in one pull: the later copy, on its own row")
+        << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"}])") << false
+        << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A2"},{"id":1,"client_uuid":"a","name":"A3"}])")
+        << QByteArray(R"([[1,"a","A3"]])") << QStringList{};
     QTest::newRow("a record without an id keeps the row's id")
         << QByteArray(R"([{"id":4,"client_uuid":"a","name":"A"}])") << false
         << QByteArray(R"([{"client_uuid":"a","name":"A2"}])") << QByteArray(R"([[4,"a","A2"]])") << QStringList{};
