@@ -195,7 +195,8 @@ void upgradeToShopUniqueUuids(const QSqlDatabase& db) {
 // carried another row's client uuid took that row over). Of each such group one row keeps the id:
 // one whose client uuid has queued operations, else the oldest; the others keep their data and
 // lose the id, and the shop's records are pulled again from the start, so that each row learns its
-// own id back. Then the index keeps server ids to one row.
+// own id back. Ids of 0 or below (an earlier pull stored them) go the same way. Then the index
+// keeps server ids to one row.
 void giveServerIdsOneRowEach(const QSqlDatabase& db) {
   const QSet<QString> present = tableNames(db);
   const bool withQueue = present.contains(kQueueTable);
@@ -203,6 +204,27 @@ void giveServerIdsOneRowEach(const QSqlDatabase& db) {
   for (const QString& t : LocalDatabaseService::entityTables()) {
     if (!present.contains(t)) continue;
     runSql(db, QStringLiteral("DROP INDEX IF EXISTS idx_%1_server").arg(t));
+    // An id of 0 or below names no record: its row keeps its data and learns its id back.
+    {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      const QString noRecord = QStringLiteral("server_id IS NOT NULL AND (typeof(server_id) <> 'integer' OR server_id <= 0)");
+      if (!q.exec(QStringLiteral("SELECT DISTINCT tenant_id FROM %1 WHERE %2").arg(t, noRecord))) {
+        fail(QStringLiteral("SELECT DISTINCT tenant_id"), q.lastError());
+      }
+      QList<QVariant> tenants;
+      while (q.next()) tenants.append(q.value(0));
+      q.finish();
+      if (!tenants.isEmpty()) {
+        runSql(db, QStringLiteral("UPDATE %1 SET server_id = NULL WHERE %2").arg(t, noRecord));
+        for (const QVariant& tenant : tenants) {
+          qWarning().noquote() << QStringLiteral("Local store: rows of %1 of shop %2 held ids that name no record; "
+                                                 "they lose them and the shop's records are pulled again")
+                                      .arg(t, tenant.toString());
+          shops.insert(tenant.toLongLong());
+        }
+      }
+    }
     QList<std::pair<QVariant, qint64>> groups;
     {
       QSqlQuery q(db);

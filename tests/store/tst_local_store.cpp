@@ -454,7 +454,7 @@ private Q_SLOTS:
   // An earlier file whose rows shared server ids opens with every row: of each group one row keeps
   // the id (one with queued operations, else the oldest), the others keep their data without it,
   // and the shop's records are pulled again from the start, from which each row learns its own id
-  // back. Then the index keeps server ids to one row.
+  // back; so do rows whose id names no record (0 or below). Then the index keeps server ids to one row.
   void aFileWhoseRowsShareAServerIdKeepsEveryRow() {
     const QString folder = nextFolder();
     QDir().mkpath(folder);
@@ -468,10 +468,13 @@ private Q_SLOTS:
           "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (7, 'c', 2, '{\"name\":\"C\"}', 1)",
           "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (8, NULL, 1, '{\"name\":\"D\"}', 1)",
           "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (8, NULL, 1, '{\"name\":\"E\"}', 1)",
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (0, 'z', 1, '{\"name\":\"Z\"}', 1)",
+          "INSERT INTO customers (server_id, client_uuid, tenant_id, data, local_updated_at) VALUES (-5, 'y', 3, '{\"name\":\"Y\"}', 1)",
           "INSERT INTO sync_queue (entity_type, client_uuid, operation, payload, created_at, tenant_id) "
           "VALUES ('customers', 'b', 'update', '{}', 1, 1)",
           "INSERT INTO sync_meta (key, value) VALUES ('last_pull_server_time:tenant_1', '2030-01-01T00:00:00Z')",
           "INSERT INTO sync_meta (key, value) VALUES ('last_pull_server_time:tenant_2', '2030-01-01T00:00:00Z')",
+          "INSERT INTO sync_meta (key, value) VALUES ('last_pull_server_time:tenant_3', '2030-01-01T00:00:00Z')",
       };
       for (const char* sql : inserts) QVERIFY2(v.exec(QString::fromLatin1(sql)), sql);
     }
@@ -485,14 +488,18 @@ private Q_SLOTS:
     for (const Json& r : rows(v, t)) {
       shown.push_back(Json::array({r["tenant_id"], r["server_id"], r["client_uuid"], r["data"]["name"]}));
     }
-    COMPARE_JSON(shown, parse(R"([[1,null,"a","A"],[1,7,"b","B"],[2,7,"c","C"],[1,8,null,"D"],[1,null,null,"E"]])"));
+    COMPARE_JSON(shown, parse(R"([[1,null,"a","A"],[1,7,"b","B"],[2,7,"c","C"],[1,8,null,"D"],[1,null,null,"E"],)"
+                              R"([1,null,"z","Z"],[3,null,"y","Y"]])"));
     QVERIFY(v.scalar("SELECT sql FROM sqlite_master WHERE name = 'idx_customers_server'").toString().contains("UNIQUE"));
     QVERIFY(!run(store.getMeta(LocalDatabaseService::lastPullKey(1))));
+    QVERIFY(!run(store.getMeta(LocalDatabaseService::lastPullKey(3))));
     QCOMPARE(run(store.getMeta(LocalDatabaseService::lastPullKey(2))).value_or(QString()),
              QStringLiteral("2030-01-01T00:00:00Z"));
-    // The pull from the start gives row a its own id back.
-    QCOMPARE(run(store.replaceAll(t, parse(R"([{"id":9,"client_uuid":"a","name":"A"}])"), 1)), QStringList());
+    // The pull from the start gives rows a and z their own ids back.
+    QCOMPARE(run(store.replaceAll(t, parse(R"([{"id":9,"client_uuid":"a","name":"A"},{"id":12,"client_uuid":"z","name":"Z"}])"), 1)),
+             QStringList());
     COMPARE_JSON(run(store.getByServerId(t, 9, 1))["_client_uuid"], Json("a"));
+    COMPARE_JSON(run(store.getByServerId(t, 12, 1))["_client_uuid"], Json("z"));
     QVERIFY(!v.exec(QStringLiteral("UPDATE customers SET server_id = 7 WHERE client_uuid = 'a'")));
   }
 
