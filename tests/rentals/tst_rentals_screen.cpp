@@ -539,12 +539,20 @@ private Q_SLOTS:
     }
   }
 
+  // An id that names no rental shares nothing.
+  void pdfWithoutAnIdIsNotShared_data() {
+    QTest::addColumn<QByteArray>("rental");
+    QTest::newRow("a fraction") << QByteArray(R"({"id":"12.0","rental_number":"RNT-1"})");
+    QTest::newRow("0") << QByteArray(R"({"id":0,"rental_number":"RNT-1"})");
+    QTest::newRow("below 0") << QByteArray(R"({"id":"-3","rental_number":"RNT-1"})");
+  }
   void pdfWithoutAnIdIsNotShared() {
+    QFETCH(QByteArray, rental);
     AppFixture app;
     Snacks snacks(app.messenger());
     auto& share = static_cast<RecordingShareFacility&>(ShareFacility::instance());
     share.requests.clear();
-    run(rental_actions::sharePdf(app.top()->content(), parse(R"({"id":"12.0","rental_number":"RNT-1"})")));
+    run(rental_actions::sharePdf(app.top()->content(), parse(rental.constData())));
     QVERIFY(snacks.waitFor(QStringLiteral("Rental ID not found")));
     QVERIFY(share.requests.isEmpty());
   }

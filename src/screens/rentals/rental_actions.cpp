@@ -142,7 +142,7 @@ QCoro::Task<bool> takePayment(QPointer<QWidget> page, Json rental, double amount
 }
 
 QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental) {
-  const auto id = json_read::readWhole(json_read::member(rental, "id"));
+  const auto id = json_read::readId(rental, "id");
   const Json& number = json_read::member(rental, "rental_number");
   const QString rentalNumber = number.is_null() ? QStringLiteral("invoice") : json_read::textForm(number);
   if (!id) {
