@@ -248,13 +248,6 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
                                                 std::optional<QByteArray> body, QPointer<QObject> scope,
                                                 reply_limit::Size size) {
   const bool scoped = !scope.isNull();
-  // A request of the session needs its token. Without one (the session has ended: a request that
-  // the ending of another started again, say) nothing is sent.
-  for (const auto& [name, value] : headers) {
-    if (name.compare("Authorization", Qt::CaseInsensitive) == 0 && value.trimmed() == "Bearer") {
-      throw AppError(kRequestStopped);
-    }
-  }
   // A manager of its own per request: its connection is not shared with any other request, is
   // not limited by a per-host connection count, and closes when the manager goes.
   std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(

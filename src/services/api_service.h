@@ -21,8 +21,7 @@
 // Each request runs on a connection of its own. It fails with "The server did not answer" once no
 // byte has moved for reply_silence::limit(), and with "The server answered too slowly" once it has
 // fallen behind reply_silence::pace() (a server that drips its reply); a sign-out
-// (AuthService::clearSession) ends it with "The request was stopped", and a request that needs the
-// session's bearer token is not sent at all while no session is held. A request that carries a body
+// (AuthService::clearSession) ends it with "The request was stopped". A request that carries a body
 // (and every POST) is never re-sent by the HTTP stack, so a lost reply cannot create a record twice.
 //
 // Arguments are taken by value: the operations are coroutines that start at once and may outlive
