@@ -291,7 +291,7 @@ private Q_SLOTS:
 
   void recordWithoutAnIntegerIdIsNeverRefreshed() {
     newShopCase();
-    DetailPage page(withRental(parse(R"({"id":"12","billing_name":"Text id","status":"open"})")));
+    DetailPage page(withRental(parse(R"({"id":"12.0","billing_name":"Text id","status":"open"})")));
     QTest::qWait(100);
     QVERIFY(shopFixture().server.requests().isEmpty());
     QCOMPARE(label(page.screen, "customerName"), QStringLiteral("Text id"));

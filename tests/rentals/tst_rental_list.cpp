@@ -76,7 +76,7 @@ private Q_SLOTS:
     QVERIFY(first.stringIs(Field::Status, "open"));
 
     const RentalRecord& second = decoded[1];
-    QCOMPARE(second.id(), std::nullopt);  // a record id is a JSON integer only
+    QCOMPARE(second.id(), std::optional<long long>(8));  // a text of digits names the record too
     QCOMPARE(second.whole(Field::BillingDays), std::nullopt);
     QCOMPARE(second.amount(Field::TotalAmount), 0.0);
     QCOMPARE(textOf(second, Field::BillingName), QStringLiteral("{first: Sana}"));

@@ -479,7 +479,8 @@ private Q_SLOTS:
     QTest::newRow("return: uuid only, local copy") << "return" << "uuid local" << true << "queue";
     QTest::newRow("return: uuid only, nowhere") << "return" << "uuid" << true << "Exception: Rental not found on this device";
     QTest::newRow("return: neither") << "return" << "" << true << "Exception: Rental has no id or uuid";
-    QTest::newRow("return: id as text") << "return" << "text_id" << true << "Exception: Rental has no id or uuid";
+    QTest::newRow("return: id as a text of digits") << "return" << "text_id" << true << "server";
+    QTest::newRow("return: id 0") << "return" << "zero_id" << true << "Exception: Rental has no id or uuid";
     QTest::newRow("delete: id and uuid, local copy") << "delete" << "id uuid local" << true << "server";
     QTest::newRow("delete: id and uuid, no copy") << "delete" << "id uuid" << true << "server";
     QTest::newRow("delete: id and uuid, store closed") << "delete" << "id uuid" << false << "server";
@@ -505,6 +506,7 @@ private Q_SLOTS:
       row["_client_uuid"] = uuid.toStdString();
     } else {
       if (keys.contains(QStringLiteral("text_id"))) row["id"] = std::to_string(id);
+      if (keys.contains(QStringLiteral("zero_id"))) row["id"] = 0;
       if (keys.split(u' ').contains(QStringLiteral("id"))) row["id"] = id;
       if (keys.contains(QStringLiteral("uuid"))) row["client_uuid"] = uuid.toStdString();
     }
