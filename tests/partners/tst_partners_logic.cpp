@@ -84,13 +84,14 @@ private Q_SLOTS:
     QCOMPARE(paymentPartnerName(Json::parse(R"({"partner":{"id":3,"name":"Sana"}})")), QStringLiteral("Sana"));
   }
 
-  // Distinct partner ids: partner_id, else partner.id; integers only.
+  // Distinct partner ids: partner_id, else partner.id; an id is a whole number above 0.
   void partnerCount_data() {
     QTest::addColumn<QString>("payments");
     QTest::addColumn<int>("count");
     QTest::newRow("spec example") << R"([{"partner_id":4},{"partner_id":4},{"partner":{"id":4}},{}])" << 1;
     QTest::newRow("two partners") << R"([{"partner_id":4},{"partner":{"id":5,"name":"x"}}])" << 2;
-    QTest::newRow("text id") << R"([{"partner_id":"4"},{"partner":{"id":"5"}}])" << 0;
+    QTest::newRow("text id") << R"([{"partner_id":"4"},{"partner":{"id":"5"}}])" << 2;
+    QTest::newRow("0 and below") << R"([{"partner_id":0},{"partner_id":-4},{"partner":{"id":"-5"}}])" << 0;
     QTest::newRow("fractional id") << R"([{"partner_id":4.0},{"partner_id":4.5}])" << 0;
     QTest::newRow("empty") << R"([])" << 0;
   }

@@ -378,7 +378,7 @@ private Q_SLOTS:
   }
 
   void aCustomerWhoseIdIsNotAnIntegerCannotBeApplied() {
-    server_->lookups[kDigits] = parse(R"({"id":"12","name":"Ali Raza"})");
+    server_->lookups[kDigits] = parse(R"({"id":"12.0","name":"Ali Raza"})");
     FormUnderTest form;
     form.field("cnicField")->setFocus();
     QTest::keyClicks(form.field("cnicField"), kDigits);
@@ -675,7 +675,7 @@ private Q_SLOTS:
     if (edit) {
       rental = parse(R"({"id":7,"customer_id":12,"billing_name":"Ali",
           "rental_items":[{"item_id":7,"item":{"id":7,"name":"Hammer Drill"},"rate_amount":100}]})");
-      if (failure == QStringLiteral("badId")) (*rental)["id"] = "7";
+      if (failure == QStringLiteral("badId")) (*rental)["id"] = "7.0";
     }
     FormUnderTest form(rental, edit ? Json::array() : posDrill(1));
     if (!edit) {

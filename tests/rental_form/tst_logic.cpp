@@ -140,7 +140,8 @@ private Q_SLOTS:
     QTest::newRow("no item and not in the list: skipped") << QByteArray(R"({"item_id":9,"rate_amount":80})")
                                                           << QByteArray(R"([{"id":8,"name":"Saw"}])") << "-";
     QTest::newRow("no item id: skipped") << QByteArray(R"({"item_id":null,"item":{"id":7,"name":"Drill"}})") << none << "-";
-    QTest::newRow("item id as text: skipped") << QByteArray(R"({"item_id":"7","item":{"id":7,"name":"Drill"}})") << none << "-";
+    QTest::newRow("item id 0: skipped") << QByteArray(R"({"item_id":0,"item":{"id":7,"name":"Drill"}})") << none << "-";
+    QTest::newRow("item id with a fraction: skipped") << QByteArray(R"({"item_id":"7.0","item":{"id":7,"name":"Drill"}})") << none << "-";
   }
 
   void rentalLines() {
@@ -174,8 +175,10 @@ private Q_SLOTS:
     QTest::newRow("fraction of qty cut off") << QByteArray(R"({"item":{"id":7},"qty":2.9,"rate":100})") << "7 100 2 1";
     QTest::newRow("no qty: 1") << QByteArray(R"({"item":{"id":7},"rate":100})") << "7 100 1 1";
     QTest::newRow("no item") << QByteArray(R"({"qty":1,"rate":100})") << "Exception: the line has no item";
-    QTest::newRow("id not an integer") << QByteArray(R"({"item":{"id":"7"},"qty":1})")
+    QTest::newRow("id as a text of digits") << QByteArray(R"({"item":{"id":"7"},"qty":1})") << "7 0 1 1";
+    QTest::newRow("id not an integer") << QByteArray(R"({"item":{"id":"7.0"},"qty":1})")
                                        << "Exception: the item's id is not an integer";
+    QTest::newRow("id 0") << QByteArray(R"({"item":{"id":0},"qty":1})") << "Exception: the item's id is not an integer";
     QTest::newRow("rate as text") << QByteArray(R"({"item":{"id":7},"qty":1,"rate":"500"})")
                                   << "Exception: the rate is not a number";
     QTest::newRow("qty as text") << QByteArray(R"({"item":{"id":7},"qty":"2","rate":5})")

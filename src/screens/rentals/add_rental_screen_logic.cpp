@@ -334,10 +334,12 @@ std::optional<long long> CustomerChoice::idToSend() const {
 std::vector<CustomerChoice::Option> CustomerChoice::options() const {
   std::vector<Option> out;
   for (const Json& c : customers_) {
-    const std::optional<long long> id = json_read::readId(c, "id");
+    // The customer still to be made is the one entry under the form's own id.
+    const bool pending = json_read::isTrue(c, "_pending");
+    const std::optional<long long> id = pending ? std::optional<long long>(kPendingId) : json_read::readId(c, "id");
     if (!id) continue;
     QString text = json_read::textOf(c, "name", QStringLiteral("Unknown"));
-    if (json_read::isTrue(c, "_pending")) text += QStringLiteral("  (new)");
+    if (pending) text += QStringLiteral("  (new)");
     out.push_back({*id, text});
   }
   return out;
