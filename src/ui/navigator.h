@@ -2,7 +2,7 @@
 // The navigator: a stack of routes drawn inside the window below the title bar.
 //
 // Every page, dialog, bottom sheet, popup menu and progress overlay of the program is a route
-// of the one application-wide navigator (appNavigatorKey, app/app_keys.h). Nothing opens a
+// of the one application-wide navigator (appNavigatorKey, ui/app_keys.h). Nothing opens a
 // window of its own, so the title bar stays uncovered and the keyboard shortcuts work while
 // anything is open.
 //

@@ -1,6 +1,5 @@
 // The rentals report page: what it shows at opening, the chips, the load flow online, offline,
 // without a token and after a failed first read, and the shared rentals list it follows.
-#include "app/app_keys.h"
 #include "ui/messenger.h"
 #include <QAbstractButton>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "services/rental_list.h"
 #include "store/sync_fixture.h"
 #include "support/app_fixture.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/state_views.h"
 
