@@ -160,6 +160,23 @@ private Q_SLOTS:
     f.shop.install(f.server);
   }
 
+  // A session whose token is empty is no session: online, the page reads the list once, as
+  // without a token, and does not read it again after a sync pass.
+  void anEmptyTokenIsNoSession() {
+    auto account = f.newCase();
+    seed(account.tenantId);
+    account.token.clear();
+    f.signIn(account);
+    settle();
+    const qsizetype before = f.requestsTo("/rentals").size();
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
+    QCOMPARE(page->findChild<ui::ErrorView*>(QStringLiteral("reportError"))->text(),
+             QStringLiteral("Error: Failed to load rentals: Unauthenticated."));
+  }
+
   // A report that opens while the shared list holds this session's rentals starts from those and
   // reads the list once, after the sync pass; a load after a change reads it before and after.
   void openingStartsFromTheSharedList() {

@@ -576,7 +576,7 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
   // them) starts from those: the list is read again after the sync pass, so reading it first as
   // well would only fetch it twice. Offline, or after a change in the detail page, it is read.
   const RentalList& shared = RentalList::instance();
-  if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::token()) {
+  if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
     records_ = shared.snapshot();
     read = true;
     loading_ = false;
@@ -595,7 +595,7 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
       failure = userText(e);
     }
   }
-  if (SyncManager::instance().isOnline() && AuthService::token()) {
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
     try {
       auto syncing = SyncManager::instance().syncNow();
       co_await syncing;
