@@ -384,6 +384,8 @@ QCoro::Task<Json> ApiService::decodeAway(Reply reply, Shape shape) {
 // --- Patterns ----------------------------------------------------------------------------
 
 QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape, reply_limit::Size size) {
+  // A whole list may be as large as the shop's history (services/reply_limit.h).
+  if (shape == Shape::Array) size = reply_limit::Size::Large;
   auto fetching = httpGet(url(path), authHeaders(), size);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
@@ -393,7 +395,7 @@ QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape
 
 QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields,
                                             std::function<void(const RecordSet&)> alsoOnWorker) {
-  auto fetching = httpGet(url(path), authHeaders());
+  auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
   struct Decoded {
@@ -420,7 +422,7 @@ QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, Recor
 
 QCoro::Task<record_set::ObjectReply> ApiService::getObjectRecords(QString path, QString failure,
                                                                   std::vector<record_set::ListMember> lists) {
-  auto fetching = httpGet(url(path), authHeaders());
+  auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
   struct Decoded {

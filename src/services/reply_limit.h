@@ -3,8 +3,10 @@
 // memory: as soon as its Content-Length says so, or, without one, as soon as more bytes than the
 // limit have arrived; the request then fails with text().
 //
-// Two limits: 64 MB for every request, 256 MB for the two that carry the shop's whole history of
-// rentals (GET /rentals and the sync pull; 50,000 rentals are about 57 MB).
+// Two limits: 256 MB for every read of a whole list (the rentals, purchases, customers... and the
+// sync pull), enough for 200,000 records of the size a real shop's have (a rental about 1.2 KB, a
+// purchase with its supplier, location and lines about 0.9 KB); 64 MB for every other request (a
+// record, a form's settings, a report's figures).
 #include <QString>
 #include <QtGlobal>
 

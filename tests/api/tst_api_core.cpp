@@ -296,41 +296,52 @@ private Q_SLOTS:
     QCOMPARE(reply.contentType, QByteArray("application/json"));
   }
 
-  // A reply larger than its request's limit fails with a clear error instead of being read: an
-  // ordinary read has the smaller limit, the rentals list the larger one; with or without a
-  // Content-Length.
+  // A reply larger than its request's limit fails with a clear error instead of being read: a
+  // record's read has the smaller limit, a whole list (read as JSON or as compact records) and the
+  // rentals the larger one; with or without a Content-Length.
   void aReplyAboveItsLimitIsRefused_data() {
-    QTest::addColumn<bool>("rentals");
+    QTest::addColumn<QString>("read");  // "record", "list", "records" or "rentals"
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<bool>("refused");
     constexpr int kMb = 1024 * 1024;
-    QTest::newRow("ordinary, at the limit") << false << kMb << false << false;
-    QTest::newRow("ordinary, a byte over") << false << (kMb + 1) << false << true;
-    QTest::newRow("ordinary, over, without a length") << false << (kMb * 3 / 2) << true << true;
-    QTest::newRow("ordinary, under, without a length") << false << (kMb - 100) << true << false;
-    QTest::newRow("rentals, over the ordinary limit") << true << (kMb * 3 / 2) << false << false;
-    QTest::newRow("rentals, over their own limit") << true << (kMb * 5 / 2) << true << true;
+    const QString record = QStringLiteral("record");
+    QTest::newRow("record, at the limit") << record << kMb << false << false;
+    QTest::newRow("record, a byte over") << record << (kMb + 1) << false << true;
+    QTest::newRow("record, over, without a length") << record << (kMb * 3 / 2) << true << true;
+    QTest::newRow("record, under, without a length") << record << (kMb - 100) << true << false;
+    for (const char* list : {"list", "records", "rentals"}) {
+      const QString read = QString::fromLatin1(list);
+      QTest::addRow("%s, over the ordinary limit", list) << read << (kMb * 3 / 2) << false << false;
+      QTest::addRow("%s, over their own limit", list) << read << (kMb * 5 / 2) << true << true;
+      QTest::addRow("%s, a byte over their own limit", list) << read << (2 * kMb + 1) << false << true;
+    }
   }
   void aReplyAboveItsLimitIsRefused() {
-    QFETCH(bool, rentals);
+    QFETCH(QString, read);
     QFETCH(int, size);
     QFETCH(bool, chunked);
     QFETCH(bool, refused);
-    // A list of one string, `size` bytes of JSON text in all.
-    QByteArray body = "[\"" + QByteArray(size - 4, 'x') + "\"]";
+    // A record with one long text, or a list of one such record: `size` bytes of JSON text in all.
+    const bool record = read == u"record";
+    QByteArray body = record ? "{\"pad\":\"" + QByteArray(size - 10, 'x') + "\"}"
+                             : "[{\"n\":\"" + QByteArray(size - 10, 'x') + "\"}]";
+    QCOMPARE(body.size(), size);
     Reply reply = Reply::json(200, body);
     reply.chunked = chunked;
-    server_->setReply("GET", rentals ? "/api/rentals" : "/api/items", reply);
+    const char* path = record ? "/api/business-settings"
+                       : read == u"list" ? "/api/items"
+                       : read == u"records" ? "/api/purchases"
+                                              : "/api/rentals";
+    server_->setReply("GET", path, reply);
     const qint64 ordinary = reply_limit::bytes(reply_limit::Size::Ordinary);
     const qint64 large = reply_limit::bytes(reply_limit::Size::Large);
     reply_limit::setBytes(1024 * 1024, 2 * 1024 * 1024);
     std::optional<AppError> failure;
-    if (rentals) {
-      failure = failureOf(ApiService::fetchRentalsRaw());
-    } else {
-      failure = failureOf(ApiService::fetchItems());
-    }
+    if (record) failure = failureOf(ApiService::fetchBusinessSettings());
+    else if (read == u"list") failure = failureOf(ApiService::fetchItems());
+    else if (read == u"records") failure = failureOf(ApiService::fetchPurchases(RecordFields{}));
+    else failure = failureOf(ApiService::fetchRentalsRaw());
     reply_limit::setBytes(ordinary, large);
     if (!refused) {
       QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");

@@ -117,7 +117,7 @@ private Q_SLOTS:
     // A reply larger than any page can use is refused with a clear error.
     const qint64 ordinary = reply_limit::bytes(reply_limit::Size::Ordinary);
     const qint64 large = reply_limit::bytes(reply_limit::Size::Large);
-    reply_limit::setBytes(256 * 1024, large);
+    reply_limit::setBytes(ordinary, 256 * 1024);
     f.server.enqueue(test_support::Reply::json(200, "[\"" + QByteArray(300 * 1024, 'x') + "\"]"));
     auto reloading = screen->load();
     QTRY_VERIFY(!screen->isLoading());
