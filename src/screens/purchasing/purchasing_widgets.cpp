@@ -37,16 +37,6 @@ QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QStr
   return card;
 }
 
-void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
-  if (!back) return;
-  bool pushed = false;
-  if (ui::Navigator* nav = ui::Navigator::of(page)) {
-    ui::Route* route = nav->routeOf(page);
-    pushed = route && route->content() == page && !nav->routes().isEmpty() && nav->routes().first() != route;
-  }
-  back->setVisible(pushed);
-}
-
 void snackRed(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFFEF4444)); }
 void snackGreen(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFF10B981)); }
 
