@@ -13,6 +13,7 @@
 #include "core/spawn.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/app_keys.h"
 #include "ui/floating_room.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -183,7 +184,7 @@ QCoro::Task<> ListPage::load() {
   Q_EMIT loadFinished();
 }
 
-Navigator* ListPage::navigator() const { return Navigator::of(this); }
+Navigator* ListPage::navigator() const { return navigatorFor(this); }
 
 QCoro::Task<> ListPage::openForm(QWidget* form) {
   QPointer<ListPage> self(this);

@@ -204,8 +204,8 @@ public:
   RecordListModel* listModel() const { return model_; }
   AppBar* appBar() const { return bar_; }
   CardPictures& cardPictures() { return pictures_; }
-  // The navigator this page lies in (null when it lies in none).
-  virtual Navigator* navigator() const;
+  // The navigator this page lies in, else the application's (ui::navigatorFor).
+  Navigator* navigator() const;
 
 Q_SIGNALS:
   // After each load has ended (also when it failed), while the page is shown.

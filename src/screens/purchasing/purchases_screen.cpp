@@ -17,6 +17,7 @@
 #include "ui/colours.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/state_views.h"
 
@@ -184,11 +185,11 @@ QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long
     auto deleting = ApiService::deletePurchase(*id);
     co_await deleting;
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Deleted"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     auto reloading = load();
     co_await reloading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -1,12 +1,9 @@
 #include "screens/purchasing/purchasing_widgets.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 
 namespace purchasing_ui {
@@ -36,8 +33,5 @@ QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QStr
   column->addWidget(*value);
   return card;
 }
-
-void snackRed(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFFEF4444)); }
-void snackGreen(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFF10B981)); }
 
 }  // namespace purchasing_ui

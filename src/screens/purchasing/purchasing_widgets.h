@@ -19,8 +19,4 @@ QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QStr
 // Shows the app bar's back arrow only while the page is pushed over another one (ui/app_bar.h).
 using ui::showBackOnlyWhenPushed;
 
-// The red and green snack bars of these pages (4 seconds).
-void snackRed(const QString& text);
-void snackGreen(const QString& text);
-
 }  // namespace purchasing_ui

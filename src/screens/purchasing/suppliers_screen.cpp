@@ -25,6 +25,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
@@ -276,12 +277,12 @@ QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {
     auto deleting = ApiService::deleteSupplier(*id);
     co_await deleting;
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Deleted"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     auto loading = load();
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }
 
@@ -401,7 +402,7 @@ QCoro::Task<> SupplierFormScreen::save() {
   if (saving_) co_return;
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) {
-    purchasing_ui::snackRed(QStringLiteral("Name is required"));
+    ui::notify(ui::Notice::Error, QStringLiteral("Name is required"));
     co_return;
   }
   QPointer<SupplierFormScreen> self(this);
@@ -427,7 +428,7 @@ QCoro::Task<> SupplierFormScreen::save() {
       co_await saving;
     }
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Saved"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -435,6 +436,6 @@ QCoro::Task<> SupplierFormScreen::save() {
     save_->setEnabled(true);
     save_->setText(label);
     spinner_->hide();
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }
