@@ -23,4 +23,10 @@ void soon() {
 #endif
 }
 
+void letGo(std::shared_ptr<const void> held, bool large) {
+  if (!held) return;
+  if (large) soon();
+  (void)QtConcurrent::run([held = std::move(held)]() mutable { held.reset(); });
+}
+
 }  // namespace heap_trim

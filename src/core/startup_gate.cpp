@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <chrono>
 
-#include <qcoro/qcorotimer.h>
+#include "core/poll.h"
 
 namespace startup_gate {
 
@@ -37,10 +37,8 @@ void release() { heldSlot() = false; }
 bool held() { return heldSlot(); }
 
 QCoro::Task<> passed() {
-  while (heldSlot()) {
-    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(5));
-    co_await waiting;
-  }
+  auto waiting = poll::until([] { return !heldSlot(); });
+  co_await waiting;
 }
 
 }  // namespace startup_gate

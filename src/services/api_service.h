@@ -238,6 +238,8 @@ public:
                                                  double partner1Share, double partner2Share);
 
   static QCoro::Task<Json> fetchSavingsAccount();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchSavingsAccount(RecordFields fields);
   // `purchase_id` is always sent as null.
   static QCoro::Task<Json> storeSavingsAccount(QString date, QString type, double amount,
                                                std::optional<QString> note);

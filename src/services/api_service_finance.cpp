@@ -199,6 +199,12 @@ QCoro::Task<Json> ApiService::fetchSavingsAccount() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchSavingsAccount(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/savings-account"), QStringLiteral("Failed to load savings account"),
+                            std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::storeSavingsAccount(QString date, QString type, double amount,
                                                   std::optional<QString> note) {
   Json body = Json::object();

@@ -10,11 +10,11 @@
 #include <new>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
 #include "core/app_config.h"
 #include "core/app_error.h"
 #include "core/heap_trim.h"
+#include "core/poll.h"
 #include "core/json_read.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -611,10 +611,8 @@ QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
 
 QCoro::Task<RentalSnapshot> RentalList::reload() {
   if (std::shared_ptr<Pending> running = pending_) {
-    while (!running->done) {
-      auto waiting = QCoro::sleepFor(std::chrono::milliseconds(5));
-      co_await waiting;
-    }
+    auto waiting = poll::until([running] { return running->done; });
+    co_await waiting;
     if (running->error) std::rethrow_exception(running->error);
     // A copy: QCoro's return_value moves from an lvalue it is given, which would empty the
     // shared result for the other callers still waiting.

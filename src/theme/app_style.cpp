@@ -75,6 +75,7 @@ QString appStyleSheet(const AppTheme& t) {
            "*[role=\"appBar\"] { background-color: %1; color: white; }\n"
            "*[role=\"appBar\"] QLabel { color: white; }\n"
            "*[role=\"page\"] { background-color: %2; }\n"
+           "*[role=\"listPage\"] { background-color: %3; }\n"
            "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
            "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 4px; "
            "min-height: 30px; margin: 2px; }\n"
@@ -83,9 +84,11 @@ QString appStyleSheet(const AppTheme& t) {
            "min-width: 30px; margin: 2px; }\n"
            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
-           .arg(primary, hex(t.background));
+           .arg(primary, hex(t.background), hex(listPageColour()));
   return s;
 }
+
+QColor listPageColour() { return QColor::fromRgba(0xFFF4F6FA); }
 
 namespace ui {
 

@@ -17,6 +17,9 @@
 //   - QLabel with property role="fieldLabel": a field label in the primary colour.
 //   - a widget with property role="appBar": primary background, white text.
 //   - a widget with property role="page": the theme's page background.
+//   - a widget with property role="listPage": the list pages' background (listPageColour), the
+//     same in every theme.
+#include <QColor>
 #include <QString>
 
 #include "theme/app_theme.h"
@@ -26,6 +29,10 @@ class QPushButton;
 class QWidget;
 
 QString appStyleSheet(const AppTheme& theme);
+
+// The background of the list pages (role "listPage"), for what paints it by hand: pictures of
+// cards drawn on it, a list that fills what lies between its cards.
+QColor listPageColour();
 
 namespace ui {
 

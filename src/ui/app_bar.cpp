@@ -1,5 +1,6 @@
 #include "ui/app_bar.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,6 +131,16 @@ private:
 };
 
 }  // namespace
+
+bool isPushedOverAnother(const QWidget* page) {
+  Navigator* nav = page ? Navigator::of(page) : nullptr;
+  Route* route = nav ? nav->routeOf(page) : nullptr;
+  return route && route->content() == page && !nav->routes().isEmpty() && nav->routes().first() != route;
+}
+
+void showBackOnlyWhenPushed(const QWidget* page, QAbstractButton* back) {
+  if (back) back->setVisible(isPushedOverAnother(page));
+}
 
 AppBar* addAppBarWhenPushed(QWidget* page, QVBoxLayout* column, const QString& title) {
   auto* bar = new AppBar(title, true, page);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -42,5 +43,11 @@ private:
 // a keyboard shortcut also pushes as a page of its own: an app bar with the title and Back at
 // the top of `column`, shown only while the page is pushed (the content of its own route).
 AppBar* addAppBarWhenPushed(QWidget* page, QVBoxLayout* column, const QString& title);
+
+// Whether `page` is pushed over another route: the content of its own route, and that route not
+// the first (inside the dashboard frame, or as the first page, there is nothing to go back to).
+bool isPushedOverAnother(const QWidget* page);
+// Shows `back` only while `page` is pushed over another route. Call from the page's showEvent.
+void showBackOnlyWhenPushed(const QWidget* page, QAbstractButton* back);
 
 }  // namespace ui

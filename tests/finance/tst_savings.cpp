@@ -134,6 +134,7 @@ private Q_SLOTS:
     QVERIFY(page);
     QCOMPARE(labelText(page, "savingsMessage"), QStringLiteral("No savings entries"));
     QVERIFY(child<QWidget>(page, "savingsMessage")->isVisible());
+    test_support::saveScreenshot(app.root().window(), QStringLiteral("savings_empty"));
 
     QWidget* sheet = openSheet(app, page);
     QVERIFY(sheet);
@@ -259,6 +260,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(page, "savingsMessage"), QStringLiteral("Error: Failed to load savings account"));
     QVERIFY(!child<QListView>(page, "savingsList")->isVisible());
     QVERIFY(child<QPushButton>(page, "savingsAdd")->isVisible());
+    test_support::saveScreenshot(app.root().window(), QStringLiteral("savings_error"));
   }
 };
 

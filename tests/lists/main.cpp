@@ -5,6 +5,7 @@
 // This area holds several test objects; run them all and fail when any fails.
 int runRecordSetTests(int argc, char** argv);
 int runRecordListTests(int argc, char** argv);
+int runListPageTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   test_support::installFakePlatform();
   int failures = runRecordSetTests(argc, argv);
   failures += runRecordListTests(argc, argv);
+  failures += runListPageTests(argc, argv);
   return failures;
 }

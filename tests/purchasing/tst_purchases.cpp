@@ -105,6 +105,14 @@ private Q_SLOTS:
       auto* empty = child<ui::EmptyView>(screen, "purchasesEmpty");
       QVERIFY(empty->isVisible());
       QCOMPARE(empty->message(), QStringLiteral("Tap \"New Purchase\" to add one"));
+      test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_empty"));
+      // Pushed over another page, with the back arrow.
+      auto* pushed = new PurchasesScreen();
+      app.navigator().pushPage(pushed);
+      if (pushed->isLoading()) QVERIFY(waitLoaded(pushed));
+      QVERIFY(child(pushed, "appBarBack")->isVisible());
+      QVERIFY(!child(screen, "appBarBack")->isVisible());
+      test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_pushed"));
     }
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     test_support::AppFixture app(new PurchasesScreen());
@@ -113,6 +121,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "purchasesError"), QStringLiteral("Failed to load purchases"));
     QVERIFY(child(screen, "purchasesError")->isVisible());
     QVERIFY(child(screen, "newPurchaseButton")->isVisible());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_error"));
 
     // A reply larger than any page can use is refused with a clear error.
     const qint64 ordinary = reply_limit::bytes(reply_limit::Size::Ordinary);

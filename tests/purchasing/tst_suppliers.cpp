@@ -166,6 +166,7 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     SuppliersScreen* screen = openList(app);
     QVERIFY(child(screen, "suppliersEmpty")->isVisible());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_empty"));
     press(child<QAbstractButton>(screen, "newSupplierButton"));
     QTRY_VERIFY(qobject_cast<SupplierFormScreen*>(app.top()->content()));
     auto* form = app.top()->content();
@@ -235,6 +236,7 @@ private Q_SLOTS:
       SuppliersScreen* screen = openList(app);
       QVERIFY(child(screen, "suppliersError")->isVisible());
       QCOMPARE(labelText(screen, "suppliersError"), QStringLiteral("Failed to load suppliers"));
+      test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_error"));
     }
     test_support::AppFixture app(new SuppliersScreen());
     SnackLog snacks(app.messenger());

@@ -17,16 +17,6 @@
 
 namespace finance_look {
 
-void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
-  if (!back) return;
-  bool pushed = false;
-  if (ui::Navigator* nav = ui::Navigator::of(page)) {
-    ui::Route* route = nav->routeOf(page);
-    pushed = route && route->content() == page && !nav->routes().isEmpty() && nav->routes().first() != route;
-  }
-  back->setVisible(pushed);
-}
-
 QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName) {
   auto* button = new QPushButton(page);
   button->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 26));

@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ui/app_bar.h"
+
 class QAbstractButton;
 class QLabel;
 class QPushButton;
@@ -12,9 +14,8 @@ class QWidget;
 
 namespace finance_look {
 
-// Shows `back` only on a page pushed over another one; inside the dashboard frame there is
-// nothing to go back to. Call from the page's showEvent.
-void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back);
+// Shows `back` only on a page pushed over another one (ui/app_bar.h).
+using ui::showBackOnlyWhenPushed;
 
 // The round 56-pixel "add" button that floats at the bottom right of a list page: a white plus
 // on the theme's primary colour. `accessibleName` names it (and is its tooltip).

@@ -1,16 +1,13 @@
 #include "screens/finance/savings_account_screen.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,9 +23,7 @@
 #include "ui/app_keys.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
-#include "ui/list_view.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
@@ -37,45 +32,6 @@
 #include "ui/state_views.h"
 
 namespace savings {
-
-// The entries as their cards show them.
-class EntriesModel : public QAbstractListModel {
-public:
-  enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, TypeRole, DepositRole };
-  using QAbstractListModel::QAbstractListModel;
-
-  void setEntries(const Json& entries) {
-    beginResetModel();
-    rows_.clear();
-    if (entries.is_array()) {
-      rows_.reserve(entries.size());
-      for (const Json& e : entries) rows_.push_back(entryRow(e));
-    }
-    endResetModel();
-  }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const EntryRow& r = rows_[size_t(index.row())];
-    switch (role) {
-      case Qt::DisplayRole:
-      case Qt::AccessibleTextRole: {
-        QString text = r.title + QStringLiteral(", ") + r.subtitle;
-        if (!r.typeLabel.isEmpty()) text += QStringLiteral(", ") + r.typeLabel;
-        return text;
-      }
-      case TitleRole: return r.title;
-      case SubtitleRole: return r.subtitle;
-      case TypeRole: return r.typeLabel;
-      case DepositRole: return r.deposit;
-      default: return {};
-    }
-  }
-
-private:
-  std::vector<EntryRow> rows_;
-};
-
 namespace {
 
 constexpr int kCardHeight = 76;
@@ -89,6 +45,9 @@ public:
     return QSize(option.rect.width(), kCardHeight + kCardGap);
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!model) return;
+    const EntryRow row = entryRow(*model->records(), model->recordAt(index.row()));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect card = option.rect.adjusted(16, kCardGap / 2, -16, -kCardGap / 2);
@@ -99,19 +58,18 @@ public:
     p->drawPath(shape);
     if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(card), 12);
 
-    const bool deposit = index.data(EntriesModel::DepositRole).toBool();
-    const QColor arrowColour = deposit ? colours::emerald500 : colours::red500;
+    const QColor arrowColour = row.deposit ? colours::emerald500 : colours::red500;
     const QRect badge(card.left() + 16, card.center().y() - 20, 40, 40);
     QColor tint = arrowColour;
     tint.setAlphaF(0.12);
     p->setPen(Qt::NoPen);
     p->setBrush(tint);
     p->drawEllipse(badge);
-    const QPixmap arrow = ui::iconPixmap(deposit ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"),
+    const QPixmap arrow = ui::iconPixmap(row.deposit ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"),
                                          arrowColour, 22);
     p->drawPixmap(badge.center().x() - 11, badge.center().y() - 11, arrow);
 
-    const QString type = index.data(EntriesModel::TypeRole).toString();
+    const QString& type = row.typeLabel;
     QFont typeFont = ui::fontPx(12, 700);
     const int typeWidth = type.isEmpty() ? 0 : QFontMetrics(typeFont).horizontalAdvance(type) + 8;
     const int textLeft = badge.right() + 14;
@@ -121,13 +79,11 @@ public:
     p->setFont(ui::fontPx(16, 700));
     p->setPen(colours::grey900);
     p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(p->font()).elidedText(index.data(EntriesModel::TitleRole).toString(), Qt::ElideRight,
-                                                   titleRect.width()));
+                QFontMetrics(p->font()).elidedText(row.title, Qt::ElideRight, titleRect.width()));
     p->setFont(ui::fontPx(12.5));
     p->setPen(colours::grey500);
     p->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(p->font()).elidedText(index.data(EntriesModel::SubtitleRole).toString(), Qt::ElideRight,
-                                                   subRect.width()));
+                QFontMetrics(p->font()).elidedText(row.subtitle, Qt::ElideRight, subRect.width()));
     if (!type.isEmpty()) {
       p->setFont(typeFont);
       p->setPen(colours::grey700);
@@ -142,85 +98,34 @@ public:
 }  // namespace savings
 
 SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
-    : QWidget(parent), state_{[this] { redraw(); }} {
-  setObjectName(QStringLiteral("SavingsAccountScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#SavingsAccountScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+    : ui::ListPage({.name = QStringLiteral("SavingsAccountScreen"),
+                    .title = QStringLiteral("Savings Account"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("savingsLoading"),
+                    .failureName = QStringLiteral("savingsMessage"),
+                    .failure = Failure::PlainText,
+                    .failureText = FailureText::ErrorPrefix,
+                    .emptyText = QStringLiteral("No savings entries")},
+                   parent) {
+  addList({.name = QStringLiteral("savingsList"),
+           .accessibleName = QStringLiteral("Savings entries"),
+           .describe = [](const RecordSet& set,
+                          size_t record) { return savings::entrySaid(savings::entryRow(set, record)); },
+           .delegate = new savings::EntryCardDelegate(),
+           .topPadding = 8});
 
-  auto* bar = new ui::AppBar(QStringLiteral("Savings Account"), true, this);
-  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-  column->addWidget(bar);
+  QPushButton* add = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"));
+  add->setObjectName(QStringLiteral("savingsAdd"));
+  connect(add, &QPushButton::clicked, this, [this] { spawn(showAddEntrySheet(), QStringLiteral("savings sheet")); });
+  setFloatingButton(add);
 
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("savingsLoading"));
-  body_->addWidget(loading);
-  message_ = ui::plainLabel(QString(), QStringLiteral("color: #374151; font-size: 15px;"), body_);
-  message_->setObjectName(QStringLiteral("savingsMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  body_->addWidget(message_);
-  list_ = new ui::ListView(body_);
-  list_->setObjectName(QStringLiteral("savingsList"));
-  list_->setAccessibleName(QStringLiteral("Savings entries"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 8px; }"));
-  list_->viewport()->setAutoFillBackground(false);
-  model_ = new savings::EntriesModel(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new savings::EntryCardDelegate(list_));
-  body_->addWidget(list_);
-  column->addWidget(body_, 1);
-
-  add_ = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"));
-  add_->setObjectName(QStringLiteral("savingsAdd"));
-  connect(add_, &QPushButton::clicked, this, [this] { spawn(showAddEntrySheet(), QStringLiteral("savings sheet")); });
-  ui::floating::keepListClear(list_, add_);
-
-  state_.data = Json::array();
-  state_.loading = true;
-  redraw();
-  spawn(loadEntries(), QStringLiteral("savings load"));
-}
-
-SavingsAccountScreen::~SavingsAccountScreen() = default;
-
-void SavingsAccountScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-  } else if (state_.error) {
-    message_->setStyleSheet(QStringLiteral("color: #374151; font-size: 15px;"));
-    message_->setText(*state_.error);
-    body_->setCurrentWidget(message_);
-  } else if (!state_.data.is_array() || state_.data.empty()) {
-    message_->setText(QStringLiteral("No savings entries"));
-    body_->setCurrentWidget(message_);
-  } else {
-    model_->setEntries(state_.data);
-    body_->setCurrentWidget(list_);
-  }
-  if (add_) add_->raise();
+  setFetch([] { return ApiService::fetchSavingsAccount(savings::entryFields()); }, QStringLiteral("savings load"));
+  startLoading();
 }
 
 QCoro::Task<> SavingsAccountScreen::loadEntries() {
-  QPointer<SavingsAccountScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto loading = ApiService::fetchSavingsAccount();
-    Json entries = co_await loading;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(entries));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoadingWithErrorPrefix(e);
-  }
-  Q_EMIT loadFinished();
+  auto loading = load();
+  co_await loading;
 }
 
 QCoro::Task<> SavingsAccountScreen::showAddEntrySheet() {
@@ -232,20 +137,9 @@ QCoro::Task<> SavingsAccountScreen::showAddEntrySheet() {
   if (!self) co_return;
   sheetOpen_ = false;
   if (stored) {
-    auto reloading = loadEntries();
+    auto reloading = load();
     co_await reloading;
   }
-}
-
-void SavingsAccountScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  finance_look::showBackOnlyWhenPushed(this, back_);
-  finance_look::placeFloatingButton(this, add_);
-}
-
-void SavingsAccountScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  finance_look::placeFloatingButton(this, add_);
 }
 
 // --- The add-entry sheet ---------------------------------------------------------------------

@@ -15,15 +15,31 @@ QString amountText(double amount) {
   return QStringLiteral("Rs ") + digits;
 }
 
-EntryRow entryRow(const Json& entry) {
+const RecordFields& entryFields() {
+  static const RecordFields fields = {{"date"}, {"type"}, {"amount"}, {"balance_after"}};
+  return fields;
+}
+
+EntryRow entryRow(const RecordSet& entries, size_t entry) {
   EntryRow row;
-  const Json& type = json_read::member(entry, "type");
-  row.deposit = type.is_string() && json_read::stringOf(entry, "type") == kDeposit;
-  row.title = amountText(json_read::readAmount(entry, "amount"));
-  row.subtitle = json_read::textOf(entry, "date") + QStringLiteral("  |  Balance: ") +
-                 amountText(json_read::readAmount(entry, "balance_after"));
-  if (!type.is_null()) row.typeLabel = json_read::textForm(type).toUpper();
+  row.deposit = entries.stringIs(entry, EntryType, "deposit");  // kDeposit
+  row.title = amountText(entries.amount(entry, EntryAmount));
+  row.subtitle = entries.text(entry, EntryDate) + QStringLiteral("  |  Balance: ") +
+                 amountText(entries.amount(entry, EntryBalanceAfter));
+  if (!entries.isNull(entry, EntryType)) row.typeLabel = entries.text(entry, EntryType).toUpper();
   return row;
+}
+
+EntryRow entryRow(const Json& entry) {
+  Json list = Json::array();
+  list.push_back(entry);
+  return entryRow(*RecordSet::fromJson(list, entryFields()), 0);
+}
+
+QString entrySaid(const EntryRow& row) {
+  QString text = row.title + QStringLiteral(", ") + row.subtitle;
+  if (!row.typeLabel.isEmpty()) text += QStringLiteral(", ") + row.typeLabel;
+  return text;
 }
 
 std::variant<Entry, QString> checkDraft(const Draft& draft) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace savings {
 
@@ -26,7 +27,15 @@ struct EntryRow {
   QString subtitle;      // "<date>  |  Balance: Rs 2500.50"
   QString typeLabel;     // "DEPOSIT"; empty when the entry has no type
 };
+EntryRow entryRow(const RecordSet& entries, size_t entry);
 EntryRow entryRow(const Json& entry);
+// What a row says, as assistive technology reads it: "Rs 1500.00, 2025-03-07  |  Balance: Rs
+// 2500.50, DEPOSIT" (no type: the first two alone).
+QString entrySaid(const EntryRow& row);
+
+// What the list reads of each entry (services/record_set.h), in the order of entryFields().
+enum EntryField { EntryDate, EntryType, EntryAmount, EntryBalanceAfter };
+const RecordFields& entryFields();
 
 // What the sheet holds when "Save Entry" is pressed.
 struct Draft {

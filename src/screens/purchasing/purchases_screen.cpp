@@ -1,13 +1,10 @@
 #include "screens/purchasing/purchases_screen.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 #include "core/app_error.h"
 #include "core/json_read.h"
@@ -17,17 +14,11 @@
 #include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
-#include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/app_keys.h"
 #include "ui/confirm_dialog.h"
-#include "ui/floating_room.h"
 #include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
-#include "ui/record_list.h"
 #include "ui/state_views.h"
 
 
@@ -107,148 +98,77 @@ public:
 
 }  // namespace
 
-PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("PurchasesScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PurchasesScreen { background-color: #F4F6FA; }"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new ui::AppBar(QStringLiteral("Purchases"), true, this);
-  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-  column->addWidget(bar);
-
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("purchasesLoading"));
-  body_->addWidget(loading);
-  error_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  error_->setObjectName(QStringLiteral("purchasesError"));
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  body_->addWidget(error_);
-
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("purchasesContent"));
-  auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 0);
-  inner->setSpacing(12);
+PurchasesScreen::PurchasesScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("PurchasesScreen"),
+                    .title = QStringLiteral("Purchases"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("purchasesLoading"),
+                    .failureName = QStringLiteral("purchasesError"),
+                    .contentName = QStringLiteral("purchasesContent"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 12},
+                   parent) {
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Spent"), kRed, QStringLiteral("shopping_cart"),
-                                                     QStringLiteral("summarySpent"), &spent_, content),
+                                                     QStringLiteral("summarySpent"), &spent_, content()),
                      1);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Paid"), QColor::fromRgba(0xFF10B981),
                                                      QStringLiteral("payments"), QStringLiteral("summaryPaid"), &paid_,
-                                                     content),
+                                                     content()),
                      1);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Balance"), QColor::fromRgba(0xFFF59E0B),
                                                      QStringLiteral("warning"), QStringLiteral("summaryBalance"),
-                                                     &balance_, content),
+                                                     &balance_, content()),
                      1);
-  inner->addLayout(summary);
+  header()->addLayout(summary);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) {
-        return purchasing::purchaseCardSaid(purchasing::purchaseCardText(set, record));
-      },
-      this);
-  list_ = new ui::RecordListView(content);
-  list_->setObjectName(QStringLiteral("purchasesList"));
-  list_->setAccessibleName(QStringLiteral("Purchases"));
-  ui::showCardsOnPage(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new PurchaseCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("purchasesList"),
+                                      .accessibleName = QStringLiteral("Purchases"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return purchasing::purchaseCardSaid(purchasing::purchaseCardText(set, record));
+                                          },
+                                      .delegate = new PurchaseCardDelegate()});
+  list->setRowActions(
       [this](int row) {
-        const QString number = model_->records()->text(model_->recordAt(row), purchasing::PurchaseNumber);
+        const QString number = listModel()->records()->text(listModel()->recordAt(row), purchasing::PurchaseNumber);
         return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), kRed,
                                      QStringLiteral("Delete Purchase ") + number, QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int) { return deleteRect(item); });
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int) {
-    const Records records = model_->records();
-    const size_t record = model_->recordAt(row);
+  onRowAction([this](const Records& records, size_t record, int) {
     spawn(deletePurchase(records->text(record, purchasing::PurchaseNumber), records->id(record, purchasing::PurchaseId)),
           QStringLiteral("[PURCHASES] delete"));
   });
   auto* empty = new ui::EmptyView(QStringLiteral("shopping_cart"), QStringLiteral("No purchases yet"),
                                   QStringLiteral("Tap \"New Purchase\" to add one"));
   empty->setObjectName(QStringLiteral("purchasesEmpty"));
-  list_->setEmptyView(empty);
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = load();
-    co_await loading;
+  list->setEmptyView(empty);
+  enablePullToRefresh();
+
+  auto* newButton = ui::makeButton(QStringLiteral("New Purchase"), ui::ButtonVariant::Raised, this);
+  newButton->setObjectName(QStringLiteral("newPurchaseButton"));
+  newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
+  newButton->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; border-radius: 16px; }"));
+  connect(newButton, &QPushButton::clicked, this, [this] {
+    auto opening = openForm(new PurchaseFormScreen());
+    spawn(std::move(opening), QStringLiteral("[PURCHASES] form"));
   });
-  inner->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
-
-  newButton_ = ui::makeButton(QStringLiteral("New Purchase"), ui::ButtonVariant::Raised, this);
-  newButton_->setObjectName(QStringLiteral("newPurchaseButton"));
-  newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
-  newButton_->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; border-radius: 16px; }"));
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("[PURCHASES] form")); });
   // The cards stop above "New Purchase" and the support button over it.
-  ui::floating::keepListClear(list_, newButton_);
+  setFloatingButton(newButton);
 
-  redraw();
-  spawn(load(), QStringLiteral("[PURCHASES] load"));
+  setFetch([] { return ApiService::fetchPurchases(purchasing::purchaseFields()); }, QStringLiteral("[PURCHASES] load"));
+  startLoading();
 }
 
-void PurchasesScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeNewButton();
-}
-
-void PurchasesScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  purchasing_ui::showBackOnlyWhenPushed(this, back_);
-  placeNewButton();
-}
-
-void PurchasesScreen::placeNewButton() {
-  newButton_->adjustSize();
-  const QSize s = newButton_->sizeHint();
-  newButton_->setGeometry(width() - s.width() - 24, height() - s.height() - 24, s.width(), s.height());
-  newButton_->raise();
-}
-
-QCoro::Task<> PurchasesScreen::load() {
-  QPointer<PurchasesScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto loading = ApiService::fetchPurchases(purchasing::purchaseFields());
-    Records rows = co_await loading;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-void PurchasesScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    error_->setText(*state_.error);
-    body_->setCurrentIndex(1);
-    return;
-  }
-  const purchasing::PurchaseSums sums = purchasing::purchaseSums(*state_.data);
+void PurchasesScreen::showSummary(const RecordSet& purchases, int) {
+  const purchasing::PurchaseSums sums = purchasing::purchaseSums(purchases);
   spent_->setText(QStringLiteral("Rs ") + purchasing::listMoney(sums.spent));
   paid_->setText(QStringLiteral("Rs ") + purchasing::listMoney(sums.paid));
   balance_->setText(QStringLiteral("Rs ") + purchasing::listMoney(sums.balance));
-  model_->setRecords(state_.data);
-  body_->setCurrentIndex(2);
 }
 
 QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long long> id) {
@@ -271,18 +191,5 @@ QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long
   } catch (const std::exception& e) {
     if (!self) co_return;
     ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
-  }
-}
-
-QCoro::Task<> PurchasesScreen::openForm() {
-  QPointer<PurchasesScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto pushing = nav->pushPage(new PurchaseFormScreen());
-  const QVariant result = co_await pushing;
-  if (!self) co_return;
-  if (ui::isConfirmed(result)) {
-    auto reloading = load();
-    co_await reloading;
   }
 }

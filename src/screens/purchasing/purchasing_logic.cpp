@@ -274,40 +274,6 @@ QString supplierInitial(const QString& shownName) {
   return shownName.left(1).toUpper();
 }
 
-std::function<bool(const RecordSet&, size_t)> SupplierSearch::filterFor(const Records& suppliers, const QString& query) {
-  if (suppliers != suppliers_) {
-    suppliers_ = suppliers;
-    steps_.clear();
-  }
-  lookedAt_ = 0;
-  const std::string needle = record_set::lowerForSearch(query);
-  while (!steps_.empty() && !std::string_view(needle).starts_with(steps_.back().needle)) steps_.pop_back();
-  if (needle.empty() || !suppliers) {
-    steps_.clear();
-    return {};
-  }
-  if (steps_.empty() || steps_.back().needle != needle) {
-    const RecordSet& set = *suppliers;
-    Step step;
-    step.needle = needle;
-    auto kept = std::make_shared<std::vector<bool>>(set.size(), false);
-    const auto look = [&](size_t r) {
-      ++lookedAt_;
-      if (!set.matches(r, needle)) return;
-      (*kept)[r] = true;
-      step.hits.push_back(std::uint32_t(r));
-    };
-    if (steps_.empty()) {
-      for (size_t r = 0; r < set.size(); ++r) look(r);
-    } else {
-      for (const std::uint32_t r : steps_.back().hits) look(r);
-    }
-    step.kept = std::move(kept);
-    steps_.push_back(std::move(step));
-  }
-  return [kept = steps_.back().kept](const RecordSet&, size_t r) { return r < kept->size() && (*kept)[r]; };
-}
-
 namespace {
 bool filledText(const RecordSet::Value& v) { return !v.isNull() && !v.text.empty(); }
 }  // namespace

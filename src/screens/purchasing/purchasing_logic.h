@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "services/record_set.h"
+#include "ui/narrowing_search.h"
 
 namespace purchasing {
 
@@ -127,36 +128,19 @@ const std::vector<PaymentMethod>& paymentMethods();
 // --- Suppliers --------------------------------------------------------------------------------
 
 // What the suppliers page reads of each supplier (services/record_set.h), in the order of
-// supplierFields(). The search looks in the name, the phone and the company.
+// supplierFields(). The search looks in the name, the phone and the company (each as text,
+// lower-cased, holding the query lower-cased and not trimmed: ui::ListPage::setSearchText).
 enum SupplierField { SupId, SupName, SupPhone, SupCompany, SupAddress };
 const RecordFields& supplierFields();
 
-// The search of the suppliers page: a supplier stays when its name, phone or company (each as
-// text, lower-cased) holds the query lower-cased, not trimmed. No filter (every supplier) for an
-// empty query.
+// The search of the suppliers page as one rule: a supplier stays when its name, phone or company
+// holds the query. No filter (every supplier) for an empty query.
 std::function<bool(const RecordSet& suppliers, size_t record)> supplierFilter(const QString& query);
 
-// The same search as it is typed: each query remembers the suppliers it kept. A supplier that
-// does not hold a query holds no longer query that starts with it, so typing on looks only at the
-// suppliers the shorter query kept, and taking letters away finds the earlier answer again.
-class SupplierSearch {
-public:
-  // The filter for `query` over `suppliers` (none for an empty query). A new set of suppliers
-  // starts the search afresh.
-  std::function<bool(const RecordSet& suppliers, size_t record)> filterFor(const Records& suppliers, const QString& query);
-  // How many suppliers the last query looked at (for tests).
-  size_t lastLookedAt() const { return lookedAt_; }
+// The same search as it is typed (the page's own, ui::ListPage::setSearchText): typing on looks
+// only at the suppliers the shorter query kept, taking letters away finds the earlier answer again.
+using SupplierSearch = ui::RecordSearch;
 
-private:
-  struct Step {
-    std::string needle;                             // the query lower-cased
-    std::shared_ptr<const std::vector<bool>> kept;  // by record
-    std::vector<std::uint32_t> hits;                // the records kept, in order
-  };
-  Records suppliers_;
-  std::vector<Step> steps_;
-  size_t lookedAt_ = 0;
-};
 // The initial of the card: the first character upper-cased, "?" for an empty name.
 QString supplierInitial(const QString& shownName);
 

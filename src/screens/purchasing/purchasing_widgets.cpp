@@ -1,11 +1,9 @@
 #include "screens/purchasing/purchasing_widgets.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 
 namespace purchasing_ui {
@@ -35,16 +33,5 @@ QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QStr
   column->addWidget(*value);
   return card;
 }
-
-void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
-  if (!back) return;
-  bool pushed = false;
-  if (ui::Navigator* nav = ui::Navigator::of(page)) {
-    ui::Route* route = nav->routeOf(page);
-    pushed = route && route->content() == page && !nav->routes().isEmpty() && nav->routes().first() != route;
-  }
-  back->setVisible(pushed);
-}
-
 
 }  // namespace purchasing_ui

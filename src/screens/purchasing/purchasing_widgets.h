@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include "ui/app_bar.h"
+
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -14,9 +16,7 @@ namespace purchasing_ui {
 QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QString& icon,
                           const QString& valueName, QLabel** value, QWidget* parent);
 
-// Shows the app bar's back arrow only while the page is pushed as a page of its own (not when it
-// is the content of the main frame).
-void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back);
-
+// Shows the app bar's back arrow only while the page is pushed over another one (ui/app_bar.h).
+using ui::showBackOnlyWhenPushed;
 
 }  // namespace purchasing_ui

@@ -1,16 +1,13 @@
 #include "screens/purchasing/suppliers_screen.h"
 
 #include <QAbstractButton>
-#include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -21,9 +18,7 @@
 #include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
-#include "ui/app_keys.h"
 #include "ui/field_icons.h"
-#include "ui/floating_room.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/confirm_dialog.h"
@@ -76,8 +71,6 @@ const RecordSet* setOf(const QModelIndex& index, size_t* record) {
   *record = model->recordAt(index.row());
   return model->records().get();
 }
-
-const QColor kPageColour = QColor::fromRgba(0xFFF4F6FA);
 
 // How a card is drawn: the keyboard on it or on one of its buttons, the mouse over a button.
 struct CardState {
@@ -140,14 +133,12 @@ void paintSupplierCard(QPainter& p, const QRect& item, const purchasing::Supplie
   p.restore();
 }
 
-// Paints the cards on screen from the suppliers' fields. A card at rest is drawn once into a
-// picture, kept for the cards drawn last (a few screens' worth): drawing it again, as every
-// keystroke in the search does, is then a copy of its pixels.
+// Paints the cards on screen from the suppliers' fields. A card at rest is copied from its
+// picture (the page's card pictures): drawing it again, as every keystroke in the search does, is
+// then a copy of its pixels.
 class SupplierCardDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  // The cards drawn so far show suppliers that are no longer loaded.
-  void forgetCards() { cards_.clear(); }
+  explicit SupplierCardDelegate(ui::CardPictures& pictures) : pictures_(pictures) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     size_t record = 0;
@@ -170,77 +161,33 @@ public:
       paintSupplierCard(*painter, option.rect, purchasing::supplierCardText(*set, record), state);
       return;
     }
-    // The picture holds the card alone; the view paints the page's colour around it.
-    const qreal dpr = view->devicePixelRatioF();
+    // The picture holds the card alone; the list paints the page's colour around it.
     const QRect card = cardRect(option.rect);
-    const CardKey key{record, card.size(), dpr};
-    if (const QPixmap* kept = cards_.object(key)) {
-      painter->drawPixmap(card.topLeft(), *kept);
-      return;
-    }
-    auto* picture = new QPixmap(card.size() * dpr);
-    picture->setDevicePixelRatio(dpr);
-    picture->fill(kPageColour);
-    {
-      QPainter p(picture);
-      paintSupplierCard(p, QRect(QPoint(0, 0), QSize(card.width(), card.height() + kGap)),
-                        purchasing::supplierCardText(*set, record), state);
-    }
-    painter->drawPixmap(card.topLeft(), *picture);
-    cards_.insert(key, picture, int(std::max<qint64>(1, qint64(picture->width()) * picture->height() * 4 / 1024)));
+    const QPixmap picture =
+        pictures_.picture(record, card.size(), view->devicePixelRatioF(), listPageColour(), [&](QPainter& p) {
+          paintSupplierCard(p, QRect(QPoint(0, 0), QSize(card.width(), card.height() + kGap)),
+                            purchasing::supplierCardText(*set, record), state);
+        });
+    painter->drawPixmap(card.topLeft(), picture);
   }
 
 private:
-  struct CardKey {
-    size_t record;
-    QSize size;
-    qreal dpr;
-    bool operator==(const CardKey& o) const { return record == o.record && size == o.size && dpr == o.dpr; }
-  };
-  friend size_t qHash(const CardKey& k, size_t seed) { return qHashMulti(seed, k.record, k.size.width(), k.size.height()); }
-  mutable QCache<CardKey, QPixmap> cards_{12 * 1024};  // in KB of pixels: about sixty cards, three screens
-};
-
-// The list paints the page's colour between its cards itself, so that what lies beneath it is not
-// painted again at every keystroke of the search.
-class PageColourUnder : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      QPainter p(static_cast<QWidget*>(watched));
-      p.fillRect(static_cast<QPaintEvent*>(event)->rect(), kPageColour);
-    }
-    return false;
-  }
+  ui::CardPictures& pictures_;
 };
 
 }  // namespace suppliers_grid
 
-SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("SuppliersScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("SuppliersScreen { background-color: #F4F6FA; }"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("suppliersLoading"));
-  body_->addWidget(loading);
-  error_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  error_->setObjectName(QStringLiteral("suppliersError"));
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  body_->addWidget(error_);
-
-  auto* page = new QWidget(body_);
-  auto* pageColumn = new QVBoxLayout(page);
-  pageColumn->setContentsMargins(16, 16, 16, 0);
-  pageColumn->setSpacing(16);
-  auto* toolbar = ui::whiteCard(QStringLiteral("suppliersToolbar"), 12, page);
+SuppliersScreen::SuppliersScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("SuppliersScreen"),
+                    .bar = Bar::None,
+                    .loadingName = QStringLiteral("suppliersLoading"),
+                    .failureName = QStringLiteral("suppliersError"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 16},
+                   parent) {
+  auto* toolbar = ui::whiteCard(QStringLiteral("suppliersToolbar"), 12, content());
   auto* bar = new QHBoxLayout(toolbar);
   bar->setContentsMargins(12, 10, 12, 10);
   bar->setSpacing(12);
@@ -250,10 +197,8 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   searchField_->setAccessibleName(QStringLiteral("Search suppliers"));
   ui::addFieldIcon(searchField_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
   searchField_->setMinimumHeight(38);
-  connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    query_ = text;
-    applySearch();
-  });
+  // The search runs on every change of the field; the count follows the cards shown.
+  connect(searchField_, &QLineEdit::textChanged, this, &SuppliersScreen::setSearchText);
   bar->addWidget(searchField_, 1);
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px;"), toolbar);
   count_->setObjectName(QStringLiteral("supplierCount"));
@@ -261,42 +206,40 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   auto* add = ui::makeButton(QStringLiteral("New Supplier"), ui::ButtonVariant::Raised, toolbar);
   add->setObjectName(QStringLiteral("newSupplierButton"));
   add->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
-  connect(add, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("[SUPPLIERS] form")); });
+  connect(add, &QPushButton::clicked, this, [this] {
+    auto opening = openForm(new SupplierFormScreen());
+    spawn(std::move(opening), QStringLiteral("[SUPPLIERS] form"));
+  });
   bar->addWidget(add);
-  pageColumn->addWidget(toolbar);
+  header()->addWidget(toolbar);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) {
-        return purchasing::supplierCardSaid(purchasing::supplierCardText(set, record));
-      },
-      this);
-  list_ = new ui::RecordListView(page);
-  list_->setObjectName(QStringLiteral("suppliersList"));
-  list_->setAccessibleName(QStringLiteral("Suppliers"));
-  ui::showCardsOnPage(list_);
-  list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  list_->viewport()->installEventFilter(new suppliers_grid::PageColourUnder(list_));
   // Cards left to right in rows that wrap. A card's height follows its rows, so the cards are laid
   // out a batch at a time and a long list never holds the window.
-  ui::wrapCardsIntoRows(list_);
-  list_->setBatchSize(100);
-  list_->setModel(model_);
-  list_->setItemDelegate(new suppliers_grid::SupplierCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("suppliersList"),
+                                      .accessibleName = QStringLiteral("Suppliers"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return purchasing::supplierCardSaid(purchasing::supplierCardText(set, record));
+                                          },
+                                      .delegate = new suppliers_grid::SupplierCardDelegate(cardPictures()),
+                                      .grid = true,
+                                      .batchSize = 100,
+                                      .cardPictures = true});
+  list->setRowActions(
       [this](int row) {
         const QString name =
-            model_->records()->text(model_->recordAt(row), purchasing::SupName, QStringLiteral("No name"));
+            listModel()->records()->text(listModel()->recordAt(row), purchasing::SupName, QStringLiteral("No name"));
         return QList<ui::RowAction>{
             {kEditAction, QStringLiteral("edit"), suppliers_grid::kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
             {kDeleteAction, QStringLiteral("delete_outline"), suppliers_grid::kRed, QStringLiteral("Delete ") + name,
              QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int index) { return suppliers_grid::actionRect(item, index); });
-  ui::floating::keepListClear(list_);  // inside the frame, its support button covers no card
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
-    const Json supplier = model_->records()->json(model_->recordAt(row));
+  onRowAction([this](const Records& records, size_t record, int action) {
+    const Json supplier = records->json(record);
     if (action == kEditAction) {
-      spawn(openForm(supplier), QStringLiteral("[SUPPLIERS] form"));
+      auto opening = openForm(new SupplierFormScreen(supplier));
+      spawn(std::move(opening), QStringLiteral("[SUPPLIERS] form"));
     } else {
       spawn(deleteSupplier(supplier), QStringLiteral("[SUPPLIERS] delete"));
     }
@@ -309,62 +252,14 @@ SuppliersScreen::SuppliersScreen(QWidget* parent) : QWidget(parent) {
   empty.glyphColour = QColor(0x9C, 0xA3, 0xAF);
   empty.title = QStringLiteral("No suppliers yet");
   empty.message = QStringLiteral("Add your first supplier");
-  list_->setEmptyView(ui::emptyCardAtTop(empty));
-  pageColumn->addWidget(list_, 1);
-  body_->addWidget(page);
-  column->addWidget(body_);
-  redraw();
-  spawn(load(), QStringLiteral("[SUPPLIERS] load"));
+  list->setEmptyView(ui::emptyCardAtTop(empty));
+
+  setFetch([] { return ApiService::fetchSuppliers(purchasing::supplierFields()); }, QStringLiteral("[SUPPLIERS] load"));
+  startLoading();
 }
 
-QCoro::Task<> SuppliersScreen::load() {
-  QPointer<SuppliersScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto loading = ApiService::fetchSuppliers(purchasing::supplierFields());
-    Records rows = co_await loading;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-void SuppliersScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    error_->setText(*state_.error);
-    body_->setCurrentIndex(1);
-    return;
-  }
-  static_cast<suppliers_grid::SupplierCardDelegate*>(list_->itemDelegate())->forgetCards();
-  model_->setRecords(state_.data, search_.filterFor(state_.data, query_));  // the search typed so far applies
-  count_->setText(QString::number(model_->rowCount()) + QStringLiteral(" suppliers"));
-  body_->setCurrentIndex(2);
-}
-
-// The search runs on every change of the field; the count follows the cards shown.
-void SuppliersScreen::applySearch() {
-  model_->setFilter(search_.filterFor(model_->records(), query_));
-  count_->setText(QString::number(model_->rowCount()) + QStringLiteral(" suppliers"));
-}
-
-QCoro::Task<> SuppliersScreen::openForm(std::optional<Json> existing) {
-  QPointer<SuppliersScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto showing = nav->pushPage(new SupplierFormScreen(std::move(existing)));
-  const QVariant result = co_await showing;
-  if (!self) co_return;
-  if (ui::isConfirmed(result)) {
-    auto reloading = load();
-    co_await reloading;
-  }
+void SuppliersScreen::showSummary(const RecordSet&, int shown) {
+  count_->setText(QString::number(shown) + QStringLiteral(" suppliers"));
 }
 
 QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {

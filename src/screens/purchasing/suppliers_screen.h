@@ -1,6 +1,6 @@
 #pragma once
 // The shop's suppliers: a toolbar with the search field, the count and "New Supplier" over a
-// wrapping grid of painted supplier cards (ui/record_list.h), "Edit" and a bin on each. The
+// wrapping grid of painted supplier cards (a ui::ListPage), "Edit" and a bin on each. The
 // content of the frame's "Suppliers" module; it has no title bar of its own.
 //
 // Parts, by objectName: "suppliersLoading", "suppliersError", "supplierSearch",
@@ -14,19 +14,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
-#include "screens/purchasing/purchasing_logic.h"
 #include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
-namespace ui {
-class RecordListModel;
-class RecordListView;
-}
 
-class SuppliersScreen : public QWidget {
+class SuppliersScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The actions of a card, in the order Tab reaches them.
@@ -35,30 +29,16 @@ public:
 
   explicit SuppliersScreen(QWidget* parent = nullptr);
 
-  const Records& suppliers() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
-  ui::RecordListView* listView() const { return list_; }
-  ui::RecordListModel* listModel() const { return model_; }
-  QCoro::Task<> load();
+  const Records& suppliers() const { return records(); }
 
-Q_SIGNALS:
-  void loadFinished();
+protected:
+  void showSummary(const RecordSet& suppliers, int shown) override;
 
 private:
-  void redraw();
-  void applySearch();
-  QCoro::Task<> openForm(std::optional<Json> existing);
   QCoro::Task<> deleteSupplier(Json supplier);
 
-  ui::LoadState<Records> state_;
-  QString query_;
-  purchasing::SupplierSearch search_;
-  QStackedWidget* body_ = nullptr;
-  QLabel* error_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QLabel* count_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
 };
 
 // The form page of one supplier: new (no record) or edit. Closes with true after a save.

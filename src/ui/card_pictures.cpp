@@ -1,0 +1,19 @@
+#include "ui/card_pictures.h"
+
+#include <algorithm>
+
+#include "theme/theme_service.h"
+
+namespace ui {
+
+CardPictures::Key CardPictures::keyOf(std::uint64_t look, const QSize& size, qreal scale) {
+  return Key{look, size, scale, ThemeService::current().value().key};
+}
+
+void CardPictures::keep(Key key, QPixmap* picture) {
+  // What it costs, in kilobytes of pixels.
+  const int cost = int(std::max<qint64>(1, qint64(picture->width()) * picture->height() * 4 / 1024));
+  pictures_.insert(std::move(key), picture, cost);
+}
+
+}  // namespace ui

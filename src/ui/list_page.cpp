@@ -1,0 +1,262 @@
+#include "ui/list_page.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "core/heap_trim.h"
+#include "core/spawn.h"
+#include "theme/app_style.h"
+#include "ui/app_bar.h"
+#include "ui/app_keys.h"
+#include "ui/floating_room.h"
+#include "ui/navigator.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/state_views.h"
+
+namespace ui {
+
+namespace {
+
+// Paints the page's colour where the list shows no card, so that the list is opaque and what
+// lies beneath it is not painted again at each change of the list.
+class PageColourUnder : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      QPainter p(static_cast<QWidget*>(watched));
+      p.fillRect(static_cast<QPaintEvent*>(event)->rect(), listPageColour());
+    }
+    return false;
+  }
+};
+
+QLabel* failureLabel(const QString& style, QWidget* parent) {
+  QLabel* label = plainLabel(QString(), style, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), setup_(setup) {
+  // An empty list said in text shows in the failure's text.
+  Q_ASSERT(setup.emptyText.isEmpty() || setup.failure != Failure::Retry);
+  setObjectName(setup.name);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleRole(this, "listPage");
+  state_.redraw = [this] { redraw(); };
+  state_.data = record_set::none();
+  state_.loading = true;
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (setup.bar != Bar::None) {
+    bar_ = new AppBar(setup.title, setup.bar == Bar::BackWhenPushed, this);
+    back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+    column->addWidget(bar_);
+  }
+
+  body_ = new QStackedWidget(this);
+  loading_ = new LoadingView(body_);
+  if (!setup.loadingName.isEmpty()) loading_->setObjectName(setup.loadingName);
+  body_->addWidget(loading_);
+  switch (setup.failure) {
+    case Failure::RedText:
+      failure_ = failureText_ = failureLabel(QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
+      break;
+    case Failure::PlainText:
+      failure_ = failureText_ = failureLabel(QStringLiteral("color: #374151; font-size: 15px;"), body_);
+      break;
+    case Failure::Retry:
+      failure_ = errorView_ = new ErrorView(QString(), [this] { spawn(load(), logTag_); }, body_);
+      break;
+  }
+  if (!setup.failureName.isEmpty()) failure_->setObjectName(setup.failureName);
+  body_->addWidget(failure_);
+
+  content_ = new QWidget(body_);
+  if (!setup.contentName.isEmpty()) content_->setObjectName(setup.contentName);
+  header_ = new QVBoxLayout(content_);
+  header_->setContentsMargins(setup.margins);
+  header_->setSpacing(setup.spacing);
+  body_->addWidget(content_);
+  column->addWidget(body_, 1);
+}
+
+ListPage::~ListPage() = default;
+
+RecordListView* ListPage::addList(const ListSetup& setup) {
+  model_ = new RecordListModel(setup.describe, this);
+  list_ = new RecordListView(content_);
+  list_->setObjectName(setup.name);
+  list_->setAccessibleName(setup.accessibleName);
+  if (setup.topPadding > 0) {
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: %1px; }").arg(setup.topPadding));
+    list_->viewport()->setAutoFillBackground(false);
+  } else {
+    showCardsOnPage(list_);
+  }
+  if (setup.cardPictures) {
+    list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    list_->viewport()->installEventFilter(new PageColourUnder(list_));
+  }
+  if (setup.grid) wrapCardsIntoRows(list_);
+  if (setup.batchSize > 0) list_->setBatchSize(setup.batchSize);
+  list_->setModel(model_);
+  if (setup.delegate) {
+    setup.delegate->setParent(list_);
+    list_->setItemDelegate(setup.delegate);
+  }
+  // Inside the frame the support button stands over the list's corner.
+  floating::keepListClear(list_, floating_);
+  header_->addWidget(list_, 1);
+  return list_;
+}
+
+void ListPage::onRowAction(RowActionRun run) {
+  connect(list_, &RecordListView::rowActionTriggered, this, [this, run = std::move(run)](int row, int action) {
+    const Records records = model_->records();
+    run(records, model_->recordAt(row), action);
+  });
+}
+
+void ListPage::setFloatingButton(QWidget* button) {
+  floating_ = button;
+  button->setParent(this);
+  if (list_) floating::keepListClear(list_, button);
+  placeFloatingButton();
+}
+
+void ListPage::enablePullToRefresh() {
+  new PullToRefresh(list_, [this]() -> QCoro::Task<> {
+    auto loading = load();
+    co_await loading;
+  });
+}
+
+void ListPage::setFetch(Fetch fetch, const QString& logTag) {
+  fetch_ = std::move(fetch);
+  logTag_ = logTag;
+}
+
+void ListPage::startLoading() {
+  redraw();
+  spawn(load(), logTag_);
+}
+
+QCoro::Task<> ListPage::load() {
+  QPointer<ListPage> self(this);
+  state_.beginLoading();
+  try {
+    auto fetching = fetch_();
+    Records records = co_await fetching;
+    if (!self) co_return;
+    state_.applyLoadedData(std::move(records));
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    switch (setup_.failureText) {
+      case FailureText::AsIs:
+        state_.failLoading(e);
+        break;
+      case FailureText::ErrorPrefix:
+        state_.failLoadingWithErrorPrefix(e);
+        break;
+      case FailureText::OnlyWhenEmpty:
+        // Records shown before stay, and no failure shows over them.
+        if (state_.data->empty()) {
+          state_.failLoadingWithErrorPrefix(e);
+        } else {
+          state_.loading = false;
+          redraw();
+        }
+        break;
+    }
+  }
+  Q_EMIT loadFinished();
+}
+
+Navigator* ListPage::navigator() const { return navigatorFor(this); }
+
+QCoro::Task<> ListPage::openForm(QWidget* form) {
+  QPointer<ListPage> self(this);
+  Navigator* nav = navigator();
+  if (!nav) {
+    delete form;
+    co_return;
+  }
+  auto pushing = nav->pushPage(form);
+  const QVariant result = co_await pushing;
+  if (!self || !isConfirmed(result)) co_return;
+  auto reloading = load();
+  co_await reloading;
+}
+
+void ListPage::setSearchText(const QString& text) {
+  query_ = text;
+  model_->setFilter(search_.filterFor(model_->records(), query_));
+  showSummary(*model_->records(), model_->rowCount());
+}
+
+void ListPage::showSummary(const RecordSet&, int) {}
+
+void ListPage::redraw() {
+  if (state_.loading) {
+    body_->setCurrentWidget(loading_);
+  } else if (state_.error) {
+    if (failureText_) failureText_->setText(*state_.error);
+    if (errorView_) errorView_->setText(*state_.error);
+    body_->setCurrentWidget(failure_);
+  } else {
+    showRecords();
+  }
+  if (floating_) floating_->raise();
+}
+
+void ListPage::showRecords() {
+  const Records& records = state_.data;
+  Records shownBefore = model_->records();
+  const bool replaced = shownBefore != records;
+  if (replaced) pictures_.forget();
+  model_->setRecords(records, search_.filterFor(records, query_));
+  showSummary(*records, model_->rowCount());
+  if (!setup_.emptyText.isEmpty() && records->empty()) {
+    failureText_->setText(setup_.emptyText);
+    body_->setCurrentWidget(failure_);
+  } else {
+    body_->setCurrentWidget(content_);
+  }
+  // The records shown before are let go on a worker thread (the model held them last).
+  if (replaced && shownBefore) {
+    const bool large = shownBefore->size() > heap_trim::kLargeList;
+    heap_trim::letGo(std::move(shownBefore), large);
+  }
+}
+
+void ListPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (setup_.bar == Bar::BackWhenPushed) showBackOnlyWhenPushed(this, back_);
+  placeFloatingButton();
+}
+
+void ListPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeFloatingButton();
+}
+
+void ListPage::placeFloatingButton() {
+  if (!floating_) return;
+  floating_->adjustSize();
+  floating_->move(width() - floating_->width() - floating::kEdge, height() - floating_->height() - floating::kEdge);
+  floating_->raise();
+}
+
+}  // namespace ui

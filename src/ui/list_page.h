@@ -1,0 +1,248 @@
+#pragma once
+// The one way to build a list page: a ui::ListPage carries what every list page shares, and the
+// page says only what its records are, how a card looks and what its actions do.
+//
+//   +-------------------------------------------+
+//   | app bar: title, Back while pushed         |   Setup::bar, Setup::title
+//   +-------------------------------------------+
+//   | body, one of:                             |
+//   |   loading: a spinner                      |   Setup::loadingName
+//   |   failure: red text | plain text | Retry  |   Setup::failure, failureText, failureName
+//   |   content:                                |   Setup::contentName, margins, spacing
+//   |     header: the page's own widgets        |   header(): tiles, search field, chips, banners
+//   |     the list: RecordListModel + RecordListView with the page's delegate, rows or a wrapped
+//   |       grid of cards, painted row actions, the empty view over it, pull to refresh,
+//   |       room under the last card for the floating buttons               addList(ListSetup)
+//   +-------------------------------------------+
+//   | floating button in the corner ("New Purchase")                        setFloatingButton()
+//
+// What the stack does, so that no page does it again:
+// - The page background: the role "listPage" of the application style sheet (theme/app_style.h);
+//   no page sets a style sheet for it. listPageColour() is the colour for what paints it by hand.
+// - The load: load() begins the state (spinner), awaits the page's fetch (Records decoded on a
+//   worker thread), checks the page is still alive, shows the records or the failure (worded by
+//   Setup::failureText: the load steps of ui::LoadState) and emits loadFinished(). openForm()
+//   pushes a form page and loads again when it closes confirmed (true).
+// - The records: shown through the one model (DisplayRole: what the card says), filtered by the
+//   search (setSearchText: the narrowing search of ui/narrowing_search.h over the fields marked
+//   RecordField::searched, kept across reloads); the records a new load replaces are let go on a
+//   worker thread, and the heap's pages given back after a large list (core/heap_trim.h).
+// - Card pictures: cardPictures() (ui/card_pictures.h), forgotten when new records arrive; with
+//   ListSetup::cardPictures the list paints the page colour between the cards itself, so a
+//   keystroke repaints the list alone.
+// - The floating button: placed ui::floating::kEdge from the corner, above the page, and the list
+//   keeps room under its last card for it and the frame's support button (ui/floating_room.h);
+//   every list keeps room for the support button, with or without a button of its own.
+//
+// Converting a page onto the stack
+// --------------------------------
+// 1. Derive the page from ui::ListPage and give the constructor a Setup with the page's current
+//    objectNames, margins and spacing (tests find the parts by those names: keep them all). Drop
+//    the page's own LoadState or loading_ flag, QStackedWidget, LoadingView, error label or
+//    ErrorView, app bar and setStyleSheet("X { background-color: #F4F6FA; }"); drop its
+//    showEvent/resizeEvent when they only placed a floating button or the back arrow.
+//      PurchasesScreen::PurchasesScreen(QWidget* parent)
+//          : ui::ListPage({.name = "PurchasesScreen", .title = "Purchases", .bar = Bar::BackWhenPushed,
+//                          .loadingName = "purchasesLoading", .failureName = "purchasesError",
+//                          .contentName = "purchasesContent", .margins = {16, 16, 16, 0}, .spacing = 12},
+//                         parent) {
+// 2. Records. List the fields the card shows, sorts or searches on in an enum and a RecordFields
+//    in the same order (services/record_set.h; RecordField::searched for the search), add
+//    `fetchX(RecordFields)` beside ApiService's `fetchX()` when it is missing (one getRecords
+//    line), and hand the fetch over: setFetch([] { return ApiService::fetchX(fields()); }, "[X] load").
+//    Keep the card's texts as functions of (const RecordSet&, size_t record) in the page's logic
+//    file, so the delegate, DisplayRole and the tests share them.
+//    A page on Json (a Json array, its own QAbstractListModel with roles): the roles become those
+//    functions, the model goes (addList makes a RecordListModel), and a function of a Json record
+//    that tests call stays as a wrapper: `f(*RecordSet::fromJson(Json::array({record}), fields()), 0)`.
+//    An action that needs the whole record decodes it then: records->json(record).
+// 3. Header: widgets made with content() as parent, added to header() in order (before addList).
+// 4. The list: addList({.name, .accessibleName, .describe, .delegate, ...}). The delegate paints a
+//    card from model->records() and model->recordAt(row) for the rows on screen only;
+//    sizeHint() answers a fixed size or one chosen by a lookup. For a card grid set .grid (cards
+//    left to right, wrapped into rows that follow the width; size the cards for
+//    ui::ListView::wrapWidth(), never the viewport's width, or the scroll bar comes and goes).
+//    A page on IconMode or a hand-set wrapping ListMode moves to .grid the same way: its cell size
+//    becomes the delegate's sizeHint (the gap included), and setGridSize/setSpacing go.
+//    The empty view: listView()->setEmptyView(...) for one shown over the list (the header stays),
+//    or Setup::emptyText for a page whose empty list is a text in place of the content.
+// 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
+//    named with its record ("Delete Purchase PUR-0012", "Edit Loader LES-1001"), the tooltip the
+//    action alone ("Delete"); the delegate calls view->paintActions() (or paints them itself with
+//    keyboardOnAction/hoveredAction). onRowAction(...) runs them with the record. Tab reaches them
+//    from the row, Enter or Space presses, and assistive technology reads them with their names.
+//    A page that moves real QPushButtons over the hovered card (and handles keys in an event
+//    filter) drops the buttons, the filter and the hover tracking: one RowAction per button, its
+//    rectangle from place(), Enter on the row itself through listView()->setDefaultAction(id), and
+//    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
+//    calls listView()->trigger(row, id).
+// 6. Floating button: make it as the page looks (its own text and colours), then
+//    setFloatingButton(button). Pull to refresh: enablePullToRefresh().
+// 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
+//    Figures over the loaded records (sums, counts, chips): override showSummary().
+// 8. Card pictures (a grid of costly cards): ListSetup::cardPictures, and in the delegate
+//    page->cardPictures().picture(record, size, scale, listPageColour(), paint) for a card at rest.
+//    A picture shared by many cards (a card's frame, a pill) takes the page's own number as look.
+// 9. The last line of the constructor: startLoading(). Actions that change the records end with
+//    `auto reloading = load(); co_await reloading;`; a form: `auto opening = openForm(new XForm());
+//    co_await opening;`.
+// 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "services/record_set.h"
+#include "ui/card_pictures.h"
+#include "ui/narrowing_search.h"
+#include "ui/record_list.h"
+#include "ui/screen_helpers.h"
+
+class QAbstractButton;
+class QAbstractItemDelegate;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace ui {
+
+class AppBar;
+class ErrorView;
+class Navigator;
+
+class ListPage : public QWidget {
+  Q_OBJECT
+public:
+  // The bar at the top of the page.
+  enum class Bar {
+    None,            // no bar: a page that only the frame shows (the frame says what it is)
+    Title,           // the title alone
+    BackWhenPushed,  // the title, and Back while the page is pushed over another route
+  };
+  // What shows in place of the body when a load failed.
+  enum class Failure {
+    RedText,    // the failure's text, centred, red 0xFFEF4444, 14 px
+    PlainText,  // the failure's text, centred, 0xFF374151, 15 px
+    Retry,      // ui::ErrorView: a red glyph, the text and "Retry", which loads again
+  };
+  // How the failure's text reads (the failure steps of the load pattern, ui/screen_helpers.h).
+  enum class FailureText {
+    AsIs,           // failLoading: the failure's text as it is
+    ErrorPrefix,    // failLoadingWithErrorPrefix: "Error: " and the text
+    OnlyWhenEmpty,  // failLoadingIfEmpty: records shown before stay, with no failure shown
+  };
+
+  struct Setup {
+    QString name;   // the page's objectName
+    QString title;  // the app bar's title
+    Bar bar = Bar::None;
+    QString loadingName;  // objectNames of the spinner, the failure's view and the content
+    QString failureName;
+    QString contentName;
+    Failure failure = Failure::RedText;
+    FailureText failureText = FailureText::AsIs;
+    // Not empty: with no records, this text shows in the failure's text in place of the content
+    // (for a page without header whose empty list is one line of text; not with Failure::Retry).
+    QString emptyText;
+    QMargins margins;  // around the header and the list
+    int spacing = 0;   // between the header's parts and the list
+  };
+
+  struct ListSetup {
+    QString name;            // the list's objectName
+    QString accessibleName;  // what assistive technology calls the list
+    RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
+    QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
+    bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
+    int batchSize = 0;       // rows laid out per batch (0: the view's own)
+    int topPadding = 0;      // room above the first card
+    bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
+                                // colour between them itself
+  };
+
+  // What a load reads.
+  using Fetch = std::function<QCoro::Task<Records>()>;
+  // An action of a row, with the record it acts on.
+  using RowActionRun = std::function<void(const Records& records, size_t record, int action)>;
+
+  explicit ListPage(const Setup& setup, QWidget* parent = nullptr);
+  ~ListPage() override;
+
+  // --- Built by the page's constructor, in this order ----------------------------------------
+  // The content's column and its widget (the parent of the header's widgets).
+  QVBoxLayout* header() const { return header_; }
+  QWidget* content() const { return content_; }
+  // The list, added below the header with the rest of the height.
+  RecordListView* addList(const ListSetup& list);
+  // Runs a row's action (RecordListView::rowActionTriggered) with its record.
+  void onRowAction(RowActionRun run);
+  // `button` stands in the page's bottom-right corner, above everything, in every state; the
+  // list keeps room for it.
+  void setFloatingButton(QWidget* button);
+  // Scrolling up past the top of the list loads again.
+  void enablePullToRefresh();
+  // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
+  void setFetch(Fetch fetch, const QString& logTag);
+  // Shows the spinner and runs the first load.
+  void startLoading();
+
+  // --- While the page is shown --------------------------------------------------------------
+  // Loads the records again (see the top of this file).
+  QCoro::Task<> load();
+  // Pushes `form` over this page and loads again when it closes with true.
+  QCoro::Task<> openForm(QWidget* form);
+  // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
+  // search stays through later loads. An empty text shows every record.
+  void setSearchText(const QString& text);
+
+  const Records& records() const { return state_.data; }
+  bool isLoading() const { return state_.loading; }
+  RecordListView* listView() const { return list_; }
+  RecordListModel* listModel() const { return model_; }
+  AppBar* appBar() const { return bar_; }
+  CardPictures& cardPictures() { return pictures_; }
+  // The navigator this page lies in, else the application's (ui::navigatorFor).
+  Navigator* navigator() const;
+
+Q_SIGNALS:
+  // After each load has ended (also when it failed), while the page is shown.
+  void loadFinished();
+
+protected:
+  // Shows figures of the loaded records (sums, counts) beside the list: after each load that
+  // shows the content, and after each change of the search. `shown`: the rows the list shows.
+  virtual void showSummary(const RecordSet& records, int shown);
+
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void redraw();
+  void showRecords();
+  void placeFloatingButton();
+
+  Setup setup_;
+  LoadState<Records> state_;
+  Fetch fetch_;
+  QString logTag_;
+  AppBar* bar_ = nullptr;
+  QAbstractButton* back_ = nullptr;
+  QStackedWidget* body_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
+  ErrorView* errorView_ = nullptr;  // the failure with Retry
+  QWidget* content_ = nullptr;
+  QVBoxLayout* header_ = nullptr;
+  RecordListView* list_ = nullptr;
+  RecordListModel* model_ = nullptr;
+  QPointer<QWidget> floating_;
+  QString query_;
+  RecordSearch search_;
+  CardPictures pictures_;
+};
+
+}  // namespace ui
