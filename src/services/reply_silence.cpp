@@ -11,10 +11,32 @@ std::chrono::milliseconds& limitSlot() {
   static std::chrono::milliseconds value{60000};
   return value;
 }
+// The silences of the requests waiting now (window thread only).
+QList<QTimer*>& waiting() {
+  static QList<QTimer*> timers;
+  return timers;
+}
 }  // namespace
+
+// Keeps a request's silence in the list of those waiting while it lives. (Not in the anonymous
+// namespace: the frame of waitForReply, which has external linkage, holds one.)
+class ListedSilence {
+public:
+  explicit ListedSilence(QTimer* silence) : silence_(silence) { waiting().append(silence); }
+  ~ListedSilence() { waiting().removeOne(silence_); }
+  ListedSilence(const ListedSilence&) = delete;
+  ListedSilence& operator=(const ListedSilence&) = delete;
+
+private:
+  QTimer* silence_;
+};
 
 std::chrono::milliseconds limit() { return limitSlot(); }
 void setLimit(std::chrono::milliseconds value) { limitSlot() = value; }
+
+void shortenWaiting(std::chrono::milliseconds after) {
+  for (QTimer* silence : waiting()) silence->start(after);
+}
 
 QCoro::Task<bool> waitForReply(QNetworkReply* reply) {
   if (reply->isFinished()) co_return true;
@@ -26,11 +48,12 @@ QCoro::Task<bool> waitForReply(QNetworkReply* reply) {
     silent = true;
     reply->abort();
   });
-  const auto heard = [&silence] { silence.start(); };
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, heard);
-  QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, heard);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, heard);
+  // Whatever is heard starts the silence anew.
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, qOverload<>(&QTimer::start));
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, qOverload<>(&QTimer::start));
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, qOverload<>(&QTimer::start));
   silence.start();
+  const ListedSilence listed(&silence);
   auto watched = qCoro(reply);  // the wrapper outlives the wait
   auto finishing = watched.waitForFinished();
   co_await finishing;
