@@ -13,6 +13,7 @@
 #include "core/app_error.h"
 #include "services/api_service.h"
 #include "services/sync_manager.h"
+#include "support/test_env.h"
 #include "ui/messenger.h"
 
 namespace e2e {
@@ -59,7 +60,7 @@ RunningProgram::RunningProgram() {
 RunningProgram::~RunningProgram() {
   // Passes and requests that the last step started end before the window goes.
   waitForSyncToSettle();
-  QTest::qWait(50);
+  (void)test_support::waitForQuiet(10000);
   root_.reset();
   ApiService::setNoInternetHandler({});
 }
