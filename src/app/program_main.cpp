@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/program_startup.h"
 #include "core/app_error.h"
@@ -19,6 +18,7 @@
 #include "services/api_service.h"
 #include "services/pdf_share_service.h"
 #include "services/program_end.h"
+#include "ui/app_keys.h"
 #include "widgets/custom_title_bar.h"
 #include "widgets/refused_changes_notice.h"
 #include "widgets/share_dialog.h"

@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
 #include "tst_ui.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"
 

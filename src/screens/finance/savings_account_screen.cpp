@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/finance/finance_look.h"
@@ -24,6 +23,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/app_keys.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/floating_room.h"
@@ -31,6 +31,7 @@
 #include "ui/list_view.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -479,7 +480,7 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
         if (!guard) co_return;
         ui::Navigator::closeRouteOf(guard, true);
       } catch (const std::exception& failure) {
-        finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(failure));
+        ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(failure));
         if (!guard) co_return;
         *sending = false;
         save->setEnabled(true);
@@ -501,8 +502,7 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
 }
 
 QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
   QLineEdit* amount = nullptr;
   auto showing = nav->push(savingsEntryRoute(&amount));

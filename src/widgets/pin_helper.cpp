@@ -1,4 +1,4 @@
-#include "app/pin_helper.h"
+#include "widgets/pin_helper.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/app_actions.h"
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/app_actions.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 #include "widgets/pin_dialog.h"
@@ -29,11 +29,6 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 // For whoever reads the log; staff see the action's own confirmation. (A function of its own: the
 // logging macro's holder type has no linkage, and a coroutine's frame must not hold one.)
 void logSkipped(const QString& notice) { qCDebug(lcPinGuard).noquote() << notice; }
-
-ui::Navigator* navigatorFor(QWidget* context) {
-  if (ui::Navigator* nav = ui::Navigator::of(context)) return nav;
-  return appNavigatorKey.currentState();
-}
 
 // "PIN Check Failed" with the action and the failure; completes when it is closed.
 QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failure) {
@@ -112,7 +107,7 @@ QCoro::Task<PinHelper::Check> PinHelper::check(QWidget* contextWidget, QString a
   }
   if (failure) {
     if (context) {
-      if (ui::Navigator* nav = navigatorFor(context)) {
+      if (ui::Navigator* nav = ui::navigatorFor(context)) {
         auto telling = showCheckFailed(nav, action, *failure);
         co_await telling;
       }
