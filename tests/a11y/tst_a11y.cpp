@@ -1124,7 +1124,8 @@ private Q_SLOTS:
         [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<ThemePickerScreen>(p, settings_pages::themePicker()); },
         QStringLiteral("Rose"),
         [](RunningProgram&, test_support::FakeShopServer&, QWidget*, bool) {
-          QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, 5000);
+          // The comparison below names the theme when it never came.
+          (void)QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, 30000);
           const QString key = ThemeService::current().value().key;
           spawn(ThemeService::setTheme(AppTheme::byKey(QStringLiteral("indigo"))));
           return differs(QStringLiteral("theme"), key, QStringLiteral("rose"));

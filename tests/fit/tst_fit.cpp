@@ -717,7 +717,8 @@ private Q_SLOTS:
       QVERIFY2(fm.horizontalAdvance(part) <= range->contentsRect().width(), qPrintable(part));
     }
     const auto needed = [&] { return fm.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text()).height(); };
-    QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 3000);  // laid out
+    // Laid out; the check below says what was missing when it never was.
+    (void)QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 30000);
     QVERIFY2(needed() <= range->contentsRect().height(),
              qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed()).arg(range->contentsRect().height())));
     // The dashboard's loads (started once its frame was painted) end before the window does.

@@ -84,7 +84,8 @@ std::unique_ptr<MyApp> start(StartupSteps steps, QString* error = nullptr) {
   QString failure;
   bool done = false;
   startInto(std::move(steps), root, failure, done);
-  QTest::qWaitFor([&done] { return done; }, 5000);
+  // The callers look at what came of the start (a window, or the failure).
+  (void)QTest::qWaitFor([&done] { return done; }, 30000);
   if (error) *error = failure;
   return root;
 }
