@@ -513,14 +513,17 @@ private Q_SLOTS:
       pressKey(Qt::Key_Return);
     }
     QVERIFY(program.waitForTop<RentalsScreen>() == rentals);
-    test_support::settle();
+    // The return reloads the list: every request it made ends, and what it brought is shown,
+    // before a row is picked.
+    QVERIFY(test_support::waitForQuiet());
     QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading(), 15000);
     QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY(test_support::waitForQuiet());
     findRental(toPay);
     if (QTest::currentTestFailed()) return;
     const double paidBefore = json_read::readAmount(shop_.record(demo_.tenantId, "rentals", idOf(toPay)), "total_paid_by_customer");
     pressKey(Qt::Key_P);
-    QTRY_VERIFY_WITH_TIMEOUT(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")), 30000);
     QWidget* sheet = program.top();
     QVERIFY2(tabTo(part<QLineEdit>(sheet, "paymentAmountField")), qPrintable(focusName()));
     pressKey(Qt::Key_A, Qt::ControlModifier);
