@@ -205,12 +205,13 @@ private Q_SLOTS:
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per rental");
     test_support::settle();
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail_long_") + QString::number(window.width()));
-    // Every row is as wide as the list, whatever its texts.
-    for (int row : {0, 2, 3001, 3003}) QCOMPARE(list->visualRect(list->model()->index(row, 0)).width(), list->viewport()->width());
+    // Every row is as wide as the list, whatever its texts, once the list has laid its rows out
+    // beside its scroll bar.
+    for (int row : {0, 2, 3001, 3003}) {
+      QTRY_COMPARE(list->visualRect(list->model()->index(row, 0)).width(), list->viewport()->width());
+    }
     list->scrollToBottom();
-    test_support::settle();
-    const QRect last = list->visualRect(list->model()->index(3003, 0));
-    QVERIFY(list->viewport()->rect().contains(last));
+    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(3003, 0))));
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail_long_end_") + QString::number(window.width()));
   }
 
