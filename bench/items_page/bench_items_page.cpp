@@ -92,13 +92,13 @@ void startServer(Server& s) {
 }
 
 // The floor: both replies fetched, the items parsed by nlohmann's parser and every field of
-// every rental walked by simdjson's on-demand parser (kept between runs).
-double fetchAndParse(QApplication& app) {
-  static QNetworkAccessManager manager;
+// every rental walked by simdjson's on-demand parser (kept between runs), through one manager kept
+// between runs as well.
+double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
   static simdjson::ondemand::parser parser;
   QElapsedTimer t;
   t.start();
-  const auto fetch = [&app](const QString& path) {
+  const auto fetch = [&app, &manager](const QString& path) {
     QNetworkRequest request(QUrl(app_config::apiBaseUrl() + path));
     request.setRawHeader("Authorization", "Bearer bench-token");
     QNetworkReply* reply = manager.get(request);
@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
   // The floor, three times after the page (the replies' bytes are then as warm for it as the
   // page found them); the fastest counts.
   std::vector<double> floors;
-  for (int i = 0; i < 3; ++i) floors.push_back(fetchAndParse(app));
+  QNetworkAccessManager manager;
+  for (int i = 0; i < 3; ++i) floors.push_back(fetchAndParse(app, manager));
   const double floor = *std::min_element(floors.begin(), floors.end());
   const double text = double(server.itemsBytes + server.rentalsBytes);
   // The general reader on the items reply: where the REST client decodes replies on the window's

@@ -17,6 +17,7 @@
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
 #include "services/pdf_share_service.h"
+#include "services/program_end.h"
 #include "ui/app_keys.h"
 #include "widgets/custom_title_bar.h"
 #include "widgets/refused_changes_notice.h"
@@ -73,5 +74,7 @@ int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
   start();
   const int code = app.exec();
   root.reset();
+  // Requests, workers and the local store end before the application object goes.
+  program_end::finish();
   return code;
 }

@@ -82,3 +82,10 @@ QString userText(const std::exception_ptr& e) {
   }
   return failure_text::unexpected();
 }
+
+QString withoutServerFailureName(QString text) {
+  const QString name = QStringLiteral("ServerException: ");
+  const qsizetype at = text.indexOf(name);
+  if (at >= 0) text.remove(at, name.size());
+  return text.trimmed();
+}

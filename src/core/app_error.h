@@ -68,6 +68,11 @@ QString errorText(const std::exception& e);
 QString userText(const std::exception& e);
 QString userText(const std::exception_ptr& e);
 
+// A user's text of a refusal as a notice shows it: the text carries no "Exception: " of the
+// program's own, but a server's reason may still begin with the name of its own failure
+// ("ServerException: "), which goes, with the blanks around what is left.
+QString withoutServerFailureName(QString text);
+
 namespace failure_text {
 inline QString unreadableReply() { return QStringLiteral("The server sent an unreadable reply"); }
 inline QString connectionFailed() { return QStringLiteral("The connection to the server failed"); }

@@ -21,7 +21,7 @@ private:
     if (loaded_) return;
     loaded_ = true;
     if (!QNetworkInformation::loadDefaultBackend() &&
-        !QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
       return;
     }
     QNetworkInformation* info = QNetworkInformation::instance();

@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -20,7 +19,9 @@
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/json_write.h"
+#include "core/worker_result.h"
 #include "services/auth_service.h"
+#include "services/network_managers.h"
 #include "services/reply_body.h"
 #include "services/reply_error.h"
 #include "services/reply_silence.h"
@@ -248,10 +249,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
                                                 std::optional<QByteArray> body, QPointer<QObject> scope,
                                                 reply_limit::Size size) {
   const bool scoped = !scope.isNull();
-  // A manager of its own per request: its connection is not shared with any other request, is
-  // not limited by a per-host connection count, and closes when the manager goes.
-  std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
-      new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
+  // A manager of its own per request (network_managers.h).
+  network_managers::Owned manager = network_managers::make();
 
   QNetworkRequest request{QUrl(url)};
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
@@ -363,22 +362,10 @@ Json ApiService::decodeReply(const Reply& reply, Shape shape) {
 
 QCoro::Task<Json> ApiService::decodeAway(Reply reply, Shape shape) {
   // The decoded tree comes back behind a pointer: handing it over copies nothing on this thread.
-  struct Decoded {
-    std::shared_ptr<Json> value;
-    std::exception_ptr failure;
-  };
-  auto decoding = QtConcurrent::run([reply = std::move(reply), shape] {
-    Decoded out;
-    try {
-      out.value = std::make_shared<Json>(decodeReply(reply, shape));
-    } catch (...) {
-      out.failure = std::current_exception();
-    }
-    return out;
-  });
-  const Decoded decoded = co_await decoding;
-  if (decoded.failure) std::rethrow_exception(decoded.failure);
-  co_return std::move(*decoded.value);
+  auto decoding = runOnWorker<std::shared_ptr<Json>>(
+      [reply = std::move(reply), shape] { return std::make_shared<Json>(decodeReply(reply, shape)); });
+  WorkerResult<std::shared_ptr<Json>> decoded = co_await decoding;
+  co_return std::move(*decoded.take());
 }
 
 // --- Patterns ----------------------------------------------------------------------------
@@ -398,26 +385,16 @@ QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, Recor
   auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
-  struct Decoded {
-    Records records;
-    std::exception_ptr failure;
-  };
-  auto decoding = QtConcurrent::run([reply = std::move(reply), fields = std::move(fields),
-                                     alsoOnWorker = std::move(alsoOnWorker)]() mutable {
-    Decoded out;
-    try {
-      QByteArray text = reply.textUtf8();
-      reply.body = QByteArray();  // the records keep the text; nothing else holds it
-      out.records = record_set::decode(std::move(text), fields);
-      if (alsoOnWorker) alsoOnWorker(*out.records);
-    } catch (...) {
-      out.failure = std::current_exception();
-    }
-    return out;
+  auto decoding = runOnWorker<Records>([reply = std::move(reply), fields = std::move(fields),
+                                        alsoOnWorker = std::move(alsoOnWorker)]() mutable {
+    QByteArray text = reply.textUtf8();
+    reply.body = QByteArray();  // the records keep the text; nothing else holds it
+    Records records = record_set::decode(std::move(text), fields);
+    if (alsoOnWorker) alsoOnWorker(*records);
+    return records;
   });
-  const Decoded decoded = co_await decoding;
-  if (decoded.failure) std::rethrow_exception(decoded.failure);
-  co_return decoded.records;
+  WorkerResult<Records> decoded = co_await decoding;
+  co_return decoded.take();
 }
 
 QCoro::Task<record_set::ObjectReply> ApiService::getObjectRecords(QString path, QString failure,
@@ -425,24 +402,14 @@ QCoro::Task<record_set::ObjectReply> ApiService::getObjectRecords(QString path, 
   auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
-  struct Decoded {
-    std::shared_ptr<record_set::ObjectReply> value;
-    std::exception_ptr failure;
-  };
-  auto decoding = QtConcurrent::run([reply = std::move(reply), lists = std::move(lists)]() mutable {
-    Decoded out;
-    try {
-      QByteArray text = reply.textUtf8();
-      reply.body = QByteArray();  // the records keep the text; nothing else holds it
-      out.value = std::make_shared<record_set::ObjectReply>(record_set::decodeObject(std::move(text), lists));
-    } catch (...) {
-      out.failure = std::current_exception();
-    }
-    return out;
-  });
-  Decoded decoded = co_await decoding;
-  if (decoded.failure) std::rethrow_exception(decoded.failure);
-  co_return std::move(*decoded.value);
+  auto decoding = runOnWorker<std::shared_ptr<record_set::ObjectReply>>(
+      [reply = std::move(reply), lists = std::move(lists)]() mutable {
+        QByteArray text = reply.textUtf8();
+        reply.body = QByteArray();  // the records keep the text; nothing else holds it
+        return std::make_shared<record_set::ObjectReply>(record_set::decodeObject(std::move(text), lists));
+      });
+  WorkerResult<std::shared_ptr<record_set::ObjectReply>> decoded = co_await decoding;
+  co_return std::move(*decoded.take());
 }
 
 QCoro::Task<Json> ApiService::postJson(QString path, Json body, int accept, QString failure,

@@ -1,5 +1,4 @@
 // Rentals, customers, the dashboard and sync.
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -7,6 +6,7 @@
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/json_write.h"
+#include "core/worker_result.h"
 #include "services/api_body.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -303,20 +303,9 @@ QCoro::Task<Json> ApiService::syncPull(QString since, QString token, QPointer<QO
   // A pull may carry the whole shop: its text is checked and decoded on a worker thread, so the
   // window goes on drawing meanwhile.
   // The decoded tree comes back behind a pointer: handing it over copies nothing on this thread.
-  struct Decoded {
-    std::shared_ptr<Json> value;
-    std::exception_ptr failure;
-  };
-  auto decoding = QtConcurrent::run([body = std::move(reply.body), type = std::move(reply.contentType)] {
-    Decoded out;
-    try {
-      out.value = std::make_shared<Json>(decodeSyncReply(body, type));
-    } catch (...) {
-      out.failure = std::current_exception();
-    }
-    return out;
+  auto decoding = runOnWorker<std::shared_ptr<Json>>([body = std::move(reply.body), type = std::move(reply.contentType)] {
+    return std::make_shared<Json>(decodeSyncReply(body, type));
   });
-  const Decoded decoded = co_await decoding;
-  if (decoded.failure) std::rethrow_exception(decoded.failure);
-  co_return std::move(*decoded.value);
+  WorkerResult<std::shared_ptr<Json>> decoded = co_await decoding;
+  co_return std::move(*decoded.take());
 }

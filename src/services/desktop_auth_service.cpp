@@ -19,7 +19,16 @@
 #include "platform/loopback_listener.h"
 #include "platform/window_controller.h"
 #include "services/api_service.h"
+#include "services/network_managers.h"
 #include "services/reply_silence.h"
+
+// What the code exchange answered. (Named, not in the anonymous namespace: the frame of signIn,
+// which has external linkage, holds one.)
+struct ExchangeReply {
+  int status = 0;
+  QByteArray body;
+  QByteArray contentType;
+};
 
 namespace {
 
@@ -137,19 +146,12 @@ bool isUtf8(const QByteArray& contentType) {
   return parts.value(0).trimmed().toLower() == "application/json";
 }
 
-struct ExchangeReply {
-  int status = 0;
-  QByteArray body;
-  QByteArray contentType;
-};
-
 // POSTs the exchange body. No bearer token, no redirect followed; a failure to reach the server
 // is the HTTP client's own failure. Ends with "The server did not answer" after the silence
 // limit, and with the stopped text when `owner` goes.
 QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body, QPointer<QObject> owner) {
   const bool owned = !owner.isNull();
-  std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
-      new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
+  network_managers::Owned manager = network_managers::make();
   QNetworkRequest request{QUrl(url)};
   request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
   request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
+#include <utility>
 #include <qcoro/qcorofuture.h>
 
 #include "core/app_error.h"
@@ -433,10 +434,21 @@ LocalDatabaseService::LocalDatabaseService(QString folder)
 }
 
 LocalDatabaseService::~LocalDatabaseService() {
+  close();
+  delete thread_;
+}
+
+void LocalDatabaseService::close() {
+  if (!context_) return;
   thread_->quit();
   thread_->wait();
-  delete context_;
-  delete thread_;
+  // The jobs it had not begun go with it: each one's promise ends unfulfilled, and whatever
+  // waits on it resumes with the failure.
+  delete std::exchange(context_, nullptr);
+}
+
+void LocalDatabaseService::closeInstance() {
+  if (instanceSlot()) instanceSlot()->close();
 }
 
 namespace {
@@ -476,6 +488,7 @@ QCoro::Task<R> LocalDatabaseService::onWorker(std::function<R(Worker&)> job) {
     std::exception_ptr error;
     std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
   };
+  if (!context_) throw AppError(QStringLiteral("Local store is not available"));
   auto pending = std::make_shared<Pending>();
   pending->promise.start();
   QFuture<void> future = pending->promise.future();

@@ -49,6 +49,13 @@ public:
   static LocalDatabaseService& instance();
   // Tests: puts another store in place of the process-wide one; answers the one it replaced.
   static std::unique_ptr<LocalDatabaseService> replaceInstance(std::unique_ptr<LocalDatabaseService> store);
+  // Ends the process-wide store's worker thread, when there is a store: as the program ends.
+  static void closeInstance();
+
+  // Ends the worker thread once its current job is done; the jobs it had not begun, and every
+  // operation asked for from now on, fail with "Local store is not available". The store object
+  // stays, closed, for whatever still holds it.
+  void close();
 
   static constexpr const char* kFileName = "larkmoor.db";
   // The thirteen record tables, in creation order.
@@ -158,5 +165,5 @@ private:
   bool open_ = false;
   std::shared_ptr<Worker> worker_;
   QThread* thread_ = nullptr;
-  QObject* context_ = nullptr;
+  QObject* context_ = nullptr;  // the worker thread's object; null once closed
 };

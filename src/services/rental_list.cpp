@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
 #include <cmath>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "core/heap_trim.h"
 #include "core/poll.h"
 #include "core/json_read.h"
+#include "core/worker_result.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/json_scan_ondemand.h"
@@ -581,32 +581,18 @@ void RentalList::clear() {
   emit changed();
 }
 
-namespace {
-struct RentalDecodeOutcome {
-  std::shared_ptr<RentalRecords> records;
-  std::exception_ptr error;
-};
-}  // namespace
-
 QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
   auto fetching = ApiService::fetchRentalsRaw();
   ApiService::RawReply reply = co_await fetching;
-  QFuture<RentalDecodeOutcome> decoding = QtConcurrent::run([reply = std::move(reply)]() mutable {
-    RentalDecodeOutcome outcome;
-    try {
-      QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
-      // The reply's bytes become the records' text: one holder of them, so that they are kept
-      // (and padded) where they lie.
-      reply.body = QByteArray();
-      outcome.records = std::make_shared<RentalRecords>(rental_decode::decodeRentalBytes(std::move(text)));
-    } catch (...) {
-      outcome.error = std::current_exception();
-    }
-    return outcome;
+  auto decoding = runOnWorker<std::shared_ptr<RentalRecords>>([reply = std::move(reply)]() mutable {
+    QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
+    // The reply's bytes become the records' text: one holder of them, so that they are kept
+    // (and padded) where they lie.
+    reply.body = QByteArray();
+    return std::make_shared<RentalRecords>(rental_decode::decodeRentalBytes(std::move(text)));
   });
-  RentalDecodeOutcome outcome = co_await decoding;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return RentalSnapshot(std::move(outcome.records));
+  WorkerResult<std::shared_ptr<RentalRecords>> decoded = co_await decoding;
+  co_return RentalSnapshot(decoded.take());
 }
 
 QCoro::Task<RentalSnapshot> RentalList::reload() {

@@ -18,12 +18,34 @@ Pace& paceSlot() {
   static Pace value;
   return value;
 }
+// The silences of the requests waiting now (window thread only).
+QList<QTimer*>& waiting() {
+  static QList<QTimer*> timers;
+  return timers;
+}
 }  // namespace
+
+// Keeps a request's silence in the list of those waiting while it lives. (Not in the anonymous
+// namespace: the frame of waitForReply, which has external linkage, holds one.)
+class ListedSilence {
+public:
+  explicit ListedSilence(QTimer* silence) : silence_(silence) { waiting().append(silence); }
+  ~ListedSilence() { waiting().removeOne(silence_); }
+  ListedSilence(const ListedSilence&) = delete;
+  ListedSilence& operator=(const ListedSilence&) = delete;
+
+private:
+  QTimer* silence_;
+};
 
 std::chrono::milliseconds limit() { return limitSlot(); }
 void setLimit(std::chrono::milliseconds value) { limitSlot() = value; }
 
 Pace pace() { return paceSlot(); }
+void shortenWaiting(std::chrono::milliseconds after) {
+  for (QTimer* silence : waiting()) silence->start(after);
+}
+
 void setPace(Pace value) {
   value.bytesPerSecond = std::max<qint64>(value.bytesPerSecond, 1);
   paceSlot() = value;
@@ -83,6 +105,7 @@ QCoro::Task<Ending> waitForReply(QNetworkReply* reply) {
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, [&silence] { silence.start(); });
   silence.start();
+  const ListedSilence listed(&silence);
   behind.start(int(std::min<qint64>(allowed.allowance.count(), std::numeric_limits<int>::max())));
   auto watched = qCoro(reply);  // the wrapper outlives the wait
   auto finishing = watched.waitForFinished();

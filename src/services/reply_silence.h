@@ -27,6 +27,12 @@ struct Pace {
 Pace pace();
 void setPace(Pace pace);
 
+// Tests: the requests waiting now are given up `after` from this moment unless a byte comes
+// first, and the silence that follows a byte lasts `after` too. A test's short silence so counts
+// from the moment its server has the request, not from the call (which a busy machine may take
+// longer than that to carry to the server).
+void shortenWaiting(std::chrono::milliseconds after);
+
 // The failure text of a request that the silence ended.
 inline QString text() { return QStringLiteral("The server did not answer"); }
 // The failure text of a request that moved too slowly to be let finish.

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <exception>
+#include <functional>
 
 #include "core/app_error.h"
 #include "core/json_read.h"
@@ -105,9 +106,18 @@ void SettingsCache::clear() {
   Q_EMIT changed();
 }
 
+// One of the lists the load reads: its request, the member of the reply that holds it and where
+// it is kept. (Not in the anonymous namespace: the frame of loadAll holds one.)
+struct SettingsListStep {
+  QCoro::Task<Json> (*fetch)();
+  const char* key;
+  Json SettingsCache::*field;
+};
+
 QCoro::Task<> SettingsCache::loadAll() {
   const quint64 generation = generation_;
-  const auto cleared = [this, generation] { return generation != generation_; };
+  // (A std::function, not a bare lambda: the coroutine's frame holds it.)
+  const std::function<bool()> cleared = [this, generation] { return generation != generation_; };
 
   // 1. The PIN settings; a failure keeps the old ones and the load goes on.
   try {
@@ -142,12 +152,7 @@ QCoro::Task<> SettingsCache::loadAll() {
     if (cleared()) co_return;
 
     // 4 to 10. The lists, each replaced as a whole.
-    struct ListStep {
-      QCoro::Task<Json> (*fetch)();
-      const char* key;
-      Json SettingsCache::*field;
-    };
-    static const ListStep steps[] = {
+    static const SettingsListStep steps[] = {
         {&ApiService::fetchDashboardCards, "cards", &SettingsCache::cards_},
         {&ApiService::fetchRentalFormFields, "fields", &SettingsCache::rentalFormFields_},
         {&ApiService::fetchRentalActions, "actions", &SettingsCache::rentalActions_},
@@ -156,7 +161,7 @@ QCoro::Task<> SettingsCache::loadAll() {
         {&ApiService::fetchPaymentFormFields, "fields", &SettingsCache::paymentFormFields_},
         {&ApiService::fetchQuickActions, "actions", &SettingsCache::quickActions_},
     };
-    for (const ListStep& step : steps) {
+    for (const SettingsListStep& step : steps) {
       QCoro::Task<Json> fetch = step.fetch();
       const Json reply = co_await fetch;
       if (cleared()) co_return;

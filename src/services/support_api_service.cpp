@@ -6,7 +6,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -15,24 +14,27 @@
 #include "core/app_error.h"
 #include "core/json.h"
 #include "core/json_write.h"
+#include "core/worker_result.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/network_managers.h"
 #include "services/reply_body.h"
 #include "services/reply_silence.h"
 
-namespace {
-
+// What the support endpoints answered. (Named, not in the anonymous namespace: the frames of the
+// operations below, which have external linkage, hold one.)
 struct SupportReply {
   int status = 0;
   QByteArray body;
 };
 
+namespace {
+
 QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::optional<QByteArray> body) {
   // Every support request belongs to the session: without one (it has ended, and the ending of a
   // request started another) nothing is sent.
   if (!AuthService::hasToken()) throw AppError(QStringLiteral("The request was stopped"));
-  std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
-      new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
+  network_managers::Owned manager = network_managers::make();
   QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};
   const std::optional<QString>& token = AuthService::token();
   request.setRawHeader(QByteArrayLiteral("Authorization"),
@@ -85,11 +87,6 @@ const Json* presentValue(const Json& object, const char* key) {
   return &*it;
 }
 
-struct ReadMessages {
-  QList<SupportMessage> messages;
-  std::exception_ptr failure;
-};
-
 // The `messages` of a reply, each read strictly; none when the member is missing or null.
 QList<SupportMessage> readMessages(const QByteArray& body) {
   QList<SupportMessage> out;
@@ -138,18 +135,9 @@ QCoro::Task<QList<SupportMessage>> SupportApiService::fetchMessages(std::optiona
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load messages"));
   // A long conversation is megabytes of text: it is read on a worker thread, so the window goes
   // on drawing meanwhile.
-  auto reading = QtConcurrent::run([body = std::move(reply.body)] {
-    ReadMessages out;
-    try {
-      out.messages = readMessages(body);
-    } catch (...) {
-      out.failure = std::current_exception();
-    }
-    return out;
-  });
-  ReadMessages read = co_await reading;
-  if (read.failure) std::rethrow_exception(read.failure);
-  co_return std::move(read.messages);
+  auto reading = runOnWorker<QList<SupportMessage>>([body = std::move(reply.body)] { return readMessages(body); });
+  WorkerResult<QList<SupportMessage>> read = co_await reading;
+  co_return read.take();
 }
 
 QCoro::Task<SupportMessage> SupportApiService::sendMessage(QString text) {

@@ -105,11 +105,15 @@ struct PushError {
   int entry = -1;
 };
 
-// What one push settled.
+}  // namespace
+
+// What one push settled. (Not in the anonymous namespace: the frame of pushPending holds one.)
 struct PushOutcome {
   int answered = 0;  // operations that received a result or a refusal
   QList<SyncManager::RefusedOperation> refused;
 };
+
+namespace {
 
 // The record's name for the user: the label kept with the operation, else the name it carries.
 QString labelOf(const Json& entry) {
@@ -339,6 +343,21 @@ void SyncManager::updateConnectivity() {
 
 void SyncManager::updateConnectivityFromResult(bool online) { online_ = online; }
 
+struct SyncManager::PassEnd {
+  SyncManager* manager;
+  ~PassEnd() {
+    manager->syncing_ = false;
+    delete manager->passScope_.data();
+    // Told after this pass has fully ended, never from inside it; work queued meanwhile goes out
+    // with the next pass.
+    QMetaObject::invokeMethod(manager, [m = manager] { Q_EMIT m->passEnded(); }, Qt::QueuedConnection);
+    if (std::exchange(manager->passAgain_, false)) {
+      QMetaObject::invokeMethod(
+          manager, [m = manager] { spawn(m->syncNow(), QStringLiteral("[SYNC] pass")); }, Qt::QueuedConnection);
+    }
+  }
+};
+
 QCoro::Task<bool> SyncManager::syncNow() {
   if (syncing_) {
     syncLog(QStringLiteral("[SYNC] skip: already syncing"));
@@ -360,20 +379,7 @@ QCoro::Task<bool> SyncManager::syncNow() {
   pass.serial = AuthService::sessionSerial();
   pass.scope = new QObject(this);
   passScope_ = pass.scope;
-  struct Lower {
-    SyncManager* manager;
-    ~Lower() {
-      manager->syncing_ = false;
-      delete manager->passScope_.data();
-      // Told after this pass has fully ended, never from inside it; work queued meanwhile goes out
-      // with the next pass.
-      QMetaObject::invokeMethod(manager, [m = manager] { Q_EMIT m->passEnded(); }, Qt::QueuedConnection);
-      if (std::exchange(manager->passAgain_, false)) {
-        QMetaObject::invokeMethod(
-            manager, [m = manager] { spawn(m->syncNow(), QStringLiteral("[SYNC] pass")); }, Qt::QueuedConnection);
-      }
-    }
-  } lower{this};
+  const PassEnd lower{this};
 
   updateConnectivity();
   if (!online_) {

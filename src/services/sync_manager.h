@@ -140,6 +140,9 @@ Q_SIGNALS:
   void refusedCountChanged(int count);
 
 private:
+  // Ends a pass as syncNow leaves it, however it leaves it.
+  struct PassEnd;
+
   SyncManager() = default;
 
   void updateConnectivity();

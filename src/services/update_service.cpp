@@ -23,15 +23,11 @@
 #include "platform/private_temp_dir.h"
 #include "platform/process_launcher.h"
 #include "platform/signature_verifier.h"
+#include "services/network_managers.h"
 
 namespace {
 
 const QString kDefaultInstallerName = QStringLiteral("Kestrelle-Setup.exe");
-
-using ManagerPtr = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>;
-ManagerPtr newManager() {
-  return ManagerPtr(new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
-}
 
 QString jsonTypeName(const Json& v) {
   if (v.is_object()) return QStringLiteral("an object");
@@ -171,7 +167,7 @@ std::optional<UpdateInfo> UpdateService::offerFrom(const Json& reply, const QStr
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
   try {
     const QUrl url(app_config::apiBaseUrl() + QStringLiteral("/app-version?platform=windows"));
-    ManagerPtr manager = newManager();
+    network_managers::Owned manager = network_managers::make();
     QNetworkRequest request(url);
     // The check sends only what Qt sends for any GET: no cache headers of its own (the manager
     // has no cache, so every check reaches the server anyway).
@@ -251,7 +247,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(UpdateInfo info,
     throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
   }
 
-  ManagerPtr manager = newManager();
+  network_managers::Owned manager = network_managers::make();
   QNetworkRequest request(url);
   // Redirects are followed, but never from HTTPS to plain HTTP.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -271,7 +267,8 @@ QCoro::Task<QString> UpdateService::downloadUpdate(UpdateInfo info,
 
   // Aborting from inside a signal of the reply or of `cancelWith` would resume this coroutine
   // there; the abort is queued instead.
-  auto abortLater = [reply] {
+  // (std::function, not bare lambdas, for what the coroutine's frame holds.)
+  const std::function<void()> abortLater = [reply] {
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
   };
   if (cancelWith) {
@@ -289,7 +286,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(UpdateInfo info,
   });
   stall.start(stallTimeoutMs_);
 
-  auto takeChunk = [&] {
+  const std::function<void()> takeChunk = [&] {
     stall.start(stallTimeoutMs_);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200) {

@@ -175,7 +175,11 @@ QString pickerDateText(const QDate& date) {
          formats::dayMonthYear(date);
 }
 
-QCoro::Task<std::optional<QDate>> showDatePicker(Navigator& navigator, DatePickerOptions options) {
+// The pickers' dialogs are built by plain functions and only shown by the coroutines below, whose
+// frames then hold nothing of the building.
+
+// The date picker's dialog.
+static std::unique_ptr<DialogRoute> datePickerRoute(const DatePickerOptions& options) {
   const QDate shown = clampDate(options.initial, options.first, options.last);
   QWidget* content = newContent();
   auto* layout = new QVBoxLayout(content);
@@ -199,14 +203,18 @@ QCoro::Task<std::optional<QDate>> showDatePicker(Navigator& navigator, DatePicke
 
   auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
   route->setName(QStringLiteral("date_picker"));
-  auto showing = navigator.push(std::move(route));
+  return route;
+}
+
+QCoro::Task<std::optional<QDate>> showDatePicker(Navigator& navigator, DatePickerOptions options) {
+  auto showing = navigator.push(datePickerRoute(options));
   const QVariant result = co_await showing;
   if (result.typeId() != QMetaType::QDate) co_return std::nullopt;
   co_return result.toDate();
 }
 
-QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
-                                                          DateRangePickerOptions options) {
+// The date range picker's dialog.
+static std::unique_ptr<DialogRoute> dateRangePickerRoute(const DateRangePickerOptions& options) {
   QWidget* content = newContent();
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -266,7 +274,12 @@ QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
 
   auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
   route->setName(QStringLiteral("date_range_picker"));
-  auto showing = navigator.push(std::move(route));
+  return route;
+}
+
+QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
+                                                          DateRangePickerOptions options) {
+  auto showing = navigator.push(dateRangePickerRoute(options));
   const QVariant result = co_await showing;
   if (!result.canConvert<DateRange>() || result.typeId() != qMetaTypeId<DateRange>()) {
     co_return std::nullopt;
@@ -274,7 +287,8 @@ QCoro::Task<std::optional<DateRange>> showDateRangePicker(Navigator& navigator,
   co_return result.value<DateRange>();
 }
 
-QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePickerOptions options) {
+// The time picker's dialog.
+static std::unique_ptr<DialogRoute> timePickerRoute(const TimePickerOptions& options) {
   QTime initial = options.initial.isValid()
                       ? options.initial
                       : (Clock::isInstalled() ? Clock::instance().now().time() : QTime::currentTime());
@@ -350,7 +364,11 @@ QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePicke
 
   auto route = std::make_unique<DialogRoute>(content, DialogOptions{.maxWidth = 360});
   route->setName(QStringLiteral("time_picker"));
-  auto showing = navigator.push(std::move(route));
+  return route;
+}
+
+QCoro::Task<std::optional<QTime>> showTimePicker(Navigator& navigator, TimePickerOptions options) {
+  auto showing = navigator.push(timePickerRoute(options));
   const QVariant result = co_await showing;
   if (result.typeId() != QMetaType::QTime) co_return std::nullopt;
   co_return result.toTime();

@@ -164,12 +164,34 @@ protected:
   }
 };
 
+}  // namespace
+
+// One entry of the Help menu. (Not in the anonymous namespace: the frame of showHelpMenu walks
+// them.)
 struct HelpItem {
   const char* value;
   const char* label;
   const char* hint;
   const char* icon;
 };
+
+namespace {
+
+// One line of the About dialog's box: the label, and the value as plain text.
+void addAboutRow(QWidget* box, QVBoxLayout* rows, const QString& label, const QString& value) {
+  auto* row = new QHBoxLayout();
+  auto* l = new QLabel(label, box);
+  l->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px; background: transparent;"));
+  auto* v = new QLabel(box);
+  v->setTextFormat(Qt::PlainText);
+  v->setText(value);
+  v->setObjectName(QStringLiteral("about") + label);
+  v->setStyleSheet(QStringLiteral("color: #111827; font-size: 13px; font-weight: bold; background: transparent;"));
+  row->addWidget(l);
+  row->addStretch();
+  row->addWidget(v);
+  rows->addLayout(row);
+}
 
 // The Help menu; an entry without a value is the separator.
 const HelpItem kHelpItems[] = {
@@ -462,24 +484,9 @@ QCoro::Task<> CustomTitleBar::showAbout() {
   auto* rows = new QVBoxLayout(box);
   rows->setContentsMargins(16, 12, 16, 12);
   rows->setSpacing(8);
-  auto aboutRow = [box, rows](const QString& label, const QString& value) {
-    auto* row = new QHBoxLayout();
-    auto* l = new QLabel(label, box);
-    l->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px; background: transparent;"));
-    auto* v = new QLabel(box);
-    v->setTextFormat(Qt::PlainText);
-    v->setText(value);
-    v->setObjectName(QStringLiteral("about") + label);
-    v->setStyleSheet(QStringLiteral(
-        "color: #111827; font-size: 13px; font-weight: bold; background: transparent;"));
-    row->addWidget(l);
-    row->addStretch();
-    row->addWidget(v);
-    rows->addLayout(row);
-  };
-  aboutRow(QStringLiteral("Version"), version);
-  aboutRow(QStringLiteral("Build"), build);
-  aboutRow(QStringLiteral("Platform"), platform);
+  addAboutRow(box, rows, QStringLiteral("Version"), version);
+  addAboutRow(box, rows, QStringLiteral("Build"), build);
+  addAboutRow(box, rows, QStringLiteral("Platform"), platform);
   layout->addWidget(box);
   layout->addSpacing(20);
   auto* close = ui::makeButton(QStringLiteral("Close"), ui::ButtonVariant::Raised, content);

@@ -26,6 +26,10 @@ QString flagKey(const QString& action) { return QStringLiteral("require_password
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// For whoever reads the log; staff see the action's own confirmation. (A function of its own: the
+// logging macro's holder type has no linkage, and a coroutine's frame must not hold one.)
+void logSkipped(const QString& notice) { qCDebug(lcPinGuard).noquote() << notice; }
+
 // "PIN Check Failed" with the action and the failure; completes when it is closed.
 QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failure) {
   auto* content = new QWidget();
@@ -129,7 +133,6 @@ QCoro::Task<PinHelper::Check> PinHelper::check(QWidget* contextWidget, QString a
     qDebug().noquote() << QStringLiteral("[PIN] PinDialog returned: ") + boolText(ok);
     co_return Check{ok, std::move(settings)};
   }
-  // For whoever reads the log; staff see the action's own confirmation.
-  qCDebug(lcPinGuard).noquote() << skipNotice(settings, action);
+  logSkipped(skipNotice(settings, action));
   co_return Check{true, std::move(settings)};
 }

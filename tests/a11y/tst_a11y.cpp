@@ -277,7 +277,8 @@ Page* pushed(RunningProgram& program, QWidget* page) {
   program.navigator().pushPage(page);
   Page* shown = program.waitForTop<Page>();
   e2e::waitForSyncToSettle();
-  QTest::qWait(600);
+  // What the page reads has arrived and been shown.
+  if (!test_support::waitForQuiet()) qWarning("the page's loads did not end");
   return shown;
 }
 
@@ -295,20 +296,12 @@ class AccessibilityTest : public QObject {
   FakeShop shop_;
   FakeShop::Account demo_;
 
-  void storeDemoSession() {
-    Json user = Json::object();
-    user["id"] = demo_.userId;
-    user["name"] = demo_.name.toStdString();
-    user["email"] = demo_.email.toStdString();
-    user["tenant_id"] = demo_.tenantId;
-    user["business_name"] = demo_.businessName.toStdString();
-    api_test::run(AuthService::saveSession(shop_.issueToken(demo_.userId), user));
-  }
+  void storeDemoSession() { api_test::run(AuthService::saveSession(shop_.issueToken(demo_.userId), demo_.sessionUser())); }
 
-  // The page shown, given time to read what it shows.
+  // The page shown, once what it reads has arrived and been shown.
   static void settlePage() {
     e2e::waitForSyncToSettle();
-    QTest::qWait(600);
+    QVERIFY(test_support::waitForQuiet());
   }
 
   // The walks over every page and overlay share one program, signed in to the demo shop: each
@@ -329,7 +322,7 @@ class AccessibilityTest : public QObject {
       settlePage();
     }
     walker_->navigator().popUntilFirst();
-    QTest::qWait(50);
+    test_support::settle();
     return walker_.get();
   }
   void endWalk() {
@@ -424,7 +417,7 @@ private Q_SLOTS:
     // Inside the frame the same pages show no bar of their own: the frame holds the title.
     dash->onDesktopSidebarTap(4);
     QTRY_VERIFY(dash->findChild<RentalsScreen*>());
-    QTest::qWait(100);
+    test_support::settle();
     auto* inner = dash->findChild<RentalsScreen*>()->findChild<ui::AppBar*>(QStringLiteral("pushedAppBar"));
     QVERIFY(inner && !inner->isVisible());
     QCOMPARE(dash->state().selectedIndex, 4);
@@ -462,10 +455,10 @@ private Q_SLOTS:
     for (Qt::Key key : {Qt::Key_R, Qt::Key_P}) {
       program.press(key);
       QTRY_VERIFY_WITH_TIMEOUT(program.navigator().top()->kind() != ui::Route::Kind::Page, 10000);
-      QTest::qWait(200);
+      QVERIFY(test_support::waitForAnimations(&program.root()));
       program.navigator().dismissTop();
       QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Page);
-      QTest::qWait(200);
+      QVERIFY(test_support::waitForAnimations(&program.root()));
       table->setFocus(Qt::TabFocusReason);
     }
 
@@ -526,7 +519,6 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(cards->model()->rowCount() > 0, 10000);
     cards->setFocus(Qt::TabFocusReason);
     cards->setCurrentIndex(cards->model()->index(0, 0));
-    QTest::qWait(100);
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_customer_card_focus"));
 
     // The Assets cards carry the same ring.
@@ -538,7 +530,6 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(items->model()->rowCount() > 0, 10000);
     items->setFocus(Qt::TabFocusReason);
     items->setCurrentIndex(items->model()->index(0, 0));
-    QTest::qWait(100);
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_item_card_focus"));
   }
 
@@ -561,7 +552,7 @@ private Q_SLOTS:
     auto* icon = new QToolButton(page);
     icon->move(0, 80);
     program.navigator().pushPage(page);
-    QTest::qWait(200);
+    test_support::settle();
     QCOMPARE(namelessControls(&program.root()).size(), 2);
   }
 
@@ -729,7 +720,7 @@ private Q_SLOTS:
     QVERIFY(program);
     open(*program, shop_, demo_);
     QTRY_VERIFY_WITH_TIMEOUT(program->navigator().depth() == 2, 10000);
-    QTest::qWait(600);
+    settlePage();
     const QStringList problems = problemsOf(&program->root());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
   }
@@ -744,7 +735,6 @@ private Q_SLOTS:
       LoginScreen* login = program.waitForTop<LoginScreen>();
       QVERIFY(login);
       QTRY_VERIFY(program.root().isVisible());
-      QTest::qWait(200);
       auto* email = e2e::part<QLineEdit>(login, "loginEmail");
       QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(email));
     }
@@ -903,7 +893,7 @@ private Q_SLOTS:
       // Esc leaves the form.
       program.navigator().pushPage(make());
       QTRY_COMPARE(program.navigator().depth(), 2);
-      QTest::qWait(500);
+      settlePage();
       program.press(Qt::Key_Escape);
       QTRY_VERIFY2(program.navigator().depth() == 1, what.constData());
       if (what == "theme") continue;  // nothing to save: a choice applies at once
@@ -911,7 +901,7 @@ private Q_SLOTS:
       QWidget* page = make();
       program.navigator().pushPage(page);
       QTRY_COMPARE(program.navigator().depth(), 2);
-      QTest::qWait(500);
+      settlePage();
       QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
       QList<QAbstractButton*> pressed;
       for (QAbstractButton* b : buttons) {
@@ -949,7 +939,7 @@ private Q_SLOTS:
     auto* support = program.root().findChild<QAbstractButton*>(QStringLiteral("supportChatButton"));
     spawn(ui::showConfirmDialog(program.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete it?")}));
     QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Dialog);
-    QTest::qWait(300);
+    QVERIFY(test_support::waitForAnimations(&program.root()));
     coveredBy(support);
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_dialog_over_support_button"));
     program.navigator().dismissTop();
@@ -957,7 +947,7 @@ private Q_SLOTS:
     // The chat it opens, a sheet, covers it too.
     e2e::click(support);
     QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Sheet);
-    QTest::qWait(400);
+    QVERIFY(test_support::waitForAnimations(&program.root()));
     coveredBy(support);
     program.navigator().popUntilFirst();
     QTRY_COMPARE(program.navigator().depth(), 1);
@@ -967,14 +957,14 @@ private Q_SLOTS:
     auto* add = savings->findChild<QAbstractButton*>(QStringLiteral("savingsAdd"));
     spawn(ui::showConfirmDialog(program.top(), {.title = QStringLiteral("Delete Entry"), .text = QStringLiteral("Delete it?")}));
     QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Dialog);
-    QTest::qWait(300);
+    QVERIFY(test_support::waitForAnimations(&program.root()));
     coveredBy(add);
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_dialog_over_savings_add"));
     program.navigator().dismissTop();
     QTRY_COMPARE(program.navigator().depth(), 2);
     e2e::click(add);
     QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Sheet);
-    QTest::qWait(400);
+    QVERIFY(test_support::waitForAnimations(&program.root()));
     coveredBy(add);
   }
 
@@ -1036,8 +1026,8 @@ private Q_SLOTS:
         [](RunningProgram& p, auto&, auto&) -> QWidget* {
           auto* page = pushed<SavingsAccountScreen>(p, screens::savingsAccountScreen());
           spawn(showSavingsEntrySheet(page));
-          QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 5000);
-          QTest::qWait(400);
+          (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 30000);
+          (void)test_support::waitForAnimations(&p.root());
           return p.top();
         },
         QStringLiteral("Withdraw"),
@@ -1135,7 +1125,8 @@ private Q_SLOTS:
         [](RunningProgram& p, auto&, auto&) -> QWidget* { return pushed<ThemePickerScreen>(p, settings_pages::themePicker()); },
         QStringLiteral("Rose"),
         [](RunningProgram&, test_support::FakeShopServer&, QWidget*, bool) {
-          QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, 5000);
+          // The comparison below names the theme when it never came.
+          (void)QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, 30000);
           const QString key = ThemeService::current().value().key;
           spawn(ThemeService::setTheme(AppTheme::byKey(QStringLiteral("indigo"))));
           return differs(QStringLiteral("theme"), key, QStringLiteral("rose"));
@@ -1165,7 +1156,7 @@ private Q_SLOTS:
     if (node->role() == QAccessible::RadioButton) QVERIFY2(!before, "the choice to make is already made");
     server_.clearRequests();
     actions->doAction(QAccessibleActionInterface::toggleAction());
-    QTest::qWait(100);
+    test_support::settle();
     node = nodeNamed(&program.root(), control, checkable);
     QVERIFY(node);
     const bool checked = node->state().checked;
@@ -1221,7 +1212,7 @@ private Q_SLOTS:
       title = QStringLiteral("Delete Rental");
     }
     QTRY_VERIFY(program.navigator().top()->kind() != ui::Route::Kind::Page);
-    QTest::qWait(400);
+    QVERIFY(test_support::waitForAnimations(&program.root()));
     QWidget* host = program.navigator().top()->host();
 
     QAccessibleInterface* overlay = QAccessible::queryAccessibleInterface(host);

@@ -6,6 +6,7 @@
 
 #include "admin/admin_fixture.h"
 #include "screens/settings/recycle_bin_screen.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 
 using namespace admin_test;
@@ -52,7 +53,7 @@ RecycleBinScreen* openBin(AppFixture& app) {
   QSignalSpy loaded(screen, &RecycleBinScreen::typeLoaded);
   app.navigator().pushPage(screen);
   if (!QTest::qWaitFor([&] { return loaded.size() >= 2; }, 20000)) qWarning("the recycle bin did not load");
-  QTest::qWait(20);
+  test_support::settle();
   return screen;
 }
 
@@ -215,9 +216,9 @@ private Q_SLOTS:
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per entry");
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
       app.root().resize(size);
-      QTest::qWait(300);
+      test_support::settle();
       list->scrollToTop();
-      QTest::qWait(50);
+      test_support::settle();
       for (int row = 0; row < 4; ++row) {
         const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, 0, -12);
         QVERIFY(card.contains(list->actionRect(row, RecycleBinScreen::kRestoreAction)));
@@ -226,10 +227,9 @@ private Q_SLOTS:
       test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_long_names_%1x%2").arg(size.width()).arg(size.height()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
-    QTest::qWait(100);
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(50);
+    test_support::settle();
     QVERIFY(list->visualRect(list->model()->index(19999, 0)).bottom() < list->viewport()->height());
     test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_end"));
     f.shop.install(f.server);
@@ -374,8 +374,8 @@ private Q_SLOTS:
       run(screen->restore(0, Json::parse(entry)));
       run(screen->forceDelete(0, Json::parse(entry)));
     }
-    QTest::qWait(50);
-    QVERIFY(f.server.requests().isEmpty());
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
     screen->tabWidget()->setCurrentIndex(1);
     QVERIFY(child<QWidget>(screen, "rentalsEmpty")->isVisible());
     f.shop.install(f.server);

@@ -4,6 +4,7 @@
 
 #include "admin/admin_fixture.h"
 #include "screens/settings/users_screen.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 
 using namespace admin_test;
@@ -16,7 +17,7 @@ UsersScreen* openUsers(AppFixture& app) {
   QSignalSpy loaded(screen, &UsersScreen::loadFinished);
   app.navigator().pushPage(screen);
   if (!loaded.wait(20000)) qWarning("the team did not load");
-  QTest::qWait(20);
+  test_support::settle();
   return screen;
 }
 
@@ -102,8 +103,8 @@ private Q_SLOTS:
     auto* save = child<QPushButton>(form, "userSaveButton");
     QCOMPARE(save->text(), QStringLiteral("Add Member"));
     QTest::mouseClick(save, Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(snacks.shown(), QStringList{"Password must be 6+ characters"});
+    QTRY_COMPARE(snacks.shown(), QStringList{"Password must be 6+ characters"});
+    // (Had it been sent, the first request below would carry the five blanks.)
     QVERIFY(f.requestsTo("/users", "POST").isEmpty());
 
     // Six blanks pass the rule and are sent as typed (this server refuses them: the form stays
@@ -144,9 +145,9 @@ private Q_SLOTS:
     QTest::keyClicks(child<QLineEdit>(form, "userEmailField"), email);
     QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), QStringLiteral("secret123"));
     QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(snacks.shown(), QStringList{"Name and email required"});
-    QVERIFY(f.server.requests().isEmpty());
+    QTRY_COMPARE(snacks.shown(), QStringList{"Name and email required"});
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
   }
 
   // Editing: the e-mail is locked but sent again; the password only when one is typed, under the
@@ -189,8 +190,9 @@ private Q_SLOTS:
     QTest::keyClicks(child<QLineEdit>(form, "userPasswordField"), password);
     QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
     if (body.isEmpty()) {
-      QTest::qWait(100);
-      QVERIFY(f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "PUT").isEmpty());
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse(
+          [&] { return !f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "PUT").isEmpty(); }));
       QCOMPARE(app.top()->content(), form);
     } else {
       QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000),
@@ -262,13 +264,13 @@ private Q_SLOTS:
     }
     if (sent) {
       QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo(path).isEmpty(); }, 10000));
-      QTest::qWait(100);
-      QCOMPARE(f.requestsTo(path).size(), 1);
+      // Sent once: no second request follows.
+      QVERIFY(test_support::staysFalse([&] { return f.requestsTo(path).size() > 1; }));
       QCOMPARE(f.requestsTo(path)[0].method, QByteArray(action == u"remove" ? "DELETE" : "PUT"));
       QCOMPARE(f.requestsTo("/settings/verify-pin").size(), pin == u"none" ? 0 : 1);
     } else {
-      QTest::qWait(200);
-      QVERIFY(f.requestsTo(path).isEmpty());
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.requestsTo(path).isEmpty(); }));
       QVERIFY(!topContent(app, "deleteUserDialog"));
       if (action == u"remove") {
         // The removal has ended: the card's "Remove" is on again.
@@ -301,8 +303,9 @@ private Q_SLOTS:
     QVERIFY(f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId)).isEmpty());
     QVERIFY(clickInTop(app, confirmSecond ? "dialogConfirm" : "dialogCancel"));
     if (!confirmSecond) {
-      QTest::qWait(200);
-      QVERIFY(f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId)).isEmpty());
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse(
+          [&] { return !f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId)).isEmpty(); }));
       QVERIFY(AuthService::hasToken());
       QCOMPARE(app.top()->content(), screen);
       return;
@@ -328,7 +331,8 @@ private Q_SLOTS:
     QVERIFY(!screen->listView()->actionsOf(rowOf(screen, "Staff"))[1].enabled);
     pressOnCard(screen, "Staff", UsersScreen::kRemoveAction);
     QVERIFY(waitForTop(app, "deleteUserDialog"));
-    QTest::qWait(100);
+    // The second click asks nothing more, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return f.requestsTo("/settings/password-settings").size() > 1; }));
     QCOMPARE(f.requestsTo("/settings/password-settings").size(), 1);
     QVERIFY(clickInTop(app, "dialogConfirm"));
     QVERIFY(QTest::qWaitFor([&] { return cardNames(screen) == QStringList{"Owner"}; }, 10000));
@@ -369,9 +373,9 @@ private Q_SLOTS:
     QCOMPARE(list->actionsOf(1)[1].name, QStringLiteral("Remove No name"));
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
       app.root().resize(size);
-      QTest::qWait(300);
+      test_support::settle();
       list->scrollToTop();
-      QTest::qWait(50);
+      test_support::settle();
       for (int row = 0; row < 6; ++row) {
         const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, 0, -12);
         QVERIFY(card.contains(list->actionRect(row, UsersScreen::kEditAction)));
@@ -381,7 +385,7 @@ private Q_SLOTS:
     }
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(50);
+    test_support::settle();
     const QRect last = list->visualRect(list->model()->index(19999, 0));
     const QRect lastOnPage(list->viewport()->mapTo(screen, last.topLeft()), last.size());
     QVERIFY(lastOnPage.bottom() < child(screen, "addMemberButton")->geometry().top());

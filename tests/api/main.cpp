@@ -8,7 +8,7 @@ int runSilentServerTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   test_support::installFakePlatform();
   int failures = runApiCoreTests(argc, argv);
   failures += runApiOperationTests(argc, argv);

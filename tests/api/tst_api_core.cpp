@@ -22,6 +22,7 @@
 #include "services/reply_silence.h"
 #include "services/auth_service.h"
 #include "support/fake_shop_server.h"
+#include "support/test_env.h"
 
 using namespace test_support;
 using api_test::failureOf;
@@ -173,8 +174,8 @@ private Q_SLOTS:
   void aValueThatCannotBeWrittenFailsBeforeSending() {
     const auto failure = failureOf(ApiService::createItem("Drill", "", "available", std::numeric_limits<double>::quiet_NaN(), 0, 1));
     QVERIFY(failure);
-    QTest::qWait(50);
-    QCOMPARE(server_->requests().size(), 0);
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !server_->requests().isEmpty(); }));
     QCOMPARE(badges_, 0);
   }
 
@@ -423,17 +424,15 @@ private Q_SLOTS:
   // once no byte came for the silence limit, and shows no badge.
   void aSilentServerFailsTheRequest() {
     Reply silent = Reply::json(200, QByteArray("[]"));
-    silent.delayMs = 5000;
+    silent.delayMs = 20000;
     server_->setReply("GET", "/api/items", silent);
-    const auto limit = reply_silence::limit();
-    reply_silence::setLimit(std::chrono::milliseconds(300));
+    const test_support::ShortSilence shortSilence(*server_, std::chrono::milliseconds(300));
     QElapsedTimer clock;
     clock.start();
     const auto failure = failureOf(ApiService::fetchItems());
-    reply_silence::setLimit(limit);
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server did not answer"));
-    QVERIFY(clock.elapsed() < 4000);
+    QVERIFY(clock.elapsed() < 10000);
     // Silence is not a lost connection: no badge (the fixture's handler counts them).
     QCOMPARE(badges_, 0);
   }
@@ -674,12 +673,12 @@ private Q_SLOTS:
     PlainPort plain;
     if (how == "offline") app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     if (how == "tls") app_config::setApiBaseUrl(QStringLiteral("https://127.0.0.1:%1/api").arg(plain.port()));
-    const auto limit = reply_silence::limit();
+    std::optional<test_support::ShortSilence> shortSilence;
     if (how == "silent") {
       Reply silent = Reply::json(200, QByteArray("[]"));
-      silent.delayMs = 3000;
+      silent.delayMs = 20000;
       server_->setReply("GET", "/api/items", silent);
-      reply_silence::setLimit(std::chrono::milliseconds(200));
+      shortSilence.emplace(*server_, std::chrono::milliseconds(200));
     }
     std::exception_ptr failure;
     try {
@@ -699,7 +698,7 @@ private Q_SLOTS:
     } catch (...) {
       failure = std::current_exception();
     }
-    reply_silence::setLimit(limit);
+    shortSilence.reset();
     QVERIFY(failure);
     QCOMPARE(userText(failure), shown);
     for (const char* noise : {"Exception:", "json.exception", "JSON document", "simdjson", "Unknown error"}) {

@@ -34,52 +34,63 @@ QString shown(const T&) {
   return QStringLiteral("a reply");
 }
 
+// What a caller sees of a request once it ends; the request runs from the call on.
 template <typename T>
-QString outcomeOf(QCoro::Task<T> task) {
+QCoro::Task<QString> seenOf(QCoro::Task<T> task) {
   try {
     if constexpr (std::is_void_v<T>) {
-      api_test::run(std::move(task));
-      return QStringLiteral("a reply");
+      co_await task;
+      co_return QStringLiteral("a reply");
     } else {
-      return shown(api_test::run(std::move(task)));
+      const T value = co_await task;
+      co_return shown(value);
     }
   } catch (const AppError& e) {
-    return e.text();
+    co_return e.text();
   }
 }
 
-using Request = std::function<QString()>;
+template <typename T>
+QString outcomeOf(QCoro::Task<T> task) {
+  return api_test::run(seenOf(std::move(task)));
+}
+
+// The Google sign-in with its browser, which stays until the exchange ends.
+QCoro::Task<QString> googleCodeExchange() {
+  FakeBrowser browser;
+  browser.setScript({FakeBrowser::Step::get("/?code=4%2Fabc&state={state}")});
+  auto exchanging = seenOf(DesktopAuthService::signIn());
+  co_return co_await exchanging;
+}
+
+using Request = std::function<QCoro::Task<QString>()>;
 
 // The ways the program reaches the server: the REST client's four wrappers and its other senders,
 // the e-mail sign-in, the Google code exchange and the support client.
 const std::vector<std::pair<const char*, Request>>& requests() {
   static const std::vector<std::pair<const char*, Request>> table = {
-      {"REST GET", [] { return outcomeOf(ApiService::fetchItems()); }},
-      {"REST POST", [] { return outcomeOf(ApiService::storeItemCategory(QStringLiteral("Tools"), std::nullopt)); }},
-      {"REST POST without a body", [] { return outcomeOf(ApiService::reopenRental(4)); }},
-      {"REST PUT", [] { return outcomeOf(ApiService::updateItemCategory(3, QStringLiteral("Tools"), std::nullopt)); }},
-      {"REST DELETE", [] { return outcomeOf(ApiService::deleteItemCategory(3)); }},
+      {"REST GET", [] { return seenOf(ApiService::fetchItems()); }},
+      {"REST POST", [] { return seenOf(ApiService::storeItemCategory(QStringLiteral("Tools"), std::nullopt)); }},
+      {"REST POST without a body", [] { return seenOf(ApiService::reopenRental(4)); }},
+      {"REST PUT", [] { return seenOf(ApiService::updateItemCategory(3, QStringLiteral("Tools"), std::nullopt)); }},
+      {"REST DELETE", [] { return seenOf(ApiService::deleteItemCategory(3)); }},
       {"REST sign-up", [] {
-         return outcomeOf(ApiService::register_(QStringLiteral("Shop"), QStringLiteral("Owner"), QStringLiteral("o@x.test"),
+         return seenOf(ApiService::register_(QStringLiteral("Shop"), QStringLiteral("Owner"), QStringLiteral("o@x.test"),
                                                 QStringLiteral("secret"), QStringLiteral("secret"), std::nullopt));
        }},
-      {"rentals list as it came", [] { return outcomeOf(ApiService::fetchRentalsRaw()); }},
-      {"invoice PDF", [] { return outcomeOf(ApiService::downloadRentalPdfA4(4)); }},
-      {"sync push", [] { return outcomeOf(ApiService::syncPush(Json::array(), QStringLiteral("tok-1"), {})); }},
-      {"sync pull", [] { return outcomeOf(ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"))); }},
+      {"rentals list as it came", [] { return seenOf(ApiService::fetchRentalsRaw()); }},
+      {"invoice PDF", [] { return seenOf(ApiService::downloadRentalPdfA4(4)); }},
+      {"sync push", [] { return seenOf(ApiService::syncPush(Json::array(), QStringLiteral("tok-1"), {})); }},
+      {"sync pull", [] { return seenOf(ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"))); }},
       {"e-mail sign-in", [] {
-         return outcomeOf(session_requests::postLogin(QStringLiteral("o@x.test"), QStringLiteral("secret")));
+         return seenOf(session_requests::postLogin(QStringLiteral("o@x.test"), QStringLiteral("secret")));
        }},
-      {"Google code exchange", [] {
-         FakeBrowser browser;
-         browser.setScript({FakeBrowser::Step::get("/?code=4%2Fabc&state={state}")});
-         return outcomeOf(DesktopAuthService::signIn());
-       }},
-      {"support unread count", [] { return outcomeOf(SupportApiService::fetchUnreadCount()); }},
-      {"support conversation", [] { return outcomeOf(SupportApiService::fetchConversation()); }},
-      {"support messages", [] { return outcomeOf(SupportApiService::fetchMessages(42)); }},
-      {"support send", [] { return outcomeOf(SupportApiService::sendMessage(QStringLiteral("hello"))); }},
-      {"support mark read", [] { return outcomeOf(SupportApiService::markRead()); }},
+      {"Google code exchange", [] { return googleCodeExchange(); }},
+      {"support unread count", [] { return seenOf(SupportApiService::fetchUnreadCount()); }},
+      {"support conversation", [] { return seenOf(SupportApiService::fetchConversation()); }},
+      {"support messages", [] { return seenOf(SupportApiService::fetchMessages(42)); }},
+      {"support send", [] { return seenOf(SupportApiService::sendMessage(QStringLiteral("hello"))); }},
+      {"support mark read", [] { return seenOf(SupportApiService::markRead()); }},
   };
   return table;
 }
@@ -177,17 +188,19 @@ private Q_SLOTS:
   void everyRequestEndsAfterTheSilenceLimit() {
     QFETCH(int, index);
     QFETCH(QString, seen);
-    const auto limit = reply_silence::limit();
-    reply_silence::setLimit(std::chrono::milliseconds(300));
+    // A short silence, counted from the moment the server has the request: until then the
+    // request may take as long as a busy machine needs to get it there.
+    auto running = requests()[size_t(index)].second();
+    QTRY_COMPARE_WITH_TIMEOUT(server_->requests().size(), 1, 30000);
     QElapsedTimer clock;
     clock.start();
-    const QString outcome = requests()[size_t(index)].second();
-    reply_silence::setLimit(limit);
+    reply_silence::shortenWaiting(std::chrono::milliseconds(300));
+    const QString outcome = api_test::run(std::move(running));
     QCOMPARE(outcome, seen);
     QVERIFY(clock.elapsed() < kServerSilenceMs / 2);
     QCOMPARE(server_->requests().size(), 1);
     // Given up means closed: nothing is left waiting at the server.
-    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 30000);
   }
 
   // A sign-out ends the requests of the session at once, well before any limit, and closes their

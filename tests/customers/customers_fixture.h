@@ -72,7 +72,7 @@ bool waitLoaded(Screen* screen, int timeoutMs = 20000) {
 // Selects a row of a view and makes its floating buttons sit on it.
 inline void selectRow(QAbstractItemView* view, int row) {
   view->setCurrentIndex(view->model()->index(row, 0));
-  QTest::qWait(20);
+  test_support::settle();
 }
 
 }  // namespace customers_test

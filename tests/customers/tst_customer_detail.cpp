@@ -10,6 +10,7 @@
 #include "customers/customers_fixture.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_form_screen.h"
+#include "support/test_env.h"
 #include "ui/state_views.h"
 #include "screens/customers/customer_payment_dialog.h"
 
@@ -52,7 +53,7 @@ class CustomerDetailTest : public QObject {
     auto* page = new CustomerDetailScreen(7, given);
     app.navigator().pushPage(page);
     if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000)) qWarning("the ledger did not load");
-    QTest::qWait(20);
+    test_support::settle();
     return page;
   }
 
@@ -306,8 +307,8 @@ private Q_SLOTS:
     f.server.clearRequests();
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "paymentConfirm"), Qt::LeftButton);
     QTRY_VERIFY(snacks.all().contains(QStringLiteral("Payment not recorded: customer payments are taken on a rental")));
-    QTest::qWait(50);
-    QVERIFY(f.server.requests().isEmpty());  // nothing sent, the ledger not reloaded
+    // Nothing sent, the ledger not reloaded, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
     QCOMPARE(labelText(page, "balanceBadgeAmount"), QStringLiteral("Payable: Rs 250"));
   }
 };

@@ -10,6 +10,7 @@
 #include "customers/customers_fixture.h"
 #include "platform/clock.h"
 #include "screens/customers/customer_form_screen.h"
+#include "support/test_env.h"
 #include "ui/spinner.h"
 
 using namespace customers_test;
@@ -104,8 +105,8 @@ private Q_SLOTS:
     QCOMPARE(p.address->toPlainText(), QStringLiteral("B-23, Clifton, Karachi"));
     QCOMPARE(form->cnicExpiry(), QDate(2031, 2, 28));
     QVERIFY(isShown(child(form, "expiryClear")));
-    QTest::qWait(50);
-    QCOMPARE(lookups(), 0);  // filling the form asks nothing
+    // Filling the form asks nothing, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return lookups() > 0; }));
     // An edit passes through the rule and reformats the whole number.
     p.cnic->setFocus();
     p.cnic->end(false);
@@ -188,8 +189,8 @@ private Q_SLOTS:
     p.email->setText(QStringLiteral("typed@example.com"));
     p.name->setText(QStringLiteral("Typed Name"));
     typeCnic(p.cnic, QStringLiteral("421013456789"));
-    QTest::qWait(50);
-    QCOMPARE(lookups(), 0);  // twelve digits never reach the server
+    // Twelve digits never reach the server.
+    QVERIFY(test_support::staysFalse([&] { return lookups() > 0; }));
     QTest::keyClicks(p.cnic, QStringLiteral("4"));
     QVERIFY(form->isLookingUp());
     QVERIFY(isShown(child(form, "cnicSpinner")));
@@ -225,8 +226,7 @@ private Q_SLOTS:
     QTest::keyClick(p.cnic, Qt::Key_Backspace);
     QTest::keyClicks(p.cnic, QStringLiteral("4"));
     QTRY_COMPARE(lookups(), 3);
-    QTest::qWait(50);
-    QCOMPARE(app.navigator().depth(), 2);
+    QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 2; }));
   }
 
   // "Load" in a new customer's form and in another customer's form: Save updates the loaded
@@ -320,8 +320,12 @@ private Q_SLOTS:
     typeCnic(p.cnic, QStringLiteral("4210134567894"));
     QTRY_COMPARE(lookups(), 1);
     QTRY_VERIFY(!form->isLookingUp());
-    QTest::qWait(50);
-    QCOMPARE(app.top()->content()->objectName() == QStringLiteral("existingCustomerDialog"), dialog);
+    const auto offered = [&] { return app.top()->content()->objectName() == QStringLiteral("existingCustomerDialog"); };
+    if (dialog) {
+      QTRY_VERIFY(offered());
+    } else {
+      QVERIFY(test_support::staysFalse(offered));
+    }
   }
 
   void aFailedLookupShowsNothing() {
@@ -337,8 +341,7 @@ private Q_SLOTS:
     QTRY_COMPARE(lookups(), 1);
     QTRY_VERIFY(!form->isLookingUp());
     QVERIFY(!isShown(child(form, "cnicSpinner")));
-    QTest::qWait(50);
-    QCOMPARE(app.navigator().depth(), 2);
+    QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 2; }));
     f.server.setHandler({});
   }
 

@@ -12,6 +12,7 @@
 #include "screens/customers/customers_screen.h"
 #include "screens/screen_factory.h"
 #include "screens/customers/customer_payment_dialog.h"
+#include "support/test_env.h"
 
 using namespace customers_test;
 using customers_ui::CustomerRow;
@@ -68,7 +69,7 @@ class CustomersListTest : public QObject {
     QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
     app.navigator().pushPage(screen);
     if (!loaded.wait(20000)) qWarning("the customer list did not load");
-    QTest::qWait(30);
+    test_support::settle();
     return screen;
   }
 
@@ -384,8 +385,7 @@ private Q_SLOTS:
     // A record without an id opens nothing, with the Enter key as well.
     selectRow(list, 5);
     QTest::keyClick(list, Qt::Key_Return);
-    QTest::qWait(50);
-    QCOMPARE(app.navigator().depth(), 2);
+    QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 2; }));
     selectRow(list, 1);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.navigator().depth(), 3);
@@ -403,8 +403,7 @@ private Q_SLOTS:
     QVERIFY(!form->isEditing());
     QSignalSpy reloaded(screen, &CustomersScreen::loadFinished);
     ui::Navigator::closeRouteOf(form);  // no result: nothing reloads
-    QTest::qWait(100);
-    QCOMPARE(reloaded.count(), 0);
+    QVERIFY(test_support::staysFalse([&] { return reloaded.count() > 0; }));
 
     selectRow(screen->listView(), 0);
     QTest::mouseClick(child<QAbstractButton>(screen->listView()->viewport(), "cardEdit"), Qt::LeftButton);
@@ -477,8 +476,8 @@ private Q_SLOTS:
     auto* banner = app.root().findChild<QWidget*>(QStringLiteral("topNotification"));
     QCOMPARE(labelText(banner, "topNotificationTitle"), QStringLiteral("Cannot Delete Customer"));
     QCOMPARE(labelText(banner, "topNotificationMessage"), message);
-    QTest::qWait(100);
-    QCOMPARE(reloaded.count(), 0);  // the list is not reloaded
+    // The list is not reloaded, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return reloaded.count() > 0; }));
     QVERIFY(!f.shop.record(account.tenantId, "customers", id).is_null());
     f.server.setHandler({});
   }
@@ -532,8 +531,8 @@ private Q_SLOTS:
     QTRY_COMPARE(app.navigator().depth(), 2);
     QTRY_VERIFY(snacks.all().contains(snack));
     QVERIFY(!snacks.all().join(' ').contains(QStringLiteral("recorded (")));
-    QTest::qWait(50);
-    QVERIFY(f.server.requests().isEmpty());  // nothing sent, nothing reloaded
+    // Nothing sent, nothing reloaded, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
   }
 };
 

@@ -8,6 +8,7 @@
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
+#include "support/test_env.h"
 #include "tst_home.h"
 
 namespace home_test {
@@ -51,8 +52,7 @@ void scriptSettings(test_support::FakeShopServer& server) {
 bool waitForLoads(const test_support::FakeShopServer& server, DashboardScreen* dash, int count) {
   const bool done = QTest::qWaitFor([&] { return dash->loadsFinished() >= count; }, 20000) &&
                     QTest::qWaitFor([&] { return requestCount(server, "/api/settings/quick-actions") > 0; }, 20000);
-  QTest::qWait(50);
-  return done;
+  return done && test_support::waitForQuiet();
 }
 
 int requestCount(const test_support::FakeShopServer& server, const QByteArray& path) {
@@ -91,7 +91,8 @@ void HomeTest::init() {
 }
 
 void HomeTest::cleanup() {
-  QTest::qWait(20);
+  // Whatever the test left running finishes before the server goes.
+  (void)test_support::waitForQuiet(10000);
   delete server_;
   server_ = nullptr;
 }

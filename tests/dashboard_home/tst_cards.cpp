@@ -9,6 +9,7 @@
 #include "screens/dashboard/dashboard_home_cards.h"
 #include "screens/dashboard/dashboard_lists.h"
 #include "support/app_fixture.h"
+#include "support/test_env.h"
 #include "tst_home.h"
 #include "ui/navigator.h"
 
@@ -256,8 +257,8 @@ void HomeTest::quickActionsReloadOnEveryClose() {
 
   app.navigator().close(app.top(), result);
   QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() >= loads + 1; }, 20000));
-  QTest::qWait(50);
-  QCOMPARE(dash->loadsStarted(), loads + 1);  // once, whatever the page answered
+  // Once, whatever the page answered, however long one waits.
+  QVERIFY(test_support::staysFalse([&] { return dash->loadsStarted() != loads + 1; }));
   QCOMPARE(app.navigator().depth(), 1);
 }
 
@@ -276,8 +277,8 @@ void HomeTest::homeScreenshots() {
   // The home content at 1400 and 1100 pixels wide (the grid then has 4 and 3 columns).
   for (int width : {1400, 1100}) {
     app.root().resize(width + 72, 900);
-    QVERIFY(QTest::qWaitFor([&] { return dash->home()->width() == width; }, 3000));
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitFor([&] { return dash->home()->width() == width; }, 30000));
+    test_support::settle();
     QWidget* column = dash->home()->findChild<QWidget*>(QStringLiteral("dashboardHomeColumn"));
     QCOMPARE(dash->home()->statGrid()->columns(), width == 1400 ? 4 : 3);
     // All six quick actions stay in one row.

@@ -21,6 +21,7 @@
 #include "services/rental_list.h"
 #include "services/reply_silence.h"
 #include "support/app_fixture.h"
+#include "support/test_env.h"
 #include "tst_home.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
@@ -136,7 +137,7 @@ void HomeTest::snapshotWithServerUnreachable() {
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
   QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() >= 1; }, 20000));
-  QTest::qWait(200);  // the settings load fails too
+  QVERIFY(test_support::waitForQuiet());  // the settings load fails too
   QCOMPARE(shownName(dash), QStringLiteral("DashboardHome"));
   QVERIFY(!dash->state().error);
   QCOMPARE(cardValue(dash, "open_rentals"), QStringLiteral("4"));
@@ -237,7 +238,7 @@ void HomeTest::emptyReplies() {
   server_->setReply("GET", "/api/rentals", Reply::json(200, list));
   server_->setReply("GET", "/api/dashboard-summary", Reply::json(200, summary));
   api_test::run(dash->loadAllData());
-  QTest::qWait(50);
+  QVERIFY(test_support::waitForQuiet());  // the figures worked out on a worker
   QCOMPARE(text(dash->state().summary), text(expectedSummary));
   QCOMPARE(int(dash->state().rentals.size()), expectedRentals);
   QCOMPARE(cardValue(dash, "open_rentals"), QString::number(expectedSummary.at("open_rentals").get<int>()));
@@ -275,7 +276,7 @@ void HomeTest::emptyListClearsTheHome() {
   // the next load, without a restart.
   server_->setReply("GET", "/api/rentals", Reply::json(200, Json::array()));
   api_test::run(dash->loadAllData());
-  QTest::qWait(50);
+  QVERIFY(test_support::waitForQuiet());  // the figures worked out on a worker
   QCOMPARE(int(dash->state().rentals.size()), 0);
   QCOMPARE(shownName(dash), QStringLiteral("DashboardHome"));
   QCOMPARE(home->recentList()->model()->rowCount(), 0);
@@ -359,7 +360,7 @@ void HomeTest::refreshSkips() {
   QCOMPARE(dash->loadsStarted(), before + (runs ? 1 : 0));
   dash->state().isRefreshing = false;
   nav.popUntilFirst();
-  QTest::qWait(50);
+  test_support::settle();
 }
 
 void HomeTest::timerAndForegroundRunTheRefresh() {
@@ -378,8 +379,8 @@ void HomeTest::timerAndForegroundRunTheRefresh() {
   auto page = app.navigator().pushPage(new QWidget());
   QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
   before = dash->loadsStarted();
-  QTest::qWait(200);
-  QCOMPARE(dash->loadsStarted(), before);
+  // The turns (every 30 ms) start nothing while the page lies on top, however long one waits.
+  QVERIFY(test_support::staysFalse([&] { return dash->loadsStarted() != before; }));
   dash->refreshTimer().setInterval(std::chrono::hours(1));
   app.navigator().pop();
   QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
@@ -406,22 +407,22 @@ void HomeTest::theRefreshNeverRunsBesideALoad() {
   Reply slow = Reply::json(200, Json{{"open_rentals", 1}});
   slow.delayMs = 20000;
   routeThrough(*server_, shop, {{"/api/dashboard-summary", slow}});
-  const auto limit = reply_silence::limit();
-  reply_silence::setLimit(std::chrono::milliseconds(300));
+  // Each load's summary is given up 300 ms after the server has it.
+  std::optional<test_support::ShortSilence> shortSilence(std::in_place, *server_, std::chrono::milliseconds(300),
+                                                         QByteArray("/api/dashboard-summary"));
   const int before = dash->loadsStarted();
   int mostAtOnce = 0;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, dash, [&] { mostAtOnce = std::max(mostAtOnce, dash->loadsStarted() - dash->loadsFinished()); });
   watch.start(5);
+  // The timer turns every 20 ms, the loads follow one another.
   dash->refreshTimer().setInterval(20);
-  QTest::qWait(1200);
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsStarted() - before >= 3; }, 60000));
   dash->refreshTimer().setInterval(std::chrono::hours(1));
   Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 5000));
-  reply_silence::setLimit(limit);
-  // Each load waits the 300 ms limit for the summary: a handful in 1.2 s, one at a time.
-  QVERIFY2(dash->loadsStarted() - before >= 2 && dash->loadsStarted() - before <= 6,
-           qPrintable(QString::number(dash->loadsStarted() - before)));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 30000));
+  shortSilence.reset();
+  // One at a time: no turn of the timer, and not the return to the foreground, started one beside another.
   QCOMPARE(mostAtOnce, 1);
 }
 

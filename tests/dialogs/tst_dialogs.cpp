@@ -89,17 +89,20 @@ private Q_SLOTS:
     QCOMPARE(message->text(), QStringLiteral("This customer still has open rentals."));
     QVERIFY(message->isVisibleTo(banner));
     test_support::saveScreenshot(&app.root(), QStringLiteral("top_notification"));
-    QTest::qWait(300);
-    QVERIFY(banner);
-    QCOMPARE(cardTop(banner), 10);
+    // It stays in its place while its time runs (a loaded machine that slept past the time is
+    // not held against it).
+    const bool stayed = test_support::staysFalse([&] { return !banner || cardTop(banner) != 10; }, 300);
+    QVERIFY2(stayed || clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
     // It slides up once the display time is over and is then removed.
-    QTRY_VERIFY_WITH_TIMEOUT(!banner, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner, 30000);
     QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(banners(app.overlay()).isEmpty());
   }
 
   void tapDuringTheSlideInSendsItBackFromWhereItIs() {
     AppFixture app;
+    QElapsedTimer shown;
+    shown.start();
     showTopNotification(app.top()->content(), QString(), QStringLiteral("Refused"),
                         {.displayMs = 600, .slideMs = 1500});
     QPointer<QWidget> banner = banners(app.overlay()).first();
@@ -109,12 +112,13 @@ private Q_SLOTS:
     clock.start();
     const int m = ui::shadowExtent(18, QPointF(0, 8));
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(m + 40, banner->height() - m - 5));
-    QTRY_VERIFY_WITH_TIMEOUT(!banner, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner, 30000);
     // Back up from part-way takes less than the full slide.
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-    // The display timer, firing later, changes nothing.
-    QTest::qWait(700);
-    QVERIFY(banners(app.overlay()).isEmpty());
+    // The display timer, firing later (600 ms after the banner showed), changes nothing: watched
+    // until well past it.
+    const int untilPastTimer = qMax(0, 600 - int(shown.elapsed())) + test_support::kNothingHappensMs;
+    QVERIFY(test_support::staysFalse([&] { return !banners(app.overlay()).isEmpty(); }, untilPastTimer));
   }
 
   void bannersStackNewestOnTopEachWithItsOwnTimer() {
@@ -156,7 +160,7 @@ private Q_SLOTS:
     auto page = app.navigator().pushPage(new QWidget());
     showTopNotification(app.top()->content(), QStringLiteral("m"), QStringLiteral("t"));
     app.navigator().pop();
-    QTest::qWait(50);
+    test_support::settle();
     QCOMPARE(banners(app.overlay()).size(), 1);
     QVERIFY(banners(app.overlay()).first()->isVisible());
   }
@@ -224,7 +228,6 @@ private Q_SLOTS:
     QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("deleteConfirmWarningText"))->text(),
              QStringLiteral("This action cannot be undone"));
     if (QTest::currentDataTag() == QByteArray("a message of its own")) {
-      QTest::qWait(300);  // the slide up
       test_support::saveScreenshot(&app.root(), QStringLiteral("delete_confirm_sheet"));
     }
     app.navigator().dismissTop();
@@ -249,7 +252,7 @@ private Q_SLOTS:
     auto result = showDeleteConfirmSheet(app.top()->content(), {.rentalNumber = QStringLiteral("R-1")});
     ui::Route* route = app.top();
     QWidget* sheet = route->content();
-    QTest::qWait(300);  // the slide up
+    QVERIFY(test_support::waitForAnimations(&app.root()));  // the slide up
     if (how == QLatin1String("barrier")) {
       QTest::mouseClick(route->host(), Qt::LeftButton, {}, QPoint(5, 5));
     } else if (how == QLatin1String("escape")) {

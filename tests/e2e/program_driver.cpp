@@ -12,6 +12,7 @@
 #include "core/app_error.h"
 #include "services/api_service.h"
 #include "services/sync_manager.h"
+#include "support/test_env.h"
 #include "ui/app_keys.h"
 #include "ui/messenger.h"
 
@@ -46,9 +47,10 @@ RunningProgram::RunningProgram() {
   // The window controller's last stage: the window shown and focused.
   root_->resize(1400, 900);
   root_->show();
-  QTest::qWaitForWindowExposed(root_.get());
+  if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("the program's window was never exposed");
+  // Made the active window here, whether or not the platform reports it so within the wait.
   QApplication::setActiveWindow(root_.get());
-  QTest::qWaitForWindowActive(root_.get(), 1000);
+  (void)QTest::qWaitForWindowActive(root_.get(), 1000);
   QObject::connect(root_->messenger(), &ui::Messenger::snackBarShown, root_.get(), [this](const QString& text) {
     snacks_.append(text);
     // Each one goes at once so that the next one shows.
@@ -59,7 +61,7 @@ RunningProgram::RunningProgram() {
 RunningProgram::~RunningProgram() {
   // Passes and requests that the last step started end before the window goes.
   waitForSyncToSettle();
-  QTest::qWait(50);
+  (void)test_support::waitForQuiet(10000);
   root_.reset();
   ApiService::setNoInternetHandler({});
 }

@@ -85,11 +85,11 @@ QString focusName() {
 // between a person's key strokes.
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, key, modifiers);
-  QTest::qWait(20);
+  test_support::settle();
 }
 void typeKeys(const QString& text) {
   if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, text);
-  QTest::qWait(20);
+  test_support::settle();
 }
 
 // Presses Tab (or Shift+Tab) until `wanted` has the focus; false when it is not reached within
@@ -113,15 +113,7 @@ class EndToEndTest : public QObject {
   FakeShop::Account demo_;
 
   // A stored session of the demo owner, as an earlier sign-in on this machine leaves it.
-  void storeDemoSession() {
-    Json user = Json::object();
-    user["id"] = demo_.userId;
-    user["name"] = demo_.name.toStdString();
-    user["email"] = demo_.email.toStdString();
-    user["tenant_id"] = demo_.tenantId;
-    user["business_name"] = demo_.businessName.toStdString();
-    api_test::run(AuthService::saveSession(shop_.issueToken(demo_.userId), user));
-  }
+  void storeDemoSession() { api_test::run(AuthService::saveSession(shop_.issueToken(demo_.userId), demo_.sessionUser())); }
 
   // The seeded customer with that CNIC.
   Json customerByCnic(const QString& cnic) const {
@@ -265,7 +257,7 @@ private Q_SLOTS:
     QVERIFY(dash);
     QTRY_VERIFY(!dash->state().isLoading);
     QVERIFY(e2e::waitForSyncToSettle());
-    QTest::qWait(100);
+    QVERIFY(test_support::waitForQuiet());
     auto* badge = part<QLabel>(dash, "topBarBadge");
     QTRY_COMPARE(badge->text(), QString::number(expected.size()));
     QVERIFY(badge->isVisible());
@@ -424,7 +416,7 @@ private Q_SLOTS:
     QCOMPARE(customerCount->text(), customersHeld());
     QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 15000);
     QVERIFY(e2e::waitForSyncToSettle());
-    QTest::qWait(100);
+    QVERIFY(test_support::waitForQuiet());
 
     // Another device adds a customer and a rental; F5 brings both onto the open lists.
     const long long item = idOf(shop_.records(demo_.tenantId, "items").front());
@@ -521,14 +513,17 @@ private Q_SLOTS:
       pressKey(Qt::Key_Return);
     }
     QVERIFY(program.waitForTop<RentalsScreen>() == rentals);
-    QTest::qWait(100);
+    // The return reloads the list: every request it made ends, and what it brought is shown,
+    // before a row is picked.
+    QVERIFY(test_support::waitForQuiet());
     QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading(), 15000);
     QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY(test_support::waitForQuiet());
     findRental(toPay);
     if (QTest::currentTestFailed()) return;
     const double paidBefore = json_read::readAmount(shop_.record(demo_.tenantId, "rentals", idOf(toPay)), "total_paid_by_customer");
     pressKey(Qt::Key_P);
-    QTRY_VERIFY_WITH_TIMEOUT(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")), 30000);
     QWidget* sheet = program.top();
     QVERIFY2(tabTo(part<QLineEdit>(sheet, "paymentAmountField")), qPrintable(focusName()));
     pressKey(Qt::Key_A, Qt::ControlModifier);

@@ -10,6 +10,7 @@
 #include "screens/finance/loader_income_form_screen.h"
 #include "screens/finance/loader_income_logic.h"
 #include "screens/finance/loader_incomes_screen.h"
+#include "support/test_env.h"
 #include "ui/state_views.h"
 #include "widgets/settings/settings_toggle.h"
 
@@ -222,7 +223,6 @@ private Q_SLOTS:
     child<QLineEdit>(form, "loaderTrips")->setText(trips);
     QCOMPARE(labelText(form, "summaryNet"), summaryNet);
     if (QByteArray(QTest::currentDataTag()) == "twenty-digit income") {
-      QTest::qWait(200);  // laid out before the picture
       test_support::saveScreenshot(app.root().window(), QStringLiteral("loader_income_refused_income"));
     }
     QSignalSpy done(form, &LoaderIncomeFormScreen::saveFinished);
@@ -334,8 +334,9 @@ private Q_SLOTS:
     QVERIFY(asked);
     QTest::mouseClick(child<QPushButton>(app.top()->content(), "deleteDialogCancel"), Qt::LeftButton);
     QTRY_COMPARE(app.top()->kind(), ui::Route::Kind::Page);
-    QTest::qWait(50);
-    QVERIFY(f.requestsTo("DELETE", "/loader-incomes/1").isEmpty() && f.server.requests().size() == 1);
+    // Nothing is deleted or asked, however long one waits.
+    QVERIFY(test_support::staysFalse(
+        [&] { return !f.requestsTo("DELETE", "/loader-incomes/1").isEmpty() || f.server.requests().size() != 1; }));
 
     QSignalSpy reloaded(list, &LoaderIncomesScreen::loadFinished);
     view->setCurrentIndex(view->model()->index(0, 0));

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "screens/finance/savings_account_screen.h"
 #include "screens/finance/savings_logic.h"
+#include "support/test_env.h"
 
 using namespace finance_test;
 
@@ -144,7 +145,6 @@ private Q_SLOTS:
     QTRY_VERIFY(s.amount->hasFocus());
     QTest::keyClicks(s.amount, QStringLiteral("1500"));
     s.note->setPlainText(QStringLiteral("   "));
-    QTest::qWait(400);  // the sheet has slid up
     test_support::saveScreenshot(app.root().window(), QStringLiteral("savings_sheet"));
 
     QSignalSpy reloaded(page, &SavingsAccountScreen::loadFinished);
@@ -203,8 +203,8 @@ private Q_SLOTS:
     QTest::mouseClick(s.save, Qt::LeftButton);
     if (!result.front().isDigit()) {
       QCOMPARE(labelText(sheet, "savingsSheetError"), result);
-      QTest::qWait(50);
-      QVERIFY(f.requestsTo("POST", "/savings-account").isEmpty());
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("POST", "/savings-account").isEmpty(); }));
       return;
     }
     QVERIFY(reloaded.wait(20000));
@@ -229,8 +229,7 @@ private Q_SLOTS:
     QTest::keyClicks(s.amount, QStringLiteral("1,500"));
     QTest::mouseClick(s.save, Qt::LeftButton);
     QCOMPARE(labelText(sheet, "savingsSheetError"), QStringLiteral("The amount must be a plain number, such as 1500 or 12.5"));
-    QTest::qWait(50);
-    QVERIFY(f.requestsTo("POST", "/savings-account").isEmpty());
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("POST", "/savings-account").isEmpty(); }));
 
     s.amount->setText(QStringLiteral("99"));
     s.note->setPlainText(QStringLiteral("keep me"));

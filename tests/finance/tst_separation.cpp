@@ -6,6 +6,7 @@
 #include "finance/finance_fixture.h"
 #include "screens/finance/separation_calculator_screen.h"
 #include "screens/finance/separation_logic.h"
+#include "support/test_env.h"
 
 using namespace finance_test;
 
@@ -118,8 +119,8 @@ private Q_SLOTS:
     QTest::mouseClick(child<QPushButton>(page, "separationCalculate"), Qt::LeftButton);
     if (!result.startsWith(u'{')) {
       QCOMPARE(labelText(page, "separationErrorText"), result);
-      QTest::qWait(50);
-      QVERIFY(f.server.requests().isEmpty());
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
       f.server.clearReplies();
       return;
     }
@@ -171,8 +172,7 @@ private Q_SLOTS:
     QVERIFY(child<QWidget>(page, "separationError")->isVisible());
     QCOMPARE(labelText(page, "separationErrorText"),
              QStringLiteral("Total Assets Current Value must be a plain number, such as 150000 or 2500.50"));
-    QTest::qWait(50);
-    QCOMPARE(f.server.requests().size(), sent);
+    QVERIFY(test_support::staysFalse([&] { return f.server.requests().size() != sent; }));
 
     // The shop's own answer, one partner.
     f.shop.insert(account.tenantId, "partners", Json::parse(R"({"name":"bilal","phone":"","address":"","profit_percent":50})"));

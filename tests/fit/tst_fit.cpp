@@ -108,7 +108,7 @@ void scrollToTheEnd(QWidget* page) {
         bar->setValue(bar->maximum());
         moved = true;
       }
-      QTest::qWait(30);
+      test_support::settle();
     }
     if (!moved && round > 0) break;
   }
@@ -289,13 +289,7 @@ class FitTest : public QObject {
 
   // The stored sign-in of a shop's owner, as the dashboard finds it at start-up.
   void storeSession(const FakeShop::Account& account) {
-    Json user = Json::object();
-    user["id"] = account.userId;
-    user["name"] = account.name.toStdString();
-    user["email"] = account.email.toStdString();
-    user["tenant_id"] = account.tenantId;
-    user["business_name"] = account.businessName.toStdString();
-    api_test::run(AuthService::saveSession(shop_.issueToken(account.userId), user));
+    api_test::run(AuthService::saveSession(shop_.issueToken(account.userId), account.sessionUser()));
   }
 
 private Q_SLOTS:
@@ -365,7 +359,7 @@ private Q_SLOTS:
       QVERIFY(pos);
       for (size_t i = 0; i < 14 && i < pos->items().size(); ++i) pos->addToCart(pos->items()[i]);
     }
-    QTest::qWait(300);  // the floating buttons take their places
+    QVERIFY(test_support::waitForAnimations(&app.root()));  // the floating buttons take their places
     const QString picture = QStringLiteral("fit_%1_%2x%3")
                                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'))
                                 .arg(screen.width())
@@ -376,9 +370,9 @@ private Q_SLOTS:
     // then. Room that is missing is missing at every look.
     QStringList covered;
     for (int look = 0; look < 3; ++look) {
-      if (look > 0) QTest::qWait(500);
+      if (look > 0) QVERIFY(test_support::waitForQuiet());  // what was read in the background has been shown
       scrollToTheEnd(page);
-      QTest::qWait(100);
+      test_support::settle();
       const QList<Floating> floating = floatingButtons(page, dash);
       QVERIFY(!floating.isEmpty());
       covered = coveredParts(page, floating);
@@ -629,7 +623,7 @@ private Q_SLOTS:
       auto* dash = qobject_cast<DashboardScreen*>(app.top()->content());
       dash->onDesktopSidebarTap(m.index);
       QWidget* page = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();
-      QTest::qWait(300);
+      QVERIFY(test_support::waitForAnimations(&app.root()));
       test_support::saveScreenshot(&app.root(), QStringLiteral("fit_emerald_%1").arg(page->objectName()));
       if (auto* bar = page->findChild<QWidget*>(QStringLiteral("appBar")); bar && bar->isVisible()) {
         QCOMPARE(bar->grab().toImage().pixelColor(4, 4), primary);
@@ -648,7 +642,7 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return quantity->isVisible(); }, 15000));
     QApplication::setActiveWindow(&app.root());
     quantity->setFocus(Qt::TabFocusReason);
-    QTest::qWait(50);
+    test_support::settle();
     test_support::saveScreenshot(&app.root(), QStringLiteral("fit_emerald_transfer_form"));
     QCOMPARE(form->findChild<QWidget*>(QStringLiteral("appBar"))->grab().toImage().pixelColor(4, 4), primary);
     QCOMPARE(fillOf(form->findChild<QWidget*>(QStringLiteral("transferSave"))), primary);
@@ -681,7 +675,7 @@ private Q_SLOTS:
     }
     test_support::AppFixture app(new PartnerFormScreen(std::nullopt, record_set::none()), true);
     QWidget* form = app.top()->content();
-    QTest::qWait(50);
+    test_support::settle();
     test_support::saveScreenshot(&app.root(), QStringLiteral("fit_partner_form"));
     const QList<QLabel*> marks = form->findChildren<QLabel*>(QStringLiteral("requiredMark"));
     QCOMPARE(marks.size(), 1);
@@ -716,14 +710,15 @@ private Q_SLOTS:
           return range && range->isVisible() && !range->text().isEmpty();
         },
         15000));
-    QTest::qWait(100);
+    test_support::settle();
     test_support::saveScreenshot(&app.root(), QStringLiteral("fit_report_range_1100x700"));
     const QFontMetrics fm(range->font());
     for (const QString& part : range->text().split(QStringLiteral(" \u2192 "))) {
       QVERIFY2(fm.horizontalAdvance(part) <= range->contentsRect().width(), qPrintable(part));
     }
     const auto needed = [&] { return fm.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text()).height(); };
-    QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 3000);  // laid out
+    // Laid out; the check below says what was missing when it never was.
+    (void)QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 30000);
     QVERIFY2(needed() <= range->contentsRect().height(),
              qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed()).arg(range->contentsRect().height())));
     // The dashboard's loads (started once its frame was painted) end before the window does.

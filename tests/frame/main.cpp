@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
+#include "support/test_env.h"
 
 namespace frame_test {
 
@@ -22,7 +23,7 @@ void scriptSettings(test_support::FakeShopServer& server, const Json& sidebarMod
 
 void waitForSettingsLoad(const test_support::FakeShopServer& server, int count) {
   QVERIFY(QTest::qWaitFor([&] { return requestsTo(server, "/api/settings/quick-actions").size() >= count; }, 10000));
-  QTest::qWait(50);
+  QVERIFY(test_support::waitForQuiet());
 }
 
 }  // namespace frame_test
@@ -41,7 +42,7 @@ void FrameTest::init() {
 
 void FrameTest::cleanup() {
   // Whatever the test left running finishes before the server goes.
-  QTest::qWait(20);
+  (void)test_support::waitForQuiet(10000);
   delete server_;
   server_ = nullptr;
 }

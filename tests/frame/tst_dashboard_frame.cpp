@@ -443,6 +443,5 @@ void FrameTest::frameScreenshots() {
   QWidget* host = dash->findChild<QWidget*>(QStringLiteral("sidebarHost"));
   QVERIFY(QTest::qWaitFor([&] { return host->width() == 260; }, 2000));
   choose(dash, 4);
-  QTest::qWait(50);
   test_support::saveScreenshot(&app.root(), QStringLiteral("frame_expanded_rentals"));
 }

@@ -9,6 +9,7 @@
 #include "core/app_config.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth_service.h"
+#include "support/test_env.h"
 #include "tst_frame.h"
 #include "ui/messenger.h"
 #include "screens/dashboard/due_rentals_sheet.h"
@@ -33,8 +34,8 @@ Json due(long long id, const char* name, long long days) {
 // Clicks the bell and waits for the sheet; answers its content.
 DueRentalsSheet* openSheet(const AppFixture& app, DashboardScreen* dash) {
   QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarBell")), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; })) return nullptr;
-  QTest::qWait(300);  // the sheet has slid up
+  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 30000)) return nullptr;
+  if (!test_support::waitForAnimations(&app.root())) return nullptr;  // the sheet has slid up
   return qobject_cast<DueRentalsSheet*>(app.top()->content());
 }
 
@@ -166,9 +167,8 @@ void FrameTest::dueSheetOpensTheRentalDetail() {
   clickCard(sheet, row);
   if (!known) {
     QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));
-    QTest::qWait(100);
-    QCOMPARE(app.navigator().depth(), 1);  // the sheet only closed
-    QCOMPARE(dash->loadsStarted(), before);
+    // The sheet only closed: nothing opens or reloads, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 1 || dash->loadsStarted() != before; }));
     return;
   }
   QVERIFY(QTest::qWaitFor([&] { return app.navigator().depth() == 2 && app.top()->kind() == ui::Route::Kind::Page; }));
@@ -177,8 +177,8 @@ void FrameTest::dueSheetOpensTheRentalDetail() {
   QVERIFY(topContent(app)->findChild<QToolButton*>(QStringLiteral("appBarBack"))->isVisible());
   app.navigator().close(app.top(), result);
   QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));
-  QTest::qWait(50);
-  QCOMPARE(dash->loadsStarted(), before + reloads);
+  QTRY_COMPARE(dash->loadsStarted(), before + reloads);
+  QVERIFY(test_support::staysFalse([&] { return dash->loadsStarted() != before + reloads; }));
 }
 
 void FrameTest::noUpcomingReturns_data() {
@@ -244,10 +244,7 @@ void FrameTest::dueCheckThatFailsSaysSoAndRetries() {
   QCOMPARE(app.messenger().currentText() == QStringLiteral("No upcoming returns"), false);
   // What the bell showed before stays: the check did not say otherwise.
   QCOMPARE(dash->findChild<QLabel*>(QStringLiteral("topBarBadge"))->text(), QStringLiteral("3"));
-  if (unreachable) {
-    QTest::qWait(300);
-    test_support::saveScreenshot(&app.root(), QStringLiteral("due_sheet_failed"));
-  }
+  if (unreachable) test_support::saveScreenshot(&app.root(), QStringLiteral("due_sheet_failed"));
 
   // Retry asks again; this time the server answers and the list opens.
   app_config::setApiBaseUrl(base);

@@ -18,6 +18,7 @@
 #include "services/auth_service.h"
 #include "services/reply_silence.h"
 #include "support/fake_browser.h"
+#include "support/test_env.h"
 #include "tst_frame.h"
 
 using namespace frame_test;
@@ -182,8 +183,8 @@ void FrameTest::signInRefusesEmptyFields() {
   QTest::mouseClick(login.signIn, Qt::LeftButton);
   QCOMPARE(login.error(), QStringLiteral("Email and password are required"));
   QVERIFY(login.signIn->isEnabled());
-  QTest::qWait(50);
-  QVERIFY(requestsTo(*server_, "/api/login").isEmpty());
+  // Nothing is sent, however long one waits.
+  QVERIFY(test_support::staysFalse([&] { return !requestsTo(*server_, "/api/login").isEmpty(); }));
 }
 
 void FrameTest::signInUnreachableServer() {
@@ -324,8 +325,6 @@ void FrameTest::googleSignInWaitsWithCancel() {
   Reply silent = Reply::json(200, authReply("tok-g"));
   silent.delayMs = 20000;
   server_->setReply("POST", "/api/auth/google/desktop", silent);
-  const auto limit = reply_silence::limit();
-  if (!cancel) reply_silence::setLimit(std::chrono::milliseconds(300));
   FakeBrowser browser(std::chrono::seconds(60));
   if (browserAnswers) browser.setScript({Step::get("/?code=4%2Fabc&state={state}")});
   AppFixture app(new LoginScreen());
@@ -343,17 +342,22 @@ void FrameTest::googleSignInWaitsWithCancel() {
   for (int i = 0; i < 4 && !googleCancel->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QVERIFY(googleCancel->hasFocus());
   if (browserAnswers) {
-    QVERIFY(server_->waitForRequests(1));
+    QVERIFY(server_->waitForRequests(1, 30000));
   } else {
     QVERIFY(QTest::qWaitFor([&] { return browser.listenerPort() != 0; }, 5000));
     test_support::saveScreenshot(&app.root(), QStringLiteral("sign_in_google_waiting"));
   }
   QElapsedTimer clock;
   clock.start();
-  if (cancel) QTest::mouseClick(googleCancel, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, 5000));
-  reply_silence::setLimit(limit);
-  QVERIFY(clock.elapsed() < 5000);
+  if (cancel) {
+    QTest::mouseClick(googleCancel, Qt::LeftButton);
+  } else {
+    // A short silence, counted from the moment the server has the exchange.
+    reply_silence::shortenWaiting(std::chrono::milliseconds(300));
+  }
+  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, 30000));
+  // Well before the server's answer.
+  QVERIFY(clock.elapsed() < 10000);
   QCOMPARE(login.error(), error);
   QVERIFY(!googleCancel->isVisible());
   QCOMPARE(login.google->text(), QStringLiteral("Continue with Google"));
@@ -398,7 +402,6 @@ void FrameTest::signInScreenshot() {
   QTest::mouseClick(login.signIn, Qt::LeftButton);
   QCOMPARE(login.error(), QStringLiteral("Email and password are required"));
   app.root().resize(1100, 700);  // the smallest window: the column scrolls
-  QTest::qWait(50);
   test_support::saveScreenshot(&app.root(), QStringLiteral("sign_in_error_small_window"));
 }
 
@@ -406,10 +409,8 @@ void FrameTest::signInScreenshot() {
 // and can be used again; while it waits, Cancel stops the request at once.
 void FrameTest::signInSilentServer() {
   Reply silent = Reply::json(200, authReply());
-  silent.delayMs = 4000;
+  silent.delayMs = 20000;
   server_->setReply("POST", "/api/login", silent);
-  const auto limit = reply_silence::limit();
-  reply_silence::setLimit(std::chrono::milliseconds(300));
   {
     AppFixture app(new LoginScreen());
     LoginPage login(app);
@@ -419,24 +420,28 @@ void FrameTest::signInSilentServer() {
     QTest::mouseClick(login.signIn, Qt::LeftButton);
     QVERIFY(cancel->isVisible());
     QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel sign-in"));
+    // A short silence, counted from the moment the server has the sign-in.
+    QVERIFY(server_->waitForRequests(1, 30000));
+    reply_silence::shortenWaiting(std::chrono::milliseconds(300));
     QVERIFY(login.waitIdle());
     QCOMPARE(login.error(), QStringLiteral("The server did not answer"));
     QVERIFY(!cancel->isVisible());
     QVERIFY(!AuthService::token());
   }
-  reply_silence::setLimit(limit);
+  server_->clearRequests();
 
   AppFixture app(new LoginScreen());
   LoginPage login(app);
   auto* cancel = find<QPushButton>(login.page, QStringLiteral("loginCancelButton"));
   login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("secret1"));
   QTest::mouseClick(login.signIn, Qt::LeftButton);
-  QVERIFY(server_->waitForRequests(1));
+  QVERIFY(server_->waitForRequests(1, 30000));
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(cancel, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return login.signIn->isEnabled(); }, 2000));
-  QVERIFY(clock.elapsed() < 2000);
+  // At once: well before the server's answer.
+  QVERIFY(QTest::qWaitFor([&] { return login.signIn->isEnabled(); }, 30000));
+  QVERIFY(clock.elapsed() < 10000);
   QVERIFY(!login.page->shownError());
   QVERIFY(!cancel->isVisible());
   QVERIFY(!AuthService::token());

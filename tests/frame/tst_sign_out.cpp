@@ -16,6 +16,7 @@
 #include "services/dashboard_cache.h"
 #include "services/settings_cache.h"
 #include "support/fake_shop.h"
+#include "support/test_env.h"
 #include "ui/messenger.h"
 #include "tst_frame.h"
 
@@ -119,10 +120,13 @@ void FrameTest::signOutWhenTheKeyringCannotForget() {
   const qsizetype before = server_->requests().size();
   AppShortcuts::invoke(AppShortcuts::Intent::SyncNow);
   AppShortcuts::invoke(AppShortcuts::Intent::GoRentals);
-  QTest::qWait(300);
-  for (qsizetype i = before; i < server_->requests().size(); ++i) {
-    QVERIFY(!server_->requests()[i].header("Authorization").contains("tok-xyz"));
-  }
+  // However long one waits.
+  QVERIFY(test_support::staysFalse([&] {
+    for (qsizetype i = before; i < server_->requests().size(); ++i) {
+      if (server_->requests()[i].header("Authorization").contains("tok-xyz")) return true;
+    }
+    return false;
+  }));
   while (app.navigator().depth() > 1) app.navigator().pop();
 
   // The next start finds no session: the stored token has no user beside it.
@@ -138,7 +142,7 @@ void FrameTest::signOut_data() {
   QTest::newRow("server refuses") << Reply::json(401, Json{{"message", "Unauthenticated."}}) << false << false;
   QTest::newRow("server answers HTML") << Reply::raw(502, "text/html", "<html>Bad gateway</html>") << false << false;
   Reply silent = Reply::json(200, Json::object());
-  silent.delayMs = 4000;
+  silent.delayMs = 20000;
   QTest::newRow("server silent") << silent << false << true;
   QTest::newRow("server unreachable") << Reply() << true << false;
 }
@@ -173,7 +177,7 @@ void FrameTest::signOut() {
   QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
   if (silent) {
     // Cleared after the wait, not after the server's (much later) answer.
-    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
   }
 
   if (!unreachable) {
@@ -225,9 +229,9 @@ void FrameTest::signOutNotConfirmed() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutCancel")), Qt::LeftButton);
   }
   QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));
-  QTest::qWait(100);
-  QCOMPARE(AuthService::token().value_or(QString()), QStringLiteral("tok-xyz"));
-  QVERIFY(requestsTo(*server_, "/api/logout").isEmpty());
+  // Nothing signs out, however long one waits.
+  QVERIFY(test_support::staysFalse(
+      [&] { return AuthService::token() != QStringLiteral("tok-xyz") || !requestsTo(*server_, "/api/logout").isEmpty(); }));
   QVERIFY(!SettingsCache::instance().modules().isEmpty());
   QCOMPARE(dash->state().selectedIndex, 3);
   QVERIFY(dash->state().currentScreen);
@@ -330,12 +334,16 @@ void FrameTest::signOutLeavesNoCustomerInTheSettingsFile() {
   QVERIFY(dialog);
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
   QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
-  QTest::qWait(100);
 
+  const char* const traces[] = {"Zarmina", "Qureshi", "Haroon", "0300-7654321", "7654321", "35202-7654321-9", "3520276543219"};
+  const auto traced = [&] {
+    const QByteArray after = SettingsFile::text();
+    return std::any_of(std::begin(traces), std::end(traces), [&](const char* t) { return after.contains(t); });
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(!traced(), 30000);
+  // Nothing that was still on its way writes them again.
+  QVERIFY(test_support::staysFalse(traced));
   const QByteArray after = SettingsFile::text();
-  for (const char* trace : {"Zarmina", "Qureshi", "Haroon", "0300-7654321", "7654321", "35202-7654321-9", "3520276543219"}) {
-    QVERIFY2(!after.contains(trace), trace);
-  }
   QVERIFY(!after.contains("dash_rentals_v1"));
   // The figures stay, for that shop alone.
   QVERIFY(after.contains("dash_summary_v1"));

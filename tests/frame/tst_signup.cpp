@@ -9,6 +9,7 @@
 #include "screens/account/signup_screen.h"
 #include "services/auth_service.h"
 #include "support/fake_shop.h"
+#include "support/test_env.h"
 #include "tst_frame.h"
 #include "ui/messenger.h"
 
@@ -101,8 +102,8 @@ void FrameTest::signUpChecksInOrder() {
   // Typing does not remove the error; the next press replaces it.
   signup.name->setText(QStringLiteral("Changed"));
   QCOMPARE(signup.error(), error);
-  QTest::qWait(50);
-  QVERIFY(requestsTo(*server_, "/api/register").isEmpty());
+  // Nothing is sent, however long one waits.
+  QVERIFY(test_support::staysFalse([&] { return !requestsTo(*server_, "/api/register").isEmpty(); }));
 }
 
 void FrameTest::signUpBody_data() {
@@ -198,12 +199,10 @@ void FrameTest::signUpWithTheShopLeadsToTheDashboard() {
 void FrameTest::signUpScreenshot() {
   AppFixture app(new LoginScreen());
   SignupPage signup = openSignup(app);
-  QTest::qWait(50);
   test_support::saveScreenshot(&app.root(), QStringLiteral("sign_up"));
   signup.fill(QStringLiteral("City Tools"), QStringLiteral("Sara Khan"), QStringLiteral("sara@city.test"), QString(),
               QStringLiteral("secret1"), QStringLiteral("secret2"));
   QTest::mouseClick(signup.create, Qt::LeftButton);
   QCOMPARE(signup.error(), QStringLiteral("Passwords do not match"));
-  QTest::qWait(50);
   test_support::saveScreenshot(&app.root(), QStringLiteral("sign_up_error"));
 }

@@ -8,7 +8,7 @@ int runStockTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   test_support::installFakePlatform();
   int failures = runItemsTests(argc, argv);

@@ -11,6 +11,7 @@
 #include "screens/inventory/item_categories_screen.h"
 #include "screens/inventory/item_detail_screen.h"
 #include "screens/screen_factory.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 
 using namespace customers_test;
@@ -67,7 +68,7 @@ class ItemPagesTest : public QObject {
     QSignalSpy loaded(screen, &ItemDetailScreen::loadFinished);
     app.navigator().pushPage(screen);
     if (!loaded.wait(20000)) qWarning("the item detail did not load");
-    QTest::qWait(30);
+    test_support::settle();
     return screen;
   }
 
@@ -136,12 +137,11 @@ private Q_SLOTS:
     QCOMPARE(int(f.requestsTo("/items/7/transactions").size()), reads + 1);
 
     // By keyboard: Enter on a rental's row opens it; on another row it does nothing.
-    QTest::qWait(50);
+    test_support::settle();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    QTest::qWait(50);
-    QCOMPARE(app.top()->content(), screen);
+    QVERIFY(test_support::staysFalse([&] { return app.top()->content() != screen; }));
     list->setCurrentIndex(list->model()->index(2, 0));
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("RentalDetailScreen"));
@@ -169,8 +169,7 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "itemDetailError")));
     QCOMPARE(labelText(screen, "itemDetailError"), QStringLiteral("Failed to load item transactions: x"));
     QTest::mouseClick(child<QAbstractButton>(screen, "itemDetailEdit"), Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(app.top()->content(), screen);
+    QVERIFY(test_support::staysFalse([&] { return app.top()->content() != screen; }));
   }
 
   // A long history is painted rows, not widgets: thousands of rentals and a long name, the
@@ -204,14 +203,15 @@ private Q_SLOTS:
     ui::RecordListView* list = screen->listView();
     QCOMPARE(list->model()->rowCount(), 1 + 1 + 3000 + 1 + 1);
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per rental");
-    QTest::qWait(200);
+    test_support::settle();
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail_long_") + QString::number(window.width()));
-    // Every row is as wide as the list, whatever its texts.
-    for (int row : {0, 2, 3001, 3003}) QCOMPARE(list->visualRect(list->model()->index(row, 0)).width(), list->viewport()->width());
+    // Every row is as wide as the list, whatever its texts, once the list has laid its rows out
+    // beside its scroll bar.
+    for (int row : {0, 2, 3001, 3003}) {
+      QTRY_COMPARE(list->visualRect(list->model()->index(row, 0)).width(), list->viewport()->width());
+    }
     list->scrollToBottom();
-    QTest::qWait(100);
-    const QRect last = list->visualRect(list->model()->index(3003, 0));
-    QVERIFY(list->viewport()->rect().contains(last));
+    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(3003, 0))));
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_detail_long_end_") + QString::number(window.width()));
   }
 
@@ -254,7 +254,7 @@ private Q_SLOTS:
     QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
     app.navigator().pushPage(screen);
     QVERIFY(loaded.wait(20000));
-    QTest::qWait(30);
+    test_support::settle();
     // One painted card per category, said as it reads; the card with a description is taller.
     ui::RecordListView* list = screen->listView();
     QCOMPARE(rowTexts(list), (QStringList{"Tents, Shade and shelter, 0 items", "Chairs, 1 items"}));
@@ -315,9 +315,9 @@ private Q_SLOTS:
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per category");
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
       app.root().resize(size);
-      QTest::qWait(300);
+      test_support::settle();
       list->scrollToTop();
-      QTest::qWait(50);
+      test_support::settle();
       for (int row = 0; row < 6; ++row) {
         const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 0, 0, -10);
         QVERIFY(card.contains(list->actionRect(row, ItemCategoriesScreen::kEditAction)));
@@ -326,10 +326,9 @@ private Q_SLOTS:
       test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories_long_names_%1x%2").arg(size.width()).arg(size.height()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
-    QTest::qWait(100);
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(50);
+    test_support::settle();
     const QRect last = list->visualRect(list->model()->index(19999, 0));
     const QRect lastOnPage(list->viewport()->mapTo(screen, last.topLeft()), last.size());
     QVERIFY(lastOnPage.bottom() < child(screen, "newCategoryButton")->geometry().top());

@@ -15,6 +15,7 @@
 #include "screens/inventory/items_screen.h"
 #include "screens/screen_factory.h"
 #include "services/rental_list.h"
+#include "support/test_env.h"
 #include "widgets/refused_changes_notice.h"
 
 using namespace customers_test;
@@ -84,7 +85,7 @@ class ItemsTest : public QObject {
     QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
     app.navigator().pushPage(screen);
     if (!loaded.wait(20000)) qWarning("the items list did not load");
-    QTest::qWait(30);
+    test_support::settle();
     return screen;
   }
 

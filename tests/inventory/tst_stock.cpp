@@ -21,6 +21,7 @@
 #include "screens/inventory/maintenance_logs_screen.h"
 #include "screens/inventory/stock_transfers_screen.h"
 #include "screens/support/support_chat_button.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 
 using namespace customers_test;
@@ -40,7 +41,7 @@ ui::RecordListView* listOf(QWidget* page) { return page->findChild<ui::RecordLis
 // Clicks a card's button as a person does: the card scrolled into view, the mouse onto the button.
 void pressAction(ui::RecordListView* list, int row, int id) {
   list->scrollTo(list->model()->index(row, 0));
-  QTest::qWait(20);
+  test_support::settle();
   const QRect r = list->actionRect(row, id);
   QVERIFY2(!r.isEmpty(), "the card offers no such button");
   QTest::mouseMove(list->viewport(), r.center());
@@ -136,7 +137,7 @@ class StockTest : public QObject {
     QSignalSpy loaded(screen, &Screen::loadFinished);
     app.navigator().pushPage(screen);
     if (!loaded.wait(20000)) qWarning("the page did not load");
-    QTest::qWait(30);
+    test_support::settle();
     return screen;
   }
 
@@ -222,9 +223,8 @@ private Q_SLOTS:
     QVERIFY(!child<QCheckBox>(dialog, "locationActiveBox")->isChecked());
     auto* save = child<QPushButton>(dialog, "locationSave");
     QTest::mouseClick(save, Qt::LeftButton);
-    QTest::qWait(50);
-    QVERIFY(f.requestsTo("/locations/4").isEmpty());
-    QCOMPARE(app.top()->content(), dialog);
+    // Nothing is sent and the dialog stays, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/locations/4").isEmpty() || app.top()->content() != dialog; }));
 
     // A second Save while the first runs sends nothing more.
     name->setText(QStringLiteral("   "));
@@ -599,8 +599,7 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("deleteTransfer"));
     app.navigator().dismissTop();
     QTRY_VERIFY(app.top()->content() == screen);
-    QTest::qWait(50);
-    QVERIFY(f.requestsTo(path).isEmpty());
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo(path).isEmpty(); }));
 
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(0, 0));
@@ -700,7 +699,7 @@ private Q_SLOTS:
     QSignalSpy loaded(screen, SIGNAL(loadFinished()));
     app.navigator().pushPage(screen);
     QVERIFY(loaded.wait(20000));
-    QTest::qWait(100);
+    test_support::settle();
     QCOMPARE(app.root().size(), window);
     // The page is not widened by what its records say.
     QVERIFY2(screen->minimumSizeHint().width() <= window.width() / 2, qPrintable(QString::number(screen->minimumSizeHint().width())));
@@ -758,9 +757,9 @@ private Q_SLOTS:
     QCOMPARE(shown->metaObject()->className(), makePageName(page));
     ui::RecordListView* list = listOf(shown);
     QVERIFY(QTest::qWaitFor([list] { return list->isVisible() && list->model()->rowCount() == 40; }, 15000));
-    QTest::qWait(300);  // the floating buttons take their places
+    QVERIFY(test_support::waitForAnimations(&app.root()));  // the floating buttons take their places
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(50);
+    test_support::settle();
 
     QList<QPair<QString, QRect>> floating;  // in the window's coordinates
     const auto inWindow = [](const QWidget* w, const QRect& r) { return QRect(w->mapTo(w->window(), r.topLeft()), r.size()); };

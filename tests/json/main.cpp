@@ -7,7 +7,7 @@ int runTypedNumberTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   test_support::installFakePlatform();
   int failures = runJsonTests(argc, argv);
   failures += runFormatTests(argc, argv);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "services/record_set.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 
 namespace {
@@ -273,13 +274,13 @@ private Q_SLOTS:
     }
     page.list->setBottomRoom(80);
     page.model->setRecords(records(30));
-    QTest::qWait(100);
+    test_support::settle();
     auto* empty = new QWidget();
     page.list->setEmptyView(empty);
     QVERIFY(!empty->isVisible());
     QScrollBar* bar = page.list->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTest::qWait(20);
+    test_support::settle();
     const QRect last = page.list->visualRect(page.model->index(29, 0));
     QCOMPARE(last.bottom() + 1, page.list->viewport()->height() - 80);
     page.model->setRecords(record_set::none());
@@ -325,11 +326,12 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QScrollBar* bar = list.verticalScrollBar();
     Toggles toggles(bar);
-    // A grid lays its cards out again 100 ms after its width changed (the bar came or went).
+    // A grid lays its cards out again 100 ms after its width changed (the bar came or went): that
+    // layout runs at once when asked where a card lies.
     const auto settle = [&] {
       const int before = toggles.count;
       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-      if (grid && toggles.count != before) QTest::qWait(120);
+      if (grid && toggles.count != before && model.rowCount() > 0) (void)list.visualRect(model.index(0, 0));
       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     };
     const int step = grid ? 23 : 7;

@@ -11,6 +11,7 @@
 #include "customers/customers_fixture.h"
 #include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partner_payments_screen.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 #include "screens/finance/partners_screen.h"
 #include "screens/support/support_chat_button.h"
@@ -82,7 +83,6 @@ private Q_SLOTS:
     for (const ui::RowAction& a : grid->actionsOf(1)) actions << a.name;
     QCOMPARE(actions, (QStringList{"Capital No name", "Edit No name", "Delete No name"}));
     QVERIFY(!child(screen, "partnersEmpty")->isVisible());
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners"));
   }
 
@@ -100,7 +100,6 @@ private Q_SLOTS:
     QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::CapitalAction));
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::EditAction));
-    QTest::qWait(100);
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners_keyboard_on_edit"));
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(grid->focusedAction(), std::optional<int>(PartnersScreen::DeleteAction));
@@ -156,10 +155,9 @@ private Q_SLOTS:
     QCOMPARE(second.left(), first.right() + 1);
     // A long address wraps onto a second line: its card is taller than its short-addressed neighbour.
     QVERIFY(first.height() > second.height());
-    QTest::qWait(100);
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners_long_") + QString::number(window.width()));
     grid->scrollToBottom();
-    QTest::qWait(100);
+    test_support::settle();
     const QRect circle = chat->geometry().adjusted(SupportChatButton::kMargin, SupportChatButton::kMargin,
                                                    -SupportChatButton::kMargin, -SupportChatButton::kMargin);
     for (const int id : {PartnersScreen::CapitalAction, PartnersScreen::EditAction, PartnersScreen::DeleteAction}) {
@@ -198,14 +196,13 @@ private Q_SLOTS:
     QCOMPARE(child<QLineEdit>(form, "partnerProfitField")->text(), QStringLiteral("50"));
     child<QLineEdit>(form, "partnerNameField")->setText(name);
     child<QLineEdit>(form, "partnerProfitField")->setText(profit);
-    QTest::qWait(300);  // laid out before the picture
     if (QTest::currentDataTag() == QByteArray("33.5")) test_support::saveScreenshot(&app.root(), QStringLiteral("partner_form"));
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "partnerSave"));
     if (snack != QLatin1String("Partner created")) {
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{snack});
-      QCOMPARE(f.requestsTo("/partners").size(), 0);
+      QTRY_COMPARE(snacks.all(), QStringList{snack});
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/partners").isEmpty(); }));
       QCOMPARE(app.top()->content(), form);
       return;
     }
@@ -305,7 +302,6 @@ private Q_SLOTS:
     // The header card stands at the page's padding, with no band above it.
     QWidget* content = child(screen, "paymentsContent");
     QCOMPARE(child(screen, "paymentsHeader")->mapTo(content, QPoint(0, 0)).y(), 16);
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments"));
   }
 
@@ -362,9 +358,9 @@ private Q_SLOTS:
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "savePaymentButton"));
     if (snack != QLatin1String("Payment recorded")) {
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{snack});
-      QCOMPARE(f.requestsTo("/partner-payments").size(), 0);
+      QTRY_COMPARE(snacks.all(), QStringList{snack});
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/partner-payments").isEmpty(); }));
       return;
     }
     QVERIFY(waitLoaded(screen));
@@ -431,7 +427,6 @@ private Q_SLOTS:
     picker->showPopup();
     QAbstractItemView* view = picker->view();
     QTRY_VERIFY(view->isVisible());
-    QTest::qWait(100);
     test_support::saveScreenshot(view->window(), QStringLiteral("payment_partner_picker_") + QString::number(partners));
     const QRect popup = view->window()->geometry();
     const QRect field(picker->mapToGlobal(QPoint(0, 0)), picker->size());
@@ -478,7 +473,6 @@ private Q_SLOTS:
              (QStringList{"Withdrawal, 3 May 2024, <i>cash</i>, - Rs 300", "Profit Share, 1 May 2024, + Rs 200",
                           "Initial Investment, 30 Apr 2024, Opening, + Rs 500", "bonus, 1 Jan 2024, Rs 100"}));
     QCOMPARE(ledger->transactions().size(), size_t(4));
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("capital_ledger"));
     // Closing the ledger reloads the partners.
     f.server.clearRequests();
@@ -517,10 +511,9 @@ private Q_SLOTS:
     QVERIFY(rowTexts(list).at(0).startsWith(QStringLiteral("Withdrawal, 8 Feb 2024, ")));
     QVERIFY2(ledger->findChildren<QWidget*>().size() < 100, "a widget per transaction");
     QTRY_VERIFY(!list->visualRect(list->model()->index(1499, 0)).isEmpty());
-    QTest::qWait(100);
     test_support::saveScreenshot(&app.root(), QStringLiteral("capital_long_") + QString::number(window.width()));
     list->scrollToBottom();
-    QTest::qWait(100);
+    test_support::settle();
     const QRect last = list->visualRect(list->model()->index(1499, 0));
     const QRect lastOnPage(list->viewport()->mapTo(ledger, last.topLeft()), last.size());
     const QRect button = child<QWidget>(ledger, "newTransactionButton")->geometry();
@@ -577,15 +570,14 @@ private Q_SLOTS:
       child<QLineEdit>(form, "capitalAmountField")->setText(bad);
       press(child<QAbstractButton>(form, "saveTransactionButton"));
     }
-    QTest::qWait(50);
-    QCOMPARE(snacks.all(), QStringList(4, QStringLiteral("Enter a valid amount")));
-    QCOMPARE(f.server.requests().size(), 0);
+    QTRY_COMPARE(snacks.all(), QStringList(4, QStringLiteral("Enter a valid amount")));
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
     snacks.clear();
     child<QLineEdit>(form, "capitalAmountField")->setText(QStringLiteral(" 12.5 "));
     child<QPlainTextEdit>(form, "capitalNoteField")->setPlainText(QStringLiteral("   "));
     form->setDate(QDate(2024, 3, 5));
     QCOMPARE(child<QPushButton>(form, "capitalDateField")->text(), QStringLiteral("5 Mar 2024"));
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("capital_form"));
     press(child<QAbstractButton>(form, "saveTransactionButton"));
     QVERIFY(waitLoaded(ledger));
@@ -650,9 +642,9 @@ private Q_SLOTS:
     press(child<QAbstractButton>(form, "saveTransactionButton"));
     const QByteArray path = QByteArray("/partners/") + QByteArray::number(p) + "/capital-transactions";
     if (!result.front().isDigit()) {
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{result});
-      QCOMPARE(f.server.requests().size(), 0);
+      QTRY_COMPARE(snacks.all(), QStringList{result});
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
       return;
     }
     QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route, 20000)));
@@ -676,9 +668,8 @@ private Q_SLOTS:
     child<QLineEdit>(form, "capitalAmountField")->setText(QStringLiteral("500"));
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "saveTransactionButton"));
-    QTest::qWait(50);
-    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Choose a partner")});
-    QCOMPARE(f.server.requests().size(), 0);
+    QTRY_COMPARE(snacks.all(), QStringList{QStringLiteral("Choose a partner")});
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
     picker->setCurrentIndex(0);
     press(child<QAbstractButton>(form, "saveTransactionButton"));
     QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route, 20000)));
@@ -699,8 +690,7 @@ private Q_SLOTS:
       SnackLog snacks(app.messenger());
       auto* screen = shown<PartnersScreen>(app);
       pressCardAction(screen, 0, PartnersScreen::CapitalAction);
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id")});
+      QTRY_COMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id")});
       QCOMPARE(app.top()->content(), screen);
     }
     {
@@ -712,8 +702,7 @@ private Q_SLOTS:
       child<QComboBox>(form, "paymentPartnerPicker")->setCurrentIndex(0);
       child<QLineEdit>(form, "paymentAmountField")->setText(QStringLiteral("500"));
       press(child<QAbstractButton>(form, "savePaymentButton"));
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id: choose another")});
+      QTRY_COMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id: choose another")});
     }
     {
       test_support::AppFixture app;
@@ -725,8 +714,7 @@ private Q_SLOTS:
       picker->setCurrentIndex(0);
       child<QLineEdit>(form, "capitalAmountField")->setText(QStringLiteral("500"));
       press(child<QAbstractButton>(form, "saveTransactionButton"));
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id: choose another")});
+      QTRY_COMPARE(snacks.all(), QStringList{QStringLiteral("This partner has no id: choose another")});
     }
     for (const auto& r : f.server.requests()) QCOMPARE(r.method, QByteArray("GET"));
   }
@@ -766,9 +754,9 @@ private Q_SLOTS:
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "partnerSave"));
     if (!result.front().isDigit()) {
-      QTest::qWait(50);
-      QCOMPARE(snacks.all(), QStringList{result});
-      QCOMPARE(f.requestsTo("/partners").size(), 0);
+      QTRY_COMPARE(snacks.all(), QStringList{result});
+      // Nothing is sent, however long one waits.
+      QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/partners").isEmpty(); }));
       return;
     }
     QVERIFY(waitLoaded(screen));
@@ -786,7 +774,7 @@ private Q_SLOTS:
     std::unique_ptr<QWidget> b(screens::partnerPaymentsScreen());
     QCOMPARE(a->objectName(), QStringLiteral("PartnersScreen"));
     QCOMPARE(b->objectName(), QStringLiteral("PartnerPaymentsScreen"));
-    QTest::qWait(100);
+    QVERIFY(test_support::waitForQuiet());  // their loads end before they go
   }
 };
 

@@ -184,9 +184,8 @@ private Q_SLOTS:
     QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("pinCheckFailedText"))->text(),
              QStringLiteral("Action: return\nError: Failed to load password settings: down"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("pin_check_failed"));
-    // The answer waits until the alert is closed.
-    QTest::qWait(50);
-    QVERIFY(!answer.isReady());
+    // The answer waits until the alert is closed, however long that takes.
+    QVERIFY(test_support::staysFalse([&] { return answer.isReady(); }));
     QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("pinCheckFailedOk")), Qt::LeftButton);
     QCOMPARE(settle(answer), std::optional<bool>(false));
   }
@@ -212,8 +211,7 @@ private Q_SLOTS:
     app.navigator().pop();
     QCOMPARE(settle(result), std::optional<bool>(answer));
     QCOMPARE(app.navigator().depth(), 1);
-    QTest::qWait(20);
-    QCOMPARE(snacks.count(), 0);
+    QVERIFY(test_support::staysFalse([&] { return snacks.count() > 0; }));
   }
 
   // ---- The PIN dialog --------------------------------------------------------------------
@@ -266,8 +264,8 @@ private Q_SLOTS:
     QTest::mouseClick(pin.unlock, Qt::LeftButton);
     QCOMPARE(pin.errorShown(), error);
     QVERIFY(pin.field->styleSheet().contains(QStringLiteral("#DC2626")));
-    QTest::qWait(50);
-    QVERIFY(server_.requests().isEmpty());
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !server_.requests().isEmpty(); }));
     QCOMPARE(app.top()->name(), QStringLiteral("pin_dialog"));
     if (QTest::currentDataTag() == QByteArray("three digits")) {
       test_support::saveScreenshot(&app.root(), QStringLiteral("pin_dialog_short_pin"));
@@ -382,8 +380,9 @@ private Q_SLOTS:
     QTest::mouseClick(pin.unlock, Qt::LeftButton);
     app.navigator().popUntilFirst();
     QCOMPARE(settle(answer), std::optional<bool>(false));
-    QVERIFY(server_.waitForRequests(1));
-    QTest::qWait(400);
+    QVERIFY(server_.waitForRequests(1, 30000));
+    // The late answer has come (or the request was given up) without a buzz.
+    QVERIFY(test_support::waitForQuiet());
     QCOMPARE(vibrations(), 0);
   }
 

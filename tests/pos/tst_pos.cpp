@@ -9,6 +9,7 @@
 #include "customers/customers_fixture.h"
 #include "screens/pos/tillora_screen.h"
 #include "services/local_database_service.h"
+#include "support/test_env.h"
 #include "ui/state_views.h"
 
 using namespace customers_test;
@@ -62,7 +63,7 @@ class PosTest : public QObject {
     QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
     app.navigator().pushPage(screen);
     if (!loaded.wait(20000)) qWarning("the items did not load");
-    QTest::qWait(30);
+    test_support::settle();
     return screen;
   }
 
@@ -317,9 +318,7 @@ private Q_SLOTS:
     // An empty cart has nothing to check out.
     screen->grid()->setFocus();
     QTest::keyClick(screen->grid(), Qt::Key_F2);
-    QTest::qWait(50);
-    QCOMPARE(app.navigator().depth(), 2);
-    QCOMPARE(opened.size(), 0);
+    QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 2 || !opened.isEmpty(); }));
     // With a line, F2 from the grid or the search field hands the cart to the rental form.
     screen->addToCart(item(1));
     QTest::keyClick(screen->grid(), Qt::Key_F2);
@@ -469,7 +468,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   test_support::installFakePlatform();
   int failures = 0;

@@ -10,6 +10,7 @@
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/screen_factory.h"
 #include "services/reply_limit.h"
+#include "support/test_env.h"
 #include "ui/record_list.h"
 #include "ui/state_views.h"
 
@@ -90,7 +91,6 @@ private Q_SLOTS:
     QCOMPARE(actions[0].tip, QStringLiteral("Delete"));
     QVERIFY(!child(screen, "purchasesEmpty")->isVisible());
     QVERIFY(child(screen, "newPurchaseButton")->isVisible());
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("purchases_list"));
   }
 
@@ -153,8 +153,8 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_purchase"));
     app.navigator().dismissTop();
     QTRY_VERIFY(app.top()->content() == screen);
-    QTest::qWait(50);
-    QCOMPARE(f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).size(), 0);
+    // Nothing is deleted, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).isEmpty(); }));
     // Delete, reached by the keyboard: Tab from the card onto its bin, Enter presses it.
     ui::RecordListView* list = screen->listView();
     list->setFocus(Qt::TabFocusReason);
@@ -209,10 +209,10 @@ private Q_SLOTS:
     QCOMPARE(list->model()->rowCount(), 3000);
     QCOMPARE(labelText(screen, "summaryBalance"), QStringLiteral("Rs 30,000"));
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per purchase");
-    QTest::qWait(100);
+    test_support::settle();
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(50);
+    test_support::settle();
     const QRect last = list->visualRect(list->model()->index(2999, 0));
     const QRect lastOnPage(list->viewport()->mapTo(screen, last.topLeft()), last.size());
     const QWidget* button = child(screen, "newPurchaseButton");
@@ -253,7 +253,6 @@ private Q_SLOTS:
     third->priceField()->setText(QStringLiteral("12.75"));
     third->quantityField()->setText(QStringLiteral("3"));
     QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Rs 10540"));
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("purchase_form_three_lines"));
 
     press(child<QAbstractButton>(form->lines()[0], "lineRemove"));
@@ -389,9 +388,9 @@ private Q_SLOTS:
     child<QLineEdit>(form, "amountPaidField")->setText(paid);
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "savePurchaseButton"));
-    QTest::qWait(50);
-    QCOMPARE(snacks.all(), QStringList{message});
-    QCOMPARE(f.requestsTo("/purchases").size(), 0);
+    QTRY_COMPARE(snacks.all(), QStringList{message});
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/purchases").isEmpty(); }));
     QVERIFY(!form->isSaving());
   }
 
@@ -471,7 +470,6 @@ private Q_SLOTS:
     QCOMPARE(labelText(form->lines()[0], "lineTotal"), QStringLiteral("The unit price can be at most 999,999,999,999,999"));
     QCOMPARE(labelText(form, "summarySubtotal"), QStringLiteral("Line 1: the unit price can be at most 999,999,999,999,999"));
     QCOMPARE(labelText(form, "summaryDiscount"), QStringLiteral("- Rs 0"));
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("purchase_form_unreadable_price"));
     form->lines()[0]->priceField()->setText(QStringLiteral("999999999999999"));
     form->lines()[0]->quantityField()->setText(QStringLiteral("2147483647"));
@@ -498,8 +496,7 @@ private Q_SLOTS:
     press(child<QAbstractButton>(form, "addItemButton"));
     const auto saveShows = [&](const QString& message) {
       press(child<QAbstractButton>(form, "savePurchaseButton"));
-      QTest::qWait(50);
-      QCOMPARE(snacks.all().value(0), message);
+      QTRY_COMPARE(snacks.all().value(0), message);
       snacks.clear();
     };
     saveShows(QStringLiteral("The chosen location has no id: choose another"));
@@ -520,8 +517,7 @@ private Q_SLOTS:
     PurchaseFormScreen* form = openForm(app);
     QCOMPARE(child<QComboBox>(form, "locationPicker")->count(), 0);
     press(child<QAbstractButton>(form, "savePurchaseButton"));
-    QTest::qWait(50);
-    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Select a location")});
+    QTRY_COMPARE(snacks.all(), QStringList{QStringLiteral("Select a location")});
   }
 
   // A failed read of the lists shows the failure with "Retry", never an empty form.
@@ -567,7 +563,7 @@ private Q_SLOTS:
     std::unique_ptr<QWidget> suppliers(screens::suppliersScreen());
     QCOMPARE(purchases->objectName(), QStringLiteral("PurchasesScreen"));
     QCOMPARE(suppliers->objectName(), QStringLiteral("SuppliersScreen"));
-    QTest::qWait(100);
+    QVERIFY(test_support::waitForQuiet());  // their loads end before they go
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "purchasing/purchasing_fixture.h"
 #include "screens/purchasing/suppliers_screen.h"
+#include "support/test_env.h"
 #include "ui/app_bar.h"
 #include "ui/record_list.h"
 
@@ -66,7 +67,7 @@ private Q_SLOTS:
     QCOMPARE(list->actionsOf(2)[0].name, QStringLiteral("Edit No name"));
     // Cards 300 pixels wide in rows that wrap, 16 apart; a card without phone and address goes
     // straight to its divider, so it is two rows shorter.
-    QTest::qWait(300);  // laid out before the picture
+    test_support::settle();
     const QRect first = cardOnPage(screen, 0), second = cardOnPage(screen, 1), third = cardOnPage(screen, 2);
     QCOMPARE(first.width(), 316);
     QCOMPARE(second.left(), first.left() + 316);
@@ -129,9 +130,9 @@ private Q_SLOTS:
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per supplier");
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
       app.root().resize(size);
-      QTest::qWait(300);
+      test_support::settle();
       list->scrollToTop();
-      QTest::qWait(50);
+      test_support::settle();
       for (int row = 0; row < 8; ++row) {
         const QRect item = list->visualRect(list->model()->index(row, 0));
         QCOMPARE(item.width(), 316);
@@ -143,10 +144,9 @@ private Q_SLOTS:
     }
     // The end of the list, once laid out, with room below its last card.
     QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
-    QTest::qWait(100);
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(50);
+    test_support::settle();
     const QRect last = list->visualRect(list->model()->index(19999, 0));
     QVERIFY(last.bottom() - 16 + list->bottomRoom() <= list->viewport()->height());
     test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_end"));
@@ -176,9 +176,9 @@ private Q_SLOTS:
     child<QLineEdit>(form, "nameField")->setText(QStringLiteral("   "));
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "saveSupplierButton"));
-    QTest::qWait(50);
-    QCOMPARE(snacks.all(), QStringList{QStringLiteral("Name is required")});
-    QCOMPARE(f.requestsTo("/suppliers").size(), 0);
+    QTRY_COMPARE(snacks.all(), QStringList{QStringLiteral("Name is required")});
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/suppliers").isEmpty(); }));
     child<QLineEdit>(form, "nameField")->setText(QStringLiteral("  Karachi \u0627\u0648\u0632\u0627\u0631  "));
     child<QLineEdit>(form, "phoneField")->setText(QStringLiteral("  "));
     child<QLineEdit>(form, "cnicField")->setText(QStringLiteral("3520212345671"));
@@ -207,14 +207,12 @@ private Q_SLOTS:
     QCOMPARE(child<ui::AppBar>(form, "supplierFormBar")->title(), QStringLiteral("Edit Supplier"));
     QCOMPARE(child<QLineEdit>(form, "companyField")->text(), QStringLiteral("Steel"));
     QCOMPARE(child<QLineEdit>(form, "emailField")->text(), QString());
-    QTest::qWait(300);  // laid out before the picture
     test_support::saveScreenshot(&app.root(), QStringLiteral("supplier_form"));
     // The back arrow closes the form without a reload.
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "appBarBack"));
     QTRY_VERIFY(app.top()->content() == screen);
-    QTest::qWait(50);
-    QCOMPARE(f.requestsTo("/suppliers").size(), 0);
+    QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("/suppliers").isEmpty(); }));
     pressAction(screen, 0, SuppliersScreen::kEditAction);
     QTRY_VERIFY(qobject_cast<SupplierFormScreen*>(app.top()->content()));
     form = app.top()->content();
@@ -256,7 +254,6 @@ private Q_SLOTS:
     QCOMPARE(list->focusedAction(), std::optional<int>(SuppliersScreen::kEditAction));
     QTest::keyClick(list, Qt::Key_Tab);
     QCOMPARE(list->focusedAction(), std::optional<int>(SuppliersScreen::kDeleteAction));
-    QTest::qWait(50);
     test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_keyboard_on_bin"));
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("delete_supplier"));

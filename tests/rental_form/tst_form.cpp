@@ -256,8 +256,9 @@ private Q_SLOTS:
     }
     QCOMPARE(cnic->text(), text);
     QTRY_VERIFY(!form.page->isLookingUp());
-    QTest::qWait(50);
-    QCOMPARE(server_->count("GET", "/api/customers/lookup"), lookups);
+    QTRY_COMPARE(server_->count("GET", "/api/customers/lookup"), lookups);
+    // No more than that, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return server_->count("GET", "/api/customers/lookup") != lookups; }));
     if (lookups) {
       QCOMPARE(server_->requests("GET", "/api/customers/lookup").first().target,
                QByteArray("/api/customers/lookup?cnic=") + kDigits.toLatin1());
@@ -488,9 +489,9 @@ private Q_SLOTS:
     }
     form.submit();
     QVERIFY(form.snacks.waitFor(snack));
-    QTest::qWait(50);
+    // Nothing is sent, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return server_->count("POST", "/api/rentals") != 0; }));
     QCOMPARE(form.snacks.withoutPinNotice(), QStringList{snack});
-    QCOMPARE(server_->count("POST", "/api/rentals"), 0);
     QVERIFY(form.submitButton()->isEnabled());
   }
 
@@ -643,9 +644,9 @@ private Q_SLOTS:
     QTest::mouseClick(form.app.top()->content()->findChild<QPushButton*>(QStringLiteral("pinCancel")),
                       Qt::LeftButton);
     QTRY_COMPARE(form.app.top()->kind(), ui::Route::Kind::Page);
-    QTest::qWait(100);
-    QCOMPARE(server_->count("PUT", "/api/rentals/7"), 0);
-    QCOMPARE(form.snacks.withoutPinNotice(), QStringList());
+    // Nothing is sent or said, however long one waits.
+    QVERIFY(test_support::staysFalse(
+        [&] { return server_->count("PUT", "/api/rentals/7") != 0 || !form.snacks.withoutPinNotice().isEmpty(); }));
     QCOMPARE(form.submitButton()->text(), QStringLiteral("Update Rental"));
     QVERIFY(form.submitButton()->isEnabled());
     QVERIFY(form.page);

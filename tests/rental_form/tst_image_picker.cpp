@@ -42,7 +42,10 @@ QCoro::Task<> pick(ImagePicker& picker, PhotoRequest request, std::shared_ptr<Pi
   out->done = true;
 }
 
-// A camera that is ready at once and answers a picture of the given size.
+}  // namespace
+
+// A camera that is ready at once and answers a picture of the given size. (Outside the anonymous
+// namespace: the tests' lambdas, members of a class with linkage, hold pointers to it.)
 class FakeCamera final : public CameraFeed {
 public:
   explicit FakeCamera(QSize size) : size_(size) {}
@@ -70,6 +73,8 @@ private:
   QSize size_;
   bool ready_ = false;
 };
+
+namespace {
 
 QImage paintCard() {
   QImage card(1000, 640, QImage::Format_RGB32);

@@ -55,21 +55,21 @@ struct Sheet {
 
 Sheet openAdd(FormUnderTest& form) {
   form.click("addItemButton");
-  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, 3000);
+  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, 30000);
   return Sheet(form.app.top()->content());
 }
 
 Sheet openEdit(FormUnderTest& form, int row) {
   const auto rows = form.page->findChildren<QFrame*>(QStringLiteral("itemRow"));
   QTest::mouseClick(rows.at(row)->findChild<QAbstractButton*>(QStringLiteral("itemRowEdit")), Qt::LeftButton);
-  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, 3000);
+  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, 30000);
   return Sheet(form.app.top()->content());
 }
 
 void confirm(FormUnderTest& form, Sheet& sheet) {
   QTest::mouseClick(sheet.submit(), Qt::LeftButton);
-  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Page; }, 3000);
-  QTest::qWait(20);  // the form takes the sheet's answer from the event loop
+  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Page; }, 30000);
+  test_support::settle();  // the form takes the sheet's answer from the event loop
 }
 
 // The rows of the Items card as "name | detail | amount".
@@ -318,7 +318,6 @@ private Q_SLOTS:
     test_support::saveScreenshot(&form.app.root(), QStringLiteral("rental_form_lines"));
     Sheet sheet = openEdit(form, 0);
     sheet.tap(QStringLiteral("Hammer Drill"));
-    QTest::qWait(400);  // the sheet's slide
     test_support::saveScreenshot(&form.app.root(), QStringLiteral("rental_form_item_sheet"));
     QVERIFY(form.app.navigator().dismissTop());
   }

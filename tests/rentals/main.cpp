@@ -11,7 +11,7 @@ int runRentalListTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   test_support::installFakePlatform();
   // The process-wide store is made first, so that it (and every store put in its place) ends

@@ -202,8 +202,8 @@ private Q_SLOTS:
     QFETCH(bool, paymentShown);
     QFETCH(QString, total);
     DetailPage page(withRental(Json::parse(rental.toStdString())));
-    QTest::qWait(50);
-    QCOMPARE(page.loads.size(), 0);  // no id: nothing refreshed
+    // No id: nothing is refreshed, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return page.loads.size() > 0; }));
     QCOMPARE(label(page.screen, "balanceWho"), who);
     QCOMPARE(label(page.screen, "balanceWhat"), what);
     QCOMPARE(label(page.screen, "balanceAmount"), amount);
@@ -292,8 +292,8 @@ private Q_SLOTS:
   void recordWithoutAnIntegerIdIsNeverRefreshed() {
     newShopCase();
     DetailPage page(withRental(parse(R"({"id":"12.0","billing_name":"Text id","status":"open"})")));
-    QTest::qWait(100);
-    QVERIFY(shopFixture().server.requests().isEmpty());
+    // However long one waits.
+    QVERIFY(test_support::staysFalse([&] { return !shopFixture().server.requests().isEmpty(); }));
     QCOMPARE(label(page.screen, "customerName"), QStringLiteral("Text id"));
   }
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
     QTest::mouseClick(part<QAbstractButton>(page.screen, "detailEdit"), Qt::LeftButton);
     QTRY_COMPARE(page.app.top()->content()->objectName(), QStringLiteral("AddRentalScreen"));
     ui::Navigator::closeRouteOf(form);
-    QTest::qWait(100);
+    QVERIFY(test_support::staysFalse([&] { return page.loads.size() > 2; }));
     QCOMPARE(page.loads.size(), 2);
   }
 
@@ -467,9 +467,9 @@ private Q_SLOTS:
     QTest::mouseClick(part<QAbstractButton>(page.screen, "detailDelete"), Qt::LeftButton);
     QTRY_COMPARE(page.app.top()->name(), QStringLiteral("delete_confirm_sheet"));
     QTest::mouseClick(part<QPushButton>(page.app.top()->content(), "deleteConfirmCancel"), Qt::LeftButton);
-    QTest::qWait(500);
-    QVERIFY(requestsTo("/settings/password-settings").isEmpty());
-    QVERIFY(!page.result.isReady());
+    // However long one waits.
+    QVERIFY(test_support::staysFalse(
+        [&] { return !requestsTo("/settings/password-settings").isEmpty() || page.result.isReady(); }));
   }
 };
 

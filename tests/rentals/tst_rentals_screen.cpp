@@ -204,7 +204,7 @@ private Q_SLOTS:
     QTest::mouseClick(part<QAbstractButton>(page.screen, "rentalsFromDate"), Qt::LeftButton);
     QTRY_COMPARE(page.app.top()->name(), QStringLiteral("date_picker"));
     page.app.navigator().dismissTop();
-    QTest::qWait(150);
+    test_support::settle();  // the picker's empty answer has come back
     QCOMPARE(part<QAbstractButton>(page.screen, "rentalsFromDate")->text(), QStringLiteral("11/03/26"));
     QTest::mouseClick(part<QAbstractButton>(page.screen, "rentalsFromDateClear"), Qt::LeftButton);
     QCOMPARE(part<QAbstractButton>(page.screen, "rentalsFromDate")->text(), QStringLiteral("From"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
     QVERIFY(page.click(idOf(rental), RowAction::Return));
     QTRY_COMPARE(page.app.top()->name(), QStringLiteral("return_rental_dialog"));
     QWidget* dialog = page.app.top()->content();
-    QTest::qWait(20);
+    test_support::settle();  // the dialog's first count
     part<QLineEdit>(dialog, "manualDaysField")->setText(QStringLiteral("2"));
     part<QLineEdit>(dialog, "paymentField")->setText(QStringLiteral("700"));
     QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
@@ -319,9 +319,8 @@ private Q_SLOTS:
     QVERIFY(page.click(idOf(rental), RowAction::Return));
     QTRY_COMPARE(page.app.top()->name(), QStringLiteral("return_rental_dialog"));
     page.app.navigator().dismissTop();
-    QTest::qWait(200);
-    QCOMPARE(int(requestsTo("/rentals").size()), gets);
-    QVERIFY(snacks.shown().isEmpty());
+    // Nothing is reloaded or said, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return int(requestsTo("/rentals").size()) != gets || !snacks.shown().isEmpty(); }));
     QCOMPARE(json_read::stringOf(storedRental(c, idOf(rental)), "status"), QStringLiteral("open"));
   }
 
@@ -420,8 +419,7 @@ private Q_SLOTS:
     auto* detail = static_cast<RentalDetailScreen*>(page.app.top()->content());
     QCOMPARE(json_read::readId(*detail->rental(), "id"), idOf(rental));
     page.app.navigator().pop();  // back: no result, no reload
-    QTest::qWait(100);
-    QCOMPARE(page.loads.size(), 1);
+    QVERIFY(test_support::staysFalse([&] { return page.loads.size() > 1; }));
     QVERIFY(page.click(idOf(rental), RowAction::View));
     QTRY_COMPARE(page.app.top()->content()->objectName(), QStringLiteral("RentalDetailScreen"));
     page.app.navigator().pop(true);

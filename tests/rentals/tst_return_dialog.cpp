@@ -39,7 +39,7 @@ QString textOf(QWidget* root, const char* name) { return part<QLabel>(root, name
 ReturnRentalDialog* openDialog(AppFixture& app) {
   if (!QTest::qWaitFor([&app] { return app.top()->name() == QStringLiteral("return_rental_dialog"); })) return nullptr;
   auto* dialog = qobject_cast<ReturnRentalDialog*>(app.top()->content());
-  QTest::qWait(20);  // the first count follows the first frame
+  test_support::settle();  // the first count follows the first frame
   return dialog;
 }
 
@@ -92,7 +92,6 @@ private Q_SLOTS:
     QVERIFY(part<QLabel>(dialog, "currentDueValue")->styleSheet().contains(QStringLiteral("#388e3c")));
 
     part<QComboBox>(dialog, "returnMethodField")->setCurrentIndex(1);
-    QTest::qWait(100);
     test_support::saveScreenshot(&app.root(), QStringLiteral("return_dialog"));
     QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
     const std::optional<Json> sent = run(std::move(result));
@@ -253,10 +252,11 @@ private Q_SLOTS:
     QVERIFY(dialog);
     type(part<QLineEdit>(dialog, "paymentField"), typed);
     QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
-    QTest::qWait(50);
+    QTRY_VERIFY(part<QLabel>(dialog, "paymentError")->isVisible());
+    // The dialog stays: a close would have come with the press.
+    test_support::settle();
     QVERIFY(!result.isReady());
     QCOMPARE(app.top()->name(), QStringLiteral("return_rental_dialog"));
-    QVERIFY(part<QLabel>(dialog, "paymentError")->isVisible());
     QCOMPARE(textOf(dialog, "paymentError"), message);
     // Corrected, the return goes out with the amount.
     type(part<QLineEdit>(dialog, "paymentField"), QStringLiteral(" 1500 "));
@@ -289,9 +289,10 @@ private Q_SLOTS:
     type(part<QLineEdit>(dialog, "manualDaysField"), days);
     QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
     if (!result.contains(u'|')) {
-      QTest::qWait(50);
+      QTRY_VERIFY(part<QLabel>(dialog, "manualDaysError")->isVisible());
+      // The dialog stays: a close would have come with the press.
+      test_support::settle();
       QVERIFY(!answering.isReady());
-      QVERIFY(part<QLabel>(dialog, "manualDaysError")->isVisible());
       QCOMPARE(textOf(dialog, "manualDaysError"), result);
       return;
     }
@@ -361,7 +362,6 @@ private Q_SLOTS:
     QCOMPARE(part<QLineEdit>(sheet, "paymentAmountField")->text(), QStringLiteral("412.7"));
     part<QComboBox>(sheet, "paymentMethodField")->setCurrentIndex(2);
     QTest::keyClicks(part<QPlainTextEdit>(sheet, "paymentNotesField"), QStringLiteral("  by cheque 12  "));
-    QTest::qWait(500);  // the sheet has slid up
     test_support::saveScreenshot(&app.root(), QStringLiteral("receive_payment_sheet"));
     QTest::mouseClick(part<QPushButton>(sheet, "paymentReceive"), Qt::LeftButton);
     const auto entered = run(std::move(result));

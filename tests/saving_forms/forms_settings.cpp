@@ -11,6 +11,7 @@
 #include "screens/settings/users_screen.h"
 #include "screens/support/support_chat_sheet.h"
 #include "services/api_service.h"
+#include "support/test_env.h"
 #include "widgets/settings/settings_field_row.h"
 
 namespace saving_forms {
@@ -251,9 +252,10 @@ void supportChat(Row& r) {
   QSignalSpy sent(sheet, &SupportChatSheet::sendFinished);
   Row::press(sheet, QStringLiteral("supportChatSend"));
   if (!r.filled) {
-    // Nothing to send: nothing goes out.
-    QTest::qWait(300);
-    if (!r.bodies("POST", "/settings/support/messages").isEmpty()) fail(QStringLiteral("an empty message was sent"));
+    // Nothing to send: nothing goes out, however long one waits.
+    if (!test_support::staysFalse([&] { return !r.bodies("POST", "/settings/support/messages").isEmpty(); })) {
+      fail(QStringLiteral("an empty message was sent"));
+    }
     return;
   }
   waitFor(sent, QStringLiteral("the message to be sent"));

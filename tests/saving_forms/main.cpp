@@ -60,7 +60,6 @@ private Q_SLOTS:
         QString shot = QStringLiteral("saving_forms_%1_%2").arg(QString::fromLatin1(allForms()[form].name),
                                                                  filled ? QStringLiteral("filled") : QStringLiteral("empty"));
         shot.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
-        QTest::qWait(200);
         test_support::saveScreenshot(&row.app.root(), shot);
       }
     } catch (const std::exception& e) {
@@ -72,7 +71,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   test_support::installFakePlatform();
   int failures = 0;

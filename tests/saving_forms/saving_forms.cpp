@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
+#include "support/test_env.h"
 #include "ui/messenger.h"
 
 namespace saving_forms {
@@ -189,8 +190,8 @@ void Row::pickDate(const QDate& day) {
   calendar->setSelectedDate(day);
   press(picker, QStringLiteral("pickerOk"));
   waitClosed(picker, QStringLiteral("the date picker"));
-  // The page takes the day when its waiting code resumes, a moment later, as between two presses.
-  QTest::qWait(20);
+  // The page takes the day when its waiting code resumes, from the event loop, as between two presses.
+  test_support::settle();
 }
 
 QList<Json> Row::bodies(const QByteArray& method, const QByteArray& path) const {

@@ -6,7 +6,7 @@ int runDashboardCacheTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   test_support::installFakePlatform();
   int failures = runSettingsCacheTests(argc, argv);
   failures += runDashboardCacheTests(argc, argv);

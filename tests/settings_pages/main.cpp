@@ -8,7 +8,7 @@ int runListsTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   test_support::installFakePlatform();
   int failures = runSettingsControlsTests(argc, argv);

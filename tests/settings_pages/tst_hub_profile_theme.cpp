@@ -10,6 +10,7 @@
 #include "screens/settings/theme_picker_screen.h"
 #include "services/settings_cache.h"
 #include "settings_pages/pages_fixture.h"
+#include "support/test_env.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 
@@ -120,10 +121,11 @@ private Q_SLOTS:
     app.navigator().pop();
     QTRY_COMPARE(app.navigator().depth(), depth);
     QCOMPARE(app.top()->content(), hub);
-    QTest::qWait(300);  // what the closed page had sent has arrived
+    // What the closed page had sent has arrived (or been given up), then nothing more comes.
+    QVERIFY(test_support::waitForQuiet());
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30000);
     f.server.clearRequests();
-    QTest::qWait(300);
-    QCOMPARE(f.server.requests().size(), 0);
+    QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
   }
 
   // ---- Business profile -------------------------------------------------------------------------

@@ -84,7 +84,8 @@ std::unique_ptr<MyApp> start(StartupSteps steps, QString* error = nullptr) {
   QString failure;
   bool done = false;
   startInto(std::move(steps), root, failure, done);
-  QTest::qWaitFor([&done] { return done; }, 5000);
+  // The callers look at what came of the start (a window, or the failure).
+  (void)QTest::qWaitFor([&done] { return done; }, 30000);
   if (error) *error = failure;
   return root;
 }
@@ -318,9 +319,9 @@ private Q_SLOTS:
     std::unique_ptr<MyApp> root = start(steps);
     QCOMPARE(checks, 0);
     QTRY_COMPARE(checks, 1);
-    QTest::qWait(300);
-    QCOMPARE(checks, 1);
-    QCOMPARE(offers, offered ? 1 : 0);
+    QTRY_COMPARE(offers, offered ? 1 : 0);
+    // Once, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return checks != 1 || offers != (offered ? 1 : 0); }));
     QCOMPARE(root->navigator()->depth(), 1);
     QCOMPARE(StartupSteps().updateCheckDelayMs, 3000);
   }
@@ -506,13 +507,11 @@ private Q_SLOTS:
     app.root().resize(1400, 900);
     ui::Navigator& nav = app.navigator();
     QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "helpButton"), Qt::LeftButton);
-    QTest::qWait(50);
     test_support::saveScreenshot(&app.root(), QStringLiteral("help_menu"));
 
     nav.dismissTop();
     QTest::mouseClick(child<QAbstractButton>(app.titleBar(), "aboutButton"), Qt::LeftButton);
     QTRY_COMPARE(nav.depth(), 2);
-    QTest::qWait(50);
     test_support::saveScreenshot(&app.root(), QStringLiteral("about_dialog"));
     nav.dismissTop();
     app.messenger().showSnackBar({.text = QStringLiteral("Email: support@kestrelle.app")});

@@ -298,8 +298,8 @@ private Q_SLOTS:
     QVERIFY(!embedded->findChild<QAbstractButton*>(QStringLiteral("hubBackButton"))->isVisible());
     embedded->findChild<QAbstractButton*>(QStringLiteral("hubCard"))->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::qWait(50);
-    QCOMPARE(nav.depth(), 2);
+    // The frame stays, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return nav.depth() != 2; }));
     QCOMPARE(nav.top()->content(), frame);
   }
 

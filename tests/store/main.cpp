@@ -7,7 +7,7 @@ int runRepositoriesTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   test_support::installFakePlatform();
   int failures = runLocalStoreTests(argc, argv);
   failures += runSyncTests(argc, argv);

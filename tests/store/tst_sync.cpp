@@ -12,6 +12,7 @@
 #include "repositories/rentals_repository.h"
 #include "services/reply_silence.h"
 #include "store/sync_fixture.h"
+#include "support/test_env.h"
 
 using namespace store_test;
 using test_support::Reply;
@@ -378,13 +379,13 @@ private Q_SLOTS:
   // the next pass runs.
   void aSilentServerEndsThePass() {
     f.newCase();
-    const auto limit = reply_silence::limit();
-    reply_silence::setLimit(std::chrono::milliseconds(300));
     Reply silent = Reply::json(200, pullReply("{}"));
-    silent.delayMs = 5000;
+    silent.delayMs = 20000;
     f.server.enqueue(silent);
-    QCOMPARE(run(SyncManager::instance().syncNow()), false);
-    reply_silence::setLimit(limit);
+    {
+      const test_support::ShortSilence shortSilence(f.server, std::chrono::milliseconds(300));
+      QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    }
     QVERIFY(syncLog().join(u'\n').contains(QStringLiteral("[SYNC] ERROR: Exception: The server did not answer")));
     QVERIFY(!SyncManager::instance().isSyncing());
     QCOMPARE(run(SyncManager::instance().syncNow()), true);

@@ -24,10 +24,11 @@ AppFixture::AppFixture(QWidget* firstPage, bool isLoggedIn) {
   root_->start(isLoggedIn, firstPage);
   root_->resize(1400, 900);
   root_->show();
-  QTest::qWaitForWindowExposed(root_.get());
-  // Keyboard focus works the same with and without a window manager.
+  if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("AppFixture: the window was never exposed");
+  // Keyboard focus works the same with and without a window manager: the window is made the
+  // active one here, whether or not the platform reports it so within the wait.
   QApplication::setActiveWindow(root_.get());
-  QTest::qWaitForWindowActive(root_.get(), 1000);
+  (void)QTest::qWaitForWindowActive(root_.get(), 1000);
 }
 
 AppFixture::~AppFixture() {

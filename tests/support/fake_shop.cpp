@@ -780,6 +780,16 @@ FakeShop::Account FakeShop::Impl::makeShop(const QString& businessName, const QS
 // ---------------------------------------------------------------------------------------------
 // Public interface
 
+Json FakeShop::Account::sessionUser() const {
+  Json user = Json::object();
+  user["id"] = userId;
+  user["name"] = name.toStdString();
+  user["email"] = email.toStdString();
+  user["tenant_id"] = tenantId;
+  user["business_name"] = businessName.toStdString();
+  return user;
+}
+
 FakeShop::Refused::Refused(int status, Json body)
     : std::runtime_error(json_read::stringOf(body, "message").toStdString()), status(status), body(std::move(body)) {}
 

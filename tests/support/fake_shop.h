@@ -39,6 +39,9 @@ public:
     QString password;
     QString businessName;
     QString token;
+
+    // The user as the program keeps it with a sign-in (AuthService::saveSession).
+    Json sessionUser() const;
   };
 
   // Thrown by the seeding operations below when the shop refuses what it was given; `status` and

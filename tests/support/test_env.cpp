@@ -1,10 +1,14 @@
 #include "support/test_env.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -33,6 +37,11 @@
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
 #include "platform/share_facility.h"
+#include "services/network_managers.h"
+#include "services/program_end.h"
+#include "services/reply_silence.h"
+#include "support/fake_shop_server.h"
+#include "ui/navigator.h"
 
 namespace test_support {
 
@@ -221,13 +230,70 @@ void installFakePlatform() {
   startWatchdog();
 }
 
+TestApplication::~TestApplication() { program_end::finish(); }
+
 QString homeDir() { return privateHome() ? privateHome()->path() : QString(); }
 
 void saveScreenshot(QWidget* widget, const QString& name) {
   const QString dir = qEnvironmentVariable("SHOP_SCREENSHOT_DIR");
   if (dir.isEmpty() || !widget) return;
+  waitForAnimations(widget->window());
   QDir().mkpath(dir);
   widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+void settle() {
+  // As QTest::qWait turns the event loop, with no time given to it.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::sendPostedEvents();
+}
+
+namespace {
+bool animating(QWidget* window) {
+  QList<QAbstractAnimation*> animations = window->findChildren<QAbstractAnimation*>();
+  for (ui::Navigator* navigator : window->findChildren<ui::Navigator*>()) {
+    if (ui::Route* top = navigator->top()) animations += top->findChildren<QAbstractAnimation*>();
+  }
+  for (const QAbstractAnimation* a : animations) {
+    if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool waitForAnimations(QWidget* window, int timeoutMs) {
+  settle();
+  const QPointer<QWidget> watched(window);
+  const bool still = QTest::qWaitFor([&] { return !watched || !animating(watched); }, timeoutMs);
+  settle();
+  return still;
+}
+
+bool waitForQuiet(int timeoutMs) {
+  const auto quiet = [] {
+    return network_managers::alive() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+  };
+  QDeadlineTimer deadline(timeoutMs);
+  do {
+    if (!QTest::qWaitFor(quiet, int(qMax<qint64>(0, deadline.remainingTime())))) return false;
+    settle();  // what the answers start in turn counts too
+  } while (!quiet() && !deadline.hasExpired());
+  return quiet();
+}
+
+ShortSilence::ShortSilence(FakeShopServer& server, std::chrono::milliseconds limit, const QByteArray& path) {
+  connection_ = QObject::connect(&server, &FakeShopServer::requestReceived, &server,
+                                 [limit, path](const RecordedRequest& request) {
+                                   if (path.isEmpty() || request.path() == path) reply_silence::shortenWaiting(limit);
+                                 });
+}
+
+ShortSilence::~ShortSilence() { QObject::disconnect(connection_); }
+
+bool staysFalse(const std::function<bool()>& happened, int ms) {
+  return !QTest::qWaitFor(happened, ms);
 }
 
 }  // namespace test_support

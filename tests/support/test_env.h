@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QString>
 #include <QTest>
+#include <chrono>
+#include <functional>
 
 class QWidget;
 
 namespace test_support {
+
+class FakeShopServer;
 
 // Before QApplication: a private HOME and XDG folders for this process (removed at exit), and
 // the offscreen platform with one 1920x1080 screen (another size with SHOP_TEST_SCREEN=1366x768;
@@ -24,15 +28,65 @@ void installFakePlatform();
 // The private home folder of this process.
 QString homeDir();
 
-// Saves a picture of the widget as <SHOP_SCREENSHOT_DIR>/<name>.png when that variable is set.
+// The application object of a test program. As it goes, before anything of Qt's own state does,
+// it ends what the tests left running (requests, the thread pool's work, spawned work, the local
+// store's thread: program_end::finish), as the program's main does once its event loop returns.
+class TestApplication : public QApplication {
+public:
+  TestApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  ~TestApplication() override;
+};
+
+// Saves a picture of the widget as <SHOP_SCREENSHOT_DIR>/<name>.png when that variable is set,
+// once its window has settled (settle, waitForAnimations).
 void saveScreenshot(QWidget* widget, const QString& name);
+
+// Delivers every event posted so far and those that they post in turn (layout requests, queued
+// calls, deferred deletes), and the window system's events: the windows laid out as they stand
+// now. No time passes.
+void settle();
+
+// Waits until no animation of `window` runs (a sheet sliding up, the sidebar opening, a
+// notification coming in; endless ones, a pulse, do not count): those among its children and
+// those of the route on top of each of its navigators. Then settles. False when one still ran
+// after `timeoutMs`.
+bool waitForAnimations(QWidget* window, int timeoutMs = 20000);
+
+// Waits until the program has no request running (every network manager gone, network_managers.h)
+// and the thread pool is idle, then settles: what was asked of the server has arrived, been
+// decoded and shown. False when that did not come within `timeoutMs`.
+bool waitForQuiet(int timeoutMs = 30000);
+
+// While it lives, each request that `server` receives (to `path` only, when one is given: the
+// whole path, "/api/items") is given up `limit` after the server has it unless a byte comes
+// first: a test's short silence counts from there, not from the call, which a busy machine may
+// take longer than the limit to carry to the server.
+class ShortSilence {
+public:
+  ShortSilence(FakeShopServer& server, std::chrono::milliseconds limit, const QByteArray& path = {});
+  ~ShortSilence();
+  ShortSilence(const ShortSilence&) = delete;
+  ShortSilence& operator=(const ShortSilence&) = delete;
+
+private:
+  QMetaObject::Connection connection_;
+};
+
+// For a test that must show that something does NOT happen (a request that must not be sent, a
+// page that must stay): how long it watches. What it watches for would happen within a few turns
+// of the event loop, some milliseconds here; the margin holds on a machine ten times slower and
+// busy with other work.
+constexpr int kNothingHappensMs = 500;
+
+// Processes events for `ms` unless `happened` turns true first; answers whether it stayed false.
+bool staysFalse(const std::function<bool()>& happened, int ms = kNothingHappensMs);
 
 }  // namespace test_support
 
 #define SHOP_TEST_MAIN(TestObject)                     \
   int main(int argc, char** argv) {                    \
     test_support::prepareProcess();                    \
-    QApplication app(argc, argv);                      \
+    test_support::TestApplication app(argc, argv);     \
     app.setAttribute(Qt::AA_Use96Dpi, true);           \
     test_support::installFakePlatform();               \
     TestObject tc;                                     \

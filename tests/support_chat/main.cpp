@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   qputenv("TZ", "Asia/Karachi");
   tzset();
   test_support::prepareProcess();
-  QApplication app(argc, argv);
+  test_support::TestApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   test_support::installFakePlatform();
   return runSupportChatTests(argc, argv);

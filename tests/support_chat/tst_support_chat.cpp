@@ -20,6 +20,7 @@
 #include "screens/support/support_chat_sheet.h"
 #include "services/reply_silence.h"
 #include "services/support_api_service.h"
+#include "support/test_env.h"
 
 using namespace admin_test;
 using test_support::AppFixture;
@@ -318,7 +319,8 @@ private Q_SLOTS:
     auto first = sheet->pollNew();
     auto second = sheet->pollNew();
     QVERIFY(polled.wait(10000));
-    QTest::qWait(50);
+    // One request for both, however long one waits.
+    QVERIFY(test_support::staysFalse([&] { return messageGets().size() > 2; }));
     QCOMPARE(messageGets().size(), 2);
     QCOMPARE(messageGets().last().target, QByteArray("/api/settings/support/messages?since_id=2"));
     QCOMPARE(shownIds(sheet), (QList<qint64>{1, 2, 3, 4}));
@@ -486,7 +488,7 @@ private Q_SLOTS:
     list->scrollToEnd();
     QVERIFY(model.isMeasured(2999) && model.isMeasured(2990));
     QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, 60000));
-    QTest::qWait(400);  // the slide to the end
+    QVERIFY(test_support::waitForAnimations(&frame));  // the slide to the end
     QVERIFY(list->isAtEnd());
     QCOMPARE(list->indexAt(QPoint(100, list->viewport()->height() - 5)).row(), 2999);
     for (int r : {0, 1500, 2999}) {
@@ -499,13 +501,13 @@ private Q_SLOTS:
 
     // Scrolled up to message 1001, then the window gets narrower.
     list->scrollTo(model.index(1000), QAbstractItemView::PositionAtTop);
-    QTest::qWait(50);
+    test_support::settle();
     QVERIFY(!list->isAtEnd());
     QCOMPARE(list->indexAt(QPoint(100, 2)).row(), 1000);
     const int before = model.textWidth();
     frame.resize(440, 700);
     QVERIFY(QTest::qWaitFor([&] { return model.textWidth() != before && !model.isMeasuring(); }, 60000));
-    QTest::qWait(50);
+    test_support::settle();
     QCOMPARE(list->indexAt(QPoint(100, 2)).row(), 1000);
     QVERIFY(!list->isAtEnd());
   }
@@ -571,13 +573,13 @@ private Q_SLOTS:
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
     button->placeInCorner(frame, content);
-    QTest::qWait(50);
+    test_support::settle();
     const QRect area = frame->rect();
     QCOMPARE(button->geometry().right(), area.right() - SupportChatButton::kEdge + SupportChatButton::kMargin);
     QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
 
     content->setCurrentWidget(withFab);
-    QTest::qWait(50);
+    test_support::settle();
     const QRect circle = button->geometry().adjusted(SupportChatButton::kMargin, SupportChatButton::kMargin,
                                                      -SupportChatButton::kMargin, -SupportChatButton::kMargin);
     const QRect fabRect(fab->mapTo(frame, QPoint(0, 0)), fab->size());
@@ -585,7 +587,7 @@ private Q_SLOTS:
     QVERIFY(circle.bottom() < fabRect.top());
     // Back on a page without one, it returns to the corner.
     content->setCurrentWidget(plain);
-    QTest::qWait(50);
+    test_support::settle();
     QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
   }
 
@@ -594,39 +596,41 @@ private Q_SLOTS:
   // silence limit, and a count asked for meanwhile (after the chat closed) follows once.
   void theUnreadCountIsAskedOnceAtATime() {
     f.newCase();
-    f.server.setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
+    // Once `shortSilence` is on, each count is given up 300 ms after the server has it (the
+    // silence counted from there, not from the call).
+    bool shortSilence = false;
+    f.server.setHandler([&shortSilence](const RecordedRequest& r) -> std::optional<Reply> {
       if (r.path() != "/api/settings/support/unread-count") return std::nullopt;
+      if (shortSilence) reply_silence::shortenWaiting(std::chrono::milliseconds(300));
       Reply silent = Reply::json(200, QByteArray(R"({"unread": 4})"));
       silent.delayMs = 20000;
       return silent;
     });
-    const auto limit = reply_silence::limit();
-    reply_silence::setLimit(std::chrono::milliseconds(300));
     f.server.clearPeak();
     auto* frame = new QWidget();
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
-    QVERIFY(f.server.waitForRequests(1));
+    QVERIFY(f.server.waitForRequests(1, 30000));
     const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
 
-    // Asked again while the first is on its way: one more, after it.
+    // Asked again while the first is on its way: not while it runs, however long one waits;
+    // once it has been given up, one more, and only one.
     run(button->refreshUnread());
-    QTest::qWait(100);
-    QCOMPARE(counts(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return counts() == 2; }, 3000));
-    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
-    QTest::qWait(400);
-    QCOMPARE(counts(), 2);
+    QVERIFY(test_support::staysFalse([&] { return counts() > 1; }));
+    shortSilence = true;
+    reply_silence::shortenWaiting(std::chrono::milliseconds(300));
+    QVERIFY(QTest::qWaitFor([&] { return counts() == 2; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 30000));
+    QVERIFY(test_support::staysFalse([&] { return counts() > 2; }));
 
-    // The timer turns every 20 ms; each request lasts the 300 ms limit.
+    // The timer turns every 20 ms; each request lasts its 300 ms: the turns while one is on its
+    // way are skipped, so the requests go one at a time.
     button->refreshTimer().setInterval(20);
-    QTest::qWait(1300);
+    QVERIFY(QTest::qWaitFor([&] { return counts() >= 5; }, 60000));
     button->refreshTimer().setInterval(std::chrono::hours(1));
-    reply_silence::setLimit(limit);
-    QVERIFY2(counts() >= 3 && counts() <= 7, qPrintable(QString::number(counts())));
     QCOMPARE(f.server.peakOpenConnections(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30000);
     QCOMPARE(button->unreadCount(), 0);
     f.shop.install(f.server);
   }
@@ -722,7 +726,7 @@ private Q_SLOTS:
     QVERIFY(polled.wait(10000));
     sheet->pollTimer().setInterval(std::chrono::hours(1));
     QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 4; }, 10000));
-    QTest::qWait(300);
+    QVERIFY(test_support::waitForAnimations(&app.root()));
     QCOMPARE(bubbleTexts(sheet), (QStringList{"Hello from support! How can we help?", "My <i>drill</i> stopped",
                                               "Thanks for reaching out. Our support team will reply here shortly.",
                                               "It beeps twice"}));

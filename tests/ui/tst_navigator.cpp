@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "support/app_fixture.h"
+#include "support/test_env.h"
 #include "tst_ui.h"
 #include "ui/app_keys.h"
 #include "ui/navigator.h"
@@ -389,12 +390,13 @@ void UiTest::noInternetBadge() {
   QVERIFY2(hit == badge || badge->isAncestorOf(hit), qPrintable(hit ? hit->objectName() : "none"));
   // Each is gone 2200 ms after it was shown, whatever page is shown by then.
   nav.popUntilFirst();
-  QTest::qWait(1800);
-  if (shown.elapsed() < 2150) {  // (a loaded machine may have slept longer)
-    QCOMPARE(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(), 2);
-  }
+  // Not before their time: both stay while watched until shortly before it (a loaded machine
+  // that slept past it is not held against them).
+  const bool stayed = test_support::staysFalse(
+      [&] { return nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size() != 2; }, 1800);
+  QVERIFY2(stayed || shown.elapsed() >= 2150, qPrintable(QStringLiteral("gone after %1 ms").arg(shown.elapsed())));
   QTRY_COMPARE_WITH_TIMEOUT(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(),
-                            0, 2000);
+                            0, 20000);
 }
 
 void UiTest::noInternetBadgeWithoutANavigatorDoesNothing() {

@@ -8,6 +8,7 @@
 #include "app/my_app.h"
 #include "platform/preferences.h"
 #include "support/app_fixture.h"
+#include "support/test_env.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "tst_ui.h"
@@ -119,7 +120,7 @@ void UiTest::themeChangeRestylesWithoutRebuilding() {
   QVERIFY(qApp->styleSheet().contains(AppTheme::emerald().primary.name()));
   // The page area's background follows too.
   app.navigator().pop();
-  QTest::qWait(10);
+  test_support::settle();
   QCOMPARE(app.navigator().grab().toImage().pixelColor(600, 600), AppTheme::emerald().background);
   resetTheme();
 }
@@ -151,7 +152,7 @@ void UiTest::focusedButtonsShowARing() {
   tool->setFocusPolicy(Qt::StrongFocus);
   add(tool, theme.primary);
   app.navigator().pushPage(page);
-  QTest::qWait(20);
+  test_support::settle();
   // The middle of the left edge, inside the ring.
   const auto edgeOf = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(1, b->height() / 2); };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "support/app_fixture.h"
+#include "support/test_env.h"
 #include "tst_ui.h"
 #include "ui/app_bar.h"
 #include "ui/elided_label.h"
@@ -61,7 +62,7 @@ void UiTest::snackBarsQueueAndOutlivePages() {
   ui::Navigator& nav = app.navigator();
   auto* page = new QWidget();
   nav.pushPage(page);
-  m.showSnackBar({.text = QStringLiteral("First"), .durationMs = 1000});
+  m.showSnackBar({.text = QStringLiteral("First"), .durationMs = 2000});
   m.showSnackBar({.text = QStringLiteral("Second"), .background = QColor(0xFF10B981), .durationMs = 300});
   QCOMPARE(m.currentText(), QStringLiteral("First"));
   QCOMPARE(m.queuedCount(), 1);
@@ -71,12 +72,12 @@ void UiTest::snackBarsQueueAndOutlivePages() {
   test_support::saveScreenshot(&app.root(), QStringLiteral("snack_bar"));
   // The page that showed it closes; the snack bar stays, then the next one follows.
   nav.pop();
-  QTest::qWait(50);
+  test_support::settle();
   QCOMPARE(m.currentText(), QStringLiteral("First"));
-  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QStringLiteral("Second"), 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QStringLiteral("Second"), 30000);
   QCOMPARE(m.currentWidget()->findChild<QLabel*>(QStringLiteral("snackBarText"))->text(),
            QStringLiteral("Second"));
-  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QString(), 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QString(), 20000);
   // hideCurrent moves on at once; clear drops the rest.
   m.showSnackBar({.text = QStringLiteral("A")});
   m.showSnackBar({.text = QStringLiteral("B")});
@@ -418,7 +419,7 @@ void UiTest::buttonSpinnerStandsBeforeTheText() {
   QVERIFY(qAbs(spin.center().y() - button->height() / 2) <= 1);
   // A wider button: the spinner follows the text.
   button->resize(400, 48);
-  QTest::qWait(10);
+  test_support::settle();
   QVERIFY(busy->spinner()->geometry().left() > spin.left());
   busy->setBusy(false);
   QVERIFY(!busy->spinner()->isVisible());
@@ -443,7 +444,7 @@ void UiTest::listViewLeavesRoomAndShowsItsEmptyView() {
   model.setStringList(rows);
   QVERIFY(!empty->isVisible());
   list.setBottomRoom(150);
-  QTest::qWait(10);
+  test_support::settle();
   list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
   const QRect last = list.visualRect(model.index(39));
   QVERIFY2(last.bottom() <= list.viewport()->height() - 150,

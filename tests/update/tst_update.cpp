@@ -740,10 +740,9 @@ private Q_SLOTS:
     QTRY_COMPARE(d.text("updatePercent"), QStringLiteral("1%"));
     QTest::mouseClick(app.top()->host(), Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(closed.isReady());
-    QTest::qWait(300);
-    QVERIFY(launcher().started.isEmpty());
-    QVERIFY(launcher().exitCodes.isEmpty());
-    QCOMPARE(QDir(privateTempDir()).entryList(QDir::Files), QStringList());
+    // Nothing is started, however long one waits, and what was downloaded goes.
+    QVERIFY(test_support::staysFalse([] { return !launcher().started.isEmpty() || !launcher().exitCodes.isEmpty(); }));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(privateTempDir()).entryList(QDir::Files), QStringList(), 30000);
   }
 
   void mandatoryUpdateClosedByAShortcutStillInstalls() {
@@ -771,10 +770,19 @@ private Q_SLOTS:
     DialogParts d(app.top()->content());
     QTest::mouseClick(d.button("updateMain"), Qt::LeftButton);
     QTRY_VERIFY(raw.connections() > 0);
-    QTest::qWait(350);  // the first chunk has arrived
-    QCOMPARE(d.dialog->stage(), UpdateDialog::Stage::downloading);
-    QCOMPARE(d.text("updatePercent"), QStringLiteral("0%"));
-    QTRY_COMPARE(launcher().exitCodes, QList<int>{0});
+    // Whenever looked at while the chunks come (250 ms apart), the percentage reads 0%.
+    QStringList seen;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (!launcher().exitCodes.isEmpty()) return true;
+          if (d.dialog->stage() == UpdateDialog::Stage::downloading) seen << d.text("updatePercent");
+          return false;
+        },
+        30000));
+    QCOMPARE(launcher().exitCodes, QList<int>{0});
+    QVERIFY(!seen.isEmpty());
+    seen.removeDuplicates();
+    QCOMPARE(seen, QStringList{QStringLiteral("0%")});
   }
 
   // ---- The checks that open the dialog ----------------------------------------------------

@@ -12,17 +12,12 @@
 #include "core/app_error.h"
 #include "core/json_write.h"
 #include "services/api_service.h"
+#include "services/network_managers.h"
 #include "services/reply_silence.h"
 
 namespace session_requests {
 
 namespace {
-
-using Manager = std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)>;
-
-Manager newManager() {
-  return Manager(new QNetworkAccessManager(), [](QNetworkAccessManager* m) { m->deleteLater(); });
-}
 
 QNetworkRequest requestFor(const QString& path) {
   QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};
@@ -72,7 +67,7 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
   body["password"] = jsonString(password);
   const QByteArray bytes = json_write::writeBytes(body);
 
-  Manager manager = newManager();
+  network_managers::Owned manager = network_managers::make();
   QNetworkRequest request = requestFor(QStringLiteral("/login"));
   request.setRawHeader("Content-Type", "application/json");
   request.setRawHeader("Accept", "application/json");
@@ -93,7 +88,7 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
 }
 
 QCoro::Task<bool> postLogout(QString token, std::chrono::milliseconds limit) {
-  Manager manager = newManager();
+  network_managers::Owned manager = network_managers::make();
   QNetworkRequest request = requestFor(QStringLiteral("/logout"));
   request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());
   request.setRawHeader("Accept", "application/json");

@@ -563,15 +563,17 @@ QCoro::Task<> DashboardScreen::loadAllData() {
   co_await loading;
 }
 
+struct DashboardScreen::LoadEnd {
+  QPointer<DashboardScreen> page;
+  ~LoadEnd() {
+    if (page) ++page->loadsFinished_;
+  }
+};
+
 QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() {
   ++loadsStarted_;
   QPointer<DashboardScreen> self(this);
-  struct Finished {
-    QPointer<DashboardScreen> page;
-    ~Finished() {
-      if (page) ++page->loadsFinished_;
-    }
-  } finished{self};
+  const LoadEnd finished{self};
 
   // 1. The shared list; when nothing is loaded yet, the server's list without a sync. The
   // summary is computed from it while none is known (with the figures, on a worker thread).

@@ -241,6 +241,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Counts a load as finished as loadAllDataOutcome leaves it, however it leaves it.
+  struct LoadEnd;
   // How long an unpainted dashboard waits before it opens all the same.
   static constexpr int kOpenWithoutPaint = 300;
   // The opening steps (once).

@@ -187,6 +187,13 @@ void CapitalTransactionsScreen::placeNewButton() {
   list_->setBottomRoom(ui::floating::roomBelow(s.height(), true));
 }
 
+// The ledger's order and totals, worked out on the worker that decodes the transactions. (Not in
+// the anonymous namespace: the frame of load holds one.)
+struct CapitalLedgerFigures {
+  std::vector<size_t> order;
+  partners::CapitalSums sums;
+};
+
 QCoro::Task<> CapitalTransactionsScreen::load() {
   QPointer<CapitalTransactionsScreen> self(this);
   loading_ = true;
@@ -195,11 +202,7 @@ QCoro::Task<> CapitalTransactionsScreen::load() {
   try {
     // Both lists are asked for at once; a failure of either ends the load (the partners' first).
     // The order and the totals are worked out on the worker that decodes the transactions.
-    struct Ledger {
-      std::vector<size_t> order;
-      partners::CapitalSums sums;
-    };
-    auto ledger = std::make_shared<Ledger>();
+    auto ledger = std::make_shared<CapitalLedgerFigures>();
     auto fetchingPartners = ApiService::fetchPartners();
     auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields(), [ledger](const RecordSet& rows) {
       ledger->order = partners::newestFirst(rows);

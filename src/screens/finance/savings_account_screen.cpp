@@ -211,10 +211,9 @@ QWidget* boxedField(QWidget* field, QWidget* parent, const QString& prefix = {},
 
 }  // namespace
 
-QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
-  ui::Navigator* nav = ui::navigatorFor(context);
-  if (!nav) co_return false;
-
+// The entry sheet, built by a plain function so that the coroutine below, which shows it, holds
+// nothing of the building; `amountField` is where the amount field is written.
+static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField) {
   auto* sheet = new QWidget();
   sheet->setObjectName(QStringLiteral("savingsEntrySheet"));
   auto* outer = new QVBoxLayout(sheet);
@@ -392,7 +391,15 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
   auto route = std::make_unique<ui::SheetRoute>(sheet, ui::SheetOptions{.maxWidth = 640, .topRadius = 24});
   route->setName(QStringLiteral("savings_entry_sheet"));
   route->setCanPop([sending] { return !*sending; });
-  auto showing = nav->push(std::move(route));
+  *amountField = amount;
+  return route;
+}
+
+QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
+  ui::Navigator* nav = ui::navigatorFor(context);
+  if (!nav) co_return false;
+  QLineEdit* amount = nullptr;
+  auto showing = nav->push(savingsEntryRoute(&amount));
   amount->setFocus();
   const QVariant result = co_await showing;
   co_return ui::isConfirmed(result);

@@ -759,14 +759,7 @@ QCoro::Task<> ItemsScreen::handleDelete(Json item) {
     failure = userText(e);
   }
   if (!self) co_return;
-  const auto removeFirst = [](QString& text, const QString& what) {
-    const qsizetype at = text.indexOf(what);
-    if (at >= 0) text.remove(at, what.size());
-  };
-  // The text shown carries no "Exception: " of the program's own; a server's reason may still
-  // begin with the name of its own failure.
-  removeFirst(failure, QStringLiteral("ServerException: "));
-  failure = failure.trimmed();
+  failure = withoutServerFailureName(failure);
   showTopNotification(this, failure.isEmpty() ? QStringLiteral("This item is used in transactions. Delete them first.") : failure,
                       QStringLiteral("Cannot Delete Item"));
 }

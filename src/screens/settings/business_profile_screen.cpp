@@ -71,6 +71,12 @@ std::variant<double, QString> readSavingsPercent(const QString& text) {
 
 namespace {
 
+// A typed text without its blanks; nothing when nothing is left.
+std::optional<QString> trimmedOrNothing(const QString& text) {
+  const QString v = text.trimmed();
+  return v.isEmpty() ? std::optional<QString>() : std::optional<QString>(v);
+}
+
 QLabel* profileNote(const QString& text) {
   auto* l = ui::plainLabel(text, QStringLiteral("color: #757575; font-size: 11.5px;"));
   l->setWordWrap(true);
@@ -321,16 +327,12 @@ QCoro::Task<> BusinessProfileScreen::save() {
     co_return;
   }
   setSaving(true);
-  const auto optional = [](const QString& t) {
-    const QString v = t.trimmed();
-    return v.isEmpty() ? std::optional<QString>() : std::optional<QString>(v);
-  };
   std::optional<QString> failure;
   try {
     auto saving = ApiService::saveBusinessSettings(std::get<0>(cutoff), std::get<0>(freeDays), std::get<0>(savings),
                                                    businessName_->text().trimmed(), phone_->text().trimmed(),
-                                                   email_->text().trimmed(), optional(notificationEmail_->text()),
-                                                   optional(recipients_->toPlainText()),
+                                                   email_->text().trimmed(), trimmedOrNothing(notificationEmail_->text()),
+                                                   trimmedOrNothing(recipients_->toPlainText()),
                                                    address_->toPlainText().trimmed());
     co_await saving;
     // The return dialog reads the cutoff from the cache: reload it before saying "Saved".

@@ -28,6 +28,15 @@
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
+// A loaded conversation: the messages to show (each once), their ids and the keys of those
+// without one, and the newest id. (Not in the anonymous namespace: the frame of loadAll holds one.)
+struct LoadedConversation {
+  QList<SupportMessage> shown;
+  QSet<qint64> ids;
+  QSet<QString> keys;
+  std::optional<qint64> newest;
+};
+
 namespace {
 
 constexpr int kSheetRadius = 24;
@@ -44,18 +53,9 @@ QLabel* agentAvatar(int size, QWidget* parent) {
   return avatar;
 }
 
-// A loaded conversation: the messages to show (each once), their ids and the keys of those
-// without one, and the newest id.
-struct Loaded {
-  QList<SupportMessage> shown;
-  QSet<qint64> ids;
-  QSet<QString> keys;
-  std::optional<qint64> newest;
-};
-
-Loaded sortLoaded(QList<SupportMessage> fetched) {
+LoadedConversation sortLoaded(QList<SupportMessage> fetched) {
   // In place: a second list of a long conversation would stay behind as a hole in the heap.
-  Loaded out;
+  LoadedConversation out;
   out.ids.reserve(fetched.size());
   qsizetype kept = 0;
   for (qsizetype i = 0; i < fetched.size(); ++i) {
@@ -344,7 +344,7 @@ QCoro::Task<> SupportChatSheet::loadAll() {
     // The fetched list replaces the held one (a message id held twice in the reply shows once).
     // A long conversation is sorted out on a worker thread.
     auto sorting = QtConcurrent::run([fetched = std::move(fetched)]() mutable { return sortLoaded(std::move(fetched)); });
-    Loaded loaded = co_await sorting;
+    LoadedConversation loaded = co_await sorting;
     if (!self) co_return;
     heldIds_ = std::move(loaded.ids);
     heldKeys_ = std::move(loaded.keys);
