@@ -40,6 +40,7 @@
 #include "theme/theme_service.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
+#include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -434,6 +435,7 @@ void DashboardScreen::onDesktopSidebarTap(int index) {
   if (state_.currentScreen && known != knownKinds().constEnd() && state_.currentScreen->objectName() == *known) {
     state_.selectedIndex = index;
     redraw();
+    focusTitle();
     return;
   }
   showModulePage(index, makeModulePage(index));
@@ -456,6 +458,7 @@ void DashboardScreen::showModulePage(int index, QWidget* page) {
   }
   state_.selectedIndex = index;
   redraw();
+  focusTitle();
 }
 
 void DashboardScreen::backToHome() {
@@ -467,6 +470,13 @@ void DashboardScreen::backToHome() {
   state_.currentScreen = nullptr;
   state_.selectedIndex = 0;
   redraw();
+  focusTitle();
+}
+
+void DashboardScreen::focusTitle() {
+  // What the content area shows has changed: the keyboard goes to the title naming it, so that
+  // a screen reader says where the user is. Not while a page or dialog lies over the frame.
+  if (!anythingAbove() && isVisible()) ui::focusPage(topBar_);
 }
 
 QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {

@@ -262,6 +262,7 @@ private:
   void onApplicationStateChanged(Qt::ApplicationState state);
   bool anythingAbove() const;
   void backToHome();
+  void focusTitle();
   // Shows the shared rentals list when another page has loaded it, with the server's summary
   // read after it (the cards and the lists from one moment).
   void followSharedList();
