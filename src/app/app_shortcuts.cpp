@@ -11,15 +11,16 @@
 #include <QWidget>
 #include <exception>
 
-#include "app/app_actions.h"
-#include "app/app_keys.h"
 #include "core/spawn.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/screen_factory.h"
 #include "services/customer_changes.h"
 #include "services/rental_list.h"
+#include "ui/app_actions.h"
+#include "ui/app_keys.h"
 #include "ui/form_keys.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "widgets/shortcuts_dialog.h"
 
 namespace {
@@ -91,10 +92,11 @@ QObject* pageHandler(QWidget* content, QWidget* focus, const char* method) {
   return nullptr;
 }
 
-void snack(const QString& text) { showAppSnackBar(text, 2000); }
+// The shortcuts' snack bars stay two seconds.
+constexpr int kSnackMs = 2000;
 
 QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
-  snack(started);
+  ui::notify(ui::Notice::Plain, started, {.durationMs = kSnackMs});
   bool ok = false;
   try {
     if (appActions().syncNow) {
@@ -104,7 +106,7 @@ QCoro::Task<> syncPass(QString started, QString succeeded, QString failed) {
   } catch (const std::exception&) {
     ok = false;
   }
-  snack(ok ? succeeded : failed);
+  ui::notify(ui::Notice::Plain, ok ? succeeded : failed, {.durationMs = kSnackMs});
   // The lists on screen show what the pass brought.
   if (!ok) co_return;
   CustomerChanges::instance().announce();

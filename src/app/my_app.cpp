@@ -6,10 +6,10 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/build_config.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
+#include "ui/app_keys.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "widgets/custom_title_bar.h"

@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/program_startup.h"
 #include "core/app_error.h"
@@ -18,6 +17,7 @@
 #include "platform/widgets/widget_window_controller.h"
 #include "services/api_service.h"
 #include "services/pdf_share_service.h"
+#include "ui/app_keys.h"
 #include "widgets/custom_title_bar.h"
 #include "widgets/refused_changes_notice.h"
 #include "widgets/share_dialog.h"

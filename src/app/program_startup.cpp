@@ -1,12 +1,12 @@
 #include "app/program_startup.h"
 
-#include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/app_shortcuts.h"
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "widgets/shortcuts_dialog.h"
 #include "widgets/update_dialog.h"

@@ -6,13 +6,15 @@
 #include <QTimer>
 #include <exception>
 
-#include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/placeholder_pages.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "core/startup_gate.h"
 #include "theme/theme_service.h"
+#include "ui/app_keys.h"
+#include "ui/colours.h"
+#include "ui/notice.h"
 
 StartupSteps standInStartupSteps() {
   StartupSteps s;
@@ -129,7 +131,7 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   const QString syncProblem = co_await syncing;
   if (failure) std::rethrow_exception(failure);
 
-  if (!syncProblem.isEmpty()) showAppSnackBar(syncProblem, 8000, QColor::fromRgba(0xFFDC2626));
+  if (!syncProblem.isEmpty()) ui::notify(ui::Notice::Error, syncProblem, {.background = colours::red600, .durationMs = 8000});
 
   // 8. The update check, once, a little later.
   QTimer::singleShot(steps.updateCheckDelayMs, root.get(),

@@ -25,8 +25,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/app_actions.h"
 #include "platform/window_controller.h"
+#include "ui/app_actions.h"
 
 class MyApp;
 

@@ -131,37 +131,33 @@ public:
   static QCoro::Task<Json> createItem(QString name, QString description, QString status,
                                       double dailyRate, double purchasePrice, qint64 quantity);
   static QCoro::Task<> deleteItem(qint64 itemId);
-  static QCoro::Task<Json> fetchItemTransactions(qint64 itemId);
-  // The same reply with its lists ("rentals", "purchases") as compact records and the rest
-  // ("item") decoded whole.
+  // The item's history: its lists ("rentals", "purchases") as compact records of the given
+  // fields (services/record_set.h) and the rest ("item") decoded whole.
   static QCoro::Task<record_set::ObjectReply> fetchItemTransactions(qint64 itemId,
                                                                     std::vector<record_set::ListMember> lists);
 
-  static QCoro::Task<Json> fetchItemCategories();
+  // Each list page's list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchItemCategories(RecordFields fields);
   static QCoro::Task<Json> storeItemCategory(QString name, std::optional<QString> description);
   static QCoro::Task<Json> updateItemCategory(qint64 categoryId, QString name,
                                               std::optional<QString> description);
   static QCoro::Task<> deleteItemCategory(qint64 categoryId);
 
+  // The whole list, for the forms that offer its records to choose from; the list page reads it
+  // as compact records. The same holds for the suppliers and the partners.
   static QCoro::Task<Json> fetchLocations();
-  // The same list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchLocations(RecordFields fields);
   static QCoro::Task<Json> createLocation(QString name, QString address, bool isActive);
   static QCoro::Task<Json> updateLocation(qint64 locationId, QString name, QString address,
                                           bool isActive);
   static QCoro::Task<> deleteLocation(qint64 locationId);
 
-  static QCoro::Task<Json> fetchStockTransfers();
-  // The same list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchStockTransfers(RecordFields fields);
   static QCoro::Task<Json> storeStockTransfer(qint64 itemId, qint64 fromLocationId,
                                               qint64 toLocationId, qint64 quantity,
                                               QString transferDate, std::optional<QString> note);
   static QCoro::Task<> deleteStockTransfer(qint64 transferId);
 
-  static QCoro::Task<Json> fetchPurchases();
-  // The same list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchPurchases(RecordFields fields);
   // `items`: the purchase lines as the caller builds them.
   static QCoro::Task<Json> storePurchase(QString purchaseDate, qint64 locationId,
@@ -188,8 +184,6 @@ public:
                                           std::optional<QString> notes);
   static QCoro::Task<> deleteSupplier(qint64 supplierId);
 
-  static QCoro::Task<Json> fetchMaintenanceLogs();
-  // The same list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchMaintenanceLogs(RecordFields fields);
   static QCoro::Task<Json> storeMaintenanceLog(qint64 itemId, QString maintenanceDate, double cost,
                                                std::optional<QString> notes);
@@ -208,11 +202,10 @@ public:
                                          QString address, double profitPercent);
   static QCoro::Task<> deletePartner(qint64 partnerId);
 
-  static QCoro::Task<Json> fetchPartnerPayments();
   static QCoro::Task<Records> fetchPartnerPayments(RecordFields fields);
   static QCoro::Task<Json> createPartnerPayment(qint64 partnerId, double amount, QString notes);
 
-  static QCoro::Task<Json> fetchCapitalTransactions(qint64 partnerId);
+  // `alsoOnWorker` runs on the worker that decodes the list, with the records.
   static QCoro::Task<Records> fetchCapitalTransactions(qint64 partnerId, RecordFields fields,
                                                        std::function<void(const RecordSet&)> alsoOnWorker = {});
   // The partner's id goes into the path only; `item_id` is always sent as null.
@@ -290,7 +283,6 @@ public:
                                              QString thermalFontSize, QString printPadding,
                                              QString a4Margin);
 
-  static QCoro::Task<Json> fetchUsers();
   static QCoro::Task<Records> fetchUsers(RecordFields fields);
   static QCoro::Task<Json> storeUser(QString name, QString email, QString password);
   // `password` is sent only when given and not empty.
@@ -299,7 +291,6 @@ public:
   static QCoro::Task<> deleteUser(qint64 userId);
 
   // `type`: "items" or "rentals", written into the path unchanged.
-  static QCoro::Task<Json> fetchRecycleBin(QString type);
   static QCoro::Task<Records> fetchRecycleBin(QString type, RecordFields fields);
   static QCoro::Task<> restoreRecycleBin(QString type, qint64 recordId);
   static QCoro::Task<> forceDeleteRecycleBin(QString type, qint64 recordId);

@@ -7,6 +7,10 @@ using namespace api_body;
 
 namespace {
 
+// Both reads of the partners' list (the whole list, the records) ask for this and fail so.
+const char* const kPartners = "/partners";
+const char* const kPartnersRefused = "Failed to load partners";
+
 Json partnerBody(const QString& name, const QString& phone, double profitPercent,
                  const QString& address) {
   Json body = Json::object();
@@ -51,13 +55,12 @@ Json loaderIncomeBody(const QString& incomeDate, double totalIncome,
 }  // namespace
 
 QCoro::Task<Json> ApiService::fetchPartners() {
-  auto loading = getJson(QStringLiteral("/partners"),
-                         QStringLiteral("Failed to load partners"), Shape::Array);
+  auto loading = getJson(QString::fromLatin1(kPartners), QString::fromLatin1(kPartnersRefused), Shape::Array);
   co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchPartners(RecordFields fields) {
-  auto reading = getRecords(QStringLiteral("/partners"), QStringLiteral("Failed to load partners"), std::move(fields));
+  auto reading = getRecords(QString::fromLatin1(kPartners), QString::fromLatin1(kPartnersRefused), std::move(fields));
   co_return co_await reading;
 }
 
@@ -82,12 +85,6 @@ QCoro::Task<> ApiService::deletePartner(qint64 partnerId) {
   co_await deleting;
 }
 
-QCoro::Task<Json> ApiService::fetchPartnerPayments() {
-  auto loading = getJson(QStringLiteral("/partner-payments"),
-                         QStringLiteral("Failed to load partner payments"), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchPartnerPayments(RecordFields fields) {
   auto reading = getRecords(QStringLiteral("/partner-payments"), QStringLiteral("Failed to load partner payments"),
                             std::move(fields));
@@ -102,12 +99,6 @@ QCoro::Task<Json> ApiService::createPartnerPayment(qint64 partnerId, double amou
   auto saving = postJson(QStringLiteral("/partner-payments"), std::move(body), 201,
                          QStringLiteral("Failed to record partner payment"));
   co_return co_await saving;
-}
-
-QCoro::Task<Json> ApiService::fetchCapitalTransactions(qint64 partnerId) {
-  auto loading = getJson(idPath("/partners/", partnerId, "/capital-transactions"),
-                         QStringLiteral("Failed to load capital transactions"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchCapitalTransactions(qint64 partnerId, RecordFields fields,

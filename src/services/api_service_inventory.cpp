@@ -7,6 +7,13 @@ using namespace api_body;
 
 namespace {
 
+// Both reads of the locations' and the suppliers' lists (the whole list, the records) ask for
+// these and fail so.
+const char* const kLocations = "/locations";
+const char* const kLocationsRefused = "Failed to load locations";
+const char* const kSuppliers = "/suppliers";
+const char* const kSuppliersRefused = "Failed to load suppliers";
+
 Json categoryBody(const QString& name, const std::optional<QString>& description) {
   Json body = Json::object();
   body["name"] = text(name);
@@ -77,23 +84,11 @@ QCoro::Task<> ApiService::deleteItem(qint64 itemId) {
   }
 }
 
-QCoro::Task<Json> ApiService::fetchItemTransactions(qint64 itemId) {
-  auto loading = getJson(idPath("/items/", itemId, "/transactions"),
-                         QStringLiteral("Failed to load item transactions"), Shape::Object);
-  co_return co_await loading;
-}
-
 QCoro::Task<record_set::ObjectReply> ApiService::fetchItemTransactions(qint64 itemId,
                                                                        std::vector<record_set::ListMember> lists) {
   auto reading = getObjectRecords(idPath("/items/", itemId, "/transactions"),
                                   QStringLiteral("Failed to load item transactions"), std::move(lists));
   co_return co_await reading;
-}
-
-QCoro::Task<Json> ApiService::fetchItemCategories() {
-  auto loading = getJson(QStringLiteral("/item-categories"),
-                         QStringLiteral("Failed to load item categories"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchItemCategories(RecordFields fields) {
@@ -123,13 +118,12 @@ QCoro::Task<> ApiService::deleteItemCategory(qint64 categoryId) {
 }
 
 QCoro::Task<Json> ApiService::fetchLocations() {
-  auto loading = getJson(QStringLiteral("/locations"),
-                         QStringLiteral("Failed to load locations"), Shape::Array);
+  auto loading = getJson(QString::fromLatin1(kLocations), QString::fromLatin1(kLocationsRefused), Shape::Array);
   co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchLocations(RecordFields fields) {
-  auto reading = getRecords(QStringLiteral("/locations"), QStringLiteral("Failed to load locations"), std::move(fields));
+  auto reading = getRecords(QString::fromLatin1(kLocations), QString::fromLatin1(kLocationsRefused), std::move(fields));
   co_return co_await reading;
 }
 
@@ -149,12 +143,6 @@ QCoro::Task<Json> ApiService::updateLocation(qint64 locationId, QString name, QS
 QCoro::Task<> ApiService::deleteLocation(qint64 locationId) {
   auto deleting = deleteRecord(idPath("/locations/", locationId), QStringLiteral("Failed to delete location"));
   co_await deleting;
-}
-
-QCoro::Task<Json> ApiService::fetchStockTransfers() {
-  auto loading = getJson(QStringLiteral("/stock-transfers"),
-                         QStringLiteral("Failed to load stock transfers"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchStockTransfers(RecordFields fields) {
@@ -181,12 +169,6 @@ QCoro::Task<> ApiService::deleteStockTransfer(qint64 transferId) {
   auto deleting = deleteRecord(idPath("/stock-transfers/", transferId),
                                QStringLiteral("Failed to delete stock transfer"));
   co_await deleting;
-}
-
-QCoro::Task<Json> ApiService::fetchPurchases() {
-  auto loading = getJson(QStringLiteral("/purchases"),
-                         QStringLiteral("Failed to load purchases"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchPurchases(RecordFields fields) {
@@ -222,13 +204,12 @@ QCoro::Task<> ApiService::deletePurchase(qint64 purchaseId) {
 }
 
 QCoro::Task<Json> ApiService::fetchSuppliers() {
-  auto loading = getJson(QStringLiteral("/suppliers"),
-                         QStringLiteral("Failed to load suppliers"), Shape::Array);
+  auto loading = getJson(QString::fromLatin1(kSuppliers), QString::fromLatin1(kSuppliersRefused), Shape::Array);
   co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchSuppliers(RecordFields fields) {
-  auto reading = getRecords(QStringLiteral("/suppliers"), QStringLiteral("Failed to load suppliers"), std::move(fields));
+  auto reading = getRecords(QString::fromLatin1(kSuppliers), QString::fromLatin1(kSuppliersRefused), std::move(fields));
   co_return co_await reading;
 }
 
@@ -260,12 +241,6 @@ QCoro::Task<Json> ApiService::updateSupplier(qint64 supplierId, QString name,
 QCoro::Task<> ApiService::deleteSupplier(qint64 supplierId) {
   auto deleting = deleteRecord(idPath("/suppliers/", supplierId), QStringLiteral("Failed to delete supplier"));
   co_await deleting;
-}
-
-QCoro::Task<Json> ApiService::fetchMaintenanceLogs() {
-  auto loading = getJson(QStringLiteral("/maintenance-logs"),
-                         QStringLiteral("Failed to load maintenance logs"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchMaintenanceLogs(RecordFields fields) {

@@ -129,12 +129,6 @@ QCoro::Task<Json> ApiService::savePrintSettings(QString printerType, QString pap
   co_return co_await saving;
 }
 
-QCoro::Task<Json> ApiService::fetchUsers() {
-  auto loading = getJson(QStringLiteral("/users"), QStringLiteral("Failed to load users"),
-                         Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchUsers(RecordFields fields) {
   auto reading = getRecords(QStringLiteral("/users"), QStringLiteral("Failed to load users"), std::move(fields));
   co_return co_await reading;
@@ -164,12 +158,6 @@ QCoro::Task<Json> ApiService::updateUser(qint64 userId, QString name, QString em
 QCoro::Task<> ApiService::deleteUser(qint64 userId) {
   auto deleting = deleteRecord(idPath("/users/", userId), QStringLiteral("Failed to delete user"));
   co_await deleting;
-}
-
-QCoro::Task<Json> ApiService::fetchRecycleBin(QString type) {
-  auto loading = getJson(QStringLiteral("/recycle-bin/") + type,
-                         QStringLiteral("Failed to load recycle bin"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchRecycleBin(QString type, RecordFields fields) {

@@ -6,9 +6,13 @@
 // The service talks to the server with a plain HTTP client of its own, not through ApiService:
 // it sends no bearer token and works before anyone has signed in.
 //
-//   std::optional<UpdateInfo> update = co_await UpdateService::instance().checkForUpdate();
-//   QString file = co_await service.downloadUpdate(*update, [](double f) { ... }, dialog);
-//   co_await service.runWindowsInstallerSilently(file);   // then end the program
+//   UpdateService& service = UpdateService::instance();
+//   auto checking = service.checkForUpdate();
+//   std::optional<UpdateInfo> update = co_await checking;
+//   auto downloading = service.downloadUpdate(*update, [](double f) { ... }, dialog);
+//   QString file = co_await downloading;
+//   auto starting = service.runWindowsInstallerSilently(file);
+//   co_await starting;   // then end the program
 #include <QObject>
 #include <QString>
 #include <array>

@@ -26,6 +26,7 @@ inline constexpr QColor red500 = rgb(0xEF4444);
 inline constexpr QColor red600 = rgb(0xDC2626);
 inline constexpr QColor amber500 = rgb(0xF59E0B);
 
+inline constexpr QColor materialRed500 = rgb(0xF44336);
 inline constexpr QColor materialRed600 = rgb(0xE53935);
 inline constexpr QColor materialRed700 = rgb(0xD32F2F);
 inline constexpr QColor materialGreen700 = rgb(0x388E3C);

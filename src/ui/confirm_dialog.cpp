@@ -5,16 +5,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 
 namespace ui {
 
 QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions options) {
-  Navigator* nav = context ? Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  Navigator* nav = navigatorFor(context);
   if (!nav) co_return false;
   auto* content = new QWidget();
   content->setObjectName(options.name);

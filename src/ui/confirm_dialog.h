@@ -3,8 +3,9 @@
 // confirming one. Answers true only when the confirming button was pressed; "Cancel", a click
 // outside, Escape or the lack of a navigator answer false.
 //
-//   if (!co_await ui::showConfirmDialog(this, {.title = "Delete Supplier?",
-//                                              .text = "Delete \"Ali\"?"})) co_return;
+//   auto asking = ui::showConfirmDialog(this, {.title = "Delete Supplier?", .text = "Delete \"Ali\"?"});
+//   const bool confirmed = co_await asking;
+//   if (!confirmed) co_return;
 //
 // Parts, by objectName (`name`, "confirmDialog" unless set): "<name>", "<name>Title",
 // "<name>Text", "<name>Cancel", "<name>Confirm".

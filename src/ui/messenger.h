@@ -1,10 +1,9 @@
 #pragma once
-// The application-wide messenger (scaffoldMessengerKey, app/app_keys.h): shows snack bars one
+// The application-wide messenger (scaffoldMessengerKey, ui/app_keys.h): shows snack bars one
 // after another at the bottom of the page area, in the navigator's overlay, so a snack bar
-// outlives the page that showed it.
+// outlives the page that showed it. Pages show their notices through ui::notify (ui/notice.h).
 //
-//   scaffoldMessengerKey.currentState()->showSnackBar(
-//       {.text = "Saved", .background = QColor(0xFF10B981), .durationMs = 2000});
+//   messenger.showSnackBar({.text = "Saved", .background = QColor(0xFF10B981), .durationMs = 2000});
 #include <QColor>
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 // The navigator: a stack of routes drawn inside the window below the title bar.
 //
 // Every page, dialog, bottom sheet, popup menu and progress overlay of the program is a route
-// of the one application-wide navigator (appNavigatorKey, app/app_keys.h). Nothing opens a
+// of the one application-wide navigator (appNavigatorKey, ui/app_keys.h). Nothing opens a
 // window of its own, so the title bar stays uncovered and the keyboard shortcuts work while
 // anything is open.
 //
@@ -27,10 +27,11 @@
 //
 // Making routes (the page or content widget is handed over; the navigator owns it):
 //
-//   QVariant r = co_await nav->pushPage(new CustomerFormScreen(...));        // a page
-//   QVariant r = co_await nav->showDialog(content, {.maxWidth = 360});       // a dialog
-//   QVariant r = co_await nav->showSheet(content);                           // a sheet
-//   QVariant v = co_await nav->showMenu(entries, anchorRectInNavigator);     // a menu
+//   auto showing = nav->pushPage(new CustomerFormScreen(...));        // a page
+//   auto showing = nav->showDialog(content, {.maxWidth = 360});       // a dialog
+//   auto showing = nav->showSheet(content);                           // a sheet
+//   auto showing = nav->showMenu(entries, anchorRectInNavigator);     // a menu
+//   const QVariant result = co_await showing;
 //   nav->showProgress();                                   // not awaited; close it later
 //   or, for full control: nav->push(std::make_unique<DialogRoute>(content, options)).
 //

@@ -4,7 +4,7 @@
 // page and dialog, for 2200 milliseconds. Each call shows a badge of its own; badges shown
 // together lie on top of each other at the same place.
 //
-// The program calls the global showNoInternetBadge() (app/app_keys.h), which finds the
+// The program calls the global showNoInternetBadge() (ui/app_keys.h), which finds the
 // application-wide navigator; this one takes the overlay directly.
 class QWidget;
 

@@ -2,8 +2,9 @@
 // Date, date-range and time pickers, shown as dialogs of the navigator (never windows of their
 // own). Each answers the picked value, or nothing when it is cancelled or dismissed.
 //
-//   auto day = co_await ui::showDatePicker(*nav, {.initial = d, .first = QDate(2000, 1, 1),
-//                                                 .last = QDate(2100, 1, 1)});
+//   auto picking = ui::showDatePicker(*nav, {.initial = d, .first = QDate(2000, 1, 1),
+//                                            .last = QDate(2100, 1, 1)});
+//   const std::optional<QDate> day = co_await picking;
 //   if (!self) co_return;         // the page closed meanwhile
 //   if (day) ...
 //

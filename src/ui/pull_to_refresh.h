@@ -4,7 +4,7 @@
 // edge; once pulled far enough the refresh runs, with a spinner in the indicator until it
 // completes.
 //
-//   new ui::PullToRefresh(listView, [this]() -> QCoro::Task<> { co_await load(); });
+//   new ui::PullToRefresh(listView, [this] { return load(); });   // the task load() makes
 //
 // Tests trigger it with refresh() (or by sending wheel events to the viewport).
 #include <QObject>

@@ -28,7 +28,9 @@ namespace ui {
 //
 //   ui::LoadState<Json> state_{[this] { rebuild(); }};
 //   state_.beginLoading();
-//   try { auto rows = co_await ApiService::fetchItems(); if (!self) co_return;
+//   try { auto loading = ApiService::fetchItems();
+//         Json rows = co_await loading;
+//         if (!self) co_return;
 //         state_.applyLoadedData(std::move(rows)); }
 //   catch (const std::exception& e) { if (self) state_.failLoading(e); }
 template <typename T>

@@ -15,17 +15,21 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
 
-#include "app/app_actions.h"
-#include "app/app_keys.h"
 #include "core/build_config.h"
 #include "platform/window_controller.h"
 #include "theme/app_style.h"
+#include "ui/app_actions.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
 
 namespace {
+
+// The title bar's snack bars stay three seconds.
+constexpr int kSnackMs = 3000;
 
 const QColor kBarColour = QColor::fromRgba(0xFF111827);
 
@@ -366,17 +370,15 @@ void CustomTitleBar::onHelpSelected(const QString& value) {
   if (value == QLatin1String("shortcuts")) {
     if (appNavigatorKey.currentState() && appActions().showShortcuts) appActions().showShortcuts();
   } else if (value == QLatin1String("docs")) {
-    showSnack(QStringLiteral("Documentation will open soon"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Documentation will open soon"), {.durationMs = kSnackMs});
   } else if (value == QLatin1String("support")) {
-    showSnack(QStringLiteral("Email: ") + QString::fromLatin1(build_config::kSupportEmail));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Email: ") + QString::fromLatin1(build_config::kSupportEmail), {.durationMs = kSnackMs});
   } else if (value == QLatin1String("whatsapp")) {
-    showSnack(QStringLiteral("WhatsApp: +92 XXX XXXXXXX"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("WhatsApp: +92 XXX XXXXXXX"), {.durationMs = kSnackMs});
   } else if (value == QLatin1String("updates")) {
     checkForUpdates();
   }
 }
-
-void CustomTitleBar::showSnack(const QString& text) { showAppSnackBar(text, 3000); }
 
 QCoro::Task<> CustomTitleBar::checkForUpdates() {
   ui::Navigator* nav = appNavigatorKey.currentState();
@@ -410,8 +412,8 @@ QCoro::Task<> CustomTitleBar::checkForUpdates() {
     } catch (...) {
     }
     if (!self) co_return;
-    self->showSnack(QStringLiteral("You are on the latest version (v") + version +
-                    QStringLiteral(")"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("You are on the latest version (v") + version + QStringLiteral(")"),
+               {.durationMs = kSnackMs});
     co_return;
   }
   try {

@@ -55,7 +55,6 @@ private:
   void toggleMaximize();
   QCoro::Task<> showHelpMenu();
   void onHelpSelected(const QString& value);
-  void showSnack(const QString& text);
   QCoro::Task<> checkForUpdates();
   QCoro::Task<> showAbout();
   void updateMaximizeGlyph();

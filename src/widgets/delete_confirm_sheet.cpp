@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
@@ -170,8 +170,7 @@ QString deleteConfirmMessage(const DeleteConfirmOptions& options) {
 }
 
 QCoro::Task<bool> showDeleteConfirmSheet(QWidget* context, DeleteConfirmOptions options) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
   ui::SheetOptions sheet;
   sheet.background = Qt::white;

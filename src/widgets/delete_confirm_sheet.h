@@ -4,11 +4,13 @@
 // deletes nothing itself.
 //
 //   // a rental: the default title and message
-//   if (!co_await showDeleteConfirmSheet(this, {.rentalNumber = number})) co_return;
+//   auto asking = showDeleteConfirmSheet(this, {.rentalNumber = number});
 //   // a customer or an item: texts of its own
-//   if (!co_await showDeleteConfirmSheet(this, {.title = QStringLiteral("Delete Customer?"),
+//   auto asking = showDeleteConfirmSheet(this, {.title = QStringLiteral("Delete Customer?"),
 //                                               .itemName = name,
-//                                               .message = text})) co_return;
+//                                               .message = text});
+//   const bool confirmed = co_await asking;
+//   if (!confirmed) co_return;
 //
 // Parts, by objectName: "deleteConfirmSheet", "deleteConfirmTitle", "deleteConfirmMessage",
 // "deleteConfirmWarning", "deleteConfirmCancel", "deleteConfirmDelete".

@@ -13,13 +13,13 @@
 #include <exception>
 #include <optional>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "platform/haptics.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -251,8 +251,7 @@ private:
 }  // namespace
 
 QCoro::Task<bool> PinDialog::show(QWidget* context, QString message, QString title) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
   ui::DialogOptions options;
   options.barrierDismissible = false;

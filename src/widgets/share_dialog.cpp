@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"

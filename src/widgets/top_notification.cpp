@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_keys.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"
@@ -220,8 +220,7 @@ QColor notificationColor(NotificationType type) {
 
 void showTopNotification(QWidget* context, const QString& message, const QString& title,
                          TopNotificationTiming timing) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav || !nav->overlay()) return;
   ui::Overlay* overlay = nav->overlay();
 

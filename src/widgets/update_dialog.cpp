@@ -11,11 +11,11 @@
 #include <exception>
 #include <qcoro/qcorotimer.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "platform/process_launcher.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/symbols.h"
 #include "ui/navigator.h"

@@ -21,8 +21,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/app_actions.h"
 #include "services/update_service.h"
+#include "ui/app_actions.h"
 
 namespace ui {
 class Navigator;

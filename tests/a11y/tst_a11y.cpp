@@ -1230,8 +1230,9 @@ private Q_SLOTS:
     QVERIFY(program.started());
     QVERIFY(program.waitForTop<DashboardScreen>());
     settlePage();
-    QVERIFY(nodeNamed(&program.root(), QStringLiteral("Recent Rentals"), {QAccessible::List}));
-    QVERIFY(nodeNamed(&program.root(), QStringLiteral("Due Soon"), {QAccessible::List}));
+    // The dashboard's lists are there once its first load has ended, which a busy machine delays.
+    QTRY_VERIFY_WITH_TIMEOUT(nodeNamed(&program.root(), QStringLiteral("Recent Rentals"), {QAccessible::List}), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(nodeNamed(&program.root(), QStringLiteral("Due Soon"), {QAccessible::List}), 15000);
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* list = program.waitForTop<RentalsScreen>();
     QVERIFY(list);

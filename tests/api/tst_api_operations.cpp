@@ -39,6 +39,20 @@ QCoro::Task<Json> asJson(QCoro::Task<QByteArray> task) {
   const QByteArray bytes = co_await task;
   co_return Json(bytes.toHex().toStdString());
 }
+// A list read as records: the list it came from, each record decoded from its own text.
+QCoro::Task<Json> asJson(QCoro::Task<Records> task) {
+  const Records records = co_await task;
+  Json list = Json::array();
+  for (size_t i = 0; i < records->size(); ++i) list.push_back(records->json(i));
+  co_return list;
+}
+// An object read with its lists as records: asked for none, the whole object.
+QCoro::Task<Json> asJson(QCoro::Task<record_set::ObjectReply> task) {
+  record_set::ObjectReply reply = co_await task;
+  co_return std::move(reply.rest);
+}
+// The fields a list read keeps in the tests: the id alone (the records keep their own text).
+RecordFields idOnly() { return {RecordField("id")}; }
 
 // The reply body of every refusal.
 const QByteArray kRefusalBody = R"({"message":"Server says no","errors":{"name":["Name is bad"]}})";
@@ -164,9 +178,9 @@ const Cases& cases() {
              R"("description":"Bosch 13mm"})",
              201, Kind::Object, "Failed to create item");
     addDelete(c, "deleteItem", [] { return asJson(A::deleteItem(5)); }, "/api/items/5", "Name is bad");
-    addRead(c, "fetchItemTransactions", [] { return A::fetchItemTransactions(5); }, "/api/items/5/transactions",
+    addRead(c, "fetchItemTransactions", [] { return asJson(A::fetchItemTransactions(5, {})); }, "/api/items/5/transactions",
             Kind::Object, "Failed to load item transactions");
-    addRead(c, "fetchItemCategories", [] { return A::fetchItemCategories(); }, "/api/item-categories", Kind::Array,
+    addRead(c, "fetchItemCategories", [] { return asJson(A::fetchItemCategories(idOnly())); }, "/api/item-categories", Kind::Array,
             "Failed to load item categories");
     addWrite(c, "storeItemCategory", [none] { return A::storeItemCategory("Power tools", none); }, "POST",
              "/api/item-categories", R"({"name":"Power tools","description":null})", 201, Kind::Object,
@@ -179,6 +193,8 @@ const Cases& cases() {
               "Failed to delete item category");
     addRead(c, "fetchLocations", [] { return A::fetchLocations(); }, "/api/locations", Kind::Array,
             "Failed to load locations");
+    addRead(c, "fetchLocations as records", [] { return asJson(A::fetchLocations(idOnly())); }, "/api/locations", Kind::Array,
+            "Failed to load locations");
     addWrite(c, "createLocation", [] { return A::createLocation("Main store", "Mall Road", true); }, "POST",
              "/api/locations", R"({"name":"Main store","address":"Mall Road","is_active":true})", 201, Kind::Object,
              "Failed to create location");
@@ -187,7 +203,7 @@ const Cases& cases() {
              "Failed to update location");
     addDelete(c, "deleteLocation", [] { return asJson(A::deleteLocation(3)); }, "/api/locations/3",
               "Failed to delete location");
-    addRead(c, "fetchStockTransfers", [] { return A::fetchStockTransfers(); }, "/api/stock-transfers", Kind::Array,
+    addRead(c, "fetchStockTransfers", [] { return asJson(A::fetchStockTransfers(idOnly())); }, "/api/stock-transfers", Kind::Array,
             "Failed to load stock transfers");
     addWrite(c, "storeStockTransfer", [none] { return A::storeStockTransfer(5, 1, 3, 2, "2024-03-05", none); },
              "POST", "/api/stock-transfers",
@@ -196,7 +212,7 @@ const Cases& cases() {
              201, Kind::Object, "Failed to store stock transfer");
     addDelete(c, "deleteStockTransfer", [] { return asJson(A::deleteStockTransfer(9)); }, "/api/stock-transfers/9",
               "Failed to delete stock transfer");
-    addRead(c, "fetchPurchases", [] { return A::fetchPurchases(); }, "/api/purchases", Kind::Array,
+    addRead(c, "fetchPurchases", [] { return asJson(A::fetchPurchases(idOnly())); }, "/api/purchases", Kind::Array,
             "Failed to load purchases");
     addWrite(c, "storePurchase", [none] {
                return A::storePurchase("2024-03-05", 1, none, none, 5000, 0, 250.75, "cash", none,
@@ -210,6 +226,8 @@ const Cases& cases() {
     addDelete(c, "deletePurchase", [] { return asJson(A::deletePurchase(6)); }, "/api/purchases/6",
               "Failed to delete purchase");
     addRead(c, "fetchSuppliers", [] { return A::fetchSuppliers(); }, "/api/suppliers", Kind::Array,
+            "Failed to load suppliers");
+    addRead(c, "fetchSuppliers as records", [] { return asJson(A::fetchSuppliers(idOnly())); }, "/api/suppliers", Kind::Array,
             "Failed to load suppliers");
     addWrite(c, "storeSupplier with only a name",
              [none] { return A::storeSupplier("Hamid Traders", none, none, none, none, none, none); }, "POST",
@@ -228,7 +246,7 @@ const Cases& cases() {
              200, Kind::Object, "Failed to update supplier");
     addDelete(c, "deleteSupplier", [] { return asJson(A::deleteSupplier(8)); }, "/api/suppliers/8",
               "Failed to delete supplier");
-    addRead(c, "fetchMaintenanceLogs", [] { return A::fetchMaintenanceLogs(); }, "/api/maintenance-logs",
+    addRead(c, "fetchMaintenanceLogs", [] { return asJson(A::fetchMaintenanceLogs(idOnly())); }, "/api/maintenance-logs",
             Kind::Array, "Failed to load maintenance logs");
     addWrite(c, "storeMaintenanceLog",
              [] { return A::storeMaintenanceLog(5, "2024-03-05", 800, QStringLiteral("New brushes")); }, "POST",
@@ -244,6 +262,8 @@ const Cases& cases() {
     // Finance and reports.
     addRead(c, "fetchPartners", [] { return A::fetchPartners(); }, "/api/partners", Kind::Array,
             "Failed to load partners");
+    addRead(c, "fetchPartners as records", [] { return asJson(A::fetchPartners(idOnly())); }, "/api/partners", Kind::Array,
+            "Failed to load partners");
     addWrite(c, "createPartner", [] { return A::createPartner("Usman", "0300", "Lahore", 40); }, "POST",
              "/api/partners", R"({"name":"Usman","phone":"0300","profit_percent":40.0,"address":"Lahore"})", 201,
              Kind::Object, "Failed to create partner");
@@ -252,12 +272,12 @@ const Cases& cases() {
              Kind::Object, "Failed to update partner");
     addDelete(c, "deletePartner", [] { return asJson(A::deletePartner(2)); }, "/api/partners/2",
               "Failed to delete partner");
-    addRead(c, "fetchPartnerPayments", [] { return A::fetchPartnerPayments(); }, "/api/partner-payments",
+    addRead(c, "fetchPartnerPayments", [] { return asJson(A::fetchPartnerPayments(idOnly())); }, "/api/partner-payments",
             Kind::Array, "Failed to load partner payments");
     addWrite(c, "createPartnerPayment with empty notes", [] { return A::createPartnerPayment(2, 10000, ""); },
              "POST", "/api/partner-payments", R"({"partner_id":2,"amount":10000.0,"notes":""})", 201, Kind::Object,
              "Failed to record partner payment");
-    addRead(c, "fetchCapitalTransactions", [] { return A::fetchCapitalTransactions(2); },
+    addRead(c, "fetchCapitalTransactions", [] { return asJson(A::fetchCapitalTransactions(2, idOnly())); },
             "/api/partners/2/capital-transactions", Kind::Array, "Failed to load capital transactions");
     addWrite(c, "storeCapitalTransaction",
              [none] { return A::storeCapitalTransaction(2, "investment", 50000, "2024-03-05", none); }, "POST",
@@ -359,7 +379,7 @@ const Cases& cases() {
              R"("receipt_header":"Kestrel","receipt_footer":null,"receipt_terms":null,"show_logo_on_receipt":false,)"
              R"("show_qr_on_receipt":true,"thermal_font_size":"12","print_padding":"4","a4_margin":"wide"})",
              200, Kind::Object, "Failed to save print settings");
-    addRead(c, "fetchUsers", [] { return A::fetchUsers(); }, "/api/users", Kind::Array, "Failed to load users");
+    addRead(c, "fetchUsers", [] { return asJson(A::fetchUsers(idOnly())); }, "/api/users", Kind::Array, "Failed to load users");
     addWrite(c, "storeUser", [] { return A::storeUser("Sana", "sana@k.pk", "secret12"); }, "POST", "/api/users",
              R"({"name":"Sana","email":"sana@k.pk","password":"secret12"})", 201, Kind::Object,
              "Failed to create user");
@@ -371,7 +391,7 @@ const Cases& cases() {
              R"({"name":"Sana","email":"sana@k.pk","password":"newpass1"})", 200, Kind::Object,
              "Failed to update user");
     addDelete(c, "deleteUser", [] { return asJson(A::deleteUser(5)); }, "/api/users/5", "Failed to delete user");
-    addRead(c, "fetchRecycleBin", [] { return A::fetchRecycleBin("items"); }, "/api/recycle-bin/items", Kind::Array,
+    addRead(c, "fetchRecycleBin", [] { return asJson(A::fetchRecycleBin("items", idOnly())); }, "/api/recycle-bin/items", Kind::Array,
             "Failed to load recycle bin");
     c.push_back({"restoreRecycleBin", {[] { return asJson(A::restoreRecycleBin("rentals", 9)); }, "POST",
                                        "/api/recycle-bin/rentals/9/restore", HeaderSet::Bearer, {}, 200,

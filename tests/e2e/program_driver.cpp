@@ -7,12 +7,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/app_keys.h"
 #include "app/program_startup.h"
 #include "app/startup.h"
 #include "core/app_error.h"
 #include "services/api_service.h"
 #include "services/sync_manager.h"
+#include "ui/app_keys.h"
 #include "ui/messenger.h"
 
 namespace e2e {

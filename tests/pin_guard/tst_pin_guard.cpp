@@ -10,10 +10,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/app_actions.h"
 #include "core/app_config.h"
 #include "platform/haptics.h"
-#include "app/pin_helper.h"
+#include "ui/app_actions.h"
 #include "support/app_fixture.h"
 #include "support/log_capture.h"
 #include "support/fake_shop_server.h"
@@ -22,6 +21,7 @@
 #include "ui/navigator.h"
 #include "ui/spinner.h"
 #include "widgets/pin_dialog.h"
+#include "widgets/pin_helper.h"
 
 using test_support::AppFixture;
 using test_support::FakeShopServer;

@@ -1,6 +1,5 @@
 // The rentals report page: what it shows at opening, the chips, the load flow online, offline,
 // without a token and after a failed first read, and the shared rentals list it follows.
-#include "app/app_keys.h"
 #include "ui/messenger.h"
 #include <QAbstractButton>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "services/rental_list.h"
 #include "store/sync_fixture.h"
 #include "support/app_fixture.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/state_views.h"
 
@@ -158,6 +158,23 @@ private Q_SLOTS:
       }
     }
     f.shop.install(f.server);
+  }
+
+  // A session whose token is empty is no session: online, the page reads the list once, as
+  // without a token, and does not read it again after a sync pass.
+  void anEmptyTokenIsNoSession() {
+    auto account = f.newCase();
+    seed(account.tenantId);
+    account.token.clear();
+    f.signIn(account);
+    settle();
+    const qsizetype before = f.requestsTo("/rentals").size();
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
+    QCOMPARE(page->findChild<ui::ErrorView*>(QStringLiteral("reportError"))->text(),
+             QStringLiteral("Error: Failed to load rentals: Unauthenticated."));
   }
 
   // A report that opens while the shared list holds this session's rentals starts from those and

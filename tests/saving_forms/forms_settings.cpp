@@ -234,9 +234,9 @@ void editMember(Row& r) {
   if (!signsIn(r, member.email, r.filled ? QStringLiteral("n3w-secret") : QStringLiteral("secret123"))) {
     fail(QStringLiteral("the member's password is not the one expected"));
   }
-  const Json users = store_test::run(ApiService::fetchUsers());
+  const Records users = store_test::run(ApiService::fetchUsers({RecordField("id"), RecordField("name")}));
   bool renamed = false;
-  for (const Json& u : users) renamed = renamed || (json_read::readId(u, "id") == member.userId && json_read::textOf(u, "name") == sample("name"));
+  for (size_t i = 0; i < users->size(); ++i) renamed = renamed || (users->id(i, 0) == member.userId && users->text(i, 1) == sample("name"));
   if (!renamed) fail(QStringLiteral("the shop does not hold the member's new name"));
 }
 

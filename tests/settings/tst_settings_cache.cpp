@@ -9,9 +9,9 @@
 #include "support/log_capture.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
-#include "app/pin_helper.h"
 #include "screens/settings/settings_list_logic.h"
 #include "support/fake_shop_server.h"
+#include "widgets/pin_helper.h"
 
 using namespace test_support;
 

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/pin_helper.h"
 #include "screens/settings/print_settings_screen.h"
 #include "screens/settings/security_pin_settings_screen.h"
 #include "settings_pages/pages_fixture.h"
 #include "ui/state_views.h"
+#include "widgets/pin_helper.h"
 #include "widgets/settings/settings_action_bar.h"
 #include "widgets/settings/settings_card.h"
 #include "widgets/settings/settings_dropdown_row.h"

@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 
-#include "app/app_actions.h"
-#include "app/app_keys.h"
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "core/startup_gate.h"
@@ -21,6 +19,8 @@
 #include "support/app_fixture.h"
 #include "support/test_env.h"
 #include "theme/theme_service.h"
+#include "ui/app_actions.h"
+#include "ui/app_keys.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "widgets/custom_title_bar.h"

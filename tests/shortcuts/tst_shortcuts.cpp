@@ -15,13 +15,13 @@
 #include <chrono>
 #include <qcoro/qcorotimer.h>
 
-#include "app/app_actions.h"
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "app/app_shortcuts.h"
 #include "screens/screen_factory.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
+#include "ui/app_actions.h"
+#include "ui/app_keys.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "widgets/custom_title_bar.h"

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "support/app_fixture.h"
 #include "tst_ui.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"
 

@@ -21,7 +21,6 @@
 #include <exception>
 #include <optional>
 
-#include "app/app_actions.h"
 #include "app/startup.h"
 #include "core/app_config.h"
 #include "core/app_error.h"
@@ -34,6 +33,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
+#include "ui/app_actions.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "widgets/custom_title_bar.h"

@@ -12,11 +12,11 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "platform/modules.h"
 #include "platform/widgets/camera_module.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 
 namespace {

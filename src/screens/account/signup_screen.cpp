@@ -10,15 +10,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "screens/account/auth_form_parts.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
 
@@ -270,7 +271,7 @@ QCoro::Task<> SignupScreen::signup() {
       co_await saving;
       if (!self) co_return;
       // Through the application's messenger, so that it stays over the page that follows.
-      showAppSnackBar(QStringLiteral("Account created successfully!"), 4000, QColor::fromRgba(0xFF388E3C));
+      ui::notify(ui::Notice::Success, QStringLiteral("Account created successfully!"), {.background = colours::materialGreen700});
       ui::Navigator::closeRouteOf(this, true);
     }
   } catch (const std::exception& e) {

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -21,11 +20,13 @@
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
@@ -581,8 +582,7 @@ QCoro::Task<> CustomerDetailScreen::load() {
 
 QCoro::Task<> CustomerDetailScreen::openEdit() {
   QPointer<CustomerDetailScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(screens::customerFormScreen(shownCustomer()));
   co_await pushing;
@@ -598,6 +598,5 @@ QCoro::Task<> CustomerDetailScreen::handleReceivePayment() {
   const CustomerPaymentAnswer answer = co_await asking;
   if (!answer.confirmed || !self) co_return;
   // The server takes payments only on a rental: nothing is sent or kept, and the ledger stays.
-  showAppSnackBar(QStringLiteral("Payment not recorded: customer payments are taken on a rental"), 4000,
-                  QColor::fromRgba(0xFFF57C00));
+  ui::notify(ui::Notice::Warning, QStringLiteral("Payment not recorded: customer payments are taken on a rental"));
 }

@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -23,10 +22,12 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
+#include "ui/app_keys.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -380,8 +381,7 @@ QCoro::Task<> CustomerFormScreen::lookupCnic(QString text) {
   if (!found.is_object()) co_return;
   if (customer_ && json_read::member(found, "id") == json_read::member(*customer_, "id")) co_return;
 
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto* box = new QWidget();
   box->setObjectName(QStringLiteral("existingCustomerDialog"));
@@ -449,8 +449,7 @@ void CustomerFormScreen::openLoaded(const Json& found) {
 
 QCoro::Task<> CustomerFormScreen::pickExpiry() {
   QPointer<CustomerFormScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   const QDateTime now = Clock::instance().now();
   ui::DatePickerOptions options;
@@ -467,7 +466,7 @@ QCoro::Task<> CustomerFormScreen::save() {
   QPointer<CustomerFormScreen> self(this);
   if (saving_) co_return;
   if (name_->text().trimmed().isEmpty()) {
-    showAppSnackBar(QStringLiteral("Name is required"), 4000, colours::materialRed600);
+    ui::notify(ui::Notice::Error, QStringLiteral("Name is required"), {.background = colours::materialRed600});
     co_return;
   }
   saving_ = true;
@@ -484,20 +483,20 @@ QCoro::Task<> CustomerFormScreen::save() {
     if (!customer_) {
       auto creating = CustomersRepository::create(name, phone, email, cnic, expiry, address);
       co_await creating;
-      showAppSnackBar(QStringLiteral("Customer created"), 4000, colours::materialGreen700);
+      ui::notify(ui::Notice::Success, QStringLiteral("Customer created"), {.background = colours::materialGreen700});
     } else {
       const std::optional<long long> id = json_read::readId(*customer_, "id");
       if (!id) throw AppError(QStringLiteral("This customer has no server id and cannot be updated"));
       auto updating = CustomersRepository::updateFromForm(*id, name, phone, email, cnic, expiry, address);
       co_await updating;
-      showAppSnackBar(QStringLiteral("Customer updated"), 4000, colours::materialGreen700);
+      ui::notify(ui::Notice::Success, QStringLiteral("Customer updated"), {.background = colours::materialGreen700});
     }
     if (self) ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     failure = userText(e);
   }
   if (!self) co_return;
-  if (failure) showAppSnackBar(*failure, 4000, colours::materialRed600);
+  if (failure) ui::notify(ui::Notice::Error, *failure, {.background = colours::materialRed600});
   saving_ = false;
   updateBusy();
 }

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/formats.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -36,8 +36,7 @@ QString customerPaymentOnRentalNote() {
 
 QCoro::Task<CustomerPaymentAnswer> showCustomerPaymentDialog(QWidget* context,
                                                              CustomerPaymentDialogOptions options) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return CustomerPaymentAnswer{};
 
   const bool receive = options.balance > 0;

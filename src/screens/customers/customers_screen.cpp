@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -31,9 +30,10 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/customer_changes.h"
-#include "app/pin_helper.h"
+#include "ui/app_keys.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/field_icons.h"
 #include "ui/floating_room.h"
 #include "ui/list_view.h"
@@ -41,6 +41,7 @@
 #include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
@@ -48,6 +49,7 @@
 #include "screens/customers/customer_payment_dialog.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "widgets/item_view_actions.h"
+#include "widgets/pin_helper.h"
 #include "widgets/top_notification.h"
 
 namespace customers_ui {
@@ -359,15 +361,6 @@ public:
 }  // namespace customers_ui
 
 using namespace customers_ui;
-
-namespace {
-
-ui::Navigator* navigatorFor(QWidget* page) {
-  if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
-  return appNavigatorKey.currentState();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -817,7 +810,7 @@ QCoro::Task<> CustomersScreen::loadCustomers() {
 
 QCoro::Task<> CustomersScreen::openForm(std::optional<Json> customer) {
   QPointer<CustomersScreen> self(this);
-  ui::Navigator* nav = navigatorFor(this);
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(screens::customerFormScreen(customer));
   const QVariant result = co_await pushing;
@@ -832,7 +825,7 @@ QCoro::Task<> CustomersScreen::openCustomerDetail(Json customer) {
   QPointer<CustomersScreen> self(this);
   const std::optional<long long> id = json_read::readId(customer, "id");
   if (!id) co_return;
-  ui::Navigator* nav = navigatorFor(this);
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   screens::CustomerDetailScreenArgs args;
   args.customerId = *id;
@@ -865,7 +858,7 @@ QCoro::Task<> CustomersScreen::handleDelete(Json customer) {
     auto deleting = ApiService::deleteCustomer(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Customer deleted"), 4000, QColor::fromRgba(0xFF388E3C));
+    ui::notify(ui::Notice::Success, QStringLiteral("Customer deleted"), {.background = colours::materialGreen700});
     CustomerChanges::instance().announce();
     co_return;
   } catch (const std::exception& e) {
@@ -901,11 +894,10 @@ QCoro::Task<> CustomersScreen::handleReceivePayment(Json customer, double balanc
   if (!answer.confirmed || !self) co_return;
   const double amount = typed_number::readAmount(answer.amountText).value;
   if (amount <= 0) {
-    showAppSnackBar(QStringLiteral("Enter valid amount"), 4000, QColor::fromRgba(0xFFE53935));
+    ui::notify(ui::Notice::Error, QStringLiteral("Enter valid amount"), {.background = colours::materialRed600});
     co_return;
   }
   // The server takes payments only on a rental: nothing is sent or kept here.
-  showAppSnackBar(QStringLiteral("Payment of Rs ") + formats::fmt(amount) +
-                      QStringLiteral(" not recorded: customer payments are taken on a rental"),
-                  4000, QColor::fromRgba(0xFFF57C00));
+  ui::notify(ui::Notice::Warning, QStringLiteral("Payment of Rs ") + formats::fmt(amount) +
+                                      QStringLiteral(" not recorded: customer payments are taken on a rental"));
 }

@@ -19,7 +19,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include "screens/dashboard/refused_changes_screen.h"
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/build_config.h"
 #include "core/json_read.h"
@@ -40,6 +39,7 @@
 #include "theme/theme_service.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 #include "ui/colours.h"
@@ -766,7 +766,7 @@ QCoro::Task<> DashboardScreen::refreshDashboard() {
     case LoadOutcome::Offline: text = QStringLiteral("Dashboard not refreshed: No Internet Connection"); break;
     case LoadOutcome::Failed: text = QStringLiteral("Dashboard not refreshed. Please try again."); break;
   }
-  if (ui::Messenger* m = scaffoldMessengerKey.currentState()) m->showSnackBar({.text = text, .durationMs = 1500});
+  ui::notify(ui::Notice::Plain, text, {.durationMs = 1500});
   state_.isRefreshing = false;
   redraw();
 }
@@ -811,9 +811,7 @@ QCoro::Task<> DashboardScreen::showNotifications() {
   }
 
   if (list.empty()) {
-    if (ui::Messenger* m = scaffoldMessengerKey.currentState()) {
-      m->showSnackBar({.text = QStringLiteral("No upcoming returns")});
-    }
+    ui::notify(ui::Notice::Plain, QStringLiteral("No upcoming returns"));
     co_return;
   }
   ui::Navigator* nav = ui::Navigator::of(this);
@@ -882,7 +880,6 @@ QCoro::Task<> DashboardScreen::logout() {
     n->replaceAll(std::make_unique<ui::PageRoute>(screens::loginScreen()));
   }
   if (tokenLeftInKeyring) {
-    showAppSnackBar(QStringLiteral("Signed out, but the stored sign-in could not be removed from the keyring"),
-                    6000, colours::materialRed600);
+    ui::notify(ui::Notice::Error, QStringLiteral("Signed out, but the stored sign-in could not be removed from the keyring"), {.background = colours::materialRed600, .durationMs = 6000});
   }
 }

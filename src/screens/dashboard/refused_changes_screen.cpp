@@ -9,21 +9,18 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/state_views.h"
 
 namespace {
-
-const QColor kGreen = QColor::fromRgba(0xFF059669);
-const QColor kOrange = QColor::fromRgba(0xFFF57C00);
-const QColor kRed = QColor::fromRgba(0xFFE53935);
 
 QString recordWord(const QString& entity) {
   if (entity == QLatin1String("items")) return QStringLiteral("item");
@@ -165,11 +162,11 @@ QCoro::Task<> RefusedChangesScreen::retry(qint64 entryId) {
   busy_ = false;
   stack_->setEnabled(true);
   if (failure) {
-    showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + *failure, {.background = colours::materialRed600});
   } else if (outcome == SyncManager::RetryOutcome::Accepted) {
-    showAppSnackBar(QStringLiteral("The server accepted the change"), 4000, kGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("The server accepted the change"), {.background = colours::emerald600});
   } else if (outcome == SyncManager::RetryOutcome::Waiting) {
-    showAppSnackBar(QStringLiteral("The change will be sent with the next sync"), 4000, kOrange);
+    ui::notify(ui::Notice::Warning, QStringLiteral("The change will be sent with the next sync"));
   }
   // Refused again: the sync pass has said so, and the change stays listed with the new message.
   auto reloading = load();
@@ -215,11 +212,11 @@ QCoro::Task<> RefusedChangesScreen::discard(qint64 entryId) {
   busy_ = false;
   stack_->setEnabled(true);
   if (failure) {
-    showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + *failure, {.background = colours::materialRed600});
   } else if (!problem.isEmpty()) {
-    showAppSnackBar(QStringLiteral("Change discarded; the %1 could not be read again: %2").arg(word, problem), 5000, kOrange);
+    ui::notify(ui::Notice::Warning, QStringLiteral("Change discarded; the %1 could not be read again: %2").arg(word, problem), {.durationMs = 5000});
   } else {
-    showAppSnackBar(QStringLiteral("Change discarded"), 4000, kGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("Change discarded"), {.background = colours::emerald600});
   }
   auto reloading = load();
   co_await reloading;
@@ -227,8 +224,7 @@ QCoro::Task<> RefusedChangesScreen::discard(qint64 entryId) {
 }
 
 QCoro::Task<> showRefusedChanges(QWidget* context) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new RefusedChangesScreen());
   co_await pushing;

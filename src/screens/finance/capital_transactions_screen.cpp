@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -32,6 +31,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
@@ -244,7 +244,7 @@ void CapitalTransactionsScreen::redraw() {
 QCoro::Task<> CapitalTransactionsScreen::openAddForm() {
   QPointer<CapitalTransactionsScreen> self(this);
   if (partners_.empty()) {
-    purchasing_ui::snackRed(QStringLiteral("No partners available"));
+    ui::notify(ui::Notice::Error, QStringLiteral("No partners available"));
     co_return;
   }
   ui::Navigator* nav = ui::Navigator::of(this);
@@ -422,21 +422,21 @@ QCoro::Task<> CapitalTransactionFormScreen::save() {
   if (saving_) co_return;
   const auto readAmount = partners::readCapitalAmount(amount_->text());
   if (const QString* message = std::get_if<QString>(&readAmount)) {
-    purchasing_ui::snackRed(*message);
+    ui::notify(ui::Notice::Error, *message);
     co_return;
   }
   const double amount = std::get<double>(readAmount);
   if (partner_->count() == 0) {
-    purchasing_ui::snackRed(QStringLiteral("No partners available"));
+    ui::notify(ui::Notice::Error, QStringLiteral("No partners available"));
     co_return;
   }
   if (partner_->currentIndex() < 0) {
-    purchasing_ui::snackRed(QStringLiteral("Choose a partner"));
+    ui::notify(ui::Notice::Error, QStringLiteral("Choose a partner"));
     co_return;
   }
   // A partner listed without an id is never booked as partner 0.
   if (!partner_->currentData().isValid()) {
-    purchasing_ui::snackRed(QStringLiteral("This partner has no id: choose another"));
+    ui::notify(ui::Notice::Error, QStringLiteral("This partner has no id: choose another"));
     co_return;
   }
   QPointer<CapitalTransactionFormScreen> self(this);
@@ -449,11 +449,11 @@ QCoro::Task<> CapitalTransactionFormScreen::save() {
                                                       std::move(note));
     co_await saving;
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Transaction saved"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Transaction saved"));
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }

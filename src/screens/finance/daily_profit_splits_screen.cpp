@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <variant>
 
-#include "app/app_keys.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/finance/finance_look.h"
@@ -30,6 +29,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/pull_to_refresh.h"
@@ -449,7 +449,7 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
   d.partner2 = partner2_->text();
   const auto checked = profit_split::check(d);
   if (const QString* message = std::get_if<QString>(&checked)) {
-    finance_look::showErrorSnack(*message);
+    ui::notify(ui::Notice::Error, *message);
     Q_EMIT saveFinished();
     co_return;
   }
@@ -462,7 +462,7 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
     auto saving = ApiService::storeDailyProfitSplit(v.date, v.income, v.expense, v.savingsPercent, v.partner1, v.partner2);
     co_await saving;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Saved"), 4000, colours::emerald500);
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
     Q_EMIT saveFinished();
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
@@ -471,7 +471,7 @@ QCoro::Task<> DailyProfitSplitFormScreen::save() {
     save_->setEnabled(true);
     save_->setText(QStringLiteral("Save"));
     ui::ButtonSpinner::of(save_)->setBusy(false);
-    finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
     Q_EMIT saveFinished();
   }
 }

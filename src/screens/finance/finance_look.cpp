@@ -8,7 +8,6 @@
 
 #include "ui/elided_label.h"
 
-#include "app/app_keys.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -133,8 +132,5 @@ QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, co
   co_return co_await asking;
 }
 
-void showErrorSnack(const QString& text) { showAppSnackBar(text, 4000, colours::red500); }
-
-void showSnack(const QString& text, const QColor& colour) { showAppSnackBar(text, 3000, colour); }
 
 }  // namespace finance_look

@@ -41,9 +41,5 @@ QLabel* fieldCaption(const QString& text, QWidget* parent);
 // counts as no. Parts: "deleteDialog", "deleteDialogCancel", "deleteDialogConfirm".
 QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, const QString& text);
 
-// A red snack bar through the application's messenger.
-void showErrorSnack(const QString& text);
-// A snack bar in the given colour through the application's messenger.
-void showSnack(const QString& text, const QColor& colour);
 
 }  // namespace finance_look

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <variant>
 
-#include "app/app_keys.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
@@ -19,9 +18,11 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -362,7 +363,7 @@ QCoro::Task<> LoaderIncomeFormScreen::save() {
   d.partnerSharing = sharing_->value();
   const auto checked = loader_income::check(d);
   if (const QString* message = std::get_if<QString>(&checked)) {
-    finance_look::showErrorSnack(*message);
+    ui::notify(ui::Notice::Error, *message);
     Q_EMIT saveFinished();
     co_return;
   }
@@ -390,14 +391,13 @@ QCoro::Task<> LoaderIncomeFormScreen::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
     Q_EMIT saveFinished();
   }
 }
 
 QCoro::Task<bool> showLoaderIncomeForm(QWidget* context, std::optional<Json> existing) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
   auto showing = nav->pushPage(new LoaderIncomeFormScreen(std::move(existing)));
   const QVariant result = co_await showing;

@@ -12,7 +12,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "screens/finance/finance_look.h"
@@ -26,6 +25,7 @@
 #include "ui/icons.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/state_views.h"
@@ -346,12 +346,12 @@ QCoro::Task<> LoaderIncomesScreen::deleteEntry(Json entry) {
     auto deleting = ApiService::deleteLoaderIncome(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Deleted"), 4000, colours::emerald500);
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     auto loading = load();
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }
 

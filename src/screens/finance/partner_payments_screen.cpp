@@ -11,7 +11,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -21,11 +20,13 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/elided_label.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
@@ -34,8 +35,6 @@
 
 
 namespace {
-
-void paymentSnack(const QString& text) { showAppSnackBar(text, 4000); }
 
 QWidget* summaryMini(const QString& icon, const QString& label, const QString& valueName, QLabel** value, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -312,8 +311,7 @@ void PartnerPaymentsScreen::redraw() {
 
 QCoro::Task<> PartnerPaymentsScreen::openNewPayment() {
   QPointer<PartnerPaymentsScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new PartnerPaymentFormScreen());
   co_await pushing;
@@ -415,7 +413,7 @@ QCoro::Task<> PartnerPaymentFormScreen::loadPartners() {
     partner_->setCurrentIndex(-1);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    paymentSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Error: ") + userText(e));
   }
   loading_ = false;
   body_->setCurrentIndex(1);
@@ -432,19 +430,19 @@ void PartnerPaymentFormScreen::setSaving(bool saving) {
 QCoro::Task<> PartnerPaymentFormScreen::save() {
   if (saving_) co_return;
   if (partner_->currentIndex() < 0 || amount_->text().isEmpty()) {
-    paymentSnack(QStringLiteral("Please select partner and enter amount"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Please select partner and enter amount"));
     co_return;
   }
   const auto readAmount = partners::readPaymentAmount(amount_->text());
   if (const QString* message = std::get_if<QString>(&readAmount)) {
-    paymentSnack(*message);
+    ui::notify(ui::Notice::Plain, *message);
     co_return;
   }
   const double amount = std::get<double>(readAmount);
   // A partner listed without an id is never paid as partner 0.
   const QVariant partnerId = partner_->currentData();
   if (!partnerId.isValid()) {
-    paymentSnack(QStringLiteral("This partner has no id: choose another"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("This partner has no id: choose another"));
     co_return;
   }
   QPointer<PartnerPaymentFormScreen> self(this);
@@ -453,11 +451,11 @@ QCoro::Task<> PartnerPaymentFormScreen::save() {
     auto saving = ApiService::createPartnerPayment(partnerId.toLongLong(), amount, notes_->text());
     co_await saving;
     if (!self) co_return;
-    paymentSnack(QStringLiteral("Payment recorded"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Payment recorded"));
     ui::closeCurrentRoute(this);
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    paymentSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -13,7 +13,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -22,6 +21,7 @@
 #include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
@@ -30,6 +30,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/spinner.h"
 #include "ui/painting.h"
 #include "ui/record_list.h"
@@ -37,14 +38,6 @@
 
 
 namespace {
-
-ui::Navigator* partnersNavigator(QWidget* page) {
-  if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
-  return appNavigatorKey.currentState();
-}
-
-// The snack bars of the partner pages are plain.
-void partnerSnack(const QString& text) { showAppSnackBar(text, 4000); }
 
 // One partner card: 300 pixels wide, a gap of 16 right of it and below it. Its height depends on
 // the rows it shows (phone, address on one or two lines).
@@ -412,7 +405,7 @@ void PartnersScreen::runAction(int row, int action) {
       // A partner without an id has no ledger to open; never partner 0's.
       const std::optional<long long> id = records->id(record, partners::PartnerId);
       if (!id) {
-        partnerSnack(QStringLiteral("This partner has no id"));
+        ui::notify(ui::Notice::Plain, QStringLiteral("This partner has no id"));
         return;
       }
       spawn(openPage(new CapitalTransactionsScreen(*id, partners::partnerShownName(*records, record))),
@@ -432,7 +425,7 @@ void PartnersScreen::runAction(int row, int action) {
 
 QCoro::Task<> PartnersScreen::openPage(QWidget* page) {
   QPointer<PartnersScreen> self(this);
-  ui::Navigator* nav = partnersNavigator(this);
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) {
     delete page;
     co_return;
@@ -460,12 +453,12 @@ QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
     auto deleting = ApiService::deletePartner(*id);
     co_await deleting;
     if (!self) co_return;
-    partnerSnack(QStringLiteral("Partner deleted"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Partner deleted"));
     auto loading = loadPartners();
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    partnerSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Error: ") + userText(e));
   }
 }
 
@@ -625,19 +618,19 @@ void PartnerFormScreen::setSaving(bool saving) {
 QCoro::Task<> PartnerFormScreen::save() {
   if (saving_) co_return;
   if (name_->text().isEmpty()) {
-    partnerSnack(QStringLiteral("Name is required"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Name is required"));
     co_return;
   }
   const auto readPercent = partners::readProfitPercent(profit_->text());
   if (const QString* message = std::get_if<QString>(&readPercent)) {
-    partnerSnack(*message);
+    ui::notify(ui::Notice::Plain, *message);
     co_return;
   }
   const double share = std::get<double>(readPercent);
   const std::optional<long long> editedId = partner_ ? json_read::readId(*partner_, "id") : std::nullopt;
   const RecordSet& others = partners_ ? *partners_ : *record_set::none();
   if (const auto problem = partners::profitTotalProblem(partners::othersProfitPercent(others, editedId), share)) {
-    partnerSnack(*problem);
+    ui::notify(ui::Notice::Plain, *problem);
     co_return;
   }
   QPointer<PartnerFormScreen> self(this);
@@ -649,17 +642,17 @@ QCoro::Task<> PartnerFormScreen::save() {
       auto updating = ApiService::updatePartner(*id, name_->text(), phone_->text(), address_->text(), share);
       co_await updating;
       if (!self) co_return;
-      partnerSnack(QStringLiteral("Partner updated"));
+      ui::notify(ui::Notice::Plain, QStringLiteral("Partner updated"));
     } else {
       auto saving = ApiService::createPartner(name_->text(), phone_->text(), address_->text(), share);
       co_await saving;
       if (!self) co_return;
-      partnerSnack(QStringLiteral("Partner created"));
+      ui::notify(ui::Notice::Plain, QStringLiteral("Partner created"));
     }
     ui::closeCurrentRoute(this);
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    partnerSnack(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/finance/finance_look.h"
@@ -24,6 +23,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/app_keys.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/floating_room.h"
@@ -31,6 +31,7 @@
 #include "ui/list_view.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -317,8 +318,7 @@ QWidget* boxedField(QWidget* field, QWidget* parent, const QString& prefix = {},
 }  // namespace
 
 QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
 
   auto* sheet = new QWidget();
@@ -481,7 +481,7 @@ QCoro::Task<bool> showSavingsEntrySheet(QWidget* context) {
         if (!guard) co_return;
         ui::Navigator::closeRouteOf(guard, true);
       } catch (const std::exception& failure) {
-        finance_look::showErrorSnack(QStringLiteral("Error: ") + userText(failure));
+        ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(failure));
         if (!guard) co_return;
         *sending = false;
         save->setEnabled(true);

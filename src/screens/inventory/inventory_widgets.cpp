@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "screens/inventory/inventory_logic.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
@@ -18,13 +18,6 @@
 #include "ui/screen_helpers.h"
 
 namespace inventory_ui {
-
-namespace {
-ui::Navigator* inventoryNavigator(QWidget* context) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  return nav ? nav : appNavigatorKey.currentState();
-}
-}  // namespace
 
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts) {
   ui::ConfirmDialogOptions options;
@@ -123,7 +116,7 @@ void DateBox::paintEvent(QPaintEvent*) {
 
 QCoro::Task<> pickDateInto(DateBox* box) {
   QPointer<DateBox> self(box);
-  ui::Navigator* nav = inventoryNavigator(box);
+  ui::Navigator* nav = ui::navigatorFor(box);
   if (!nav) co_return;
   ui::DatePickerOptions options;
   options.initial = box->date();

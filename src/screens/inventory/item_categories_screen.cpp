@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -21,10 +20,12 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
@@ -262,8 +263,7 @@ QCoro::Task<> ItemCategoriesScreen::load() {
 
 QCoro::Task<> ItemCategoriesScreen::openForm(std::optional<Json> existing) {
   QPointer<ItemCategoriesScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new ItemCategoryFormScreen(std::move(existing)));
   const QVariant result = co_await pushing;
@@ -285,10 +285,10 @@ QCoro::Task<> ItemCategoriesScreen::deleteCategory(Json category) {
     auto deleting = ApiService::deleteItemCategory(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Deleted"), 4000, QColor::fromRgba(0xFF10B981));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     spawn(load(), QStringLiteral("categories load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }
 }
 
@@ -365,7 +365,7 @@ QCoro::Task<> ItemCategoryFormScreen::save() {
   if (saving_) co_return;
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) {
-    showAppSnackBar(QStringLiteral("Name required"), 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, QStringLiteral("Name required"), {.background = colours::materialRed500});
     co_return;
   }
   saving_ = true;
@@ -383,12 +383,12 @@ QCoro::Task<> ItemCategoryFormScreen::save() {
       co_await updating;
     }
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Saved"), 4000, QColor::fromRgba(0xFF10B981));
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
     saving_ = false;
     updateBusy();
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }
 }

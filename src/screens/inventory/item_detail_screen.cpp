@@ -10,7 +10,6 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -20,6 +19,7 @@
 #include "services/api_service.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
@@ -380,8 +380,7 @@ QCoro::Task<> ItemDetailScreen::load() {
 
 QCoro::Task<> ItemDetailScreen::openRental(long long rentalId) {
   QPointer<ItemDetailScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   screens::RentalDetailScreenArgs args;
   args.rentalId = rentalId;

@@ -12,7 +12,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -22,8 +21,11 @@
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 
@@ -183,7 +185,7 @@ QCoro::Task<> ItemFormScreen::save() {
   QPointer<ItemFormScreen> self(this);
   if (saving_) co_return;
   if (name_->text().isEmpty() || rent_->text().isEmpty() || quantity_->text().isEmpty()) {
-    showAppSnackBar(QStringLiteral("Please fill all required fields"), 4000);
+    ui::notify(ui::Notice::Plain, QStringLiteral("Please fill all required fields"));
     Q_EMIT saveFinished();
     co_return;
   }
@@ -204,8 +206,8 @@ QCoro::Task<> ItemFormScreen::save() {
       auto syncing = SyncManager::instance().syncNow();
       const bool synced = co_await syncing;
       if (!self) co_return;
-      if (synced) showAppSnackBar(QStringLiteral("Item created & synced ✓"), 4000, QColor::fromRgba(0xFF059669));
-      else showAppSnackBar(QStringLiteral("Item created (sync pending)"), 4000, QColor::fromRgba(0xFFF57C00));
+      if (synced) ui::notify(ui::Notice::Success, QStringLiteral("Item created & synced ✓"), {.background = colours::emerald600});
+      else ui::notify(ui::Notice::Warning, QStringLiteral("Item created (sync pending)"));
     } else {
       const std::optional<long long> id = json_read::readId(*item_, "id");
       if (!id) throw AppError(QStringLiteral("This item has no server id and cannot be updated"));
@@ -218,8 +220,8 @@ QCoro::Task<> ItemFormScreen::save() {
       // "sync pending" only while the edit can still go out: a refused one is a failure, and
       // the page keeps what was typed (the refused edit waits in the list of refused changes).
       if (edit.state == EditState::Refused) throw AppError(edit.refusal);
-      if (edit.state == EditState::Synced) showAppSnackBar(QStringLiteral("Item updated & synced ✓"), 4000, QColor::fromRgba(0xFF059669));
-      else showAppSnackBar(QStringLiteral("Item updated (sync pending)"), 4000, QColor::fromRgba(0xFFF57C00));
+      if (edit.state == EditState::Synced) ui::notify(ui::Notice::Success, QStringLiteral("Item updated & synced ✓"), {.background = colours::emerald600});
+      else ui::notify(ui::Notice::Warning, QStringLiteral("Item updated (sync pending)"));
     }
     if (!self) co_return;
     Q_EMIT saveFinished();
@@ -231,13 +233,12 @@ QCoro::Task<> ItemFormScreen::save() {
   if (!self) co_return;
   saving_ = false;
   updateBusy();
-  if (failure) showAppSnackBar(*failure, 4000);
+  if (failure) ui::notify(ui::Notice::Plain, *failure);
   Q_EMIT saveFinished();
 }
 
 QCoro::Task<bool> showItemFormSheet(QWidget* context, std::optional<Json> item) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
   auto pushing = nav->pushPage(new ItemFormScreen(std::move(item)));
   const QVariant result = co_await pushing;

@@ -19,8 +19,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/app_keys.h"
-#include "app/pin_helper.h"
+#include "ui/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/heap_trim.h"
@@ -34,6 +33,7 @@
 #include "services/rental_list.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/field_icons.h"
 #include "ui/floating_room.h"
 #include "ui/list_view.h"
@@ -41,11 +41,13 @@
 #include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "widgets/item_view_actions.h"
+#include "widgets/pin_helper.h"
 #include "widgets/top_notification.h"
 
 using inventory_logic::ItemRow;
@@ -274,11 +276,6 @@ private:
 }  // namespace items_ui
 
 namespace {
-
-ui::Navigator* itemsNavigator(QWidget* page) {
-  if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
-  return appNavigatorKey.currentState();
-}
 
 const char* const kItemsLoad = "[LIST] items load";
 
@@ -729,7 +726,7 @@ QCoro::Task<> ItemsScreen::openItemDetail(Json item) {
   QPointer<ItemsScreen> self(this);
   const std::optional<long long> id = json_read::readId(item, "id");
   if (!id) co_return;
-  ui::Navigator* nav = itemsNavigator(this);
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new ItemDetailScreen(*id));
   co_await pushing;
@@ -759,7 +756,7 @@ QCoro::Task<> ItemsScreen::handleDelete(Json item) {
     auto deleting = ApiService::deleteItem(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Item deleted"), 4000, QColor::fromRgba(0xFF388E3C));
+    ui::notify(ui::Notice::Success, QStringLiteral("Item deleted"), {.background = colours::materialGreen700});
     spawn(loadItems(), QString::fromLatin1(kItemsLoad));
     co_return;
   } catch (const std::exception& e) {

@@ -12,7 +12,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -21,10 +20,12 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
@@ -363,8 +364,7 @@ QCoro::Task<> LocationsScreen::loadLocations() {
 
 QCoro::Task<> LocationsScreen::createOrUpdateLocation(std::optional<long long> id, QString name, QString address, bool isActive) {
   QPointer<LocationsScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto showing = nav->showDialog(new LocationDialog(id, name, address, isActive), {.maxWidth = 440});
   const QVariant result = co_await showing;
@@ -386,7 +386,7 @@ QCoro::Task<> LocationsScreen::deleteLocation(long long id) {
     co_await deleting;
     if (self) spawn(loadLocations(), QStringLiteral("locations load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }
 }
 
@@ -460,7 +460,7 @@ QCoro::Task<> LocationDialog::save() {
     if (!self) co_return;
     saving_ = false;
     save_->setEnabled(true);
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000);
+    ui::notify(ui::Notice::Plain, QStringLiteral("Error: ") + userText(e));
     Q_EMIT saveFinished();
   }
 }

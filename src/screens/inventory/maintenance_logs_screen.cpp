@@ -13,7 +13,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -24,11 +23,13 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/elided_label.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
@@ -257,8 +258,7 @@ QCoro::Task<> MaintenanceLogsScreen::load() {
 
 QCoro::Task<> MaintenanceLogsScreen::openForm(std::optional<Json> existing) {
   QPointer<MaintenanceLogsScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new MaintenanceLogFormScreen(std::move(existing)));
   const QVariant result = co_await pushing;
@@ -279,10 +279,10 @@ QCoro::Task<> MaintenanceLogsScreen::deleteLog(std::optional<long long> id) {
     auto deleting = ApiService::deleteMaintenanceLog(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Deleted"), 4000, QColor::fromRgba(0xFF10B981));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     spawn(load(), QStringLiteral("maintenance logs load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }
 }
 
@@ -413,14 +413,14 @@ QCoro::Task<> MaintenanceLogFormScreen::save() {
   QPointer<MaintenanceLogFormScreen> self(this);
   if (saving_ || loading_) co_return;
   if (!chosenItem_) {
-    showAppSnackBar(QStringLiteral("Select an item"), 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, QStringLiteral("Select an item"), {.background = colours::materialRed500});
     Q_EMIT saveFinished();
     co_return;
   }
   // A cost that does not read as a plain number of 0 or more is refused rather than saved as 0.
   const std::variant<double, QString> readCost = inventory_logic::readCost(cost_->text());
   if (const QString* message = std::get_if<QString>(&readCost)) {
-    showAppSnackBar(*message, 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, *message, {.background = colours::materialRed500});
     Q_EMIT saveFinished();
     co_return;
   }
@@ -441,14 +441,14 @@ QCoro::Task<> MaintenanceLogFormScreen::save() {
       co_await updating;
     }
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Saved"), 4000, QColor::fromRgba(0xFF10B981));
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
     Q_EMIT saveFinished();
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
     saving_ = false;
     updateBusy();
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
     Q_EMIT saveFinished();
   }
 }

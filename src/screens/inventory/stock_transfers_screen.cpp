@@ -15,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -27,10 +26,12 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
@@ -294,8 +295,7 @@ QCoro::Task<> StockTransfersScreen::load() {
 
 QCoro::Task<> StockTransfersScreen::openForm() {
   QPointer<StockTransfersScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new StockTransferFormScreen());
   const QVariant result = co_await pushing;
@@ -316,10 +316,10 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) 
     auto deleting = ApiService::deleteStockTransfer(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Deleted"), 4000, QColor::fromRgba(0xFF10B981));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     spawn(load(), QStringLiteral("stock transfers load"));
   } catch (const std::exception& e) {
-    if (self) showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }
 }
 
@@ -494,7 +494,7 @@ QCoro::Task<> StockTransferFormScreen::save() {
   const auto fromId = transfer_cards::transferChoice(from_);
   const auto toId = transfer_cards::transferChoice(to_);
   if (const auto problem = inventory_logic::transferProblem(itemId, fromId, toId, quantity_->text())) {
-    showAppSnackBar(*problem, 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, *problem, {.background = colours::materialRed500});
     Q_EMIT saveFinished();
     co_return;
   }
@@ -507,14 +507,14 @@ QCoro::Task<> StockTransferFormScreen::save() {
                                                   note.isEmpty() ? std::nullopt : std::optional<QString>(note));
     co_await storing;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Transfer saved"), 4000, QColor::fromRgba(0xFF10B981));
+    ui::notify(ui::Notice::Success, QStringLiteral("Transfer saved"));
     Q_EMIT saveFinished();
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
     saving_ = false;
     updateBusy();
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, QColor::fromRgba(0xFFF44336));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
     Q_EMIT saveFinished();
   }
 }

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "repositories/items_repository.h"
@@ -27,6 +26,7 @@
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -899,8 +899,7 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
   QPointer<TilloraScreen> self(this);
   Json lines = posItems();
   if (lines.empty()) co_return;
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   screens::AddRentalScreenArgs args;
   args.posItems = std::move(lines);

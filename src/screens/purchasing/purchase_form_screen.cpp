@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -26,6 +25,7 @@
 #include "ui/icons.h"
 #include "ui/page_focus.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -469,41 +469,41 @@ QCoro::Task<> PurchaseFormScreen::save() {
   if (saving_) co_return;
   if (!locationId_) {
     // An entry whose record has no id is never sent as location 0.
-    purchasing_ui::snackRed(location_->currentIndex() >= 0 ? QStringLiteral("The chosen location has no id: choose another")
-                                                           : QStringLiteral("Select a location"));
+    ui::notify(ui::Notice::Error, location_->currentIndex() >= 0 ? QStringLiteral("The chosen location has no id: choose another")
+                                                                 : QStringLiteral("Select a location"));
     co_return;
   }
   if (lines_.empty()) {
-    purchasing_ui::snackRed(QStringLiteral("Add at least one item"));
+    ui::notify(ui::Notice::Error, QStringLiteral("Add at least one item"));
     co_return;
   }
   std::vector<purchasing::LineTexts> texts;
   for (const PurchaseLineBox* b : lines_) texts.push_back(b->texts());
   if (const auto problem = purchasing::lineProblem(texts)) {
-    purchasing_ui::snackRed(*problem);
+    ui::notify(ui::Notice::Error, *problem);
     co_return;
   }
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (!lines_[i]->itemId()) {
-      purchasing_ui::snackRed(QStringLiteral("Line %1: the chosen item has no id: choose another").arg(i + 1));
+      ui::notify(ui::Notice::Error, QStringLiteral("Line %1: the chosen item has no id: choose another").arg(i + 1));
       co_return;
     }
   }
   if (supplier_->currentData(kNoIdRole).toBool()) {
-    purchasing_ui::snackRed(QStringLiteral("The chosen supplier has no id: choose another"));
+    ui::notify(ui::Notice::Error, QStringLiteral("The chosen supplier has no id: choose another"));
     co_return;
   }
   for (const auto& [label, field] : {std::pair<QString, QLineEdit*>{QStringLiteral("Amount Paid"), paid_},
                                      {QStringLiteral("Discount"), discount_},
                                      {QStringLiteral("Tax"), tax_}}) {
     if (const auto problem = purchasing::amountProblem(label, field->text())) {
-      purchasing_ui::snackRed(*problem);
+      ui::notify(ui::Notice::Error, *problem);
       co_return;
     }
   }
   const purchasing::FormTotals figures = totals();
   if (const auto problem = purchasing::discountProblem(figures.subtotal, figures.discount, figures.tax)) {
-    purchasing_ui::snackRed(*problem);
+    ui::notify(ui::Notice::Error, *problem);
     co_return;
   }
   QPointer<PurchaseFormScreen> self(this);
@@ -520,11 +520,11 @@ QCoro::Task<> PurchaseFormScreen::save() {
                                             purchasing::trimmedOrNull(notes_->toPlainText()), std::move(lines));
     co_await saving;
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Saved"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
     setSaving(false);
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }

@@ -9,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -20,10 +19,12 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
+#include "ui/app_keys.h"
 #include "ui/confirm_dialog.h"
 #include "ui/floating_room.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
@@ -31,11 +32,6 @@
 
 
 namespace {
-
-ui::Navigator* purchasesNavigator(QWidget* page) {
-  if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
-  return appNavigatorKey.currentState();
-}
 
 // One purchase card: 128 pixels and a gap of 10 below it.
 constexpr int kCardHeight = 128;
@@ -269,18 +265,18 @@ QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long
     auto deleting = ApiService::deletePurchase(*id);
     co_await deleting;
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Deleted"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     auto reloading = load();
     co_await reloading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }
 
 QCoro::Task<> PurchasesScreen::openForm() {
   QPointer<PurchasesScreen> self(this);
-  ui::Navigator* nav = purchasesNavigator(this);
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto pushing = nav->pushPage(new PurchaseFormScreen());
   const QVariant result = co_await pushing;

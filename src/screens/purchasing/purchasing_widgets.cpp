@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
@@ -47,7 +46,5 @@ void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back) {
   back->setVisible(pushed);
 }
 
-void snackRed(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFFEF4444)); }
-void snackGreen(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(0xFF10B981)); }
 
 }  // namespace purchasing_ui

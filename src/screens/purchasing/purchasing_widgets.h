@@ -18,8 +18,5 @@ QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QStr
 // is the content of the main frame).
 void showBackOnlyWhenPushed(QWidget* page, QAbstractButton* back);
 
-// The red and green snack bars of these pages (4 seconds).
-void snackRed(const QString& text);
-void snackGreen(const QString& text);
 
 }  // namespace purchasing_ui

@@ -14,7 +14,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -22,6 +21,7 @@
 #include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/floating_room.h"
 #include "ui/app_bar.h"
@@ -30,6 +30,7 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
@@ -37,11 +38,6 @@
 
 
 namespace suppliers_grid {
-
-ui::Navigator* suppliersNavigator(QWidget* page) {
-  if (ui::Navigator* nav = ui::Navigator::of(page)) return nav;
-  return appNavigatorKey.currentState();
-}
 
 // A supplier card: 300 pixels wide, 16 apart both ways. From the top: the initial's tile and the
 // names (48), the phone and address rows when the card has them (18 each, 8 apart), a divider,
@@ -360,7 +356,7 @@ void SuppliersScreen::applySearch() {
 
 QCoro::Task<> SuppliersScreen::openForm(std::optional<Json> existing) {
   QPointer<SuppliersScreen> self(this);
-  ui::Navigator* nav = suppliers_grid::suppliersNavigator(this);
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   auto showing = nav->pushPage(new SupplierFormScreen(std::move(existing)));
   const QVariant result = co_await showing;
@@ -386,12 +382,12 @@ QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {
     auto deleting = ApiService::deleteSupplier(*id);
     co_await deleting;
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Deleted"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
     auto loading = load();
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }
 
@@ -511,7 +507,7 @@ QCoro::Task<> SupplierFormScreen::save() {
   if (saving_) co_return;
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) {
-    purchasing_ui::snackRed(QStringLiteral("Name is required"));
+    ui::notify(ui::Notice::Error, QStringLiteral("Name is required"));
     co_return;
   }
   QPointer<SupplierFormScreen> self(this);
@@ -537,7 +533,7 @@ QCoro::Task<> SupplierFormScreen::save() {
       co_await saving;
     }
     if (!self) co_return;
-    purchasing_ui::snackGreen(QStringLiteral("Saved"));
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -545,6 +541,6 @@ QCoro::Task<> SupplierFormScreen::save() {
     save_->setEnabled(true);
     save_->setText(label);
     spinner_->hide();
-    purchasing_ui::snackRed(QStringLiteral("Error: ") + userText(e));
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
   }
 }

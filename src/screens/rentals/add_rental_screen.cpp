@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
@@ -92,10 +91,6 @@ double AddRentalScreen::discount() const { return rental_form::fieldAmount(disco
 double AddRentalScreen::advance() const { return rental_form::fieldAmount(advance_->text()); }
 
 QDate AddRentalScreen::today() const { return Clock::instance().now().date(); }
-
-void AddRentalScreen::snack(const QString& text, const QColor& background) {
-  showAppSnackBar(text, 4000, background);
-}
 
 // --- Layout -------------------------------------------------------------------------------------
 

@@ -111,7 +111,6 @@ private:
   QCoro::Task<> submit();
   void setFirstDayFree(bool on);
   QDate today() const;
-  void snack(const QString& text, const QColor& background = {});
 
   void applySettings();
   void refreshCustomers();

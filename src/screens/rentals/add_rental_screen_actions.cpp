@@ -6,7 +6,6 @@
 #include <QSignalBlocker>
 #include <exception>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -20,12 +19,13 @@
 #include "screens/rentals/rental_actions.h"
 #include "services/api_service.h"
 #include "services/cnic_scanner_service.h"
-#include "app/pin_helper.h"
 #include "services/settings_cache.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/pickers.h"
 #include "widgets/cnic_input_rule.h"
+#include "widgets/pin_helper.h"
 
 using json_read::member;
 using rental_form::cnicDigits;
@@ -118,7 +118,7 @@ QCoro::Task<> AddRentalScreen::lookupCnic() {
   QPointer<AddRentalScreen> self(this);
   const QString digits = cnicDigits(cnic_->text());
   if (digits.size() < 13) {
-    snack(QStringLiteral("CNIC must be 13 digits"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("CNIC must be 13 digits"));
     co_return;
   }
   lookingUp_ = true;
@@ -172,7 +172,7 @@ QCoro::Task<> AddRentalScreen::lookupCnic() {
       refreshStatus();
     }
   } catch (const std::exception& e) {
-    if (self) snack(QStringLiteral("Lookup failed: ") + userText(e), colours::materialRed600);
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Lookup failed: ") + userText(e), {.background = colours::materialRed600});
   }
   if (!self) co_return;
   lookingUp_ = false;
@@ -200,7 +200,7 @@ QCoro::Task<> AddRentalScreen::scanCnic() {
       co_await lookup;
     }
   } catch (const std::exception& e) {
-    if (self) snack(QStringLiteral("Scan failed: ") + userText(e), colours::materialRed600);
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Scan failed: ") + userText(e), {.background = colours::materialRed600});
   }
   if (!self) co_return;
   scanning_ = false;
@@ -261,20 +261,20 @@ QCoro::Task<> AddRentalScreen::submit() {
   QPointer<AddRentalScreen> self(this);
   if (SettingsCache::instance().isRentalFormFieldVisible(QStringLiteral("select_customer")) &&
       !customers_.selectedId() && cnicDigits(cnic_->text()).size() != 13) {
-    snack(QStringLiteral("Enter CNIC or select a customer"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Enter CNIC or select a customer"));
     co_return;
   }
   if (cart_.isEmpty()) {
-    snack(QStringLiteral("Please add at least one item"));
+    ui::notify(ui::Notice::Plain, QStringLiteral("Please add at least one item"));
     co_return;
   }
   // An amount that is not a number is refused rather than sent as 0.
   if (const auto problem = rental_form::amountFieldProblem(QStringLiteral("Discount (Rs)"), discount_->text())) {
-    snack(*problem, colours::materialRed600);
+    ui::notify(ui::Notice::Error, *problem, {.background = colours::materialRed600});
     co_return;
   }
   if (const auto problem = rental_form::amountFieldProblem(QStringLiteral("Advance (Rs)"), advance_->text())) {
-    snack(*problem, colours::materialRed600);
+    ui::notify(ui::Notice::Error, *problem, {.background = colours::materialRed600});
     co_return;
   }
   if (isEdit()) {
@@ -302,7 +302,7 @@ QCoro::Task<> AddRentalScreen::submit() {
                                              email_->text(), referenceName_->text(),
                                              referencePhone_->text(), expectedOrNull, start);
       co_await create;
-      showAppSnackBar(QStringLiteral("Rental created!"), 4000, colours::materialGreen700);
+      ui::notify(ui::Notice::Success, QStringLiteral("Rental created!"), {.background = colours::materialGreen700});
       rental_actions::reloadRentalLists();
     } else {
       const std::optional<long long> id = json_read::readId(*rental_, "id");
@@ -319,7 +319,7 @@ QCoro::Task<> AddRentalScreen::submit() {
                                                  referenceName_->text(), referencePhone_->text(),
                                                  expectedOrNull, start);
       co_await update;
-      showAppSnackBar(QStringLiteral("Rental updated!"), 4000, colours::materialGreen700);
+      ui::notify(ui::Notice::Success, QStringLiteral("Rental updated!"), {.background = colours::materialGreen700});
       rental_actions::reloadRentalLists();
     }
     if (self) {
@@ -329,7 +329,7 @@ QCoro::Task<> AddRentalScreen::submit() {
     }
     co_return;
   } catch (const std::exception& e) {
-    if (self) snack(QStringLiteral("Error: ") + userText(e), colours::materialRed600);
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed600});
   }
   if (!self) co_return;
   saving_ = false;

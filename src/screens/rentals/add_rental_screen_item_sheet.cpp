@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "screens/rentals/add_rental_screen_widgets.h"
@@ -22,6 +21,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
 
 namespace rental_form {
@@ -348,8 +348,7 @@ void ItemSheet::submit() {
   if (!selectedItemId_) return;
   const std::optional<SheetValues> values = checkSheet(rate_->text(), days_->text(), qty_->text());
   if (!values) {
-    showAppSnackBar(QStringLiteral("Rate, days, qty sab 0 se zyada hone chahiye"), 4000,
-                    QColor(0xE5, 0x39, 0x35));
+    ui::notify(ui::Notice::Error, QStringLiteral("Rate, days, qty sab 0 se zyada hone chahiye"), {.background = colours::materialRed600});
     return;
   }
   ItemSheetResult result;

@@ -11,11 +11,11 @@
 #include <cmath>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -186,8 +186,7 @@ QString rupeesText(double amount) {
 QCoro::Task<std::optional<ReceivedPayment>> showReceivePaymentSheet(QWidget* context,
                                                                     QString rentalNumber,
                                                                     double amountDue) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return std::nullopt;
   auto result = std::make_shared<std::optional<ReceivedPayment>>();
   ui::SheetOptions options;

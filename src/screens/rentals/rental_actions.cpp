@@ -2,7 +2,6 @@
 
 #include <QColor>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "repositories/rentals_repository.h"
@@ -12,8 +11,10 @@
 #include "services/pdf_share_service.h"
 #include "services/rental_list.h"
 #include "core/spawn.h"
-#include "app/pin_helper.h"
 #include "screens/rentals/receive_payment_sheet.h"
+#include "ui/colours.h"
+#include "ui/notice.h"
+#include "widgets/pin_helper.h"
 
 namespace rental_actions {
 
@@ -120,7 +121,7 @@ QCoro::Task<bool> takePayment(QPointer<QWidget> page, Json rental, double amount
   const std::optional<ReceivedPayment> entered = co_await asking;
   if (!entered || !page) co_return false;
   if (!(entered->amount > 0)) {
-    showFailure(QStringLiteral("Enter valid amount"));
+    ui::notify(ui::Notice::Error, QStringLiteral("Enter valid amount"), {.background = colours::materialRed700});
     co_return false;
   }
   auto guarding = PinHelper::requirePin(page, QStringLiteral("payment"), QStringLiteral("Enter your PIN to record this payment"),
@@ -136,7 +137,7 @@ QCoro::Task<bool> takePayment(QPointer<QWidget> page, Json rental, double amount
     showSuccess(paymentReceivedText(entered->amount, reply));
     co_return true;
   } catch (const std::exception& e) {
-    if (page) showFailure(userText(e));
+    if (page) ui::notify(ui::Notice::Error, userText(e), {.background = colours::materialRed700});
   }
   co_return false;
 }
@@ -146,21 +147,21 @@ QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental) {
   const Json& number = json_read::member(rental, "rental_number");
   const QString rentalNumber = number.is_null() ? QStringLiteral("invoice") : json_read::textForm(number);
   if (!id) {
-    showAppSnackBar(QStringLiteral("Rental ID not found"), 4000);
+    ui::notify(ui::Notice::Plain, QStringLiteral("Rental ID not found"));
     co_return;
   }
-  showAppSnackBar(QStringLiteral("Preparing PDF..."), 1000);
+  ui::notify(ui::Notice::Plain, QStringLiteral("Preparing PDF..."), {.durationMs = 1000});
   try {
     auto sharing = PdfShareService::shareRentalPdf(*id, rentalNumber);
     co_await sharing;
   } catch (const std::exception& e) {
     // The cause as it reads ("PDF download failed: HTTP 500", "Cannot write ...").
-    if (page) showFailure(QStringLiteral("Share failed: ") + userText(e));
+    if (page) ui::notify(ui::Notice::Error, QStringLiteral("Share failed: ") + userText(e), {.background = colours::materialRed700});
   }
 }
 
 void showSuccess(const QString& text) {
-  showAppSnackBar(text, 4000, QColor::fromRgba(kSuccess));
+  ui::notify(ui::Notice::Success, text, {.background = colours::materialGreen700});
   reloadRentalLists();
 }
 
@@ -170,6 +171,5 @@ void reloadRentalLists() {
   spawn(CustomerChanges::instance().announceAfterSync(), QStringLiteral("customer notice"));
 }
 
-void showFailure(const QString& text) { showAppSnackBar(text, 4000, QColor::fromRgba(kFailure)); }
 
 }  // namespace rental_actions

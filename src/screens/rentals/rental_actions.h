@@ -17,11 +17,6 @@
 
 namespace rental_actions {
 
-// The snack-bar colours of the rental pages.
-inline constexpr QRgb kSuccess = 0xFF388E3C;
-inline constexpr QRgb kFailure = 0xFFD32F2F;
-inline constexpr QRgb kInfo = 0xFF1976D2;
-
 // A rental's client uuid (empty when none) and server id (a JSON integer).
 struct Keys {
   QString clientUuid;
@@ -67,12 +62,11 @@ QString paymentReceivedText(double amount, const Json& reply);
 QCoro::Task<> sharePdf(QPointer<QWidget> page, Json rental);
 
 
-// Snack bars through the application's messenger.
+// The green notice of an action that reached the server, then reloadRentalLists().
 void showSuccess(const QString& text);
 // After a rental was created, changed, returned, paid or deleted: the shared rentals list reads
 // the server again, so every list on screen shows the change (its pages follow changed()); the
 // customers list, whose balances the rental moves, reads again once no sync pass runs.
 void reloadRentalLists();
-void showFailure(const QString& text);
 
 }  // namespace rental_actions

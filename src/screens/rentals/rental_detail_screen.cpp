@@ -13,7 +13,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -21,17 +20,19 @@
 #include "screens/rentals/rental_actions.h"
 #include "screens/rentals/return_rental_dialog.h"
 #include "services/api_service.h"
-#include "app/pin_helper.h"
+#include "ui/app_keys.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "screens/rentals/rental_parts.h"
+#include "widgets/pin_helper.h"
 
 using json_read::member;
 using json_read::textOf;
@@ -552,7 +553,7 @@ QCoro::Task<> RentalDetailScreen::handleReturn() {
     rental_actions::showSuccess(QStringLiteral("Rental returned successfully"));
     closeWithResult();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Return failed: ") + userText(e));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Return failed: ") + userText(e), {.background = colours::materialRed700});
   }
 }
 
@@ -595,7 +596,7 @@ QCoro::Task<> RentalDetailScreen::handleDelete() {
     rental_actions::showSuccess(QStringLiteral("Rental deleted"));
     closeWithResult();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Delete failed: ") + userText(e));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Delete failed: ") + userText(e), {.background = colours::materialRed700});
   }
 }
 
@@ -610,8 +611,7 @@ QCoro::Task<> RentalDetailScreen::handleEdit() {
   qDebug().noquote() << "[DETAIL] edit button pressed";
   if (!rental_) co_return;
   QPointer<RentalDetailScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   screens::AddRentalScreenArgs args;
   args.rental = *rental_;

@@ -18,7 +18,6 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -29,7 +28,7 @@
 #include "screens/rentals/rentals_table.h"
 #include "screens/rentals/return_rental_dialog.h"
 #include "services/auth_service.h"
-#include "app/pin_helper.h"
+#include "ui/app_keys.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
@@ -39,11 +38,13 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
+#include "ui/notice.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "screens/rentals/rental_parts.h"
+#include "widgets/pin_helper.h"
 
 using rentals_rows::RowAction;
 using rentals_table::RentalsTableModel;
@@ -181,8 +182,7 @@ QWidget* framed(QWidget* inside, QWidget* parent) {
 }
 
 QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
-  ui::Navigator* nav = ui::Navigator::of(context);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return false;
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("reopenConfirm"));
@@ -621,7 +621,7 @@ QCoro::Task<> RentalsScreen::handleReturn(Json row) {
     rental_actions::showSuccess(QStringLiteral("Returned"));
     reload();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + userText(e));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Failed: ") + userText(e), {.background = colours::materialRed700});
   }
 }
 
@@ -650,10 +650,10 @@ QCoro::Task<> RentalsScreen::handleReopen(Json row) {
     auto reopening = rental_actions::reopenRental(row);
     co_await reopening;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Reopened"), 4000, QColor::fromRgba(rental_actions::kInfo));
+    ui::notify(ui::Notice::Info, QStringLiteral("Reopened"));
     reload();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + userText(e));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Failed: ") + userText(e), {.background = colours::materialRed700});
   }
 }
 
@@ -679,7 +679,7 @@ QCoro::Task<> RentalsScreen::handleDelete(Json row) {
     rental_actions::showSuccess(QStringLiteral("Deleted"));
     reload();
   } catch (const std::exception& e) {
-    if (self) rental_actions::showFailure(QStringLiteral("Failed: ") + userText(e));
+    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Failed: ") + userText(e), {.background = colours::materialRed700});
   }
 }
 
@@ -690,8 +690,7 @@ QCoro::Task<> RentalsScreen::handleSharePdf(Json row) {
 
 QCoro::Task<> RentalsScreen::openDetail(Json row) {
   QPointer<RentalsScreen> self(this);
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(this);
   if (!nav) co_return;
   screens::RentalDetailScreenArgs args;
   args.rental = std::move(row);

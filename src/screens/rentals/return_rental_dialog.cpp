@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/formats.h"
 #include "core/spawn.h"
 #include "core/json_read.h"
 #include "platform/clock.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/app_keys.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -452,8 +452,7 @@ void ReturnRentalDialog::confirm() {
 }
 
 QCoro::Task<std::optional<Json>> showReturnRentalDialog(QWidget* context, Json rental) {
-  ui::Navigator* nav = context ? ui::Navigator::of(context) : nullptr;
-  if (!nav) nav = appNavigatorKey.currentState();
+  ui::Navigator* nav = ui::navigatorFor(context);
   if (!nav) co_return std::nullopt;
   auto result = std::make_shared<std::optional<Json>>();
   auto* dialog = new ReturnRentalDialog(std::move(rental), result);

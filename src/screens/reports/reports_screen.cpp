@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/app_keys.h"
 #include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/finance/finance_look.h"
@@ -27,6 +26,7 @@
 #include "ui/colours.h"
 #include "ui/floating_room.h"
 #include "ui/list_view.h"
+#include "ui/notice.h"
 #include "ui/symbols.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
@@ -576,7 +576,7 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
   // them) starts from those: the list is read again after the sync pass, so reading it first as
   // well would only fetch it twice. Offline, or after a change in the detail page, it is read.
   const RentalList& shared = RentalList::instance();
-  if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::token()) {
+  if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
     records_ = shared.snapshot();
     read = true;
     loading_ = false;
@@ -595,7 +595,7 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
       failure = userText(e);
     }
   }
-  if (SyncManager::instance().isOnline() && AuthService::token()) {
+  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
     try {
       auto syncing = SyncManager::instance().syncNow();
       co_await syncing;
@@ -620,11 +620,10 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
     if (records_->empty()) error_ = QStringLiteral("Error: ") + failure;
   }
   if (!read && !records_->empty()) {
-    if (ui::Messenger* m = scaffoldMessengerKey.currentState()) {
-      m->showSnackBar({.text = QStringLiteral("Could not refresh the report (") + failure +
-                               QStringLiteral("). Showing the rentals read earlier; they may be out of date."),
-                       .background = colours::amber500});
-    }
+    ui::notify(ui::Notice::Warning,
+               QStringLiteral("Could not refresh the report (") + failure +
+                   QStringLiteral("). Showing the rentals read earlier; they may be out of date."),
+               {.background = colours::amber500});
   }
   redraw();
   Q_EMIT loadFinished();

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
@@ -23,6 +22,7 @@
 #include "ui/app_bar.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 
@@ -70,9 +70,6 @@ std::variant<double, QString> readSavingsPercent(const QString& text) {
 }  // namespace business_profile
 
 namespace {
-
-const QColor kProfileSavedGreen(0x10, 0xB9, 0x81);
-const QColor kProfileErrorRed(0xEF, 0x44, 0x44);
 
 QLabel* profileNote(const QString& text) {
   auto* l = ui::plainLabel(text, QStringLiteral("color: #757575; font-size: 11.5px;"));
@@ -322,7 +319,7 @@ QCoro::Task<> BusinessProfileScreen::save() {
   else if (freeDays.index() == 1) problem = std::get<1>(freeDays);
   else if (savings.index() == 1) problem = std::get<1>(savings);
   if (!problem.isEmpty()) {
-    showAppSnackBar(problem, 4000, kProfileErrorRed);
+    ui::notify(ui::Notice::Error, problem);
     Q_EMIT saveFinished();
     co_return;
   }
@@ -347,9 +344,9 @@ QCoro::Task<> BusinessProfileScreen::save() {
   }
   if (!self) co_return;
   if (failure) {
-    showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kProfileErrorRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + *failure);
   } else {
-    showAppSnackBar(QStringLiteral("Saved"), 4000, kProfileSavedGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
   }
   setSaving(false);
   Q_EMIT saveFinished();

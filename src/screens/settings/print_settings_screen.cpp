@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
@@ -16,6 +15,7 @@
 #include "services/api_service.h"
 #include "ui/choice_group.h"
 #include "ui/icons.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
 #include "widgets/settings/settings_action_bar.h"
@@ -249,9 +249,6 @@ void PrinterTile::paintEvent(QPaintEvent*) {
 
 
 namespace {
-const QColor kPrintSavedGreen(0x10, 0xB9, 0x81);
-const QColor kPrintErrorRed(0xEF, 0x44, 0x44);
-
 QWidget* printWhiteSection(const QString& caption, QWidget* content) {
   auto* card = new QWidget();
   card->setObjectName(QStringLiteral("printSection"));
@@ -436,7 +433,7 @@ QCoro::Task<> PrintSettingsScreen::save() {
   QPointer<PrintSettingsScreen> self(this);
   const auto readCopies = print_settings::readCopies(copies_->text());
   if (const QString* message = std::get_if<QString>(&readCopies)) {
-    showAppSnackBar(*message, 4000, kPrintErrorRed);
+    ui::notify(ui::Notice::Error, *message);
     Q_EMIT saveFinished();
     co_return;
   }
@@ -453,8 +450,8 @@ QCoro::Task<> PrintSettingsScreen::save() {
     failure = userText(e);
   }
   if (!self) co_return;
-  if (failure) showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kPrintErrorRed);
-  else showAppSnackBar(QStringLiteral("Print settings saved"), 4000, kPrintSavedGreen);
+  if (failure) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + *failure);
+  else ui::notify(ui::Notice::Success, QStringLiteral("Print settings saved"));
   bar_->setSaving(false);
   Q_EMIT saveFinished();
 }

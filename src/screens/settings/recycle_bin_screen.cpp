@@ -12,8 +12,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app_keys.h"
-#include "app/pin_helper.h"
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -24,11 +22,13 @@
 #include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
+#include "widgets/pin_helper.h"
 
 namespace recycle_bin_ui {
 
@@ -462,11 +462,11 @@ QCoro::Task<> RecycleBinScreen::restore(int tab, Json entry) {
     auto restoring = ApiService::restoreRecycleBin(typeAt(tab), *id);
     co_await restoring;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Restored"), 4000, bin_cards::kBinGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("Restored"));
     spawn(loadType(tab), QStringLiteral("recycle bin"));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, colours::materialRed600);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed600});
   }
   Q_EMIT actionFinished(tab);
 }
@@ -497,11 +497,11 @@ QCoro::Task<> RecycleBinScreen::forceDelete(int tab, Json entry) {
     auto deleting = ApiService::forceDeleteRecycleBin(typeAt(tab), *id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Permanently deleted"), 4000, bin_cards::kBinRed);
+    ui::notify(ui::Notice::Success, QStringLiteral("Permanently deleted"), {.background = colours::red500});
     spawn(loadType(tab), QStringLiteral("recycle bin"));
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, colours::materialRed600);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed600});
   }
   Q_EMIT actionFinished(tab);
 }

@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
-#include "app/pin_helper.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -16,7 +14,9 @@
 #include "services/api_service.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
+#include "widgets/pin_helper.h"
 #include "widgets/settings/settings_action_bar.h"
 #include "widgets/settings/settings_card.h"
 #include "widgets/settings/settings_info_box.h"
@@ -40,9 +40,6 @@ std::optional<QString> checkNewPin(const QString& pin, const QString& confirmati
 }  // namespace pin_settings
 
 namespace {
-const QColor kPinSavedGreen(0x10, 0xB9, 0x81);
-const QColor kPinErrorRed(0xEF, 0x44, 0x44);
-
 struct PinRowText {
   const char* title;
   const char* subtitle;
@@ -194,7 +191,7 @@ QCoro::Task<> PasswordSettingsScreen::save() {
   QPointer<PasswordSettingsScreen> self(this);
   const QString pin = newPin_->text().trimmed();
   if (const auto problem = pin_settings::checkNewPin(pin, confirmPin_->text().trimmed())) {
-    showAppSnackBar(*problem, 4000, kPinErrorRed);
+    ui::notify(ui::Notice::Error, *problem);
     Q_EMIT saveFinished();
     co_return;
   }
@@ -218,7 +215,7 @@ QCoro::Task<> PasswordSettingsScreen::save() {
       takeServerSettings(*checked.settings);
       showFlags();
     }
-    showAppSnackBar(QStringLiteral("Not saved"), 4000, kPinErrorRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Not saved"));
     bar_->setSaving(false);
     Q_EMIT saveFinished();
     co_return;
@@ -233,9 +230,9 @@ QCoro::Task<> PasswordSettingsScreen::save() {
   }
   if (!self) co_return;
   if (failure) {
-    showAppSnackBar(QStringLiteral("Error: ") + *failure, 4000, kPinErrorRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + *failure);
   } else {
-    showAppSnackBar(QStringLiteral("Security settings saved"), 4000, kPinSavedGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("Security settings saved"));
     newPin_->clear();
     confirmPin_->clear();
     if (!pin.isEmpty() || serverHasPin) pinSet_ = true;

@@ -6,14 +6,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "screens/settings/settings_page_parts.h"
 #include "services/api_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "widgets/settings/settings_action_bar.h"
@@ -235,12 +236,6 @@ Config sidebarModules() {
 }  // namespace settings_list
 
 
-namespace {
-const QColor kListSavedGreen(0x10, 0xB9, 0x81);
-const QColor kListErrorRed(0xEF, 0x44, 0x44);
-const QColor kListResetAmber(0xF5, 0x9E, 0x0B);
-}  // namespace
-
 SettingsListScreen::SettingsListScreen(settings_list::Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
   setObjectName(config_.pageName);
   setAttribute(Qt::WA_StyledBackground);
@@ -389,8 +384,8 @@ QCoro::Task<> SettingsListScreen::saveSettings() {
     co_await reloadingCache;
   }
   if (!self) co_return;
-  if (failure) showAppSnackBar(config.failurePrefix + *failure, 4000, kListErrorRed);
-  else showAppSnackBar(config.savedMessage, 4000, kListSavedGreen);
+  if (failure) ui::notify(ui::Notice::Error, config.failurePrefix + *failure);
+  else ui::notify(ui::Notice::Success, config.savedMessage);
   if (bar) bar->setSaving(false);
   Q_EMIT saveFinished();
 }
@@ -434,9 +429,9 @@ QCoro::Task<> SettingsListScreen::resetToDefaults() {
   const bool loaded = co_await loading;
   if (!self) co_return;
   if (loaded) {
-    showAppSnackBar(config_.resetMessage, 4000, kListResetAmber);
+    ui::notify(ui::Notice::Warning, config_.resetMessage, {.background = colours::amber500});
   } else if (auto* view = shell_->errorView()) {
-    showAppSnackBar(QStringLiteral("Error: ") + view->text(), 4000, kListErrorRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + view->text());
   }
   Q_EMIT resetFinished();
 }

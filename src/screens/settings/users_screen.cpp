@@ -12,8 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_keys.h"
-#include "app/pin_helper.h"
+#include "ui/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -31,12 +30,14 @@
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 #include "ui/symbols.h"
+#include "widgets/pin_helper.h"
 
 namespace users_ui {
 
@@ -70,8 +71,6 @@ QString initialOf(const QString& shownName) {
 
 namespace {
 
-const QColor kUsersGreen = colours::materialGreen700;
-const QColor kUsersRed = colours::materialRed600;
 const QColor kUsersEditBlue = colours::materialBlue700;
 
 // A confirmation dialog: title, text, "Cancel" (no) and a red confirming button (yes).
@@ -135,8 +134,7 @@ QCoro::Task<std::optional<qint64>> usersSignedInId() {
 // shop's settings go, and the sign-in page becomes the only page.
 QCoro::Task<> usersSignOutAfterOwnRemoval(QWidget* context) {
   QPointer<QWidget> ctx(context);
-  ui::Navigator* nav = ctx ? ui::Navigator::of(ctx) : appNavigatorKey.currentState();
-  QPointer<ui::Navigator> navigator(nav ? nav : appNavigatorKey.currentState());
+  QPointer<ui::Navigator> navigator(ui::navigatorFor(ctx));
   try {
     auto deleting = AuthService::clearSession();
     co_await deleting;
@@ -470,7 +468,7 @@ QCoro::Task<> UsersScreen::remove(Json member) {
     auto deleting = ApiService::deleteUser(*id);
     co_await deleting;
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Deleted"), 4000, kUsersGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"), {.background = colours::materialGreen700});
     if (own) {
       Q_EMIT removeFinished();
       auto signingOut = usersSignOutAfterOwnRemoval(this);
@@ -482,7 +480,7 @@ QCoro::Task<> UsersScreen::remove(Json member) {
     if (!self) co_return;
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, kUsersRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed600});
   }
   Q_EMIT removeFinished();
 }
@@ -594,12 +592,12 @@ QCoro::Task<> UserFormScreen::save() {
   const QString email = email_->text().trimmed();
   const QString password = password_->text();
   if (name.isEmpty() || email.isEmpty()) {
-    showAppSnackBar(QStringLiteral("Name and email required"), 4000, kUsersRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Name and email required"), {.background = colours::materialRed600});
     co_return;
   }
   // The same rule for a new member's password and for a new password on edit (blanks count).
   if ((!isEditing() || !password.isEmpty()) && password.size() < 6) {
-    showAppSnackBar(QStringLiteral("Password must be 6+ characters"), 4000, kUsersRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Password must be 6+ characters"), {.background = colours::materialRed600});
     co_return;
   }
   QPointer<UserFormScreen> self(this);
@@ -650,14 +648,14 @@ QCoro::Task<> UserFormScreen::save() {
       co_await saving;
       if (!self) co_return;
     }
-    showAppSnackBar(QStringLiteral("Saved"), 4000, kUsersGreen);
+    ui::notify(ui::Notice::Success, QStringLiteral("Saved"), {.background = colours::materialGreen700});
     Q_EMIT saveFinished();
     ui::Navigator::closeRouteOf(this, true);
   } catch (const std::exception& e) {
     if (!self) co_return;
     saving_ = false;
     updateSaving();
-    showAppSnackBar(QStringLiteral("Error: ") + userText(e), 4000, kUsersRed);
+    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed600});
     Q_EMIT saveFinished();
   }
 }

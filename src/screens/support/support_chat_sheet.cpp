@@ -16,7 +16,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "services/support_api_service.h"
@@ -24,6 +23,7 @@
 #include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -389,7 +389,7 @@ QCoro::Task<> SupportChatSheet::send() {
     list_->scrollToEnd();
   } catch (const std::exception& e) {
     if (!self) co_return;
-    showAppSnackBar(QStringLiteral("Failed: ") + userText(e), 4000, colours::red500);
+    ui::notify(ui::Notice::Error, QStringLiteral("Failed: ") + userText(e));
   }
   sending_ = false;
   redraw();

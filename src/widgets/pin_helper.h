@@ -6,9 +6,11 @@
 // a PIN is set when `has_pin_set` or `has_pin` is on, so the guard asks whenever that page
 // shows the protection on.
 //
-//   if (!co_await PinHelper::requirePin(this, QStringLiteral("delete"),
+//   auto asking = PinHelper::requirePin(this, QStringLiteral("delete"),
 //                                       QStringLiteral("Enter your PIN to delete this item"),
-//                                       QStringLiteral("Delete Item"))) co_return;
+//                                       QStringLiteral("Delete Item"));
+//   const bool allowed = co_await asking;
+//   if (!allowed) co_return;
 //   if (!self) co_return;   // the page closed meanwhile
 #include <QLoggingCategory>
 #include <QString>

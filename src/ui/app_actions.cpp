@@ -1,4 +1,4 @@
-#include "app/app_actions.h"
+#include "ui/app_actions.h"
 
 #include "core/build_config.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the title bar and start-up do through services that are built elsewhere. main fills these
-// in; until a service exists its entry keeps the stand-in below.
+// What the title bar, the PIN guard and start-up do through services and pages that are built
+// above this layer. The program's start-up fills these in; until it has, each entry keeps the
+// stand-in below.
 #include <QString>
 #include <functional>
 

@@ -1,16 +1,18 @@
 #pragma once
 // The application-wide navigator and messenger, for code that has no page of its own (the
-// title bar, the keyboard shortcuts, the REST client's badge, the start-up update check).
-// currentState() is null until the root window has started and after it is gone.
+// title bar, the keyboard shortcuts, the REST client's badge, the start-up update check). The
+// root window attaches them when it starts; currentState() is null until then and after it is
+// gone.
 //
 //   if (ui::Navigator* nav = appNavigatorKey.currentState()) nav->pushPage(new ItemsScreen());
-//   if (ui::Messenger* m = scaffoldMessengerKey.currentState()) m->showSnackBar({.text = "Saved"});
-#include <QColor>
-#include <QString>
-
+//
+// A page reaches the navigator it is shown in through ui::navigatorFor(this), and shows a snack
+// bar through ui::notify (ui/notice.h).
 #include "ui/global_key.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
+
+class QWidget;
 
 extern ui::GlobalKey<ui::Navigator> appNavigatorKey;
 extern ui::GlobalKey<ui::Messenger> scaffoldMessengerKey;
@@ -19,6 +21,10 @@ extern ui::GlobalKey<ui::Messenger> scaffoldMessengerKey;
 // does nothing when no navigator is shown yet. The REST client's no-internet hook.
 void showNoInternetBadge();
 
-// Shows a snack bar through the application-wide messenger; nothing when there is none.
-// An invalid background keeps the messenger's default.
-void showAppSnackBar(const QString& text, int durationMs, const QColor& background = {});
+namespace ui {
+
+// The navigator `widget` is shown in, else (no widget, or one outside every navigator) the
+// application-wide one; null when there is neither.
+Navigator* navigatorFor(const QWidget* widget);
+
+}  // namespace ui

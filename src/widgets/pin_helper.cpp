@@ -1,4 +1,4 @@
-#include "app/pin_helper.h"
+#include "widgets/pin_helper.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/app_actions.h"
-#include "app/app_keys.h"
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/app_actions.h"
+#include "ui/app_keys.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 #include "widgets/pin_dialog.h"
@@ -25,11 +25,6 @@ namespace {
 QString flagKey(const QString& action) { return QStringLiteral("require_password_for_") + action; }
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-
-ui::Navigator* navigatorFor(QWidget* context) {
-  if (ui::Navigator* nav = ui::Navigator::of(context)) return nav;
-  return appNavigatorKey.currentState();
-}
 
 // "PIN Check Failed" with the action and the failure; completes when it is closed.
 QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failure) {
@@ -108,7 +103,7 @@ QCoro::Task<PinHelper::Check> PinHelper::check(QWidget* contextWidget, QString a
   }
   if (failure) {
     if (context) {
-      if (ui::Navigator* nav = navigatorFor(context)) {
+      if (ui::Navigator* nav = ui::navigatorFor(context)) {
         auto telling = showCheckFailed(nav, action, *failure);
         co_await telling;
       }

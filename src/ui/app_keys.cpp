@@ -1,4 +1,4 @@
-#include "app/app_keys.h"
+#include "ui/app_keys.h"
 
 #include "ui/no_internet_badge.h"
 #include "ui/overlay.h"
@@ -12,12 +12,11 @@ void showNoInternetBadge() {
   ui::showNoInternetBadge(*nav->overlay());
 }
 
-void showAppSnackBar(const QString& text, int durationMs, const QColor& background) {
-  ui::Messenger* m = scaffoldMessengerKey.currentState();
-  if (!m) return;
-  ui::SnackBar bar;
-  bar.text = text;
-  bar.durationMs = durationMs;
-  if (background.isValid()) bar.background = background;
-  m->showSnackBar(bar);
+namespace ui {
+
+Navigator* navigatorFor(const QWidget* widget) {
+  if (Navigator* nav = Navigator::of(widget)) return nav;
+  return appNavigatorKey.currentState();
 }
+
+}  // namespace ui

@@ -1,0 +1,2 @@
+#include "app/program_main.h"
+#include "ui/app_keys.h"

@@ -1,0 +1,2 @@
+#include "utils/cnic_formatter.h"
+#include <QLineEdit>  // refused
