@@ -83,8 +83,8 @@ void MyApp::start(bool isLoggedIn, QWidget* firstPage) {
 }
 
 void MyApp::keyPressEvent(QKeyEvent* event) {
-  // Escape pressed while nothing inside the navigator has the focus still dismisses its top.
-  if (event->key() == Qt::Key_Escape && navigator_ && navigator_->dismissTop()) {
+  // Escape pressed while nothing inside the navigator has the focus still leaves its top.
+  if (event->key() == Qt::Key_Escape && navigator_ && navigator_->escapeTop()) {
     event->accept();
     return;
   }

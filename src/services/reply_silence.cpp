@@ -38,6 +38,18 @@ private:
   QTimer* silence_;
 };
 
+// Ends a request for the first reason that comes. (Not in the anonymous namespace: the frame of
+// waitForReply holds one.)
+struct EndOnce {
+  QNetworkReply* reply;
+  Ending* ending;
+  void operator()(Ending why) const {
+    if (*ending != Ending::Finished) return;
+    *ending = why;
+    reply->abort();
+  }
+};
+
 std::chrono::milliseconds limit() { return limitSlot(); }
 void setLimit(std::chrono::milliseconds value) { limitSlot() = value; }
 
@@ -66,11 +78,7 @@ QString textFor(Ending ending) {
 QCoro::Task<Ending> waitForReply(QNetworkReply* reply) {
   if (reply->isFinished()) co_return Ending::Finished;
   Ending ending = Ending::Finished;
-  const auto end = [reply, &ending](Ending why) {
-    if (ending != Ending::Finished) return;
-    ending = why;
-    reply->abort();
-  };
+  const EndOnce end{reply, &ending};
 
   QTimer silence;
   silence.setSingleShot(true);

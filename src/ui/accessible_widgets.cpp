@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ui/page_focus.h"
+
 namespace ui {
 
 namespace {
@@ -85,10 +87,24 @@ public:
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+// A page's title: a heading, named by its own name or its text.
+class HeadingAccessible : public QAccessibleWidget {
+public:
+  explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      const QString name = widget()->accessibleName();
+      return name.isEmpty() ? static_cast<QLabel*>(widget())->text() : name;
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
 QAccessibleInterface* widgetsFactory(const QString& key, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   (void)key;  // asked first with the object's own class
   if (auto* box = qobject_cast<QComboBox*>(object)) return new ComboBoxAccessible(box);
+  if (auto* label = qobject_cast<QLabel*>(object); label && isPageHeading(label)) return new HeadingAccessible(label);
   return nullptr;
 }
 

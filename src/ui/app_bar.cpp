@@ -12,6 +12,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 
 namespace ui {
@@ -31,7 +32,8 @@ QToolButton* glyphButton(const QString& icon, const QString& tooltip, QWidget* p
   b->setStyleSheet(QStringLiteral(
       "QToolButton { border: none; border-radius: 20px; background: transparent; }"
       "QToolButton:hover { background: rgba(255,255,255,30); }"
-      "QToolButton:pressed { background: rgba(255,255,255,60); }"));
+      "QToolButton:pressed { background: rgba(255,255,255,60); }"
+      "QToolButton:focus { border: 2px solid white; }"));
   return b;
 }
 }  // namespace
@@ -58,6 +60,7 @@ AppBar::AppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(p
   title_->setText(title);
   title_->setAlignment(Qt::AlignCenter);
   title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 500; color: white;"));
+  markPageHeading(title_);
   row->addStretch(1);
   actions_ = new QHBoxLayout();
   actions_->setSpacing(4);

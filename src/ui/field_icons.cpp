@@ -7,6 +7,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include "ui/painting.h"
+
 namespace ui {
 
 namespace {
@@ -46,6 +48,33 @@ private:
   int size_;
 };
 
+// Draws the keyboard's ring over a field's action button, which paints no focus of its own.
+class ActionButtonRing : public QObject {
+public:
+  explicit ActionButtonRing(QToolButton* button) : QObject(button), button_(button) { button->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != button_ || e->type() != QEvent::Paint) return false;
+    static_cast<QObject*>(button_)->event(e);
+    if (button_->hasFocus()) {
+      QPainter p(button_);
+      paintFocusRing(p, QRectF(button_->rect()), 6);
+    }
+    return true;
+  }
+
+private:
+  QToolButton* button_;
+};
+
+QToolButton* buttonOf(QLineEdit* edit, QAction* action) {
+  for (QToolButton* b : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->defaultAction() == action) return b;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void addFieldIcon(QLineEdit* edit, const QIcon& icon, QLineEdit::ActionPosition position, int size) {
@@ -57,9 +86,16 @@ void nameFieldAction(QLineEdit* edit, QAction* action, const QString& name) {
   if (!edit || !action) return;
   action->setText(name);
   action->setToolTip(name);
-  for (QToolButton* b : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
-    if (b->defaultAction() == action) b->setAccessibleName(name);
-  }
+  if (QToolButton* b = buttonOf(edit, action)) b->setAccessibleName(name);
+}
+
+void letFieldActionTakeFocus(QLineEdit* edit, QAction* action) {
+  QToolButton* b = edit && action ? buttonOf(edit, action) : nullptr;
+  if (!b) return;
+  b->setFocusPolicy(Qt::StrongFocus);
+  if (b->accessibleName().isEmpty()) b->setAccessibleName(action->text());
+  QWidget::setTabOrder(edit, b);
+  new ActionButtonRing(b);
 }
 
 QKeySequence revealKey() { return QKeySequence(Qt::ALT | Qt::Key_F8); }

@@ -17,12 +17,23 @@
 #include "ui/accessible_widgets.h"
 #include "ui/icons.h"
 #include "ui/overlay.h"
+#include "ui/page_focus.h"
 #include "ui/painting.h"
 #include "ui/spinner.h"
 
 namespace ui {
 
 namespace {
+
+// The Back control of a page: the first shown, enabled button read as "Back" (the app bar's
+// arrow, a settings page's back tile, a header's own).
+QAbstractButton* backControlOf(QWidget* page) {
+  for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+    const QString name = b->accessibleName().isEmpty() ? b->text() : b->accessibleName();
+    if (b->isVisible() && b->isEnabled() && name == QLatin1String("Back")) return b;
+  }
+  return nullptr;
+}
 
 bool focusable(QWidget* w, QWidget* within) {
   return w && within->isAncestorOf(w) && w->isVisibleTo(within) && w->isEnabled() &&
@@ -590,12 +601,15 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   (void)accessibleInstalled;
   setObjectName(QStringLiteral("navigator"));
   setFocusPolicy(Qt::ClickFocus);
+  connect(qApp, &QApplication::focusChanged, this, &Navigator::onFocusChanged);
   overlay_ = new Overlay(this);
   connect(&ThemeService::current(), &ThemeNotifier::changed, this, [this] { update(); });
 }
 
 Navigator::~Navigator() {
   closing_ = true;
+  // The focus changes while the routes' widgets go are no business of a navigator being closed.
+  disconnect(qApp, &QApplication::focusChanged, this, &Navigator::onFocusChanged);
   // Every route still open completes with no result, after its widgets are gone.
   while (!routes_.empty()) {
     std::unique_ptr<Route> route = std::move(routes_.back());
@@ -661,7 +675,11 @@ void Navigator::install(std::unique_ptr<Route> owned) {
   host->setGeometry(rect());
   host->show();
   updateStacking();
-  host->setFocus(Qt::OtherFocusReason);
+  // A page that leads the keyboard itself (a focus proxy) gets it; any other page puts it on its
+  // heading or first control, so that a screen reader says where the user is.
+  if (route->kind() != Route::Kind::Page || host->focusProxy() || !focusPage(host)) {
+    host->setFocus(Qt::OtherFocusReason);
+  }
   route->didPush();
   Q_EMIT routesChanged();
 }
@@ -684,11 +702,14 @@ void Navigator::remove(Route* route, const QVariant& result, bool restoreFocus) 
   owned.release()->deleteLater();
   updateStacking();
   if (restoreFocus && !routes_.empty()) {
-    if (focusBefore && focusBefore->isVisible() && isAncestorOf(focusBefore)) {
+    // The control that opened the route, while the user can still see it; else the first
+    // control of what is on top now.
+    if (focusBefore && isAncestorOf(focusBefore) && focusBefore->isVisible() && focusBefore->isEnabled() &&
+        !focusBefore->size().isEmpty()) {
       focusBefore->setFocus(Qt::OtherFocusReason);
     } else if (QWidget* h = routes_.back()->host_) {
       QWidget* f = QApplication::focusWidget();
-      if (!f || !h->isAncestorOf(f)) h->setFocus(Qt::OtherFocusReason);
+      if (!f || !h->isAncestorOf(f)) focusTopControl();
     }
   }
   scheduleResume(completion);
@@ -755,7 +776,39 @@ void Navigator::close(Route* route, const QVariant& result) {
 }
 
 void Navigator::popUntilFirst() {
-  while (routes_.size() > 1) remove(routes_.back().get(), QVariant(), routes_.size() == 2);
+  if (routes_.size() <= 1) return;
+  while (routes_.size() > 1) remove(routes_.back().get(), QVariant(), false);
+  // Back on the first page, as on any page change: its heading or first control.
+  if (QWidget* h = routes_.back()->host_; h && !focusPage(h)) h->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::focusTopControl() {
+  QWidget* h = routes_.empty() ? nullptr : routes_.back()->host_.data();
+  if (!h) return;
+  if (QWidget* first = firstControl(h)) {
+    first->setFocus(Qt::OtherFocusReason);
+  } else if (!focusPage(h)) {
+    h->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void Navigator::onFocusChanged(QWidget* old, QWidget* now) {
+  // Only a move forced by the focused control vanishing (hidden, or deleted with the part of a
+  // page that is made again) is mended; where the user moves the keyboard (Tab, a click) stays.
+  if (closing_ || !old || !isAncestorOf(old)) return;
+  // Hidden; or deleted while shown, which clears the focus in a window that stays active.
+  const bool vanished = !old->isVisible() || (!now && window()->isActiveWindow());
+  if (!vanished) return;
+  if (now && isAncestorOf(now) && !now->size().isEmpty()) return;
+  // Qt has put the keyboard on the next control of the window (the title bar's first button) or
+  // on nothing: it goes to the first control of what is on top instead, once the change is done.
+  QMetaObject::invokeMethod(
+      this,
+      [this, now = QPointer<QWidget>(now), wasNull = !now] {
+        QWidget* f = QApplication::focusWidget();
+        if (f == now.data() && (f || wasNull)) focusTopControl();
+      },
+      Qt::QueuedConnection);
 }
 
 QCoro::Task<QVariant> Navigator::replaceAll(std::unique_ptr<Route> route) {
@@ -799,9 +852,21 @@ void Navigator::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), ThemeService::current().value().background);
 }
 
+bool Navigator::escapeTop() {
+  if (dismissTop()) return true;
+  // A page pushed over another leaves by Esc as by its Back control.
+  Route* t = top();
+  if (!t || routes_.size() <= 1 || t->kind() != Route::Kind::Page || !t->host_) return false;
+  if (QAbstractButton* back = backControlOf(t->host_)) {
+    back->click();
+    return true;
+  }
+  return false;
+}
+
 void Navigator::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    dismissTop();
+    escapeTop();
     event->accept();
     return;
   }

@@ -302,6 +302,9 @@ public:
   QCoro::Task<QVariant> replaceAll(std::unique_ptr<Route> route);
   // Dismisses the top route the way a barrier click does (only when it is dismissible).
   bool dismissTop();
+  // What Esc does: dismisses the top route as dismissTop() does, or leaves a page pushed over
+  // another through its Back control (a shown button read as "Back"), as a click on it does.
+  bool escapeTop();
 
   Route* top() const;
   int depth() const { return int(routes_.size()); }
@@ -332,6 +335,9 @@ private:
   void remove(Route* route, const QVariant& result, bool restoreFocus = true);
   void updateStacking();
   void scheduleResume(const std::shared_ptr<detail::RouteCompletion>& completion);
+  // The keyboard to the first control of the top route (its heading when it has no control).
+  void focusTopControl();
+  void onFocusChanged(QWidget* old, QWidget* now);
   void resumePending();
 
   std::vector<std::unique_ptr<Route>> routes_;

@@ -18,6 +18,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/choice_group.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 
@@ -84,6 +85,7 @@ QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate
                      "QCalendarWidget QToolButton { color: #111827; background: transparent; "
                      "font-weight: 600; padding: 4px 8px; border: none; }"
                      "QCalendarWidget QToolButton:hover { background: #F3F4F6; border-radius: 6px; }"
+                     "QCalendarWidget QToolButton:focus { border: 2px solid %1; border-radius: 6px; }"
                      "QCalendarWidget QAbstractItemView { selection-background-color: %1; "
                      "selection-color: white; outline: none; }")
           .arg(primary));
@@ -96,6 +98,18 @@ QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate
     next->setIcon(icon(QStringLiteral("chevron_right"), arrow, 18));
     next->setAccessibleName(QStringLiteral("Next month"));
   }
+  // The month controls are stops of Tab, in the order they stand, before the days; the days are
+  // read as the calendar.
+  QWidget* previous = nullptr;
+  for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_monthbutton", "qt_calendar_yearbutton",
+                           "qt_calendar_nextmonth", "qt_calendar_calendarview"}) {
+    auto* part = cal->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!part) continue;
+    part->setFocusPolicy(Qt::StrongFocus);
+    if (previous) QWidget::setTabOrder(previous, part);
+    previous = part;
+  }
+  if (auto* days = cal->findChild<QAbstractItemView*>()) days->setAccessibleName(QStringLiteral("Calendar"));
   QTextCharFormat weekend;
   weekend.setForeground(QColor(0x11, 0x18, 0x27));
   cal->setWeekdayTextFormat(Qt::Saturday, weekend);
@@ -146,6 +160,8 @@ QPushButton* addButtons(QVBoxLayout* layout, QWidget* content) {
   layout->addLayout(row);
   QObject::connect(cancel, &QPushButton::clicked, content,
                    [content] { Navigator::closeRouteOf(content); });
+  // Ctrl+Enter takes the value, as "OK" does.
+  setFormKeys(content, ok, cancel);
   return ok;
 }
 

@@ -9,6 +9,7 @@
 
 #include "ui/field_icons.h"
 #include "ui/icons.h"
+#include "ui/page_focus.h"
 #include "ui/colours.h"
 #include "ui/spinner.h"
 
@@ -30,7 +31,8 @@ QToolButton* glyphButton(const QString& name, const QString& icon, const QColor&
   b->setStyleSheet(QStringLiteral(
       "QToolButton { border: none; border-radius: 8px; background: transparent; }"
       "QToolButton:hover { background: #F3F4F6; }"
-      "QToolButton:pressed { background: #E5E7EB; }"));
+      "QToolButton:pressed { background: #E5E7EB; }"
+      "QToolButton:focus { border: 2px solid #4F46E5; }"));
   return b;
 }
 
@@ -125,9 +127,10 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   row->addWidget(backBox_);
 
   // 4. The title.
-  title_ = new QLabel(this);
+  // The frame's page title, read as a heading: the keyboard goes to it when the content area
+  // changes.
+  title_ = new ui::PageHeading(QString(), this);
   title_->setObjectName(QStringLiteral("topBarTitle"));
-  title_->setTextFormat(Qt::PlainText);
   title_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: #111827;"));
   row->addWidget(title_);
 

@@ -10,14 +10,21 @@
 // overlay one line in everyOverlayNamesEveryControl_data().
 #include <QAccessible>
 #include <QAbstractButton>
+#include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QImage>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QToolButton>
+#include <QTcpServer>
 #include <QObject>
 #include <QTest>
 #include <ctime>
@@ -85,6 +92,12 @@
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
+#include "ui/overlay.h"
+#include "ui/page_focus.h"
+#include "screens/settings/settings_page_parts.h"
+#include "widgets/sidebar.h"
+#include "services/sync_manager.h"
+#include "ui/spinner.h"
 
 using e2e::RunningProgram;
 using test_support::FakeShop;
@@ -268,6 +281,8 @@ using Opener = std::function<QWidget*(RunningProgram&, const FakeShop&, const Fa
 // After the toggle: what the page saves (or filters by) against what the control reads
 // (`checked`); answers what differs, empty when the page followed.
 using Follows = std::function<QString(RunningProgram&, test_support::FakeShopServer&, QWidget*, bool checked)>;
+// Opens a page over the frame (the frame given, for what it opens itself).
+using PageOpener = std::function<void(RunningProgram&, DashboardScreen*)>;
 // Opens an overlay over the frame.
 using OverlayOpener = std::function<void(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
 
@@ -282,12 +297,131 @@ Page* pushed(RunningProgram& program, QWidget* page) {
   return shown;
 }
 
+// What is wrong with where the keyboard is after a page change inside `page`: nothing has it, or
+// a widget that is not shown, that has no name, or that lies outside the page (the title bar).
+// Empty when a screen reader can say where the user is.
+QString focusProblem(const QWidget* page) {
+  QWidget* f = QApplication::focusWidget();
+  if (!f) return QStringLiteral("nothing has the keyboard");
+  const QString where = QStringLiteral("%1#%2").arg(QString::fromLatin1(f->metaObject()->className()), f->objectName());
+  if (!f->isVisible() || f->size().isEmpty()) return QStringLiteral("the keyboard is on %1, which is not shown").arg(where);
+  if (page && f != page && !page->isAncestorOf(f)) return QStringLiteral("the keyboard is on %1, outside the page").arg(where);
+  QAccessibleInterface* n = QAccessible::queryAccessibleInterface(f);
+  if (!n || n->text(QAccessible::Name).trimmed().isEmpty()) return QStringLiteral("the keyboard is on %1, which has no name").arg(where);
+  return {};
+}
+
+// The name a screen reader reads where the keyboard is.
+QString focusName() {
+  QWidget* f = QApplication::focusWidget();
+  QAccessibleInterface* n = f ? QAccessible::queryAccessibleInterface(f) : nullptr;
+  return n ? n->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Waits until the route on top has what it loads: no sync pass runs and no spinner shows on it.
+bool waitForTopLoaded(const RunningProgram& program, int timeoutMs = 15000) {
+  return QTest::qWaitFor(
+      [&program] {
+        if (SyncManager::instance().isSyncing()) return false;
+        const ui::Route* top = program.navigator().top();
+        if (!top || !top->host()) return false;
+        for (const ui::Spinner* s : top->host()->findChildren<ui::Spinner*>()) {
+          if (s->isVisible()) return false;
+        }
+        return true;
+      },
+      timeoutMs);
+}
+
+// Whether `w` looks different with the keyboard on it than with the keyboard elsewhere.
+bool showsFocus(QWidget* window, QWidget* w) {
+  window->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  const QImage without = w->grab().toImage();
+  w->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  return w->grab().toImage() != without;
+}
+
+// The button Qt makes for an action added to a line edit.
+QWidget* fieldActionButton(QWidget* page, const QString& actionName) {
+  for (QToolButton* b : page->findChildren<QToolButton*>()) {
+    if (b->defaultAction() && b->defaultAction()->objectName() == actionName) return b;
+  }
+  return nullptr;
+}
+
+// The words of a text that tell one record from another: runs of three or more letters or digits,
+// in lower case.
+QSet<QString> recordWords(const QString& text) {
+  QSet<QString> out;
+  QString word;
+  const auto flush = [&] {
+    if (word.size() >= 3) out << word.toLower();
+    word.clear();
+  };
+  for (const QChar c : text) {
+    if (c.isLetterOrNumber()) {
+      word += c;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+// Whether a row button's name says which record it acts on: it shares a word with its row.
+bool carriesRecord(const QString& name, const QString& rowText) { return recordWords(name).intersects(recordWords(rowText)); }
+
+QString rowText(const QModelIndex& index) {
+  const QString text = index.data(Qt::AccessibleTextRole).toString();
+  return text.isEmpty() ? index.data(Qt::DisplayRole).toString() : text;
+}
+
+// The row buttons of the window's lists that do not name their record: the buttons laid over a
+// row (children of a list's viewport) and the buttons a row holds for assistive technology. Each
+// list with rows is given a current row first, as Tab does, so that its buttons show.
+QStringList rowButtonsWithoutRecord(QWidget* window) {
+  QStringList out;
+  const QList<QAbstractItemView*> views = window->findChildren<QAbstractItemView*>();
+  for (QAbstractItemView* v : views) {
+    if (!v->isVisible() || !v->model() || v->model()->rowCount() == 0) continue;
+    if (!v->currentIndex().isValid()) v->setCurrentIndex(v->model()->index(0, 0));
+  }
+  // The buttons laid over a row move to the current row at the next turn of the event loop.
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  for (QAbstractItemView* v : views) {
+    if (!v->isVisible() || !v->model()) continue;
+    for (QAbstractButton* b : v->viewport()->findChildren<QAbstractButton*>()) {
+      if (!b->isVisible()) continue;
+      const QModelIndex at = v->indexAt(b->mapTo(v->viewport(), b->rect().center()));
+      const QString name = b->accessibleName().isEmpty() ? b->text() : b->accessibleName();
+      if (at.isValid() && !carriesRecord(name, rowText(at))) {
+        out << QStringLiteral("row button \"%1\" of \"%2\": %3").arg(name, rowText(at).left(60), describe(QAccessible::queryAccessibleInterface(b)));
+      }
+    }
+  }
+  for (QAccessibleInterface* n : treeOf(window)) {
+    if (!isInteractive(n->role())) continue;
+    QAccessibleInterface* row = n->parent();
+    if (!row || (row->role() != QAccessible::ListItem && row->role() != QAccessible::Row && row->role() != QAccessible::Cell)) continue;
+    const QString name = n->text(QAccessible::Name).trimmed();
+    if (!carriesRecord(name, row->text(QAccessible::Name))) {
+      out << QStringLiteral("row button \"%1\" of \"%2\"").arg(name, row->text(QAccessible::Name).left(60));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PageMaker)
 Q_DECLARE_METATYPE(Opener)
 Q_DECLARE_METATYPE(Follows)
 Q_DECLARE_METATYPE(OverlayOpener)
+Q_DECLARE_METATYPE(PageOpener)
+Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
 
 class AccessibilityTest : public QObject {
   Q_OBJECT
@@ -309,7 +443,9 @@ class AccessibilityTest : public QObject {
   std::unique_ptr<RunningProgram> walker_;
   static bool inWalk() {
     const QByteArray f(QTest::currentTestFunction());
-    return f == "everyScreenNamesEveryControl" || f == "everyOverlayNamesEveryControl" || f == "cardControlsNameTheirRecord";
+    return f == "everyScreenNamesEveryControl" || f == "everyOverlayNamesEveryControl" || f == "cardControlsNameTheirRecord" ||
+           f == "everyRowButtonNamesItsRecord" || f == "settingsPagesAreReadByTheirOwnName" || f == "escapeLeavesAPushedPage" ||
+           f == "rangeDialogByKeys" || f == "purchaseFormTabOrderFollowsThePage" || f == "controlsTakeTheKeyboard";
   }
   RunningProgram* walker() {
     if (!walker_) {
@@ -556,6 +692,239 @@ private Q_SLOTS:
     QCOMPARE(namelessControls(&program.root()).size(), 2);
   }
 
+  // After every page change (the sign-in, each module of the sidebar, each key that opens a
+  // page, Ctrl+D) the keyboard is on a shown control or heading of the new page that has a name,
+  // so that a screen reader says where the user is; in the frame it is the title naming the module.
+  void pageChangesPutTheKeyboardOnANamedControl() {
+    RunningProgram program;
+    QVERIFY(program.started());
+    LoginScreen* login = program.waitForTop<LoginScreen>();
+    QVERIFY(login);
+    e2e::typeInto(e2e::part<QLineEdit>(login, "loginEmail"), QString::fromLatin1(FakeShop::kDemoEmail));
+    e2e::typeInto(e2e::part<QLineEdit>(login, "loginPassword"), QString::fromLatin1(FakeShop::kDemoPassword));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    DashboardScreen* dash = program.waitForTop<DashboardScreen>(15000);
+    QVERIFY(dash);
+    QTRY_VERIFY2(focusProblem(dash).isEmpty(), qPrintable(QStringLiteral("after the sign-in: ") + focusProblem(dash)));
+    QCOMPARE(focusName(), QStringLiteral("Dashboard"));
+
+    QList<int> modules;
+    for (const Sidebar::MenuItem& item : Sidebar::menu()) modules << item.index;
+    modules << 99 << 0;
+    for (int index : modules) {
+      dash->onDesktopSidebarTap(index);
+      const QString title = DashboardScreen::pageTitleFor(index);
+      QTRY_VERIFY2(focusProblem(dash).isEmpty() && focusName() == title,
+                   qPrintable(QStringLiteral("module %1: %2 (read: %3)").arg(title, focusProblem(dash), focusName())));
+    }
+
+    const struct {
+      Qt::Key key;
+      const char* what;
+    } keys[] = {{Qt::Key_U, "Ctrl+U"}, {Qt::Key_R, "Ctrl+R"}, {Qt::Key_I, "Ctrl+I"}, {Qt::Key_P, "Ctrl+P"},
+                {Qt::Key_S, "Ctrl+S"}, {Qt::Key_N, "Ctrl+N"}, {Qt::Key_Q, "Ctrl+Q"}, {Qt::Key_Comma, "Ctrl+,"},
+                {Qt::Key_D, "Ctrl+D"}};
+    for (const auto& k : keys) {
+      const QWidget* before = program.top();
+      program.press(k.key, Qt::ControlModifier);
+      if (k.key == Qt::Key_D) {
+        QTRY_COMPARE(program.navigator().depth(), 1);
+      } else {
+        QTRY_VERIFY(program.top() != before && program.navigator().depth() == 2);
+      }
+      QTRY_VERIFY2(focusProblem(program.top()).isEmpty(),
+                   qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), focusProblem(program.top()))));
+    }
+    QCOMPARE(focusName(), QStringLiteral("Dashboard"));
+  }
+
+  // A settings page is read by its own name, its heading showing "Settings" over the subtitle.
+  void settingsPagesAreReadByTheirOwnName_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("sidebar modules") << PageMaker([](auto&, auto&) { return settings_pages::sidebarSettings(); })
+                                     << QStringLiteral("Settings: Sidebar Modules");
+    QTest::newRow("print settings") << PageMaker([](auto&, auto&) { return settings_pages::printSettings(); })
+                                    << QStringLiteral("Settings: Print Settings");
+    QTest::newRow("security and PIN") << PageMaker([](auto&, auto&) { return settings_pages::passwordSettings(); })
+                                      << QStringLiteral("Settings: Security & PIN");
+    QTest::newRow("loader income fields")
+        << PageMaker([](auto&, auto&) { return settings_pages::formFields(QStringLiteral("loader_incomes"), QStringLiteral("Loader Income Fields")); })
+        << QStringLiteral("Settings: Loader Income Fields");
+  }
+
+  void settingsPagesAreReadByTheirOwnName() {
+    QFETCH(PageMaker, make);
+    QFETCH(QString, name);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    program->navigator().pushPage(make(shop_, demo_));
+    QVERIFY(waitForTopLoaded(*program));
+    QTRY_COMPARE(focusName(), name);
+    QVERIFY(focusProblem(program->top()).isEmpty());
+    auto* title = program->top()->findChild<QLabel*>(QStringLiteral("settingsTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("Settings"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+  }
+
+  // When a sheet closes after its work is done, the keyboard goes back to the control that opened
+  // it, or to the page's first control when the page made that control anew: never into the title
+  // bar, never onto a control that is not shown.
+  void closingASheetGivesTheKeyboardBack() {
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    QVERIFY(waitForTopLoaded(program));
+
+    // A payment from the rental detail: the page is read again after it.
+    Json open(nullptr);
+    for (const Json& r : shop_.records(demo_.tenantId, "rentals")) {
+      if (json_read::textOf(r, "status") == QLatin1String("open") && json_read::readAmount(r, "current_due") > 100) open = r;
+    }
+    QVERIFY(!open.is_null());
+    auto* detail = static_cast<RentalDetailScreen*>(screens::rentalDetailScreen({open, std::nullopt}));
+    QSignalSpy detailLoads(detail, &RentalDetailScreen::loadFinished);
+    program.navigator().pushPage(detail);
+    auto* pay = e2e::part<QAbstractButton>(detail, "detailReceivePayment");
+    QVERIFY(pay);
+    QTRY_VERIFY(pay->isVisible());
+    pay->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pay, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(program.navigator().top()->kind() != ui::Route::Kind::Page, 15000);
+    QCOMPARE(program.navigator().top()->kind(), ui::Route::Kind::Sheet);
+    QWidget* sheet = program.top();
+    e2e::typeInto(e2e::part<QLineEdit>(sheet, "paymentAmountField"), QStringLiteral("100"));
+    const int loads = int(detailLoads.size());
+    program.press(Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(detailLoads.size() > loads, 15000);
+    QTRY_VERIFY2(focusProblem(detail).isEmpty(), qPrintable(QStringLiteral("after the payment: ") + focusProblem(detail)));
+
+  }
+
+  // Esc leaves every page pushed over another that has a Back control, as Back does.
+  void escapeLeavesAPushedPage_data() {
+    QTest::addColumn<PageOpener>("open");
+    const auto row = [](const char* name, PageOpener open) { QTest::newRow(name) << open; };
+    const auto push = [](QWidget* (*make)()) {
+      return PageOpener([make](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(make()); });
+    };
+    row("customers from the dashboard", [](RunningProgram&, DashboardScreen* dash) { dash->onQuickAction(1); });
+    row("category report", push(&screens::categoryReportScreen));
+    row("item report", push(&screens::itemReportScreen));
+    row("stock summary report", push(&screens::stockSummaryReportScreen));
+    row("recycle bin", push(&screens::recycleBinScreen));
+    row("team members", push(&screens::usersScreen));
+    row("item categories", push(&screens::itemCategoriesScreen));
+    row("rentals report", push(&screens::reportsScreen));
+    row("settings page", [](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(settings_pages::printSettings()); });
+  }
+
+  void escapeLeavesAPushedPage() {
+    QFETCH(PageOpener, open);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    auto* dash = qobject_cast<DashboardScreen*>(program->navigator().routes().first()->content());
+    QVERIFY(dash);
+    open(*program, dash);
+    QTRY_COMPARE(program->navigator().depth(), 2);
+    QVERIFY(waitForTopLoaded(*program));
+    program->press(Qt::Key_Escape);
+    QTRY_COMPARE(program->navigator().depth(), 1);
+  }
+
+  // The rentals report's date range by keys: Tab reaches the month controls and the days (read
+  // as the calendar), Enter picks the start and the end, Ctrl+Enter takes the range.
+  void rangeDialogByKeys() {
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    auto* report = static_cast<ReportsScreen*>(screens::reportsScreen());
+    program->navigator().pushPage(report);
+    QVERIFY(waitForTopLoaded(*program));
+    auto* box = e2e::part<QAbstractButton>(report, "reportRangeBox");
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QWidget* dialog = program->navigator().top()->host();
+    auto* days = dialog->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QCOMPARE(QAccessible::queryAccessibleInterface(days)->text(QAccessible::Name), QStringLiteral("Calendar"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(days));
+
+    // Tab goes round the dialog's controls, the month controls among them.
+    QSet<QString> reached;
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reached << QApplication::focusWidget()->objectName();
+    }
+    for (const char* part : {"qt_calendar_prevmonth", "qt_calendar_nextmonth", "qt_calendar_monthbutton",
+                             "qt_calendar_yearbutton", "qt_calendar_calendarview", "pickerOk"}) {
+      QVERIFY2(reached.contains(QString::fromLatin1(part)), part);
+    }
+    test_support::saveScreenshot(&program->root(), QStringLiteral("a11y_range_month_focus"));
+
+    // The days: the start, three days on the end, then Ctrl+Enter.
+    days->setFocus(Qt::TabFocusReason);
+    const QDate start = dialog->findChild<QCalendarWidget*>()->selectedDate();
+    QTest::keyClick(days, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    QTest::keyClick(days, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(program->navigator().depth(), 2);
+    QTRY_COMPARE(report->range().end.date(), start.addDays(3));
+    QCOMPARE(report->range().start.date(), start);
+  }
+
+  // The purchase form's Tab order follows the page from top to bottom: the item lines added come
+  // where they stand, before "Add Item", the payment and "Save Purchase".
+  void purchaseFormTabOrderFollowsThePage() {
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    auto* form = new PurchaseFormScreen();
+    QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
+    program->navigator().pushPage(form);
+    QVERIFY(loaded.wait(15000));
+    auto* add = e2e::part<QAbstractButton>(form, "addItemButton");
+    e2e::click(add);
+    e2e::click(add);
+    QCOMPARE(int(form->lines().size()), 2);
+    QTRY_VERIFY(form->lines()[0]->isVisible() && form->lines()[1]->isVisible());
+    auto* invoice = e2e::part<QLineEdit>(form, "invoiceField");
+    invoice->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> order;
+    for (int i = 0; i < 40 && order.size() < 40; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* f = QApplication::focusWidget();
+      if (order.contains(f)) break;
+      order << f;
+      if (f->objectName() == QLatin1String("savePurchaseButton")) break;
+    }
+    const auto at = [&order](const QWidget* w) { return order.indexOf(const_cast<QWidget*>(w)); };
+    const auto firstOf = [&order](const QWidget* box) {
+      for (qsizetype i = 0; i < order.size(); ++i) {
+        if (box->isAncestorOf(order[i])) return int(i);
+      }
+      return -1;
+    };
+    const auto lastOf = [&order](const QWidget* box) {
+      int last = -1;
+      for (qsizetype i = 0; i < order.size(); ++i) {
+        if (box->isAncestorOf(order[i])) last = int(i);
+      }
+      return last;
+    };
+    QWidget* first = form->lines()[0];
+    QWidget* second = form->lines()[1];
+    const int paid = at(e2e::part<QLineEdit>(form, "amountPaidField"));
+    const int save = at(e2e::part<QWidget>(form, "savePurchaseButton"));
+    QVERIFY2(firstOf(first) == 0, "the first line follows the invoice field");
+    QVERIFY(lastOf(first) < firstOf(second));
+    QVERIFY(lastOf(second) < at(add));
+    QVERIFY(at(add) < paid);
+    QVERIFY(paid < save);
+  }
+
   void everyScreenNamesEveryControl_data() {
     QTest::addColumn<PageMaker>("make");
     const auto row = [](const char* name, PageMaker make) { QTest::newRow(name) << make; };
@@ -650,6 +1019,55 @@ private Q_SLOTS:
     settlePage();
     const QStringList problems = problemsOf(&program->root());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
+  // The buttons of a list's row say which record they act on ("Return #R-1001", "Delete
+  // Purchase PUR-0012"), never "Edit" alone.
+  void everyRowButtonNamesItsRecord_data() { everyScreenNamesEveryControl_data(); }
+
+  void everyRowButtonNamesItsRecord() {
+    QFETCH(PageMaker, make);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    if (make) program->navigator().pushPage(make(shop_, demo_));
+    QVERIFY(waitForTopLoaded(*program));
+    const QStringList problems = rowButtonsWithoutRecord(&program->root());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
+  // Controls once left to the mouse: Tab reaches each, and it shows when the keyboard is on it.
+  void controlsTakeTheKeyboard_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<std::function<QWidget*(QWidget*)>>("find");
+    using Find = std::function<QWidget*(QWidget*)>;
+    const auto named = [](const char* name) { return Find([name](QWidget* w) { return w->findChild<QWidget*>(QLatin1String(name)); }); };
+    const auto action = [](const char* name) { return Find([name](QWidget* w) { return fieldActionButton(w, QLatin1String(name)); }); };
+    QTest::newRow("top bar menu") << PageMaker() << named("topBarMenu");
+    QTest::newRow("scan CNIC") << PageMaker([](auto&, auto&) { return screens::addRentalScreen(); }) << action("cnicScan");
+    QTest::newRow("pick a date") << PageMaker([](auto&, auto&) { return screens::addRentalScreen(); }) << action("startDateFieldPick");
+    QTest::newRow("reset to defaults")
+        << PageMaker([](auto&, auto&) { return settings_pages::formFields(QStringLiteral("loader_incomes"), QStringLiteral("Loader Income Fields")); })
+        << named("resetButton");
+  }
+
+  void controlsTakeTheKeyboard() {
+    QFETCH(PageMaker, make);
+    QFETCH(std::function<QWidget*(QWidget*)>, find);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    if (make) program->navigator().pushPage(make(shop_, demo_));
+    QVERIFY(waitForTopLoaded(*program));
+    QWidget* control = find(&program->root());
+    QVERIFY(control);
+    QTRY_VERIFY(control->isVisible());
+    QVERIFY2(ui::canTakeFocus(control), "Tab passes it by");
+    // Tab from the control before it lands on it.
+    QWidget* before = control->previousInFocusChain();
+    while (before != control && !ui::canTakeFocus(before)) before = before->previousInFocusChain();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control);
+    QVERIFY2(showsFocus(&program->root(), control), "the keyboard on it does not show");
   }
 
   void everyOverlayNamesEveryControl_data() {

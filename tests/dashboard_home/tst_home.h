@@ -107,6 +107,7 @@ private Q_SLOTS:
   void snapshotWithServerUnreachable();
   void summaryFailingShowsTheComputedSummary();
   void fullLoadFromTheShop();
+  void summaryCardsFollowAPayment();
   void emptyReplies_data();
   void emptyReplies();
   void emptyListClearsTheHome();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -11,6 +12,9 @@
 #include <algorithm>
 
 #include "core/app_config.h"
+#include "screens/rentals/rental_actions.h"
+#include "core/json_read.h"
+#include "core/formats.h"
 #include "platform/connectivity.h"
 #include "screens/dashboard/dashboard_charts.h"
 #include "screens/dashboard/dashboard_home_cards.h"
@@ -205,6 +209,50 @@ void HomeTest::fullLoadFromTheShop() {
   QCOMPARE(text(api_test::run(DashboardCache::loadSummary())), text(summary));
   QCOMPARE(api_test::run(DashboardCache::loadRentals()).size(), std::min<size_t>(30, rentals.size()));
 
+}
+
+// A payment taken while the dashboard shows (a rentals page over it reads the list again): the
+// summary cards are read again with the lists, so Today's Profit is the server's figure as soon as
+// the dashboard shows the new list, never a 30-second refresh later.
+void HomeTest::summaryCardsFollowAPayment() {
+  test_support::FakeShop shop;
+  shop.setClock([] { return Clock::instance().now(); });
+  shop.install(*server_);
+  const auto demo = shop.seedDemo();
+  signIn(demo);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+
+  std::optional<Json> rental;
+  double due = 0;
+  for (const RentalRecord& r : *RentalList::instance().snapshot()) {
+    if (r.stringIs(RentalRecord::Field::Status, "open") && r.amount(RentalRecord::Field::CurrentDue) >= 500) {
+      rental = r.json();
+      due = r.amount(RentalRecord::Field::CurrentDue);
+      break;
+    }
+  }
+  QVERIFY(rental);
+  const QString profitBefore = cardValue(dash, "today_profit");
+  const quint64 generation = RentalList::instance().generation();
+  auto paying = rental_actions::takePayment(dash, *rental, due);
+  QTRY_VERIFY(app.navigator().top()->kind() == ui::Route::Kind::Sheet);
+  QWidget* sheet = app.navigator().top()->content();
+  sheet->findChild<QLineEdit*>(QStringLiteral("paymentAmountField"))->setText(QStringLiteral("500"));
+  QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("paymentReceive")), Qt::LeftButton);
+  QVERIFY(api_test::run(std::move(paying)));
+
+  // The moment the dashboard holds the list read after the payment, its cards hold the figures of
+  // the same moment.
+  QTRY_VERIFY_WITH_TIMEOUT(RentalList::instance().generation() > generation &&
+                               dash->state().rentals.records == RentalList::instance().snapshot(),
+                           15000);
+  const QString shown = cardValue(dash, "today_profit");
+  const Json summary = api_test::run(ApiService::fetchSummary());
+  QCOMPARE(shown, QStringLiteral("Rs ") + formats::fmt(json_read::member(summary, "today_profit")));
+  QVERIFY(shown != profitBefore);
+  QCOMPARE(cardValue(dash, "open_rentals"), json_read::textForm(json_read::member(summary, "open_rentals")));
 }
 
 void HomeTest::emptyReplies_data() {

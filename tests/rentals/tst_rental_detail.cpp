@@ -74,21 +74,24 @@ private Q_SLOTS:
 
   // ---- Texts ----------------------------------------------------------------------------
 
-  void shortRentalNumber_data() {
+  // The title is the rental's number as the server writes it, the same on every page that
+  // opens the rental (an item's history included).
+  void titleIsTheServersNumber_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("year and sequence") << "RNT-2025-0007" << "RNT-007";
-    QTest::newRow("long sequence") << "R-12345" << "RNT-12345";
-    QTest::newRow("one digit") << "X-7" << "RNT-007";
+    QTest::newRow("four-digit sequence") << "RNT-0001" << "RNT-0001";
+    QTest::newRow("year and sequence") << "RNT-2025-0007" << "RNT-2025-0007";
+    QTest::newRow("other prefix") << "R-12345" << "R-12345";
     QTest::newRow("no dash") << "ABC" << "ABC";
-    QTest::newRow("last part not a number") << "RNT-2025-A" << "RNT-2025-A";
-    QTest::newRow("trailing dash") << "RNT-" << "RNT-";
-    QTest::newRow("empty") << "" << "";
   }
-  void shortRentalNumber() {
+  void titleIsTheServersNumber() {
     QFETCH(QString, number);
     QFETCH(QString, shown);
-    QCOMPARE(rental_detail::shortRentalNumber(number), shown);
+    Json rental = Json::object();
+    rental["rental_number"] = number.toStdString();
+    rental["status"] = "returned";
+    DetailPage page(withRental(rental));
+    QCOMPARE(page.title(), shown);
   }
 
   void fmtDate_data() {
@@ -224,7 +227,7 @@ private Q_SLOTS:
                       {"item_id":7,"quantity":2,"rate_amount":0,"daily_rate":"250","billing_days":1},
                       {"item_id":9,"item":{"name":"Ladder"},"quantity":"2.0","rate_amount":100,"billing_days":"x"}]})");
     DetailPage page(withRental(rental));
-    QCOMPARE(page.title(), QStringLiteral("RNT-007"));
+    QCOMPARE(page.title(), QStringLiteral("RNT-2025-0007"));
     QCOMPARE(label(page.screen, "detailStatusPill"), QStringLiteral("OPEN"));
     QCOMPARE(label(page.screen, "customerName"), QStringLiteral("Ali Traders"));
     QCOMPARE(label(page.screen, "customerAlso"), QStringLiteral("Customer: Ali Khan"));

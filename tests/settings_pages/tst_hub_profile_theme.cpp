@@ -216,7 +216,7 @@ private Q_SLOTS:
     else QCOMPARE(std::get<1>(read), QStringLiteral("Cutoff Time must be a time of day as HH:MM (00:00 to 23:59)"));
   }
 
-  // A server that keeps the cutoff with seconds: the page shows what it holds and saves it.
+  // A server that keeps the cutoff with seconds: the page shows it as HH:MM and saves it so.
   void cutoffWithSecondsLoadsAndSaves() {
     f.newCase();
     Json changes = Json::object();
@@ -226,7 +226,7 @@ private Q_SLOTS:
     auto* page = openProfile(app);
     QVERIFY(page);
     Profile p(page);
-    QCOMPARE(p.cutoff->text(), QStringLiteral("18:00:00"));
+    QCOMPARE(p.cutoff->text(), QStringLiteral("18:00"));
     QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
     SnackLog snacks(app.messenger());
     QTest::mouseClick(p.save, Qt::LeftButton);

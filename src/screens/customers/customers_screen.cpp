@@ -701,6 +701,12 @@ void CustomersScreen::placeCardButtons(const QModelIndex& index, const QRect& re
     for (QAbstractButton* b : {viewButton_, editButton_, receiveButton_, payButton_, deleteButton_}) b->hide();
     return;
   }
+  // Read with the customer they act on.
+  viewButton_->setAccessibleName(QStringLiteral("View ") + r->name);
+  editButton_->setAccessibleName(QStringLiteral("Edit ") + r->name);
+  receiveButton_->setAccessibleName(QStringLiteral("Receive Payment from ") + r->name);
+  payButton_->setAccessibleName(QStringLiteral("Pay to Customer ") + r->name);
+  deleteButton_->setAccessibleName(QStringLiteral("Delete ") + r->name);
   const bool withPayment = r->showsBadge();
   const QList<QRect> rects = CardGeometry::buttons(rect, withPayment);
   int i = 0;

@@ -40,6 +40,7 @@
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
+#include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -158,23 +159,51 @@ void DashboardScreen::open() {
   spawn(loadCachedRentalsInstant(), QStringLiteral("dashboard snapshot"));
   initAndLoad();
   refreshTimer_.start();
-  // Another page's load of the shared list is shown here too (and the older list let go), its
-  // figures worked out on a worker thread.
-  connect(&RentalList::instance(), &RentalList::changed, this, [this] {
-    RentalList& shared = RentalList::instance();
-    if (!shared.loaded() || state_.isLoading) return;
-    RentalSnapshot latest = shared.snapshot();
-    if (latest.get() == state_.rentals.records.get()) return;
-    spawn([](QPointer<DashboardScreen> self, RentalSnapshot list) -> QCoro::Task<> {
-      auto preparing = self->prepare(list, false);
-      PreparedList prepared = co_await preparing;
-      // A later list (or a load of the dashboard's own) wins over this one.
-      if (!self || self->state_.isLoading || RentalList::instance().snapshot() != list) co_return;
-      if (prepared.rentals.records.get() == self->state_.rentals.records.get()) co_return;
-      self->state_.rentals = std::move(prepared.rentals);
-      self->redraw();
-    }(QPointer<DashboardScreen>(this), std::move(latest)), QStringLiteral("dashboard list"));
-  });
+  // Another page's load of the shared list (after a rental was made, returned, paid or deleted)
+  // is shown here too, with the summary cards read again with it.
+  connect(&RentalList::instance(), &RentalList::changed, this, &DashboardScreen::followSharedList);
+}
+
+void DashboardScreen::followSharedList() {
+  RentalList& shared = RentalList::instance();
+  if (!shared.loaded() || state_.isLoading) return;
+  // A load of the dashboard's own shows its list with its summary; it looks again when it ends.
+  if (loadsStarted_ != loadsFinished_) return;
+  RentalSnapshot latest = shared.snapshot();
+  if (latest.get() == state_.rentals.records.get()) return;
+  spawn(showSharedList(std::move(latest)), QStringLiteral("dashboard list"));
+}
+
+QCoro::Task<> DashboardScreen::showSharedList(RentalSnapshot list) {
+  QPointer<DashboardScreen> self(this);
+  // The list's figures, worked out on a worker thread.
+  auto preparing = prepare(list, false);
+  PreparedList prepared = co_await preparing;
+  // A later list (or a load of the dashboard's own) wins over this one.
+  const auto current = [&self, &list] {
+    return self && !self->state_.isLoading && RentalList::instance().snapshot() == list;
+  };
+  if (!current() || prepared.rentals.records.get() == state_.rentals.records.get()) co_return;
+  // The summary cards change with the lists, never a refresh later: the server's figures, read
+  // after the list. When they cannot be read, the figures and lists shown stay together.
+  Json summary;
+  const std::optional<QString>& token = AuthService::token();
+  if (SyncManager::instance().isOnline() && token && !token->isEmpty()) {
+    try {
+      auto fetching = ApiService::fetchSummary();
+      summary = co_await fetching;
+    } catch (const std::exception&) {
+      co_return;
+    }
+    if (!current()) co_return;
+  }
+  state_.rentals = std::move(prepared.rentals);
+  if (summary.is_object() && !summary.empty()) {
+    state_.summary = summary;
+    spawn(DashboardCache::saveSummary(summary), QStringLiteral("dashboard snapshot"));
+    spawn(DashboardCache::saveRentals(rental_decode::toJsonList(*list, 30)), QStringLiteral("dashboard snapshot"));
+  }
+  redraw();
 }
 
 // Closing: the timer, the lifecycle and connectivity subscriptions end with the page's QObject
@@ -406,6 +435,7 @@ void DashboardScreen::onDesktopSidebarTap(int index) {
   if (state_.currentScreen && known != knownKinds().constEnd() && state_.currentScreen->objectName() == *known) {
     state_.selectedIndex = index;
     redraw();
+    focusTitle();
     return;
   }
   showModulePage(index, makeModulePage(index));
@@ -428,6 +458,7 @@ void DashboardScreen::showModulePage(int index, QWidget* page) {
   }
   state_.selectedIndex = index;
   redraw();
+  focusTitle();
 }
 
 void DashboardScreen::backToHome() {
@@ -439,6 +470,13 @@ void DashboardScreen::backToHome() {
   state_.currentScreen = nullptr;
   state_.selectedIndex = 0;
   redraw();
+  focusTitle();
+}
+
+void DashboardScreen::focusTitle() {
+  // What the content area shows has changed: the keyboard goes to the title naming it, so that
+  // a screen reader says where the user is. Not while a page or dialog lies over the frame.
+  if (!anythingAbove() && isVisible()) ui::focusPage(topBar_);
 }
 
 QCoro::Task<> DashboardScreen::openRentalDetail(Json rental) {
@@ -566,7 +604,10 @@ QCoro::Task<> DashboardScreen::loadAllData() {
 struct DashboardScreen::LoadEnd {
   QPointer<DashboardScreen> page;
   ~LoadEnd() {
-    if (page) ++page->loadsFinished_;
+    if (!page) return;
+    ++page->loadsFinished_;
+    // A list another page loaded meanwhile is shown, with its summary, once this load is done.
+    QMetaObject::invokeMethod(page, &DashboardScreen::followSharedList, Qt::QueuedConnection);
   }
 };
 

@@ -264,6 +264,11 @@ private:
   void onApplicationStateChanged(Qt::ApplicationState state);
   bool anythingAbove() const;
   void backToHome();
+  void focusTitle();
+  // Shows the shared rentals list when another page has loaded it, with the server's summary
+  // read after it (the cards and the lists from one moment).
+  void followSharedList();
+  QCoro::Task<> showSharedList(RentalSnapshot list);
   void toggleSidebar();
   void placeSidebar();
   void onDueRentalChosen(std::optional<long long> id);

@@ -264,6 +264,12 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent) : QWidget(parent), sta
     edit_->setVisible(index.isValid());
     delete_->setVisible(index.isValid());
     if (!index.isValid()) return;
+    // Read with the entry they act on: its vehicle and date.
+    if (const auto* c = model_->cardAt(index.row())) {
+      const QString entry = c->vehicle + QStringLiteral(", ") + c->date;
+      edit_->setAccessibleName(QStringLiteral("Edit ") + entry);
+      delete_->setAccessibleName(QStringLiteral("Delete ") + entry);
+    }
     edit_->setGeometry(loader_income::loaderEditRect(rect));
     delete_->setGeometry(loader_income::loaderDeleteRect(rect));
   });

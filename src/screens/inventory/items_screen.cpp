@@ -563,6 +563,10 @@ void ItemsScreen::placeCardButtons(const QModelIndex& index, const QRect& rect) 
     deleteButton_->hide();
     return;
   }
+  // Read with the asset they act on.
+  const QString name = model_->rowAt(index.row())->name;
+  editButton_->setAccessibleName(QStringLiteral("Edit ") + name);
+  deleteButton_->setAccessibleName(QStringLiteral("Delete ") + name);
   editButton_->setGeometry(items_ui::ItemCardGeometry::editButton(rect));
   deleteButton_->setGeometry(items_ui::ItemCardGeometry::deleteButton(rect));
   editButton_->show();

@@ -23,6 +23,7 @@
 #include "ui/app_bar.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
+#include "ui/page_focus.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/pickers.h"
@@ -403,9 +404,13 @@ QCoro::Task<> PurchaseFormScreen::pickDate() {
 
 void PurchaseFormScreen::addLine() {
   if (items_.empty()) return;
+  // Tab reaches the new line where it stands: after the lines above it, before "Add Item" (a
+  // widget made later is otherwise reached last, after "Save Purchase").
+  QWidget* before = lines_.empty() ? noItems_ : static_cast<QWidget*>(lines_.back());
   auto* box = new PurchaseLineBox(items_, 0, linesBox_);
   lines_.push_back(box);
   linesLayout_->addWidget(box);
+  ui::placeInTabOrder(box, before);
   noItems_->hide();
   connect(box, &PurchaseLineBox::changed, this, [this] { refreshSummary(); });
   connect(box, &PurchaseLineBox::removeRequested, this, [this, box] {

@@ -21,6 +21,7 @@
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
 #include "ui/form_keys.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -108,6 +109,7 @@ CaptionLineEdit* AddRentalScreen::makeDateField(const QString& name, const QStri
   pick->setObjectName(name + QStringLiteral("Pick"));
   pick->setText(QStringLiteral("Pick date"));
   pick->setToolTip(QStringLiteral("Pick date"));
+  ui::letFieldActionTakeFocus(field, pick);
   QPointer<QLineEdit> target(field);
   connect(pick, &QAction::triggered, this, [this, target] { spawn(pickDate(target)); });
   field->installEventFilter(this);
@@ -178,6 +180,7 @@ QWidget* AddRentalScreen::buildCnicCard() {
   scanAction_->setObjectName(QStringLiteral("cnicScan"));
   scanAction_->setText(QStringLiteral("Scan CNIC"));
   scanAction_->setToolTip(QStringLiteral("Scan CNIC"));
+  ui::letFieldActionTakeFocus(cnic_, scanAction_);
   connect(scanAction_, &QAction::triggered, this, [this] { spawn(scanCnic(), QStringLiteral("CNIC scan")); });
   // Typing the 13th digit looks the customer up; text the form puts there does not.
   connect(cnicRule_, &CnicInputRule::edited, this, [this](const QString& text) {

@@ -39,17 +39,6 @@ using json_read::textOf;
 
 namespace rental_detail {
 
-QString shortRentalNumber(const QString& number) {
-  if (number.isEmpty()) return {};
-  const QStringList parts = number.split(u'-');
-  if (parts.size() >= 2) {
-    if (const auto n = json_read::parseWhole(parts.last()); n && !parts.last().trimmed().isEmpty()) {
-      return QStringLiteral("RNT-") + QString::number(*n).rightJustified(3, u'0');
-    }
-  }
-  return number;
-}
-
 QString fmtDate(const QString& text) {
   if (text.isEmpty()) return QStringLiteral("-");
   const auto at = formats::parseIso(text);
@@ -298,8 +287,9 @@ void RentalDetailScreen::redraw() {
     return;
   }
   const Json& r = *rental_;
-  const QString shortNumber = rental_detail::shortRentalNumber(textOf(r, "rental_number"));
-  appBar_->setTitle(shortNumber.isEmpty() ? QStringLiteral("Rental") : shortNumber);
+  // The rental's number as the server writes it ("RNT-0001"), as every other page shows it.
+  const QString number = textOf(r, "rental_number");
+  appBar_->setTitle(number.isEmpty() ? QStringLiteral("Rental") : number);
   const QString status = textOf(r, "status");
   const QColor colour = rental_detail::statusColor(status);
   statusPill_->setText(status.toUpper());

@@ -32,8 +32,6 @@ class AppBar;
 
 namespace rental_detail {
 
-// "RNT-2025-0007" -> "RNT-007", "R-12345" -> "RNT-12345", "ABC" -> "ABC", "" -> "".
-QString shortRentalNumber(const QString& number);
 // A date-time as "5 Mar 2026  02:30 PM" in local time (a text without a zone is local time, one
 // with "Z" or an offset is converted); "-" for a missing or empty text; a date alone as written;
 // a text that does not read as a date, up to its first blank.

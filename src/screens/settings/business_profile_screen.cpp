@@ -276,7 +276,10 @@ QCoro::Task<> BusinessProfileScreen::load() {
     auto loading = ApiService::fetchBusinessSettings();
     const Json s = co_await loading;
     if (!self) co_return;
-    cutoff_->setText(profileShown(s, "cutoff_time", QStringLiteral("18:00")));
+    // A time the server keeps with seconds ("18:00:00") shows as the HH:MM it is saved as.
+    const QString cutoff = profileShown(s, "cutoff_time", QStringLiteral("18:00"));
+    const auto readable = business_profile::readCutoff(cutoff);
+    cutoff_->setText(cutoff.trimmed().isEmpty() || readable.index() != 0 ? cutoff : std::get<0>(readable));
     freeDays_->setText(profileShown(s, "free_days_after_pickup", QStringLiteral("0")));
     savings_->setText(profileShown(s, "default_savings_percent", QStringLiteral("20")));
     businessName_->setText(profileShown(s, "business_name", {}));

@@ -1,5 +1,6 @@
 #include "screens/settings/settings_page_parts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include "theme/app_style.h"
 #include "ui/icons.h"
+#include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -42,8 +44,12 @@ QWidget* header(QWidget* page, const QString& icon, const QString& subtitle, int
   layout->addWidget(ui::gradientIconTile(icon, tileSize, row));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(ui::plainLabel(QStringLiteral("Settings"),
-                                  QStringLiteral("color: #111827; font-size: 22px; font-weight: 800;"), row));
+  // Shown as "Settings" over the subtitle, read as the page's own name.
+  auto* title = new ui::PageHeading(QStringLiteral("Settings"), row);
+  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 22px; font-weight: 800;"));
+  title->setObjectName(QStringLiteral("settingsTitle"));
+  title->setAccessibleName(QStringLiteral("Settings: ") + subtitle);
+  texts->addWidget(title);
   auto* sub = ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; font-size: 13px;"), row);
   sub->setObjectName(QStringLiteral("settingsSubtitle"));
   texts->addWidget(sub);
@@ -87,14 +93,27 @@ PageShell::PageShell(QWidget* page, std::function<void()> onRetry, QWidget* pare
   stack_->addWidget(errorPane_);
 }
 
-void PageShell::showLoading() { stack_->setCurrentWidget(loading_); }
+void PageShell::showPane(QWidget* pane, bool hadFocus) {
+  stack_->setCurrentWidget(pane);
+  // The keyboard on the face that went away moves to the one that comes: the form's heading
+  // ("Settings: Print Settings"), or the Back of the spinner and the error view.
+  if (hadFocus) ui::focusPage(pane);
+}
+
+bool PageShell::holdsFocusOutside(const QWidget* pane) const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && isAncestorOf(focus) && !(pane && pane->isAncestorOf(focus));
+}
+
+void PageShell::showLoading() { showPane(loading_, holdsFocusOutside(loading_)); }
 
 void PageShell::showError(const QString& text) {
   error_->setText(text);
-  stack_->setCurrentWidget(errorPane_);
+  showPane(errorPane_, holdsFocusOutside(errorPane_));
 }
 
 void PageShell::showForm(QWidget* form) {
+  const bool hadFocus = holdsFocusOutside(form_ == form ? form : nullptr);
   if (form_ != form) {
     if (form_) {
       stack_->removeWidget(form_);
@@ -103,7 +122,7 @@ void PageShell::showForm(QWidget* form) {
     form_ = form;
     stack_->addWidget(form_);
   }
-  stack_->setCurrentWidget(form_);
+  showPane(form_, hadFocus);
 }
 
 QWidget* scrollingForm(QWidget* headerRow, QWidget* body, QWidget* footer, int maxWidth) {

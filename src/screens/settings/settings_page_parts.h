@@ -42,6 +42,9 @@ public:
   ui::ErrorView* errorView() const { return error_; }
 
 private:
+  void showPane(QWidget* pane, bool hadFocus);
+  // Whether the keyboard is inside the shell but not in `pane`.
+  bool holdsFocusOutside(const QWidget* pane) const;
   QStackedWidget* stack_;
   QWidget* loading_;
   QWidget* errorPane_;
