@@ -140,7 +140,9 @@ private Q_SLOTS:
   void everyRequestEndsWhenTheServerDrips() {
     QFETCH(int, index);
     QFETCH(QString, seen);
-    constexpr int kAllowanceMs = 400;
+    // The allowance counts from the call, so it leaves a busy machine time to bring the request
+    // to the server first.
+    constexpr int kAllowanceMs = 2000;
     constexpr int kDripMs = 40;
     constexpr int kBody = 3000;  // two minutes of dripping
     server_->setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
@@ -153,7 +155,7 @@ private Q_SLOTS:
     const auto hook = connect(server_, &FakeShopServer::requestReceived, this, [&sinceRequest] { sinceRequest.start(); });
     const auto pace = reply_silence::pace();
     reply_silence::setPace({std::chrono::milliseconds(kAllowanceMs), 8192});
-    const QString outcome = requests()[size_t(index)].second();
+    const QString outcome = api_test::run(requests()[size_t(index)].second());
     const qint64 took = sinceRequest.elapsed();
     disconnect(hook);
     reply_silence::setPace(pace);

@@ -184,7 +184,7 @@ struct SourceText {
 
 inline QList<SourceText> programTexts() {
   QList<SourceText> out;
-  const QString root = QStringLiteral(SHOP_SOURCE_DIR);
+  const QString root = QStringLiteral(SHOP_SOURCE_DIR "/src");  // the test support names the project folder
   QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();

@@ -174,16 +174,17 @@ void DashboardScreen::followSharedList() {
   spawn(showSharedList(std::move(latest)), QStringLiteral("dashboard list"));
 }
 
+// Whether `list` is still the one to show: a later list (or a load of the dashboard's own) wins.
+static bool listStillCurrent(const QPointer<DashboardScreen>& page, const RentalSnapshot& list) {
+  return page && !page->state().isLoading && RentalList::instance().snapshot() == list;
+}
+
 QCoro::Task<> DashboardScreen::showSharedList(RentalSnapshot list) {
   QPointer<DashboardScreen> self(this);
   // The list's figures, worked out on a worker thread.
   auto preparing = prepare(list, false);
   PreparedList prepared = co_await preparing;
-  // A later list (or a load of the dashboard's own) wins over this one.
-  const auto current = [&self, &list] {
-    return self && !self->state_.isLoading && RentalList::instance().snapshot() == list;
-  };
-  if (!current() || prepared.rentals.records.get() == state_.rentals.records.get()) co_return;
+  if (!listStillCurrent(self, list) || prepared.rentals.records.get() == state_.rentals.records.get()) co_return;
   // The summary cards change with the lists, never a refresh later: the server's figures, read
   // after the list. When they cannot be read, the figures and lists shown stay together.
   Json summary;
@@ -195,7 +196,7 @@ QCoro::Task<> DashboardScreen::showSharedList(RentalSnapshot list) {
     } catch (const std::exception&) {
       co_return;
     }
-    if (!current()) co_return;
+    if (!listStillCurrent(self, list)) co_return;
   }
   state_.rentals = std::move(prepared.rentals);
   if (summary.is_object() && !summary.empty()) {
