@@ -245,7 +245,7 @@ private Q_SLOTS:
     QVERIFY(visible("cardReceivePayment"));
     QVERIFY(!visible("cardPayToCustomer"));
     QCOMPARE(child<QAbstractButton>(list->viewport(), "cardReceivePayment")->accessibleName(),
-             QStringLiteral("Receive Payment"));
+             QStringLiteral("Receive Payment from Ali Raza"));
     // The real buttons lie inside the card they act on.
     const QRect card = list->visualRect(list->currentIndex());
     QVERIFY(card.contains(child(list->viewport(), "cardDelete")->geometry()));

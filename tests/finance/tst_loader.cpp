@@ -324,7 +324,7 @@ private Q_SLOTS:
     view->setCurrentIndex(view->model()->index(0, 0));
     auto* del = child<QAbstractButton>(list, "loaderCardDelete");
     QTRY_VERIFY(del->isVisible());
-    QCOMPARE(del->accessibleName(), QStringLiteral("Delete"));
+    QCOMPARE(del->accessibleName(), QStringLiteral("Delete No vehicle, 7 Mar 2025"));
 
     QTest::mouseClick(del, Qt::LeftButton);
     QTRY_COMPARE(app.top()->kind(), ui::Route::Kind::Dialog);

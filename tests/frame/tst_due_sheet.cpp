@@ -89,7 +89,9 @@ void FrameTest::dueCardFields() {
   QCOMPARE(nulls.rentalNumber, QStringLiteral("1042"));
   QCOMPARE(nulls.daysRemaining, -2LL);
   QCOMPARE(nulls.id, std::optional<long long>(9));
-  QCOMPARE(DueRentalCard::from(Json{{"id", "9"}}).id, std::optional<long long>());
+  QCOMPARE(DueRentalCard::from(Json{{"id", "9"}}).id, std::optional<long long>(9));
+  QCOMPARE(DueRentalCard::from(Json{{"id", "9.0"}}).id, std::optional<long long>());
+  QCOMPARE(DueRentalCard::from(Json{{"id", 0}}).id, std::optional<long long>());
   QCOMPARE(DueRentalCard::from(Json{{"days_remaining", 3.0}}).daysRemaining, 3LL);
 
   // The items and phone lines take room only when there is something to show.

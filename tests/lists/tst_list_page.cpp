@@ -208,10 +208,12 @@ private Q_SLOTS:
 
     QPointer<TestPage> alive(page);
     QSignalSpy finished(page, &ui::ListPage::loadFinished);
-    spawn(page->load());
+    auto loading = page->load();
     QVERIFY(app.navigator().pop());
     QTRY_VERIFY(!alive);
     emit gate.opened();
+    // The load ends (the gate's signal reaches it through the event loop) and finds its page gone.
+    QCoro::waitFor(std::move(loading));
     QCOMPARE(finished.count(), 0);
   }
 

@@ -279,10 +279,13 @@ private Q_SLOTS:
     page.list->setEmptyView(empty);
     QVERIFY(!empty->isVisible());
     QScrollBar* bar = page.list->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    test_support::settle();
-    const QRect last = page.list->visualRect(page.model->index(29, 0));
-    QCOMPARE(last.bottom() + 1, page.list->viewport()->height() - 80);
+    // Rows laid out in batches grow the scroll range a batch at a time: scrolled to its end once
+    // the last batch is in.
+    const auto lastRowEnd = [&] {
+      bar->setValue(bar->maximum());
+      return page.list->visualRect(page.model->index(29, 0)).bottom() + 1;
+    };
+    QTRY_COMPARE(lastRowEnd(), page.list->viewport()->height() - 80);
     page.model->setRecords(record_set::none());
     QVERIFY(empty->isVisible());
     QCOMPARE(empty->geometry(), page.list->viewport()->rect());

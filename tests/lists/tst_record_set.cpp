@@ -70,8 +70,9 @@ private Q_SLOTS:
     // Third: a number in place of a record is a record without fields.
     QCOMPARE(r->value(2, Name).kind, RecordSet::Kind::Absent);
     QCOMPARE(r->rawJson(2), std::string_view("42"));
-    // Fourth: an id sent as text is no id; an empty list counts 0; a number reads as its digits.
-    QVERIFY(!r->id(3, Id));
+    // Fourth: an id sent as a text of digits is the id; an empty list counts 0; a number reads as
+    // its digits.
+    QCOMPARE(r->id(3, Id), std::optional<long long>(8));
     QCOMPARE(r->whole(3, Id), std::optional<long long>(8));
     QCOMPARE(r->count(3, Lines), 0LL);
     QCOMPARE(r->text(3, City), QStringLiteral("12"));

@@ -110,6 +110,9 @@ void UiTest::themeChangeRestylesWithoutRebuilding() {
   auto* button = ui::makeButton(QStringLiteral("Save"), ui::ButtonVariant::Raised, page);
   button->setGeometry(20, 20, 160, 48);
   app.navigator().pushPage(page);
+  // The page change puts the keyboard on the button; its fill is looked at without the focus.
+  test_support::settle();
+  button->clearFocus();
   QPointer<QWidget> before = app.navigator().top()->content();
   auto fillOf = [button] { return button->grab().toImage().pixelColor(8, 24); };
   QCOMPARE(fillOf(), AppTheme::indigo().primary);
@@ -153,6 +156,8 @@ void UiTest::focusedButtonsShowARing() {
   add(tool, theme.primary);
   app.navigator().pushPage(page);
   test_support::settle();
+  // The page change put the keyboard on the first button; each takes it in turn here.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   // The middle of the left edge, inside the ring.
   const auto edgeOf = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(1, b->height() / 2); };
   for (const Case& c : cases) {
