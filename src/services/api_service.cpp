@@ -25,6 +25,7 @@
 #include "services/reply_body.h"
 #include "services/reply_error.h"
 #include "services/reply_silence.h"
+#include "services/server_changes.h"
 
 namespace {
 
@@ -249,6 +250,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
                                                 std::optional<QByteArray> body, QPointer<QObject> scope,
                                                 reply_limit::Size size) {
   const bool scoped = !scope.isNull();
+  // A write leaves the lists read before its end possibly out of date.
+  const server_changes::Write counted(verb);
   // A manager of its own per request (network_managers.h).
   network_managers::Owned manager = network_managers::make();
 

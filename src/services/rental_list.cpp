@@ -16,6 +16,7 @@
 #include "core/poll.h"
 #include "core/json_read.h"
 #include "core/worker_result.h"
+#include "services/server_changes.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/json_scan_ondemand.h"
@@ -562,11 +563,17 @@ RentalSnapshot RentalList::snapshot() const {
 
 bool RentalList::loaded() const { return loaded_ && owner_ == currentOwner(); }
 
+bool RentalList::freshFor(std::chrono::milliseconds age) const {
+  return loaded() && readBegan_.isValid() && readBegan_.elapsed() < age.count() &&
+         server_changes::count() == changesAtRead_;
+}
+
 void RentalList::replace(RentalSnapshot records) {
   // A large list let go leaves its heap pages free: they are given back a little later, once the
   // pages that showed it have let it go too.
   if (snapshot_ && snapshot_->size() > 1000) heap_trim::soon();
   snapshot_ = records ? std::move(records) : std::make_shared<const RentalRecords>();
+  readBegan_.invalidate();
   loaded_ = true;
   owner_ = currentOwner();
   ++generation_;
@@ -575,6 +582,7 @@ void RentalList::replace(RentalSnapshot records) {
 
 void RentalList::clear() {
   snapshot_ = std::make_shared<const RentalRecords>();
+  readBegan_.invalidate();
   loaded_ = false;
   owner_.clear();
   ++generation_;
@@ -595,6 +603,13 @@ QCoro::Task<RentalSnapshot> RentalList::fetchAndDecode() {
   co_return RentalSnapshot(decoded.take());
 }
 
+QCoro::Task<RentalSnapshot> RentalList::current() {
+  if (freshFor(freshness) && !pending_) co_return snapshot();
+  auto reading = reload();
+  RentalSnapshot records = co_await reading;
+  co_return records;
+}
+
 QCoro::Task<RentalSnapshot> RentalList::reload() {
   if (std::shared_ptr<Pending> running = pending_) {
     auto waiting = poll::until([running] { return running->done; });
@@ -609,11 +624,18 @@ QCoro::Task<RentalSnapshot> RentalList::reload() {
   pending_ = mine;
   try {
     const QByteArray owner = currentOwner();
+    const quint64 changes = server_changes::count();
+    QElapsedTimer began;
+    began.start();
     auto loading = fetchAndDecode();
     RentalSnapshot records = co_await loading;
     mine->result = records;
     // A list that arrives after a sign-out or a change of server is not kept.
-    if (owner == currentOwner()) replace(std::move(records));
+    if (owner == currentOwner()) {
+      replace(std::move(records));
+      readBegan_ = began;
+      changesAtRead_ = changes;
+    }
   } catch (...) {
     mine->error = std::current_exception();
   }

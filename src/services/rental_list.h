@@ -14,9 +14,11 @@
 // GET /rentals once (calls made while one is under way wait for that one) and decodes the reply
 // on a worker thread.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -151,10 +153,23 @@ public:
   // Increases with every new snapshot.
   quint64 generation() const { return generation_; }
 
+  // Whether the list is this session's last read from the server, begun less than `age` ago, with
+  // nothing changed on the server since it began as far as this program knows: no request of it
+  // that may write has been sent or ended, and no sync pass has pulled a record
+  // (services/server_changes.h). A stored or laid-down snapshot is never fresh.
+  bool freshFor(std::chrono::milliseconds age) const;
+  // How long a list read counts as fresh: the dashboard's refresh interval, the longest a list on
+  // screen may lag behind others' changes in any case.
+  static inline std::chrono::milliseconds freshness{std::chrono::seconds(30)};
+
   // Fetches the list once and decodes it on a worker thread; the new snapshot replaces the old
   // one and changed() is emitted. Fails as the REST client does (the snapshot then stays). A call
   // made while a load runs waits for that load and answers its outcome.
   QCoro::Task<RentalSnapshot> reload();
+
+  // The list as the server holds it: the one held while it is fresh (freshFor(freshness)), else
+  // a new read (reload). Fails as reload does.
+  QCoro::Task<RentalSnapshot> current();
 
   // Replaces the snapshot (a stored one, or records a test lays down).
   void replace(RentalSnapshot records);
@@ -175,6 +190,10 @@ private:
   bool loaded_ = false;
   QByteArray owner_;
   quint64 generation_ = 0;
+  // When the read that gave the snapshot began (invalid for a snapshot not read from the server),
+  // and the count of server changes then.
+  QElapsedTimer readBegan_;
+  quint64 changesAtRead_ = 0;
   struct Pending;
   std::shared_ptr<Pending> pending_;
 };

@@ -17,6 +17,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/local_database_service.h"
+#include "services/server_changes.h"
 
 namespace {
 
@@ -713,6 +714,8 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
     const std::string name = entity.toStdString();
     if (!data.contains(name) || !data[name].is_array() || data[name].empty()) continue;
     pass.requireCurrent();
+    // Records that others changed: the lists read before this pull may be out of date.
+    server_changes::note();
     auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
     const QStringList refused = co_await storing;
     // Records that would have taken another record's row.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/app_config.h"
@@ -24,6 +25,8 @@
 #include "screens/rentals/rentals_screen.h"
 #include "screens/rentals/rentals_table.h"
 #include "services/rental_list.h"
+#include "services/sync_manager.h"
+#include "services/api_service.h"
 #include "screens/rentals/return_rental_dialog.h"
 #include "support/app_fixture.h"
 #include "support/test_env.h"
@@ -134,20 +137,43 @@ private Q_SLOTS:
     QVERIFY(page.table()->isVisible());
   }
 
-  // A page that opens while the shared list holds this session's rentals shows those and reads
-  // the list once, after the sync pass; a reload (as after an action) reads it before and after.
-  void openingStartsFromTheSharedList() {
+  // A page that opens while the shared list holds this session's rentals shows those at once, and
+  // reads the list again after the sync pass only when the server may hold a newer one: a write
+  // sent since the list was read, a record the pass pulled, or a read older than the dashboard's
+  // refresh interval. A reload (as after an action) reads it first, and again only on a change.
+  void readsTheListAgainOnlyAfterAChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("readsOpening");
+    QTest::newRow("nothing changed") << QStringLiteral("none") << 0;
+    QTest::newRow("a write sent") << QStringLiteral("write") << 1;
+    QTest::newRow("a rental changed by others") << QStringLiteral("others") << 1;
+    QTest::newRow("read longer ago than the refresh interval") << QStringLiteral("old") << 1;
+  }
+  void readsTheListAgainOnlyAfterAChange() {
+    QFETCH(QString, change);
+    QFETCH(int, readsOpening);
     const ShopCase c = newShopCase();
     const Json rental = formRental(c, QStringLiteral("Ali Khan"), QStringLiteral("2026-03-05"));
+    // The shop's first pass pulls every record; the list read after it is what the server holds.
+    QVERIFY(run(SyncManager::instance().syncNow()));
     run(RentalList::instance().reload());
+    const std::chrono::milliseconds freshness = RentalList::freshness;
+    const auto restore = qScopeGuard([freshness] { RentalList::freshness = freshness; });
+    if (change == u"write") run(ApiService::createLocation(QStringLiteral("Yard"), QString(), true));
+    if (change == u"others") shopFixture().shop.update(c.tenant(), "rentals", idOf(rental), Json{{"notes", "seen"}});
+    if (change == u"old") RentalList::freshness = std::chrono::milliseconds(0);
+
     const qsizetype before = requestsTo("/rentals").size();
     ListPage page;
     QVERIFY(page.waitLoaded());
-    QCOMPARE(requestsTo("/rentals").size() - before, 1);
+    QCOMPARE(requestsTo("/rentals").size() - before, readsOpening);
     QCOMPARE(page.rowOf(idOf(rental)), 0);
+
+    RentalList::freshness = freshness;
+    const qsizetype opened = requestsTo("/rentals").size();
     spawn(page.screen->loadRentals());
     QVERIFY(page.waitLoaded(2));
-    QCOMPARE(requestsTo("/rentals").size() - before, 3);
+    QCOMPARE(requestsTo("/rentals").size() - opened, 1);
     QCOMPARE(page.rowOf(idOf(rental)), 0);
   }
 

@@ -659,7 +659,8 @@ QCoro::Task<> ItemsScreen::load(bool opening) {
   error_.reset();
   redraw();
   // "On Rent" reads the shared list of rentals. A page that opens while the list holds this
-  // session's rentals starts from those, online: the list is read again after the sync pass.
+  // session's rentals starts from those, online: after the sync pass the list is read again when
+  // the server may hold a newer one (RentalList::current).
   RentalList& shared = RentalList::instance();
   // First pass: the lists as the server holds them now; a failure is dropped.
   try {
@@ -691,7 +692,8 @@ QCoro::Task<> ItemsScreen::load(bool opening) {
     try {
       auto fetchingItems = ItemsRepository::getAll();
       Json items = co_await fetchingItems;
-      auto fetchingRentals = shared.reload();
+      // Unchanged on the server since it was read, the rentals list is not downloaded again.
+      auto fetchingRentals = shared.current();
       RentalSnapshot rentals = co_await fetchingRentals;
       if (!self) co_return;
       auto preparing = prepareItems(std::move(items), std::move(rentals));

@@ -485,8 +485,9 @@ QCoro::Task<> RentalsScreen::load(bool opening) {
   error_.reset();
   redraw();
   // A page that opens while the shared list holds this session's rentals (another page loaded
-  // them) shows those at once: the list is read again after the sync pass, so reading it first
-  // as well would only fetch it twice. Offline, or after an action, it is read as before.
+  // them) shows those at once: after the sync pass the list is read again when the server may
+  // hold a newer one, so reading it first as well would only fetch it twice. Offline, or after an
+  // action, it is read first.
   RentalList& shared = RentalList::instance();
   try {
     RentalSnapshot first;
@@ -516,11 +517,16 @@ QCoro::Task<> RentalsScreen::load(bool opening) {
       // before the second read, so that the list shows what it pushed.
       auto settling = untilSyncEnds();
       co_await settling;
-      auto reading = RentalList::instance().reload();
+      // Read again only when the server may hold a newer list than the one shown: nothing is
+      // downloaded twice while nothing has changed there since the last read, within the
+      // dashboard's refresh interval (RentalList::current).
+      auto reading = shared.current();
       RentalSnapshot second = co_await reading;
       if (!self) co_return;
-      auto showing = showSnapshot(std::move(second));
-      co_await showing;
+      if (second.get() != model()->records().get()) {
+        auto showing = showSnapshot(std::move(second));
+        co_await showing;
+      }
       if (!self) co_return;
       loading_ = false;
       error_.reset();
