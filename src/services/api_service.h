@@ -214,6 +214,8 @@ public:
                                                    QString date, std::optional<QString> note);
 
   static QCoro::Task<Json> fetchLoaderIncomes();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchLoaderIncomes(RecordFields fields);
   static QCoro::Task<Json> storeLoaderIncome(
       QString incomeDate, double totalIncome, std::optional<QString> vehicleNumber,
       std::optional<QString> vehicleType, std::optional<QString> driverName,

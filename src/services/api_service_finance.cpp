@@ -130,6 +130,12 @@ QCoro::Task<Json> ApiService::fetchLoaderIncomes() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchLoaderIncomes(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/loader-incomes"), QStringLiteral("Failed to load loader incomes"),
+                            std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::storeLoaderIncome(
     QString incomeDate, double totalIncome, std::optional<QString> vehicleNumber,
     std::optional<QString> vehicleType, std::optional<QString> driverName,

@@ -60,7 +60,7 @@ ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), setup
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (setup.bar != Bar::None) {
-    bar_ = new AppBar(setup.title, setup.bar == Bar::BackWhenPushed, this);
+    bar_ = new AppBar(setup.title, setup.bar != Bar::Title, this);
     back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
     column->addWidget(bar_);
   }
@@ -129,11 +129,26 @@ void ListPage::onRowAction(RowActionRun run) {
   });
 }
 
-void ListPage::setFloatingButton(QWidget* button) {
+void ListPage::setFloatingButton(QWidget* button, int rightEdge) {
   floating_ = button;
+  floatingRight_ = rightEdge;
   button->setParent(this);
   if (list_) floating::keepListClear(list_, button);
   placeFloatingButton();
+}
+
+void ListPage::setFailureView(QWidget* view, QLabel* text) {
+  body_->removeWidget(failure_);
+  delete failure_;
+  failure_ = view;
+  failureText_ = text;
+  errorView_ = nullptr;
+  body_->insertWidget(1, view);
+}
+
+void ListPage::setEmptyPage(QWidget* view) {
+  empty_ = view;
+  body_->addWidget(view);
 }
 
 void ListPage::enablePullToRefresh() {
@@ -231,6 +246,8 @@ void ListPage::showRecords() {
   if (!setup_.emptyText.isEmpty() && records->empty()) {
     failureText_->setText(setup_.emptyText);
     body_->setCurrentWidget(failure_);
+  } else if (empty_ && records->empty()) {
+    body_->setCurrentWidget(empty_);
   } else {
     body_->setCurrentWidget(content_);
   }
@@ -255,7 +272,7 @@ void ListPage::resizeEvent(QResizeEvent* event) {
 void ListPage::placeFloatingButton() {
   if (!floating_) return;
   floating_->adjustSize();
-  floating_->move(width() - floating_->width() - floating::kEdge, height() - floating_->height() - floating::kEdge);
+  floating_->move(width() - floating_->width() - floatingRight_, height() - floating_->height() - floating::kEdge);
   floating_->raise();
 }
 

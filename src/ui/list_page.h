@@ -40,7 +40,10 @@
 //    objectNames, margins and spacing (tests find the parts by those names: keep them all). Drop
 //    the page's own LoadState or loading_ flag, QStackedWidget, LoadingView, error label or
 //    ErrorView, app bar and setStyleSheet("X { background-color: #F4F6FA; }"); drop its
-//    showEvent/resizeEvent when they only placed a floating button or the back arrow.
+//    showEvent/resizeEvent when they only placed a floating button or the back arrow. A bar whose
+//    Back shows always is Bar::Back; a failure view of the page's own look (its own label, margins
+//    or colour) goes to setFailureView(view, label), and an empty list that is a page of its own
+//    (not over the list) to setEmptyPage(view).
 //      PurchasesScreen::PurchasesScreen(QWidget* parent)
 //          : ui::ListPage({.name = "PurchasesScreen", .title = "Purchases", .bar = Bar::BackWhenPushed,
 //                          .loadingName = "purchasesLoading", .failureName = "purchasesError",
@@ -77,7 +80,8 @@
 //    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
 //    calls listView()->trigger(row, id).
 // 6. Floating button: make it as the page looks (its own text and colours), then
-//    setFloatingButton(button). Pull to refresh: enablePullToRefresh().
+//    setFloatingButton(button) (a button placed off the usual corner: setFloatingButton(button,
+//    rightEdge), its least size as its minimum size). Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
 //    Figures over the loaded records (sums, counts, chips): override showSummary().
 // 8. Card pictures (a grid of costly cards): ListSetup::cardPictures, and in the delegate
@@ -97,6 +101,7 @@
 
 #include "services/record_set.h"
 #include "ui/card_pictures.h"
+#include "ui/floating_room.h"
 #include "ui/narrowing_search.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
@@ -121,6 +126,7 @@ public:
     None,            // no bar: a page that only the frame shows (the frame says what it is)
     Title,           // the title alone
     BackWhenPushed,  // the title, and Back while the page is pushed over another route
+    Back,            // the title and Back, always
   };
   // What shows in place of the body when a load failed.
   enum class Failure {
@@ -180,8 +186,15 @@ public:
   // Runs a row's action (RecordListView::rowActionTriggered) with its record.
   void onRowAction(RowActionRun run);
   // `button` stands in the page's bottom-right corner, above everything, in every state; the
-  // list keeps room for it.
-  void setFloatingButton(QWidget* button);
+  // list keeps room for it. `rightEdge`: its distance from the page's right edge (the bottom one
+  // is always ui::floating::kEdge); it takes at least its minimum size.
+  void setFloatingButton(QWidget* button, int rightEdge = floating::kEdge);
+  // The page's own view for a failed load, in place of the one Setup::failure makes: `text` (a
+  // label inside it) shows the failure's text.
+  void setFailureView(QWidget* view, QLabel* text);
+  // The page's own view for a load that brought no records, in place of the content (header and
+  // list): a page whose empty list is a page of its own, which cannot be pulled.
+  void setEmptyPage(QWidget* view);
   // Scrolling up past the top of the list loads again.
   void enablePullToRefresh();
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
@@ -234,12 +247,14 @@ private:
   QWidget* loading_ = nullptr;
   QWidget* failure_ = nullptr;
   QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
+  QWidget* empty_ = nullptr;       // setEmptyPage's view
   ErrorView* errorView_ = nullptr;  // the failure with Retry
   QWidget* content_ = nullptr;
   QVBoxLayout* header_ = nullptr;
   RecordListView* list_ = nullptr;
   RecordListModel* model_ = nullptr;
   QPointer<QWidget> floating_;
+  int floatingRight_ = floating::kEdge;
   QString query_;
   RecordSearch search_;
   CardPictures pictures_;

@@ -11,6 +11,7 @@
 #include "screens/finance/loader_income_logic.h"
 #include "screens/finance/loader_incomes_screen.h"
 #include "support/test_env.h"
+#include "ui/record_list.h"
 #include "ui/state_views.h"
 #include "widgets/settings/settings_toggle.h"
 
@@ -319,14 +320,17 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     LoaderIncomesScreen* list = openList(app);
     QVERIFY(list);
-    auto* view = child<QListView>(list, "loaderList");
+    auto* view = child<ui::RecordListView>(list, "loaderList");
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 0));
-    auto* del = child<QAbstractButton>(list, "loaderCardDelete");
-    QTRY_VERIFY(del->isVisible());
-    QCOMPARE(del->accessibleName(), QStringLiteral("Delete No vehicle, 7 Mar 2025"));
+    const QList<ui::RowAction> actions = view->actionsOf(0);
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0].name, QStringLiteral("Edit No vehicle, 7 Mar 2025"));
+    QCOMPARE(actions[1].name, QStringLiteral("Delete No vehicle, 7 Mar 2025"));
+    const QRect del = view->actionRect(0, LoaderIncomesScreen::kDeleteAction);
+    QTRY_VERIFY(view->viewport()->rect().contains(del));
 
-    QTest::mouseClick(del, Qt::LeftButton);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, del.center());
     QTRY_COMPARE(app.top()->kind(), ui::Route::Kind::Dialog);
     QVERIFY(app.top()->content()->findChildren<QLabel*>().size() >= 2);
     bool asked = false;
@@ -346,6 +350,24 @@ private Q_SLOTS:
     QVERIFY(reloaded.wait(20000));
     QCOMPARE(snacks.all(), QStringList{QStringLiteral("Deleted")});
     QVERIFY(child<QWidget>(list, "loaderEmpty")->isVisible());
+  }
+
+  // Enter on the current card opens its entry in the form.
+  void enterEditsTheCurrentCard() {
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "loader_incomes",
+                  Json::parse(R"({"income_date":"2025-03-07","total_income":900,"vehicle_number":"LES-9"})"));
+    test_support::AppFixture app;
+    LoaderIncomesScreen* list = openList(app);
+    QVERIFY(list);
+    auto* view = child<ui::RecordListView>(list, "loaderList");
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<LoaderIncomeFormScreen*>(app.top()->content()));
+    auto* form = qobject_cast<LoaderIncomeFormScreen*>(app.top()->content());
+    QCOMPARE(labelText(form, "loaderFormTitle"), QStringLiteral("Edit Loader Income"));
+    QCOMPARE(child<QLineEdit>(form, "loaderVehicleNumber")->text(), QStringLiteral("LES-9"));
   }
 
   void failedLoadOffersRetry() {

@@ -1,5 +1,6 @@
 #include "screens/finance/loader_income_logic.h"
 
+#include <QStringList>
 #include <cmath>
 
 #include "core/formats.h"
@@ -11,49 +12,80 @@ namespace loader_income {
 
 QString moneyText(double amount) { return QStringLiteral("Rs ") + formats::fmt(amount); }
 
-QString dateText(const Json& value) {
-  if (value.is_null()) return {};
-  const QString text = json_read::textForm(value);
+namespace {
+// "7 Mar 2025" from the part before "T"; the text itself when it is no date.
+QString dateOfText(const QString& text) {
   if (const auto d = formats::parseDatePart(text)) return formats::dayMonthYear(*d);
   return text;
 }
+}  // namespace
+
+QString dateText(const Json& value) {
+  if (value.is_null()) return {};
+  return dateOfText(json_read::textForm(value));
+}
+
+const RecordFields& entryFields() {
+  static const RecordFields fields = {{"id"},         {"vehicle_number"}, {"trips_count"}, {"driver_name"},
+                                      {"route_from"}, {"route_to"},       {"income_date"}, {"total_income"},
+                                      {"net_profit"}, {"has_partner_sharing"}};
+  return fields;
+}
 
 namespace {
-QString orFallback(const Json& entry, const char* key, const QString& fallback) {
-  const Json& v = json_read::member(entry, key);
-  return v.is_null() ? fallback : json_read::textForm(v);
+// JSON true or the number 1 (json_read::isTrueOrOne).
+bool trueOrOne(const RecordSet& entries, size_t entry, int field) {
+  switch (entries.value(entry, field).kind) {
+    case RecordSet::Kind::True: return true;
+    case RecordSet::Kind::Integer: return entries.whole(entry, field) == 1;
+    case RecordSet::Kind::Real: return entries.amount(entry, field) == 1.0;
+    default: return false;
+  }
 }
 }  // namespace
 
-Card card(const Json& entry) {
+Card card(const RecordSet& entries, size_t entry) {
   Card c;
-  c.vehicle = orFallback(entry, "vehicle_number", QStringLiteral("No vehicle"));
-  c.trips = orFallback(entry, "trips_count", QStringLiteral("1")) + QStringLiteral("x");
+  c.vehicle = entries.text(entry, EntryVehicle, QStringLiteral("No vehicle"));
+  c.trips = entries.text(entry, EntryTrips, QStringLiteral("1")) + QStringLiteral("x");
   // The driver, then the route from one place to the other; a place not given shows the mark of a
   // missing value.
-  c.driverRoute = orFallback(entry, "driver_name", QStringLiteral("No driver")) + u' ' + symbols::kBullet + u' ' +
-                  orFallback(entry, "route_from", symbols::kNone) + u' ' + symbols::kArrow + u' ' +
-                  orFallback(entry, "route_to", symbols::kNone);
-  c.date = dateText(json_read::member(entry, "income_date"));
-  c.income = QStringLiteral("Income: ") + moneyText(json_read::readAmount(entry, "total_income"));
-  const double net = json_read::readAmount(entry, "net_profit");
+  c.driverRoute = entries.text(entry, EntryDriver, QStringLiteral("No driver")) + u' ' + symbols::kBullet + u' ' +
+                  entries.text(entry, EntryRouteFrom, symbols::kNone) + u' ' + symbols::kArrow + u' ' +
+                  entries.text(entry, EntryRouteTo, symbols::kNone);
+  c.date = entries.isNull(entry, EntryDate) ? QString() : dateOfText(entries.text(entry, EntryDate));
+  c.income = QStringLiteral("Income: ") + moneyText(entries.amount(entry, EntryIncome));
+  const double net = entries.amount(entry, EntryNet);
   c.net = moneyText(net);
   c.netNegative = net < 0;
-  c.partnerSharing = json_read::isTrueOrOne(json_read::member(entry, "has_partner_sharing"));
+  c.partnerSharing = trueOrOne(entries, entry, EntryPartnerSharing);
   return c;
 }
 
+Card card(const Json& entry) { return card(*RecordSet::fromJson(Json::array({entry}), entryFields()), 0); }
+
+QString cardSaid(const Card& c) {
+  QStringList parts{c.vehicle, c.trips, c.driverRoute, c.date, c.income, QStringLiteral("Net ") + c.net};
+  if (c.partnerSharing) parts << QStringLiteral("Partner");
+  return parts.join(QStringLiteral(", "));
+}
+
 namespace {
-double sumOf(const Json& entries, const char* key) {
+double sumOf(const RecordSet& entries, int field) {
   double total = 0;
-  if (!entries.is_array()) return total;
-  for (const Json& e : entries) total += json_read::readAmount(e, key);
+  for (size_t e = 0; e < entries.size(); ++e) total += entries.amount(e, field);
   return total;
 }
 }  // namespace
 
-double totalIncome(const Json& entries) { return sumOf(entries, "total_income"); }
-double totalNet(const Json& entries) { return sumOf(entries, "net_profit"); }
+double totalIncome(const RecordSet& entries) { return sumOf(entries, EntryIncome); }
+double totalNet(const RecordSet& entries) { return sumOf(entries, EntryNet); }
+double totalIncome(const Json& entries) {
+  return entries.is_array() ? totalIncome(*RecordSet::fromJson(entries, entryFields())) : 0;
+}
+double totalNet(const Json& entries) {
+  return entries.is_array() ? totalNet(*RecordSet::fromJson(entries, entryFields())) : 0;
+}
 
 Draft prefill(const std::optional<Json>& existing, const QDate& today) {
   Draft d;

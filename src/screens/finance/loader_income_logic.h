@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace loader_income {
 
@@ -26,8 +27,29 @@ struct Card {
   bool netNegative = false;
   bool partnerSharing = false;  // JSON true or the number 1
 };
+Card card(const RecordSet& entries, size_t entry);
 Card card(const Json& entry);
+// What a card says, as assistive technology reads it: "LES-1, 3x, Ali • Lahore → Multan, 7 Mar
+// 2025, Income: Rs 1,501, Net Rs -2,500, Partner" (the last only for a partner-sharing entry).
+QString cardSaid(const Card& card);
 
+// What the list reads of each entry (services/record_set.h), in the order of entryFields().
+enum EntryField {
+  EntryId,
+  EntryVehicle,
+  EntryTrips,
+  EntryDriver,
+  EntryRouteFrom,
+  EntryRouteTo,
+  EntryDate,
+  EntryIncome,
+  EntryNet,
+  EntryPartnerSharing,
+};
+const RecordFields& entryFields();
+
+double totalIncome(const RecordSet& entries);
+double totalNet(const RecordSet& entries);
 double totalIncome(const Json& entries);
 double totalNet(const Json& entries);
 

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,13 +25,11 @@
 #include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/field_icons.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -231,78 +228,56 @@ public:
 
 // --- UsersScreen ---------------------------------------------------------------------------
 
-UsersScreen::UsersScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("UsersScreen"));
-  state_.data = record_set::none();
-  state_.loading = true;
-  state_.redraw = [this] { redraw(); };
-  build();
-  redraw();
-  spawn(load(), QStringLiteral("team members"));
-}
-
-void UsersScreen::build() {
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("UsersScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new ui::AppBar(QStringLiteral("Team Members"), true, this));
-
-  body_ = new QStackedWidget(this);
-  loadingView_ = new ui::LoadingView(body_);
-  loadingView_->setObjectName(QStringLiteral("usersLoading"));
-  body_->addWidget(loadingView_);
-
-  auto* error = new QWidget(body_);
+UsersScreen::UsersScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("UsersScreen"),
+                    .title = QStringLiteral("Team Members"),
+                    .bar = Bar::Back,
+                    .loadingName = QStringLiteral("usersLoading"),
+                    .margins = QMargins(24, 20, 24, 0)},
+                   parent) {
+  auto* error = new QWidget();
   error->setObjectName(QStringLiteral("usersError"));
   auto* ev = new QVBoxLayout(error);
   ev->setContentsMargins(32, 32, 32, 32);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), error);
-  errorText_->setObjectName(QStringLiteral("usersErrorText"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  ev->addWidget(errorText_, 1);
-  body_->addWidget(error);
+  QLabel* errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), error);
+  errorText->setObjectName(QStringLiteral("usersErrorText"));
+  errorText->setAlignment(Qt::AlignCenter);
+  errorText->setWordWrap(true);
+  ev->addWidget(errorText, 1);
+  setFailureView(error, errorText);
 
   // No members: a page of its own, which cannot be pulled.
-  emptyView_ = new QWidget(body_);
-  emptyView_->setObjectName(QStringLiteral("usersEmpty"));
+  auto* emptyView = new QWidget();
+  emptyView->setObjectName(QStringLiteral("usersEmpty"));
   {
-    auto* v = new QVBoxLayout(emptyView_);
+    auto* v = new QVBoxLayout(emptyView);
     v->addStretch(1);
-    auto* glyph = new QLabel(emptyView_);
+    auto* glyph = new QLabel(emptyView);
     glyph->setPixmap(ui::iconPixmap(QStringLiteral("groups"), colours::grey400, 48));
     glyph->setAlignment(Qt::AlignCenter);
     v->addWidget(glyph);
     v->addSpacing(12);
     auto* title = ui::plainLabel(QStringLiteral("No team members yet"),
-                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), emptyView_);
+                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), emptyView);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addSpacing(6);
     auto* hint = ui::plainLabel(QStringLiteral("Tap \"Add Member\" to invite"),
-                                QStringLiteral("font-size: 13px; color: #6B7280;"), emptyView_);
+                                QStringLiteral("font-size: 13px; color: #6B7280;"), emptyView);
     hint->setAlignment(Qt::AlignCenter);
     v->addWidget(hint);
     v->addStretch(1);
   }
-  body_->addWidget(emptyView_);
+  setEmptyPage(emptyView);
 
-  listPage_ = new QWidget(body_);
-  auto* inner = new QVBoxLayout(listPage_);
-  inner->setContentsMargins(24, 20, 24, 0);
-  model_ = new ui::RecordListModel(users_ui::memberSaid, this);
-  list_ = new ui::RecordListView(listPage_);
-  list_->setObjectName(QStringLiteral("usersList"));
-  list_->setAccessibleName(QStringLiteral("Team Members"));
-  ui::showCardsOnPage(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new member_cards::MemberCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("usersList"),
+                                      .accessibleName = QStringLiteral("Team Members"),
+                                      .describe = users_ui::memberSaid,
+                                      .delegate = new member_cards::MemberCardDelegate()});
+  list->setRowActions(
       [this](int row) {
-        const RecordSet& set = *model_->records();
-        const size_t record = model_->recordAt(row);
+        const RecordSet& set = *listModel()->records();
+        const size_t record = listModel()->recordAt(row);
         const QString name = users_ui::shownName(set, record);
         const bool removing = removing_.count(std::string(set.rawJson(record))) > 0;
         return QList<ui::RowAction>{
@@ -311,68 +286,37 @@ void UsersScreen::build() {
              QStringLiteral("Remove"), !removing}};
       },
       [](const QRect& item, int, int index) { return member_cards::actionRect(item, index); });
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
-    const RecordSet& set = *model_->records();
-    const size_t record = model_->recordAt(row);
-    const Json member = set.json(record);
+  onRowAction([this](const Records& records, size_t record, int action) {
+    const Json member = records->json(record);
     if (action == kEditAction) {
       spawn(openForm(member), QStringLiteral("member form"));
     } else {
-      spawn(removeOnce(member, std::string(set.rawJson(record))), QStringLiteral("member removal"));
+      spawn(removeOnce(member, std::string(records->rawJson(record))), QStringLiteral("member removal"));
     }
   });
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = load();
-    co_await loading;
-  });
-  inner->addWidget(list_, 1);
-  body_->addWidget(listPage_);
-  column->addWidget(body_, 1);
+  enablePullToRefresh();
 
-  add_ = new QPushButton(QStringLiteral("Add Member"), this);
-  add_->setObjectName(QStringLiteral("addMemberButton"));
-  add_->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 20));
-  add_->setIconSize(QSize(20, 20));
-  add_->setCursor(Qt::PointingHandCursor);
-  add_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 24px; padding: 12px 22px; font-size: 14px; "
-                                     "font-weight: 600; }"));
-  connect(add_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("member form")); });
-  ui::floating::keepListClear(list_, add_);  // "Add Member" covers no card
-}
+  auto* add = new QPushButton(QStringLiteral("Add Member"), this);
+  add->setObjectName(QStringLiteral("addMemberButton"));
+  add->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 20));
+  add->setIconSize(QSize(20, 20));
+  add->setCursor(Qt::PointingHandCursor);
+  add->setStyleSheet(QStringLiteral("QPushButton { border-radius: 24px; padding: 12px 22px; font-size: 14px; "
+                                    "font-weight: 600; }"));
+  add->setMinimumSize(160, 48);
+  connect(add, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("member form")); });
+  // "Add Member" covers no card.
+  setFloatingButton(add, 28);
 
-void UsersScreen::placeAddButton() {
-  const QSize s = add_->sizeHint().expandedTo(QSize(160, 48));
-  add_->setGeometry(width() - s.width() - 28, height() - s.height() - 24, s.width(), s.height());
-  add_->raise();
-}
-
-void UsersScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeAddButton();
-}
-
-void UsersScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  placeAddButton();
-}
-
-void UsersScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentWidget(loadingView_);
-  } else if (state_.error) {
-    errorText_->setText(*state_.error);
-    body_->setCurrentWidget(errorText_->parentWidget());
-  } else {
-    model_->setRecords(state_.data);
-    body_->setCurrentWidget(state_.data->empty() ? emptyView_ : listPage_);
-  }
+  setFetch([] { return ApiService::fetchUsers(users_ui::memberFields()); }, QStringLiteral("team members"));
+  startLoading();
 }
 
 // One removal per member at a time: its "Remove" stays off until this one has ended.
 QCoro::Task<> UsersScreen::removeOnce(Json member, std::string key) {
   if (!removing_.insert(key).second) co_return;
   QPointer<UsersScreen> self(this);
-  list_->viewport()->update();
+  listView()->viewport()->update();
   std::exception_ptr failure;
   try {
     auto removing = remove(std::move(member));
@@ -382,24 +326,9 @@ QCoro::Task<> UsersScreen::removeOnce(Json member, std::string key) {
   }
   if (self) {
     removing_.erase(key);
-    list_->viewport()->update();
+    listView()->viewport()->update();
   }
   if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> UsersScreen::load() {
-  QPointer<UsersScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto fetching = ApiService::fetchUsers(users_ui::memberFields());
-    Records users = co_await fetching;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(users));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
-  }
-  Q_EMIT loadFinished();
 }
 
 QCoro::Task<> UsersScreen::openForm(std::optional<Json> existing) {

@@ -22,18 +22,13 @@
 
 #include "core/json.h"
 #include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
-class QAbstractButton;
 class QAction;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace ui {
-class RecordListModel;
-class RecordListView;
 class Spinner;
 }
 
@@ -50,7 +45,8 @@ QString initialOf(const QString& shownName);
 QString memberSaid(const RecordSet& members, size_t record);
 }  // namespace users_ui
 
-class UsersScreen : public QWidget {
+// A ui::ListPage over the members' compact records.
+class UsersScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The actions of a card, in the order Tab reaches them.
@@ -59,40 +55,19 @@ public:
 
   explicit UsersScreen(QWidget* parent = nullptr);
 
-  const Records& members() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
-  const std::optional<QString>& error() const { return state_.error; }
-  ui::RecordListView* listView() const { return list_; }
+  const Records& members() const { return records(); }
 
-  QCoro::Task<> load();
   QCoro::Task<> openForm(std::optional<Json> existing);
   QCoro::Task<> remove(Json member);
 
 Q_SIGNALS:
-  void loadFinished();
   void removeFinished();
 
-protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
 private:
-  void build();
-  void redraw();
-  void placeAddButton();
   QCoro::Task<> removeOnce(Json member, std::string key);
 
-  ui::LoadState<Records> state_;
   // The members whose removal runs (by their record's text): their "Remove" is off meanwhile.
   std::set<std::string> removing_;
-  QStackedWidget* body_ = nullptr;
-  QWidget* loadingView_ = nullptr;
-  QLabel* errorText_ = nullptr;
-  QWidget* emptyView_ = nullptr;
-  QWidget* listPage_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
-  QPushButton* add_ = nullptr;
 };
 
 class UserFormScreen : public QWidget {
