@@ -64,6 +64,7 @@
 //    ui::ListView::wrapWidth(), never the viewport's width, or the scroll bar comes and goes).
 //    A page on IconMode or a hand-set wrapping ListMode moves to .grid the same way: its cell size
 //    becomes the delegate's sizeHint (the gap included), and setGridSize/setSpacing go.
+//    Cards of differing heights in one column (ui::layOutVaryingCards): set .varyingHeights.
 //    The empty view: listView()->setEmptyView(...) for one shown over the list (the header stays),
 //    or Setup::emptyText for a page whose empty list is a text in place of the content.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
@@ -77,7 +78,9 @@
 //    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
 //    calls listView()->trigger(row, id).
 // 6. Floating button: make it as the page looks (its own text and colours), then
-//    setFloatingButton(button). Pull to refresh: enablePullToRefresh().
+//    setFloatingButton(button). A button that stood elsewhere or at a least size keeps its place:
+//    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
+//    Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
 //    Figures over the loaded records (sums, counts, chips): override showSummary().
 // 8. Card pictures (a grid of costly cards): ListSetup::cardPictures, and in the delegate
@@ -89,6 +92,7 @@
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
 #include <QMargins>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -97,6 +101,7 @@
 
 #include "services/record_set.h"
 #include "ui/card_pictures.h"
+#include "ui/floating_room.h"
 #include "ui/narrowing_search.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
@@ -157,10 +162,19 @@ public:
     RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
     QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
     bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
+    bool varyingHeights = false;  // one column of cards of differing heights (ui::layOutVaryingCards)
     int batchSize = 0;       // rows laid out per batch (0: the view's own)
     int topPadding = 0;      // room above the first card
     bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
                                 // colour between them itself
+  };
+
+  // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
+  // own size, or at least at `least`.
+  struct FloatingPlace {
+    int right = floating::kEdge;
+    int bottom = floating::kEdge;
+    QSize least;
   };
 
   // What a load reads.
@@ -182,6 +196,7 @@ public:
   // `button` stands in the page's bottom-right corner, above everything, in every state; the
   // list keeps room for it.
   void setFloatingButton(QWidget* button);
+  void setFloatingButton(QWidget* button, const FloatingPlace& place);
   // Scrolling up past the top of the list loads again.
   void enablePullToRefresh();
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
@@ -240,6 +255,7 @@ private:
   RecordListView* list_ = nullptr;
   RecordListModel* model_ = nullptr;
   QPointer<QWidget> floating_;
+  FloatingPlace floatingPlace_;
   QString query_;
   RecordSearch search_;
   CardPictures pictures_;
