@@ -35,8 +35,6 @@ QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
 // 150 x 48.
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page);
 inline const ui::ListPage::FloatingPlace kFloatingPlace{.right = 28, .bottom = 24, .least = QSize(150, 48)};
-// Places the button so by hand, for a page that is not a ui::ListPage.
-void placeFloating(QPushButton* button, QWidget* page);
 
 // The empty state of a list page, shown over its list: 60 pixels below the top, a grey glyph of
 // 48 pixels, the title in bold (`titleColour`) and the hint in lighter grey, centred.
