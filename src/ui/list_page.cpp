@@ -109,7 +109,11 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
     list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     list_->viewport()->installEventFilter(new PageColourUnder(list_));
   }
-  if (setup.grid) wrapCardsIntoRows(list_);
+  if (setup.grid) {
+    wrapCardsIntoRows(list_);
+  } else if (setup.varyingHeights) {
+    layOutVaryingCards(list_);
+  }
   if (setup.batchSize > 0) list_->setBatchSize(setup.batchSize);
   list_->setModel(model_);
   if (setup.delegate) {
@@ -129,9 +133,11 @@ void ListPage::onRowAction(RowActionRun run) {
   });
 }
 
-void ListPage::setFloatingButton(QWidget* button, int rightEdge) {
+void ListPage::setFloatingButton(QWidget* button) { setFloatingButton(button, FloatingPlace{}); }
+
+void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
   floating_ = button;
-  floatingRight_ = rightEdge;
+  floatingPlace_ = place;
   button->setParent(this);
   if (list_) floating::keepListClear(list_, button);
   placeFloatingButton();
@@ -271,8 +277,13 @@ void ListPage::resizeEvent(QResizeEvent* event) {
 
 void ListPage::placeFloatingButton() {
   if (!floating_) return;
-  floating_->adjustSize();
-  floating_->move(width() - floating_->width() - floatingRight_, height() - floating_->height() - floating::kEdge);
+  if (floatingPlace_.least.isEmpty()) {
+    floating_->adjustSize();
+  } else {
+    floating_->resize(floating_->sizeHint().expandedTo(floatingPlace_.least));
+  }
+  floating_->move(width() - floating_->width() - floatingPlace_.right,
+                  height() - floating_->height() - floatingPlace_.bottom);
   floating_->raise();
 }
 

@@ -67,6 +67,7 @@
 //    ui::ListView::wrapWidth(), never the viewport's width, or the scroll bar comes and goes).
 //    A page on IconMode or a hand-set wrapping ListMode moves to .grid the same way: its cell size
 //    becomes the delegate's sizeHint (the gap included), and setGridSize/setSpacing go.
+//    Cards of differing heights in one column (ui::layOutVaryingCards): set .varyingHeights.
 //    The empty view: listView()->setEmptyView(...) for one shown over the list (the header stays),
 //    or Setup::emptyText for a page whose empty list is a text in place of the content.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
@@ -80,8 +81,9 @@
 //    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
 //    calls listView()->trigger(row, id).
 // 6. Floating button: make it as the page looks (its own text and colours), then
-//    setFloatingButton(button) (a button placed off the usual corner: setFloatingButton(button,
-//    rightEdge), its least size as its minimum size). Pull to refresh: enablePullToRefresh().
+//    setFloatingButton(button). A button that stood elsewhere or at a least size keeps its place:
+//    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
+//    Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
 //    Figures over the loaded records (sums, counts, chips): override showSummary().
 // 8. Card pictures (a grid of costly cards): ListSetup::cardPictures, and in the delegate
@@ -93,6 +95,7 @@
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
 #include <QMargins>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -163,10 +166,19 @@ public:
     RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
     QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
     bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
+    bool varyingHeights = false;  // one column of cards of differing heights (ui::layOutVaryingCards)
     int batchSize = 0;       // rows laid out per batch (0: the view's own)
     int topPadding = 0;      // room above the first card
     bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
                                 // colour between them itself
+  };
+
+  // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
+  // own size, or at least at `least`.
+  struct FloatingPlace {
+    int right = floating::kEdge;
+    int bottom = floating::kEdge;
+    QSize least;
   };
 
   // What a load reads.
@@ -186,9 +198,9 @@ public:
   // Runs a row's action (RecordListView::rowActionTriggered) with its record.
   void onRowAction(RowActionRun run);
   // `button` stands in the page's bottom-right corner, above everything, in every state; the
-  // list keeps room for it. `rightEdge`: its distance from the page's right edge (the bottom one
-  // is always ui::floating::kEdge); it takes at least its minimum size.
-  void setFloatingButton(QWidget* button, int rightEdge = floating::kEdge);
+  // list keeps room for it.
+  void setFloatingButton(QWidget* button);
+  void setFloatingButton(QWidget* button, const FloatingPlace& place);
   // The page's own view for a failed load, in place of the one Setup::failure makes: `text` (a
   // label inside it) shows the failure's text.
   void setFailureView(QWidget* view, QLabel* text);
@@ -254,7 +266,7 @@ private:
   RecordListView* list_ = nullptr;
   RecordListModel* model_ = nullptr;
   QPointer<QWidget> floating_;
-  int floatingRight_ = floating::kEdge;
+  FloatingPlace floatingPlace_;
   QString query_;
   RecordSearch search_;
   CardPictures pictures_;

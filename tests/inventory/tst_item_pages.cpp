@@ -289,6 +289,38 @@ private Q_SLOTS:
     QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
   }
 
+  // No categories: the empty state over the list; a refused list: the failure's text in place of
+  // the list. "New Category" stays in both, and the page is left by its Back arrow.
+  void anEmptyAndAFailedCategoryList() {
+    f.newCase();
+    script("GET", "/api/item-categories", test_support::Reply::json(200, QByteArray("[]")));
+    {
+      test_support::AppFixture app;
+      auto* screen = new ItemCategoriesScreen();
+      QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
+      app.navigator().pushPage(screen);
+      QVERIFY(loaded.wait(20000));
+      QTRY_VERIFY(isShown(child(screen, "categoriesEmpty")));
+      QCOMPARE(screen->listView()->model()->rowCount(), 0);
+      QVERIFY(isShown(child(screen, "newCategoryButton")));
+      test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories_empty"));
+    }
+    script("GET", "/api/item-categories", test_support::Reply::json(500, QByteArray("{}")));
+    test_support::AppFixture app;
+    QWidget* below = app.top()->content();
+    auto* screen = new ItemCategoriesScreen();
+    QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(isShown(child(screen, "categoriesError")));
+    QCOMPARE(labelText(screen, "categoriesError"), QStringLiteral("Failed to load item categories"));
+    QVERIFY(!isShown(child(screen, "categoriesList")));
+    QVERIFY(isShown(child(screen, "newCategoryButton")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories_failed"));
+    QTest::mouseClick(child<QAbstractButton>(screen, "appBarBack"), Qt::LeftButton);
+    QTRY_COMPARE(app.top()->content(), below);
+  }
+
   // Twenty thousand categories are painted cards, not widgets; long names and descriptions are cut
   // within the card and its buttons stay on it at both screen sizes; the last card stands clear of
   // the floating button.

@@ -570,6 +570,7 @@ private Q_SLOTS:
     QVERIFY(!isShown(child(screen, figure)));
     if (!button.isEmpty()) QVERIFY(isShown(child(screen, button)));
     QVERIFY(!isShown(child(screen, QStringLiteral("newLocationButton"))));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("failed_") + page);
   }
 
   // Deleting a transfer asks first: Cancel and a click outside send nothing; Delete, reached by

@@ -43,12 +43,6 @@ QPushButton* floatingButton(const QString& text, const QString& icon, const QStr
   return b;
 }
 
-void placeFloating(QPushButton* button, QWidget* page) {
-  const QSize s = button->sizeHint().expandedTo(QSize(150, 48));
-  button->setGeometry(page->width() - s.width() - 28, page->height() - s.height() - 24, s.width(), s.height());
-  button->raise();
-}
-
 QWidget* listEmptyState(const QString& objectName, const QString& icon, const QString& title,
                         const QString& titleColour, const QString& hint) {
   auto* empty = new QWidget();

@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ui/list_page.h"
+
 class QPainter;
 class QPushButton;
 class QRect;
@@ -28,10 +30,11 @@ struct ConfirmTexts {
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
 
 // The floating button at the lower right of a list page: glyph and text on `colour` (a colour, or
-// "@primary" for the theme's: theme/app_style.h). The page
-// places it (placeFloating) when it resizes.
+// "@primary" for the theme's: theme/app_style.h). The page places it at kFloatingPlace
+// (ui::ListPage::setFloatingButton): 28 pixels from the right edge, 24 from the bottom, at least
+// 150 x 48.
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page);
-void placeFloating(QPushButton* button, QWidget* page);
+inline const ui::ListPage::FloatingPlace kFloatingPlace{.right = 28, .bottom = 24, .least = QSize(150, 48)};
 
 // The empty state of a list page, shown over its list: 60 pixels below the top, a grey glyph of
 // 48 pixels, the title in bold (`titleColour`) and the hint in lighter grey, centred.

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cmath>
@@ -20,14 +19,11 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/app_keys.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -132,61 +128,40 @@ public:
 
 }  // namespace category_cards
 
-ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent) : QWidget(parent), categories_(record_set::none()) {
-  setObjectName(QStringLiteral("ItemCategoriesScreen"));
-  build();
-  redraw();
-  spawn(load(), QStringLiteral("categories load"));
-}
-
-void ItemCategoriesScreen::build() {
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ItemCategoriesScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new ui::AppBar(QStringLiteral("Item Categories"), true, this);
-  column->addWidget(bar);
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("categoriesLoading"));
-  body_->addWidget(loading);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  errorText_->setObjectName(QStringLiteral("categoriesError"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  body_->addWidget(errorText_);
-
-  auto* content = new QWidget(body_);
-  auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 0);
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) {
-        return item_categories::categoryCardSaid(item_categories::categoryCardText(set, record));
-      },
-      this);
-  list_ = new ui::RecordListView(content);
-  list_->setObjectName(QStringLiteral("categoriesList"));
-  list_->setAccessibleName(QStringLiteral("Item Categories"));
-  ui::showCardsOnPage(list_);
+ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("ItemCategoriesScreen"),
+                    .title = QStringLiteral("Item Categories"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("categoriesLoading"),
+                    .failureName = QStringLiteral("categoriesError"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0)},
+                   parent) {
   // Cards with a description are taller: the rows are laid out a batch at a time.
-  ui::layOutVaryingCards(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new category_cards::CategoryCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("categoriesList"),
+                                      .accessibleName = QStringLiteral("Item Categories"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return item_categories::categoryCardSaid(
+                                                item_categories::categoryCardText(set, record));
+                                          },
+                                      .delegate = new category_cards::CategoryCardDelegate(),
+                                      .varyingHeights = true});
+  list->setRowActions(
       [this](int row) {
-        const QString name =
-            model_->records()->text(model_->recordAt(row), item_categories::CategoryName, QStringLiteral("No name"));
+        const QString name = listModel()->records()->text(listModel()->recordAt(row), item_categories::CategoryName,
+                                                          QStringLiteral("No name"));
         return QList<ui::RowAction>{
             {kEditAction, QStringLiteral("pencil"), category_cards::kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
             {kDeleteAction, QStringLiteral("delete_outline"), category_cards::kRed, QStringLiteral("Delete ") + name,
              QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int index) { return category_cards::actionRect(item, index); });
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
-    const Json category = model_->records()->json(model_->recordAt(row));
+  onRowAction([this](const Records& records, size_t record, int action) {
+    const Json category = records->json(record);
     if (action == kEditAction) {
-      spawn(openForm(category), QStringLiteral("category form"));
+      openCategoryForm(category);
     } else {
       spawn(deleteCategory(category), QStringLiteral("category delete"));
     }
@@ -207,67 +182,23 @@ void ItemCategoriesScreen::build() {
   hint->setAlignment(Qt::AlignCenter);
   col->addWidget(hint);
   col->addStretch(1);
-  list_->setEmptyView(empty);
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = load();
-    co_await loading;
-  });
-  inner->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
-  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Category"), QStringLiteral("add"), QStringLiteral("@primary"), this);
-  newButton_->setObjectName(QStringLiteral("newCategoryButton"));
-  ui::floating::keepListClear(list_, newButton_);  // the floating button covers no card
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
+  list->setEmptyView(empty);
+  enablePullToRefresh();
+
+  auto* newButton =
+      inventory_ui::floatingButton(QStringLiteral("New Category"), QStringLiteral("add"), QStringLiteral("@primary"), this);
+  newButton->setObjectName(QStringLiteral("newCategoryButton"));
+  connect(newButton, &QPushButton::clicked, this, [this] { openCategoryForm(std::nullopt); });
+  setFloatingButton(newButton, inventory_ui::kFloatingPlace);  // the floating button covers no card
+
+  setFetch([] { return ApiService::fetchItemCategories(item_categories::categoryFields()); },
+           QStringLiteral("categories load"));
+  startLoading();
 }
 
-void ItemCategoriesScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  inventory_ui::placeFloating(newButton_, this);
-}
-
-void ItemCategoriesScreen::redraw() {
-  if (loading_) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (error_) {
-    errorText_->setText(*error_);
-    body_->setCurrentWidget(errorText_);
-    return;
-  }
-  model_->setRecords(categories_);
-  body_->setCurrentIndex(2);
-}
-
-QCoro::Task<> ItemCategoriesScreen::load() {
-  QPointer<ItemCategoriesScreen> self(this);
-  loading_ = true;
-  error_.reset();
-  redraw();
-  try {
-    auto fetching = ApiService::fetchItemCategories(item_categories::categoryFields());
-    Records list = co_await fetching;
-    if (!self) co_return;
-    categories_ = std::move(list);
-    loading_ = false;
-    redraw();
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    loading_ = false;
-    error_ = userText(e);
-    redraw();
-  }
-  if (self) Q_EMIT loadFinished();
-}
-
-QCoro::Task<> ItemCategoriesScreen::openForm(std::optional<Json> existing) {
-  QPointer<ItemCategoriesScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto pushing = nav->pushPage(new ItemCategoryFormScreen(std::move(existing)));
-  const QVariant result = co_await pushing;
-  if (self && ui::isConfirmed(result)) spawn(load(), QStringLiteral("categories load"));
+void ItemCategoriesScreen::openCategoryForm(std::optional<Json> existing) {
+  auto opening = openForm(new ItemCategoryFormScreen(std::move(existing)));
+  spawn(std::move(opening), QStringLiteral("category form"));
 }
 
 QCoro::Task<> ItemCategoriesScreen::deleteCategory(Json category) {
@@ -286,7 +217,8 @@ QCoro::Task<> ItemCategoriesScreen::deleteCategory(Json category) {
     co_await deleting;
     if (!self) co_return;
     ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    spawn(load(), QStringLiteral("categories load"));
+    auto reloading = load();
+    co_await reloading;
   } catch (const std::exception& e) {
     if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The shop's item categories: one painted card per category (ui/record_list.h) with the number of
+// The shop's item categories: one painted card per category (a ui::ListPage) with the number of
 // items in each, a form page to create or edit one, and deletion after a confirmation.
 //
 // Parts, by objectName: list "categoriesLoading", "categoriesError", "categoriesList" (the cards;
@@ -15,15 +15,12 @@
 
 #include "core/json.h"
 #include "services/record_set.h"
+#include "ui/list_page.h"
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 namespace ui {
-class RecordListModel;
-class RecordListView;
 class Spinner;
 }
 
@@ -45,7 +42,7 @@ bool categoryHasDescription(const RecordSet& categories, size_t record);
 QString categoryCardSaid(const CategoryCardText& card);
 }  // namespace item_categories
 
-class ItemCategoriesScreen : public QWidget {
+class ItemCategoriesScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The actions of a card, in the order Tab reaches them.
@@ -53,30 +50,11 @@ public:
   static constexpr int kDeleteAction = 1;
 
   explicit ItemCategoriesScreen(QWidget* parent = nullptr);
-  const Records& categories() const { return categories_; }
-  ui::RecordListView* listView() const { return list_; }
-  QCoro::Task<> load();
-
-Q_SIGNALS:
-  void loadFinished();
-
-protected:
-  void resizeEvent(QResizeEvent* event) override;
+  const Records& categories() const { return records(); }
 
 private:
-  void build();
-  void redraw();
-  QCoro::Task<> openForm(std::optional<Json> existing);
+  void openCategoryForm(std::optional<Json> existing);
   QCoro::Task<> deleteCategory(Json category);
-
-  Records categories_;
-  bool loading_ = true;
-  std::optional<QString> error_;
-  QStackedWidget* body_ = nullptr;
-  QLabel* errorText_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
-  QPushButton* newButton_ = nullptr;
 };
 
 class ItemCategoryFormScreen : public QWidget {

@@ -5,10 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -20,8 +18,6 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
-#include "ui/app_keys.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -89,66 +85,57 @@ void paintEditButton(QPainter& p, const QRect& rect, bool hovered, bool keyboard
   p.restore();
 }
 
-// The look of the card's pills.
+// The look of the card's pills; `picture`: the number of its picture among the page's card
+// pictures (the card frames take 0 to 7).
 struct PillLook {
   QString text;
   QRgb fg;
   QRgb bg;
+  std::uint64_t picture;
 };
-const PillLook kDefaultPill{QStringLiteral("DEFAULT"), 0xFFD97706, 0xFFFEF3C7};
-const PillLook kActivePill{QStringLiteral("Active"), 0xFF059669, 0xFFD1FAE5};
-const PillLook kInactivePill{QStringLiteral("Inactive"), 0xFF6B7280, 0xFFF3F4F6};
+const PillLook kDefaultPill{QStringLiteral("DEFAULT"), 0xFFD97706, 0xFFFEF3C7, 8};
+const PillLook kActivePill{QStringLiteral("Active"), 0xFF059669, 0xFFD1FAE5, 9};
+const PillLook kInactivePill{QStringLiteral("Inactive"), 0xFF6B7280, 0xFFF3F4F6, 10};
 
 QFont pillFont() { return ui::fontPx(11, 700); }
+
+// The number of a card frame's picture among the page's card pictures, by its shape.
+std::uint64_t backgroundLook(bool address, bool ring, bool usable) {
+  return (address ? 1 : 0) | (ring ? 2 : 0) | (usable ? 4 : 0);
+}
 
 // What is the same on every card of one shape, painted once and copied onto each card: the card
 // with its border (or the keyboard's ring), the tile, the address glyph, the divider and the two
 // buttons at rest (faded when the card offers them to nobody). Drawing these rounded shapes anew
 // costs most of a card's painting, and a grid shows many cards at once.
-QPixmap cardBackground(bool address, bool ring, bool usable, qreal dpr) {
-  const QString key = QStringLiteral("locationCard|%1|%2|%3|%4").arg(address).arg(ring).arg(usable).arg(dpr);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+QPixmap cardBackground(ui::CardPictures& pictures, bool address, bool ring, bool usable, qreal dpr) {
   const QSize size(kCardWidth, cardHeight(address));
-  pixmap = QPixmap(size * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  ui::paintCard(p, QRect(QPoint(0, 0), size), 14, ring);
-  ui::paintIconTile(p, QRect(kPad, kPad, kTile, kTile), QStringLiteral("location"), kIndigo, 0.12, 24, 12);
-  if (address) ui::paintGlyph(p, QPoint(kPad, kAddressTop + 2), QStringLiteral("place"), colours::grey400, 14);
-  ui::paintThinRowDivider(p, QRect(kPad, 0, kCardWidth - 2 * kPad, dividerTop(address) + 1));
-  if (!usable) p.setOpacity(0.45);
-  const QRect at(QPoint(0, 0), size);
-  paintEditButton(p, buttonRect(at, address, 0), false, false);
-  ui::paintActionButton(p, buttonRect(at, address, 1), QStringLiteral("delete_outline"), kRed, false, false);
-  p.end();
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+  return pictures.picture(backgroundLook(address, ring, usable), size, dpr, Qt::transparent, [&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::paintCard(p, QRect(QPoint(0, 0), size), 14, ring);
+    ui::paintIconTile(p, QRect(kPad, kPad, kTile, kTile), QStringLiteral("location"), kIndigo, 0.12, 24, 12);
+    if (address) ui::paintGlyph(p, QPoint(kPad, kAddressTop + 2), QStringLiteral("place"), colours::grey400, 14);
+    ui::paintThinRowDivider(p, QRect(kPad, 0, kCardWidth - 2 * kPad, dividerTop(address) + 1));
+    if (!usable) p.setOpacity(0.45);
+    const QRect at(QPoint(0, 0), size);
+    paintEditButton(p, buttonRect(at, address, 0), false, false);
+    ui::paintActionButton(p, buttonRect(at, address, 1), QStringLiteral("delete_outline"), kRed, false, false);
+  });
 }
 
 // A pill, painted once and copied.
-QPixmap pillPixmap(const PillLook& look, qreal dpr) {
-  const QString key = QStringLiteral("locationPill|%1|%2").arg(look.text).arg(dpr);
-  QPixmap pixmap;
-  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+QPixmap pillPixmap(ui::CardPictures& pictures, const PillLook& look, qreal dpr) {
   const QFontMetrics fm(pillFont());
   const QSize size(fm.horizontalAdvance(look.text) + 16, fm.height() + 4);
-  pixmap = QPixmap(size * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  ui::paintPill(p, QRect(QPoint(0, 0), size), look.text, pillFont(), QColor::fromRgba(look.fg), QColor::fromRgba(look.bg), 8, 8);
-  p.end();
-  QPixmapCache::insert(key, pixmap);
-  return pixmap;
+  return pictures.picture(look.picture, size, dpr, Qt::transparent, [&](QPainter& p) {
+    ui::paintPill(p, QRect(QPoint(0, 0), size), look.text, pillFont(), QColor::fromRgba(look.fg), QColor::fromRgba(look.bg), 8, 8);
+  });
 }
 
 // Copies the pill into `rect`, centred on its height, at its left edge (or its right edge with
 // `right`); answers where it went.
-QRect placePill(QPainter& p, const QRect& rect, const PillLook& look, bool right) {
-  const QPixmap pill = pillPixmap(look, p.device()->devicePixelRatioF());
+QRect placePill(QPainter& p, ui::CardPictures& pictures, const QRect& rect, const PillLook& look, bool right) {
+  const QPixmap pill = pillPixmap(pictures, look, p.device()->devicePixelRatioF());
   const QSize size = pill.deviceIndependentSize().toSize();
   const QPoint at(right ? rect.right() + 1 - size.width() : rect.left(), rect.center().y() + 1 - size.height() / 2);
   p.drawPixmap(at, pill);
@@ -158,7 +145,7 @@ QRect placePill(QPainter& p, const QRect& rect, const PillLook& look, bool right
 // Paints a location's card from its fields, made for the cards on screen only.
 class LocationCardDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit LocationCardDelegate(ui::CardPictures& pictures) : pictures_(pictures) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     return {kCardWidth + kCardGap,
             cardHeight(hasAddress(qobject_cast<const ui::RecordListModel*>(index.model()), index.row())) + kCardGap};
@@ -176,18 +163,19 @@ public:
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRect card(option.rect.left(), option.rect.top(), kCardWidth, cardHeight(address));
-    p.drawPixmap(card.topLeft(), cardBackground(address, view->keyboardOnRow(row), usable, p.device()->devicePixelRatioF()));
+    p.drawPixmap(card.topLeft(),
+                 cardBackground(pictures_, address, view->keyboardOnRow(row), usable, p.device()->devicePixelRatioF()));
 
     // The name on one line, the DEFAULT badge at the right end of its row; the pill under it.
     const int left = card.left() + kPad + kTile + 12;
     const int width = card.right() - kPad - left + 1;
     int nameWidth = width;
     if (t.isDefault) {
-      const QRect badge = placePill(p, QRect(left, card.top() + kPad + 1, width, 22), kDefaultPill, true);
+      const QRect badge = placePill(p, pictures_, QRect(left, card.top() + kPad + 1, width, 22), kDefaultPill, true);
       nameWidth = std::max(0, badge.left() - 8 - left);
     }
     ui::paintElided(p, QRect(left, card.top() + kPad + 1, nameWidth, 22), t.name, ui::fontPx(15, 700), colours::grey900);
-    placePill(p, QRect(left, card.top() + kPad + 28, width, 20), t.active ? kActivePill : kInactivePill, false);
+    placePill(p, pictures_, QRect(left, card.top() + kPad + 28, width, 20), t.active ? kActivePill : kInactivePill, false);
 
     // The address, wrapped within the card, at most two lines.
     if (address) {
@@ -214,50 +202,34 @@ public:
     }
     p.restore();
   }
+
+private:
+  ui::CardPictures& pictures_;
 };
 
 }  // namespace location_cards
 
-LocationsScreen::LocationsScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("LocationsScreen"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-  build();
-  redraw();
-  spawn(loadLocations(), QStringLiteral("locations load"));
-}
-
-void LocationsScreen::build() {
+LocationsScreen::LocationsScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("LocationsScreen"),
+                    .bar = Bar::None,
+                    .loadingName = QStringLiteral("locationsLoading"),
+                    .failureName = QStringLiteral("locationsError"),
+                    .contentName = QStringLiteral("locationsContent"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::ErrorPrefix,
+                    .margins = QMargins(24, 20, 24, 0),
+                    .spacing = 16},
+                   parent) {
   using namespace location_cards;
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("LocationsScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("locationsLoading"));
-  body_->addWidget(loading);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  errorText_->setObjectName(QStringLiteral("locationsError"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  body_->addWidget(errorText_);
-
-  auto* page = new QWidget(body_);
-  page->setObjectName(QStringLiteral("locationsContent"));
-  auto* pageColumn = new QVBoxLayout(page);
-  pageColumn->setContentsMargins(24, 20, 24, 0);
-  pageColumn->setSpacing(16);
   auto* toolbar = new QHBoxLayout();
   toolbar->setSpacing(10);
-  auto* pin = new QLabel(page);
+  auto* pin = new QLabel(content());
   pin->setPixmap(ui::iconPixmap(QStringLiteral("location"), kIndigo, 22));
   toolbar->addWidget(pin);
-  count_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), page);
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), content());
   count_->setObjectName(QStringLiteral("locationsCount"));
   toolbar->addWidget(count_, 1);
-  auto* add = new QPushButton(QStringLiteral("New Location"), page);
+  auto* add = new QPushButton(QStringLiteral("New Location"), content());
   add->setObjectName(QStringLiteral("newLocationButton"));
   add->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
   add->setCursor(Qt::PointingHandCursor);
@@ -266,47 +238,41 @@ void LocationsScreen::build() {
   connect(add, &QPushButton::clicked, this,
           [this] { spawn(createOrUpdateLocation(std::nullopt, QString(), QString(), true), QStringLiteral("location dialog")); });
   toolbar->addWidget(add);
-  pageColumn->addLayout(toolbar);
+  header()->addLayout(toolbar);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) {
-        return inventory_logic::locationCardSaid(inventory_logic::locationCardText(set, record));
-      },
-      this);
-  list_ = new ui::RecordListView(page);
-  list_->setObjectName(QStringLiteral("locationsList"));
-  list_->setAccessibleName(QStringLiteral("Locations"));
-  ui::showCardsOnPage(list_);
   // Cards flow left to right and wrap onto further rows; a card with an address is taller, so the
-  // cards are laid out a batch at a time.
-  ui::wrapCardsIntoRows(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new LocationCardDelegate(list_));
-  list_->setRowActions(
+  // cards are laid out a batch at a time. Scrolled to the end, the last cards stand clear of the
+  // support chat button in the corner.
+  ui::RecordListView* list = addList({.name = QStringLiteral("locationsList"),
+                                      .accessibleName = QStringLiteral("Locations"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return inventory_logic::locationCardSaid(
+                                                inventory_logic::locationCardText(set, record));
+                                          },
+                                      .delegate = new LocationCardDelegate(cardPictures()),
+                                      .grid = true});
+  list->setRowActions(
       [this](int row) {
-        const RecordSet& set = *model_->records();
-        const size_t record = model_->recordAt(row);
+        const RecordSet& set = *listModel()->records();
+        const size_t record = listModel()->recordAt(row);
         if (!set.id(record, inventory_logic::LocationId)) return QList<ui::RowAction>{};
         const QString name = set.text(record, inventory_logic::LocationName, QStringLiteral("No name"));
         return QList<ui::RowAction>{
             {kEditAction, QStringLiteral("edit"), kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
             {kDeleteAction, QStringLiteral("delete_outline"), kRed, QStringLiteral("Delete ") + name, QStringLiteral("Delete")}};
       },
-      [this](const QRect& item, int row, int index) { return buttonRect(item, hasAddress(model_, row), index); });
-  // Scrolled to the end, the last cards stand clear of the support chat button in the corner.
-  ui::floating::keepListClear(list_);
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
-    const RecordSet& set = *model_->records();
-    const size_t record = model_->recordAt(row);
-    const std::optional<long long> id = set.id(record, inventory_logic::LocationId);
+      [this](const QRect& item, int row, int index) { return buttonRect(item, hasAddress(listModel(), row), index); });
+  onRowAction([this](const Records& records, size_t record, int action) {
+    const std::optional<long long> id = records->id(record, inventory_logic::LocationId);
     if (!id) return;
     if (action == kDeleteAction) {
       spawn(deleteLocation(*id), QStringLiteral("location delete"));
       return;
     }
     // A record without a name opens with an empty name field: the card's "No name" is never saved.
-    const inventory_logic::LocationCardText t = inventory_logic::locationCardText(set, record);
-    spawn(createOrUpdateLocation(id, set.text(record, inventory_logic::LocationName), t.address, t.active),
+    const inventory_logic::LocationCardText t = inventory_logic::locationCardText(*records, record);
+    spawn(createOrUpdateLocation(id, records->text(record, inventory_logic::LocationName), t.address, t.active),
           QStringLiteral("location dialog"));
   });
 
@@ -326,49 +292,25 @@ void LocationsScreen::build() {
   hint->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(hint);
   emptyColumn->addStretch();
-  list_->setEmptyView(empty);
-  pageColumn->addWidget(list_, 1);
-  body_->addWidget(page);
-  column->addWidget(body_);
+  list->setEmptyView(empty);
+
+  setFetch([] { return ApiService::fetchLocations(inventory_logic::locationFields()); }, QStringLiteral("locations load"));
+  startLoading();
 }
 
-void LocationsScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    errorText_->setText(*state_.error);
-    body_->setCurrentWidget(errorText_);
-    return;
-  }
-  count_->setText(QStringLiteral("%1 locations").arg(state_.data->size()));
-  model_->setRecords(state_.data);
-  body_->setCurrentIndex(2);
-}
-
-QCoro::Task<> LocationsScreen::loadLocations() {
-  QPointer<LocationsScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto fetching = ApiService::fetchLocations(inventory_logic::locationFields());
-    Records rows = co_await fetching;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoadingWithErrorPrefix(e);
-  }
-  Q_EMIT loadFinished();
+void LocationsScreen::showSummary(const RecordSet& locations, int) {
+  count_->setText(QStringLiteral("%1 locations").arg(locations.size()));
 }
 
 QCoro::Task<> LocationsScreen::createOrUpdateLocation(std::optional<long long> id, QString name, QString address, bool isActive) {
   QPointer<LocationsScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
+  ui::Navigator* nav = navigator();
   if (!nav) co_return;
   auto showing = nav->showDialog(new LocationDialog(id, name, address, isActive), {.maxWidth = 440});
   const QVariant result = co_await showing;
-  if (self && ui::isConfirmed(result)) spawn(loadLocations(), QStringLiteral("locations load"));
+  if (!self || !ui::isConfirmed(result)) co_return;
+  auto reloading = load();
+  co_await reloading;
 }
 
 QCoro::Task<> LocationsScreen::deleteLocation(long long id) {
@@ -384,7 +326,9 @@ QCoro::Task<> LocationsScreen::deleteLocation(long long id) {
   try {
     auto deleting = ApiService::deleteLocation(id);
     co_await deleting;
-    if (self) spawn(loadLocations(), QStringLiteral("locations load"));
+    if (!self) co_return;
+    auto reloading = load();
+    co_await reloading;
   } catch (const std::exception& e) {
     if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }

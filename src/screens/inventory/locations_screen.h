@@ -1,5 +1,5 @@
 #pragma once
-// The shop's branches and stock locations as a grid of painted cards (ui/record_list.h), a small
+// The shop's branches and stock locations as a grid of painted cards (a ui::ListPage), a small
 // dialog to create or edit one, and deletion after a confirmation. Shown inside the dashboard
 // frame; no title bar.
 //
@@ -14,21 +14,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/json.h"
-#include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-namespace ui {
-class RecordListModel;
-class RecordListView;
-}
 
-class LocationsScreen : public QWidget {
+class LocationsScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The actions of a card: the wide Edit button and the bin beside it.
@@ -36,28 +29,16 @@ public:
   static constexpr int kDeleteAction = 1;
 
   explicit LocationsScreen(QWidget* parent = nullptr);
-  const Records& locations() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
-  ui::RecordListView* listView() const { return list_; }
-  ui::RecordListModel* listModel() const { return model_; }
-  QCoro::Task<> loadLocations();
+  const Records& locations() const { return records(); }
 
-Q_SIGNALS:
-  // After each load has ended (also when it failed), while the page is shown.
-  void loadFinished();
+protected:
+  void showSummary(const RecordSet& locations, int shown) override;
 
 private:
-  void build();
-  void redraw();
   QCoro::Task<> createOrUpdateLocation(std::optional<long long> id, QString name, QString address, bool isActive);
   QCoro::Task<> deleteLocation(long long id);
 
-  ui::LoadState<Records> state_;
-  QStackedWidget* body_ = nullptr;
-  QLabel* errorText_ = nullptr;
   QLabel* count_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
 };
 
 // The dialog's content: the two fields, the active box and its buttons. It closes itself with

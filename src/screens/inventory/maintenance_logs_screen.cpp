@@ -23,15 +23,12 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/app_keys.h"
 #include "ui/elided_label.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -113,41 +110,21 @@ public:
 
 }  // namespace log_cards
 
-MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("MaintenanceLogsScreen"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-  build();
-  redraw();
-  spawn(load(), QStringLiteral("maintenance logs load"));
-}
-
-void MaintenanceLogsScreen::build() {
+MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("MaintenanceLogsScreen"),
+                    .title = QStringLiteral("Maintenance Logs"),
+                    .bar = Bar::Title,
+                    .loadingName = QStringLiteral("maintenanceLoading"),
+                    .failureName = QStringLiteral("maintenanceError"),
+                    .contentName = QStringLiteral("maintenanceContent"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 10},
+                   parent) {
   using namespace log_cards;
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("MaintenanceLogsScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new ui::AppBar(QStringLiteral("Maintenance Logs"), false, this));
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("maintenanceLoading"));
-  body_->addWidget(loading);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  errorText_->setObjectName(QStringLiteral("maintenanceError"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  body_->addWidget(errorText_);
-
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("maintenanceContent"));
-  auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 0);
-  inner->setSpacing(10);
   // The banner: the total of every cost. The label gives way before the figure does.
-  auto* banner = new QWidget(content);
+  auto* banner = new QWidget(content());
   banner->setObjectName(QStringLiteral("maintenanceBanner"));
   banner->setAttribute(Qt::WA_StyledBackground);
   banner->setStyleSheet(QStringLiteral("#maintenanceBanner { background: rgba(245,158,11,26); border: 1px solid rgba(245,158,11,51);"
@@ -166,103 +143,63 @@ void MaintenanceLogsScreen::build() {
   total_->setObjectName(QStringLiteral("maintenanceTotal"));
   total_->setAccessibleDescription(QStringLiteral("Total Maintenance Cost"));
   row->addWidget(total_);
-  inner->addWidget(banner);
+  header()->addWidget(banner);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) {
-        return inventory_logic::maintenanceCardSaid(inventory_logic::maintenanceCardText(set, record));
-      },
-      this);
-  list_ = new ui::RecordListView(content);
-  list_->setObjectName(QStringLiteral("maintenanceList"));
-  list_->setAccessibleName(QStringLiteral("Maintenance Logs"));
-  ui::showCardsOnPage(list_);
   // Cards with notes are taller: the rows are laid out a batch at a time, so that a long history
   // never holds the window.
-  ui::layOutVaryingCards(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new LogCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("maintenanceList"),
+                                      .accessibleName = QStringLiteral("Maintenance Logs"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return inventory_logic::maintenanceCardSaid(
+                                                inventory_logic::maintenanceCardText(set, record));
+                                          },
+                                      .delegate = new LogCardDelegate(),
+                                      .varyingHeights = true});
+  list->setRowActions(
       [this](int row) {
         const QString record = inventory_logic::maintenanceRecordName(
-            inventory_logic::maintenanceCardText(*model_->records(), model_->recordAt(row)));
+            inventory_logic::maintenanceCardText(*listModel()->records(), listModel()->recordAt(row)));
         return QList<ui::RowAction>{
             {kEditAction, QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), QStringLiteral("Edit ") + record,
              QStringLiteral("Edit")},
             {kDeleteAction, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
              QStringLiteral("Delete ") + record, QStringLiteral("Delete")}};
       },
-      [this](const QRect& item, int row, int index) { return buttonRect(item, cardHeight(model_, row), index); });
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int action) {
-    const Records records = model_->records();
-    const size_t record = model_->recordAt(row);
+      [this](const QRect& item, int row, int index) { return buttonRect(item, cardHeight(listModel(), row), index); });
+  onRowAction([this](const Records& records, size_t record, int action) {
     if (action == kEditAction) {
-      spawn(openForm(records->json(record)), QStringLiteral("log form"));
+      openLogForm(records->json(record));
     } else {
       spawn(deleteLog(records->id(record, inventory_logic::LogId)), QStringLiteral("log delete"));
     }
   });
-  list_->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("maintenanceEmpty"), QStringLiteral("construction"),
-                                                   QStringLiteral("No maintenance logs yet"), QStringLiteral("#6B7280"),
-                                                   QStringLiteral("Tap \"New Log\" to record one")));
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = load();
-    co_await loading;
-  });
-  inner->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
-  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Log"), QStringLiteral("add"), QStringLiteral("@primary"), this);
-  newButton_->setObjectName(QStringLiteral("newLogButton"));
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("log form")); });
+  list->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("maintenanceEmpty"), QStringLiteral("construction"),
+                                                  QStringLiteral("No maintenance logs yet"), QStringLiteral("#6B7280"),
+                                                  QStringLiteral("Tap \"New Log\" to record one")));
+  enablePullToRefresh();
+
+  auto* newButton =
+      inventory_ui::floatingButton(QStringLiteral("New Log"), QStringLiteral("add"), QStringLiteral("@primary"), this);
+  newButton->setObjectName(QStringLiteral("newLogButton"));
+  connect(newButton, &QPushButton::clicked, this, [this] { openLogForm(std::nullopt); });
   // Scrolled to the end, the last card stands clear of the floating buttons in the corner.
-  ui::floating::keepListClear(list_, newButton_);
+  setFloatingButton(newButton, inventory_ui::kFloatingPlace);
+
+  setFetch([] { return ApiService::fetchMaintenanceLogs(inventory_logic::maintenanceFields()); },
+           QStringLiteral("maintenance logs load"));
+  startLoading();
 }
 
-void MaintenanceLogsScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  inventory_ui::placeFloating(newButton_, this);
+double MaintenanceLogsScreen::totalCost() const { return inventory_logic::totalCost(*records()); }
+
+void MaintenanceLogsScreen::showSummary(const RecordSet& logs, int) {
+  total_->setText(inventory_logic::rupees(inventory_logic::totalCost(logs)));
 }
 
-double MaintenanceLogsScreen::totalCost() const { return inventory_logic::totalCost(*state_.data); }
-
-void MaintenanceLogsScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    errorText_->setText(*state_.error);
-    body_->setCurrentWidget(errorText_);
-    return;
-  }
-  total_->setText(inventory_logic::rupees(totalCost()));
-  model_->setRecords(state_.data);
-  body_->setCurrentIndex(2);
-}
-
-QCoro::Task<> MaintenanceLogsScreen::load() {
-  QPointer<MaintenanceLogsScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto fetching = ApiService::fetchMaintenanceLogs(inventory_logic::maintenanceFields());
-    Records rows = co_await fetching;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-QCoro::Task<> MaintenanceLogsScreen::openForm(std::optional<Json> existing) {
-  QPointer<MaintenanceLogsScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto pushing = nav->pushPage(new MaintenanceLogFormScreen(std::move(existing)));
-  const QVariant result = co_await pushing;
-  if (self && ui::isConfirmed(result)) spawn(load(), QStringLiteral("maintenance logs load"));
+void MaintenanceLogsScreen::openLogForm(std::optional<Json> existing) {
+  auto opening = openForm(new MaintenanceLogFormScreen(std::move(existing)));
+  spawn(std::move(opening), QStringLiteral("log form"));
 }
 
 QCoro::Task<> MaintenanceLogsScreen::deleteLog(std::optional<long long> id) {
@@ -280,7 +217,8 @@ QCoro::Task<> MaintenanceLogsScreen::deleteLog(std::optional<long long> id) {
     co_await deleting;
     if (!self) co_return;
     ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    spawn(load(), QStringLiteral("maintenance logs load"));
+    auto reloading = load();
+    co_await reloading;
   } catch (const std::exception& e) {
     if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }

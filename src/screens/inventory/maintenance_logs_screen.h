@@ -1,6 +1,6 @@
 #pragma once
 // What the shop spends on keeping its items in working order: the total of all costs over one
-// painted card per entry in the server's order (ui/record_list.h), a form page to add or edit an
+// painted card per entry in the server's order (a ui::ListPage), a form page to add or edit an
 // entry, and deletion after a confirmation. The list is shown inside the dashboard frame; the
 // form is pushed over it.
 //
@@ -16,8 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
-#include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
 class QComboBox;
 class QLabel;
@@ -30,12 +29,10 @@ class DateBox;
 }
 namespace ui {
 class AppBar;
-class RecordListModel;
-class RecordListView;
 class Spinner;
 }
 
-class MaintenanceLogsScreen : public QWidget {
+class MaintenanceLogsScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The actions of a card.
@@ -43,33 +40,17 @@ public:
   static constexpr int kDeleteAction = 1;
 
   explicit MaintenanceLogsScreen(QWidget* parent = nullptr);
-  const Records& logs() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
+  const Records& logs() const { return records(); }
   double totalCost() const;
-  ui::RecordListView* listView() const { return list_; }
-  ui::RecordListModel* listModel() const { return model_; }
-  QCoro::Task<> load();
-
-Q_SIGNALS:
-  // After each load has ended (also when it failed), while the page is shown.
-  void loadFinished();
 
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void showSummary(const RecordSet& logs, int shown) override;
 
 private:
-  void build();
-  void redraw();
-  QCoro::Task<> openForm(std::optional<Json> existing);
+  void openLogForm(std::optional<Json> existing);
   QCoro::Task<> deleteLog(std::optional<long long> id);
 
-  ui::LoadState<Records> state_;
-  QStackedWidget* body_ = nullptr;
-  QLabel* errorText_ = nullptr;
   QLabel* total_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
-  QPushButton* newButton_ = nullptr;
 };
 
 class MaintenanceLogFormScreen : public QWidget {

@@ -26,14 +26,11 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/app_keys.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -156,41 +153,21 @@ std::optional<long long> transferChoice(const QComboBox* box) {
 
 }  // namespace transfer_cards
 
-StockTransfersScreen::StockTransfersScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("StockTransfersScreen"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-  build();
-  redraw();
-  spawn(load(), QStringLiteral("stock transfers load"));
-}
-
-void StockTransfersScreen::build() {
+StockTransfersScreen::StockTransfersScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("StockTransfersScreen"),
+                    .title = QStringLiteral("Stock Transfers"),
+                    .bar = Bar::Title,
+                    .loadingName = QStringLiteral("transfersLoading"),
+                    .failureName = QStringLiteral("transfersError"),
+                    .contentName = QStringLiteral("transfersContent"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 10},
+                   parent) {
   using namespace transfer_cards;
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("StockTransfersScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new ui::AppBar(QStringLiteral("Stock Transfers"), false, this));
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("transfersLoading"));
-  body_->addWidget(loading);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  errorText_->setObjectName(QStringLiteral("transfersError"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  body_->addWidget(errorText_);
-
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("transfersContent"));
-  auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 0);
-  inner->setSpacing(10);
   // The summary bar: how many transfers and how many units they moved.
-  auto* summaryBar = new QWidget(content);
+  auto* summaryBar = new QWidget(content());
   summaryBar->setObjectName(QStringLiteral("transfersSummaryBar"));
   summaryBar->setAttribute(Qt::WA_StyledBackground);
   summaryBar->setStyleSheet(QStringLiteral("#transfersSummaryBar { background: rgba(59,130,246,26); border: 1px solid rgba(59,130,246,51);"
@@ -209,97 +186,56 @@ void StockTransfersScreen::build() {
   summary_->setObjectName(QStringLiteral("transfersSummary"));
   summary_->setAccessibleDescription(QStringLiteral("Total Transfers"));
   row->addWidget(summary_);
-  inner->addWidget(summaryBar);
+  header()->addWidget(summaryBar);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) {
-        return inventory_logic::transferCardSaid(inventory_logic::transferCardText(set, record));
-      },
-      this);
-  list_ = new ui::RecordListView(content);
-  list_->setObjectName(QStringLiteral("transfersList"));
-  list_->setAccessibleName(QStringLiteral("Stock Transfers"));
-  ui::showCardsOnPage(list_);
   // Cards with a note are taller: the rows are laid out a batch at a time, so that a long history
   // never holds the window.
-  ui::layOutVaryingCards(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new TransferCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("transfersList"),
+                                      .accessibleName = QStringLiteral("Stock Transfers"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return inventory_logic::transferCardSaid(
+                                                inventory_logic::transferCardText(set, record));
+                                          },
+                                      .delegate = new TransferCardDelegate(),
+                                      .varyingHeights = true});
+  list->setRowActions(
       [this](int row) {
         const inventory_logic::TransferCardText t =
-            inventory_logic::transferCardText(*model_->records(), model_->recordAt(row));
+            inventory_logic::transferCardText(*listModel()->records(), listModel()->recordAt(row));
         return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
                                      QStringLiteral("Delete transfer of ") + t.item +
                                          (t.date.isEmpty() ? QString() : QStringLiteral(", ") + t.date),
                                      QStringLiteral("Delete")}};
       },
-      [this](const QRect& item, int row, int) { return deleteRect(item, cardHeight(model_, row)); });
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, [this](int row, int) {
-    spawn(deleteTransfer(model_->records()->id(model_->recordAt(row), inventory_logic::TransferId)),
-          QStringLiteral("transfer delete"));
+      [this](const QRect& item, int row, int) { return deleteRect(item, cardHeight(listModel(), row)); });
+  onRowAction([this](const Records& records, size_t record, int) {
+    spawn(deleteTransfer(records->id(record, inventory_logic::TransferId)), QStringLiteral("transfer delete"));
   });
-  list_->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("transfersEmpty"), QStringLiteral("local_shipping"),
-                                                   QStringLiteral("No stock transfers yet"), QStringLiteral("#374151"),
-                                                   QStringLiteral("Tap \"New Transfer\" to move stock between locations")));
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = load();
-    co_await loading;
+  list->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("transfersEmpty"), QStringLiteral("local_shipping"),
+                                                  QStringLiteral("No stock transfers yet"), QStringLiteral("#374151"),
+                                                  QStringLiteral("Tap \"New Transfer\" to move stock between locations")));
+  enablePullToRefresh();
+
+  auto* newButton =
+      inventory_ui::floatingButton(QStringLiteral("New Transfer"), QStringLiteral("add"), QStringLiteral("@primary"), this);
+  newButton->setObjectName(QStringLiteral("newTransferButton"));
+  connect(newButton, &QPushButton::clicked, this, [this] {
+    auto opening = openForm(new StockTransferFormScreen());
+    spawn(std::move(opening), QStringLiteral("transfer form"));
   });
-  inner->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
-  newButton_ = inventory_ui::floatingButton(QStringLiteral("New Transfer"), QStringLiteral("add"), QStringLiteral("@primary"), this);
-  newButton_->setObjectName(QStringLiteral("newTransferButton"));
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("transfer form")); });
   // Scrolled to the end, the last card stands clear of the floating buttons in the corner.
-  ui::floating::keepListClear(list_, newButton_);
+  setFloatingButton(newButton, inventory_ui::kFloatingPlace);
+
+  setFetch([] { return ApiService::fetchStockTransfers(inventory_logic::transferFields()); },
+           QStringLiteral("stock transfers load"));
+  startLoading();
 }
 
-void StockTransfersScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  inventory_ui::placeFloating(newButton_, this);
-}
+long long StockTransfersScreen::totalQty() const { return inventory_logic::totalQuantity(*records()); }
 
-long long StockTransfersScreen::totalQty() const { return inventory_logic::totalQuantity(*state_.data); }
-
-void StockTransfersScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    errorText_->setText(*state_.error);
-    body_->setCurrentWidget(errorText_);
-    return;
-  }
-  summary_->setText(inventory_logic::transfersSummary(state_.data->size(), totalQty()));
-  model_->setRecords(state_.data);
-  body_->setCurrentIndex(2);
-}
-
-QCoro::Task<> StockTransfersScreen::load() {
-  QPointer<StockTransfersScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto fetching = ApiService::fetchStockTransfers(inventory_logic::transferFields());
-    Records rows = co_await fetching;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-QCoro::Task<> StockTransfersScreen::openForm() {
-  QPointer<StockTransfersScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto pushing = nav->pushPage(new StockTransferFormScreen());
-  const QVariant result = co_await pushing;
-  if (self && ui::isConfirmed(result)) spawn(load(), QStringLiteral("stock transfers load"));
+void StockTransfersScreen::showSummary(const RecordSet& transfers, int) {
+  summary_->setText(inventory_logic::transfersSummary(transfers.size(), inventory_logic::totalQuantity(transfers)));
 }
 
 QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) {
@@ -317,7 +253,8 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) 
     co_await deleting;
     if (!self) co_return;
     ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    spawn(load(), QStringLiteral("stock transfers load"));
+    auto reloading = load();
+    co_await reloading;
   } catch (const std::exception& e) {
     if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
   }

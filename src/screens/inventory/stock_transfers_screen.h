@@ -1,6 +1,6 @@
 #pragma once
 // Stock moved between locations: the number of transfers and units moved over one painted card
-// per transfer in the server's order (ui/record_list.h), a form page to record a transfer, and
+// per transfer in the server's order (a ui::ListPage), a form page to record a transfer, and
 // deletion after a confirmation. The list is shown inside the dashboard frame; the form is pushed
 // over it.
 //
@@ -17,8 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
-#include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
 class QComboBox;
 class QLabel;
@@ -30,46 +29,27 @@ namespace inventory_ui {
 class DateBox;
 }
 namespace ui {
-class RecordListModel;
-class RecordListView;
 class Spinner;
 }
 
-class StockTransfersScreen : public QWidget {
+class StockTransfersScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The one action of a card.
   static constexpr int kDeleteAction = 0;
 
   explicit StockTransfersScreen(QWidget* parent = nullptr);
-  const Records& transfers() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
-  ui::RecordListView* listView() const { return list_; }
-  ui::RecordListModel* listModel() const { return model_; }
-  QCoro::Task<> load();
+  const Records& transfers() const { return records(); }
   // The sum of the quantities of all transfers, each cut to its whole part.
   long long totalQty() const;
 
-Q_SIGNALS:
-  // After each load has ended (also when it failed), while the page is shown.
-  void loadFinished();
-
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void showSummary(const RecordSet& transfers, int shown) override;
 
 private:
-  void build();
-  void redraw();
-  QCoro::Task<> openForm();
   QCoro::Task<> deleteTransfer(std::optional<long long> id);
 
-  ui::LoadState<Records> state_;
-  QStackedWidget* body_ = nullptr;
-  QLabel* errorText_ = nullptr;
   QLabel* summary_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
-  QPushButton* newButton_ = nullptr;
 };
 
 class StockTransferFormScreen : public QWidget {

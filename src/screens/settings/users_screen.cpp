@@ -306,7 +306,7 @@ UsersScreen::UsersScreen(QWidget* parent)
   add->setMinimumSize(160, 48);
   connect(add, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("member form")); });
   // "Add Member" covers no card.
-  setFloatingButton(add, 28);
+  setFloatingButton(add, {.right = 28});
 
   setFetch([] { return ApiService::fetchUsers(users_ui::memberFields()); }, QStringLiteral("team members"));
   startLoading();
