@@ -587,9 +587,11 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(held().is_object(), 20000);
 
     // Edit it: Ctrl+F, its name, Tab to the cards, the card, Tab to its Edit button, Enter; a new
-    // phone, Ctrl+Enter.
+    // phone, Ctrl+Enter. The list has first read what the save's pass brought: a reading that
+    // lands between the Tab and the Enter shows the cards anew and moves the keyboard.
     QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
     QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY(test_support::waitForQuiet());
     pressKey(Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(customers, "customerSearch")));
     typeKeys(QStringLiteral("Keys Only"));
