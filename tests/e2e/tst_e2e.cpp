@@ -504,6 +504,8 @@ private Q_SLOTS:
     QVERIFY(rentals);
     QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
     QVERIFY(e2e::waitForSyncToSettle());
+    // What the passes brought has been read: no reading of the list lands between the keys below.
+    QVERIFY(test_support::waitForQuiet());
     const auto findRental = [&](const Json& rental) {
       pressKey(Qt::Key_F, Qt::ControlModifier);
       QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(rentals, "rentalsSearch")));
@@ -511,6 +513,7 @@ private Q_SLOTS:
       QTRY_COMPARE(rentals->model()->rowCount(), 1);
       QVERIFY2(tabTo(rentals->table()), qPrintable(focusName()));
       pressKey(Qt::Key_Down);
+      QVERIFY(rentals->table()->currentIndex().isValid());
       QCOMPARE(idOf(rentals->model()->recordAt(rentals->table()->currentIndex().row())), idOf(rental));
     };
     findRental(toReturn);
