@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -414,6 +415,39 @@ QStringList rowButtonsWithoutRecord(QWidget* window) {
   return out;
 }
 
+// Opens a page with what it reads and answers the control on it that opens a sheet or form.
+using SheetOpener = std::function<QAbstractButton*(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
+// Ends the sheet or form on top by keys, saved or cancelled, and waits until the page beneath
+// has what the end gives it.
+using SheetEnder = std::function<void(RunningProgram&, QWidget* page)>;
+
+// Pushes `page` and answers its control named `name` once the page has what it reads.
+QAbstractButton* pageControl(RunningProgram& program, QWidget* page, const char* name) {
+  program.navigator().pushPage(page);
+  if (!waitForTopLoaded(program)) return nullptr;
+  return e2e::part<QAbstractButton>(page, name);
+}
+
+// Ctrl+Enter on what is on top (after `fill` has typed into it), then the page beneath has read
+// again what the save changed.
+SheetEnder savedThenRead(std::function<void(QWidget* sheet)> fill = {}) {
+  return [fill](RunningProgram& program, QWidget* page) {
+    QSignalSpy reads(page, SIGNAL(loadFinished()));
+    QVERIFY(reads.isValid());
+    if (fill) fill(program.top());
+    program.press(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(reads.wait(20000));
+  };
+}
+
+// Esc on what is on top.
+SheetEnder cancelled() {
+  return [](RunningProgram& program, QWidget* page) {
+    program.press(Qt::Key_Escape);
+    QTRY_COMPARE(program.top(), page);
+  };
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PageMaker)
@@ -421,6 +455,8 @@ Q_DECLARE_METATYPE(Opener)
 Q_DECLARE_METATYPE(Follows)
 Q_DECLARE_METATYPE(OverlayOpener)
 Q_DECLARE_METATYPE(PageOpener)
+Q_DECLARE_METATYPE(SheetOpener)
+Q_DECLARE_METATYPE(SheetEnder)
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
 
 class AccessibilityTest : public QObject {
@@ -445,7 +481,8 @@ class AccessibilityTest : public QObject {
     const QByteArray f(QTest::currentTestFunction());
     return f == "everyScreenNamesEveryControl" || f == "everyOverlayNamesEveryControl" || f == "cardControlsNameTheirRecord" ||
            f == "everyRowButtonNamesItsRecord" || f == "settingsPagesAreReadByTheirOwnName" || f == "escapeLeavesAPushedPage" ||
-           f == "rangeDialogByKeys" || f == "purchaseFormTabOrderFollowsThePage" || f == "controlsTakeTheKeyboard";
+           f == "rangeDialogByKeys" || f == "purchaseFormTabOrderFollowsThePage" || f == "controlsTakeTheKeyboard" ||
+           f == "closingASheetGivesTheKeyboardBack";
   }
   RunningProgram* walker() {
     if (!walker_) {
@@ -768,39 +805,73 @@ private Q_SLOTS:
     QCOMPARE(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
   }
 
-  // When a sheet closes after its work is done, the keyboard goes back to the control that opened
-  // it, or to the page's first control when the page made that control anew: never into the title
-  // bar, never onto a control that is not shown.
+  // When a sheet or form closes, saved or cancelled, the keyboard goes back to the control that
+  // opened it, or to the page's first control when the page's new reading hid that control: never
+  // into the title bar, never onto a control that is not shown (an "Edit" of no size).
+  void closingASheetGivesTheKeyboardBack_data() {
+    QTest::addColumn<SheetOpener>("open");
+    QTest::addColumn<SheetEnder>("end");
+    QTest::addColumn<bool>("pageReadsAgain");
+    const SheetOpener payOnRentalDetail = [](RunningProgram& p, const FakeShop& shop, const FakeShop::Account& a) {
+      Json open(nullptr);
+      for (const Json& r : shop.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open") && json_read::readAmount(r, "current_due") > 100) open = r;
+      }
+      if (open.is_null()) return static_cast<QAbstractButton*>(nullptr);
+      return pageControl(p, screens::rentalDetailScreen({open, std::nullopt}), "detailReceivePayment");
+    };
+    const SheetOpener editOnAssets = [](RunningProgram& p, const FakeShop&, const FakeShop::Account&) {
+      QWidget* page = screens::itemsScreen();
+      p.navigator().pushPage(page);
+      if (!waitForTopLoaded(p)) return static_cast<QAbstractButton*>(nullptr);
+      // The card the keyboard is on shows its buttons.
+      auto* cards = page->findChild<QListView*>(QStringLiteral("itemsList"));
+      if (!cards || !QTest::qWaitFor([cards] { return cards->model()->rowCount() > 0; }, 10000)) return static_cast<QAbstractButton*>(nullptr);
+      cards->setFocus(Qt::TabFocusReason);
+      cards->setCurrentIndex(cards->model()->index(0, 0));
+      return e2e::part<QAbstractButton>(page, "cardEdit");
+    };
+    const SheetOpener editOnItemDetail = [](RunningProgram& p, const FakeShop& shop, const FakeShop::Account& a) {
+      const long long id = json_read::readId(firstRecord(shop, a, "items"), "id").value_or(0);
+      return pageControl(p, new ItemDetailScreen(id), "itemDetailEdit");
+    };
+    const SheetEnder paid = savedThenRead([](QWidget* sheet) {
+      e2e::typeInto(e2e::part<QLineEdit>(sheet, "paymentAmountField"), QStringLiteral("100"));
+    });
+    QTest::newRow("payment on the rental detail") << payOnRentalDetail << paid << true;
+    QTest::newRow("item edit on Assets, saved") << editOnAssets << savedThenRead() << true;
+    QTest::newRow("item edit on Assets, cancelled") << editOnAssets << cancelled() << false;
+    QTest::newRow("item edit on its detail, saved") << editOnItemDetail << savedThenRead() << true;
+    QTest::newRow("item edit on its detail, cancelled") << editOnItemDetail << cancelled() << false;
+  }
+
   void closingASheetGivesTheKeyboardBack() {
-    storeDemoSession();
-    RunningProgram program;
-    QVERIFY(program.started());
-    QVERIFY(program.waitForTop<DashboardScreen>());
-    QVERIFY(waitForTopLoaded(program));
-
-    // A payment from the rental detail: the page is read again after it.
-    Json open(nullptr);
-    for (const Json& r : shop_.records(demo_.tenantId, "rentals")) {
-      if (json_read::textOf(r, "status") == QLatin1String("open") && json_read::readAmount(r, "current_due") > 100) open = r;
+    QFETCH(SheetOpener, open);
+    QFETCH(SheetEnder, end);
+    QFETCH(bool, pageReadsAgain);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    const QPointer<QAbstractButton> opener = open(*program, shop_, demo_);
+    QVERIFY(opener);
+    QWidget* page = program->top();
+    QVERIFY(page && page->isAncestorOf(opener));
+    QTRY_VERIFY(opener->isVisible() && opener->isEnabled());
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(program->top() != page, 15000);
+    QVERIFY(waitForTopLoaded(*program));
+    end(*program, page);
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE(program->top(), page);
+    QVERIFY(waitForTopLoaded(*program));
+    QTRY_VERIFY2(focusProblem(page).isEmpty(), qPrintable(focusProblem(page)));
+    QWidget* f = QApplication::focusWidget();
+    if (pageReadsAgain) {
+      QVERIFY2(f == opener.data() || f == ui::firstControl(page),
+               qPrintable(QStringLiteral("the keyboard is on %1").arg(focusName())));
+    } else {
+      QCOMPARE(f, static_cast<QWidget*>(opener.data()));
     }
-    QVERIFY(!open.is_null());
-    auto* detail = static_cast<RentalDetailScreen*>(screens::rentalDetailScreen({open, std::nullopt}));
-    QSignalSpy detailLoads(detail, &RentalDetailScreen::loadFinished);
-    program.navigator().pushPage(detail);
-    auto* pay = e2e::part<QAbstractButton>(detail, "detailReceivePayment");
-    QVERIFY(pay);
-    QTRY_VERIFY(pay->isVisible());
-    pay->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(pay, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(program.navigator().top()->kind() != ui::Route::Kind::Page, 15000);
-    QCOMPARE(program.navigator().top()->kind(), ui::Route::Kind::Sheet);
-    QWidget* sheet = program.top();
-    e2e::typeInto(e2e::part<QLineEdit>(sheet, "paymentAmountField"), QStringLiteral("100"));
-    const int loads = int(detailLoads.size());
-    program.press(Qt::Key_Return, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(detailLoads.size() > loads, 15000);
-    QTRY_VERIFY2(focusProblem(detail).isEmpty(), qPrintable(QStringLiteral("after the payment: ") + focusProblem(detail)));
-
   }
 
   // Esc leaves every page pushed over another that has a Back control, as Back does.

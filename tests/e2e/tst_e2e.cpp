@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "api/api_test_util.h"
@@ -33,6 +35,7 @@
 #include "screens/rentals/rental_detail_screen.h"
 #include "screens/rentals/rentals_screen.h"
 #include "screens/rentals/rentals_table.h"
+#include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "support/fake_shop.h"
@@ -103,7 +106,30 @@ bool tabTo(const QWidget* wanted, Qt::Key key = Qt::Key_Tab, int limit = 120) {
   return QApplication::focusWidget() == wanted;
 }
 
+// Moves the pointer onto the middle of `widget` and clicks there as the window system does: the
+// window finds the widget under the pointer itself, so whatever lies over `widget` gets the click.
+void clickThroughTheWindow(QWidget* widget) {
+  if (!widget) return;
+  QTest::mouseMove(widget);
+  QWindow* window = widget->window()->windowHandle();
+  QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
+}
+
+// The "No Internet" badges shown over the window's pages.
+QList<QWidget*> shownBadges(const RunningProgram& program) {
+  QList<QWidget*> out;
+  for (QWidget* b : program.navigator().findChildren<QWidget*>(QStringLiteral("noInternetBadge"))) {
+    if (b->isVisible()) out << b;
+  }
+  return out;
+}
+
+// Opens a page of the program (nothing: the dashboard frame stays on top).
+using PageOpener = std::function<void(RunningProgram&)>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(PageOpener)
 
 class EndToEndTest : public QObject {
   Q_OBJECT
@@ -178,6 +204,7 @@ private Q_SLOTS:
   }
 
   void cleanup() {
+    shop_.install(server_);  // a test that took the shop off the network gives it back
     api_test::run(AuthService::clearSession());
     SettingsCache::instance().clear();
   }
@@ -477,6 +504,8 @@ private Q_SLOTS:
     QVERIFY(rentals);
     QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
     QVERIFY(e2e::waitForSyncToSettle());
+    // What the passes brought has been read: no reading of the list lands between the keys below.
+    QVERIFY(test_support::waitForQuiet());
     const auto findRental = [&](const Json& rental) {
       pressKey(Qt::Key_F, Qt::ControlModifier);
       QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(rentals, "rentalsSearch")));
@@ -484,6 +513,7 @@ private Q_SLOTS:
       QTRY_COMPARE(rentals->model()->rowCount(), 1);
       QVERIFY2(tabTo(rentals->table()), qPrintable(focusName()));
       pressKey(Qt::Key_Down);
+      QVERIFY(rentals->table()->currentIndex().isValid());
       QCOMPARE(idOf(rentals->model()->recordAt(rentals->table()->currentIndex().row())), idOf(rental));
     };
     findRental(toReturn);
@@ -560,9 +590,11 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(held().is_object(), 20000);
 
     // Edit it: Ctrl+F, its name, Tab to the cards, the card, Tab to its Edit button, Enter; a new
-    // phone, Ctrl+Enter.
+    // phone, Ctrl+Enter. The list has first read what the save's pass brought: a reading that
+    // lands between the Tab and the Enter shows the cards anew and moves the keyboard.
     QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
     QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY(test_support::waitForQuiet());
     pressKey(Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(customers, "customerSearch")));
     typeKeys(QStringLiteral("Keys Only"));
@@ -625,6 +657,57 @@ private Q_SLOTS:
     pressKey(Qt::Key_Return);
     QVERIFY(program.waitForTop<LoginScreen>());
     QVERIFY(!AuthService::token());
+  }
+
+  // A page's refresh button takes the first click after the "No Internet" badge: the shop cannot
+  // be reached when refresh is clicked, the badge shows, the pointer passes over it, it goes; the
+  // shop is back and one click on refresh reads the page from the shop again.
+  void refreshTakesTheFirstClickAfterTheBadge_data() {
+    QTest::addColumn<PageOpener>("open");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("assets") << PageOpener([](RunningProgram& p) { p.press(Qt::Key_I, Qt::ControlModifier); })
+                            << QByteArray("itemsRefresh") << QByteArray("/api/items");
+    QTest::newRow("customers") << PageOpener([](RunningProgram& p) { p.press(Qt::Key_U, Qt::ControlModifier); })
+                               << QByteArray("customersRefresh") << QByteArray("/api/customers");
+    QTest::newRow("partners") << PageOpener([](RunningProgram& p) { p.navigator().pushPage(screens::partnersScreen()); })
+                              << QByteArray("partnersRefresh") << QByteArray("/api/partners");
+    QTest::newRow("dashboard") << PageOpener([](RunningProgram&) {}) << QByteArray("topBarRefresh")
+                               << QByteArray("/api/dashboard-summary");
+  }
+
+  void refreshTakesTheFirstClickAfterTheBadge() {
+    QFETCH(PageOpener, open);
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, path);
+    storeDemoSession();
+    RunningProgram program;
+    QVERIFY(program.started());
+    QVERIFY(program.waitForTop<DashboardScreen>());
+    open(program);
+    QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY(test_support::waitForQuiet());
+    auto* refresh = part<QAbstractButton>(program.top(), button.constData());
+    QVERIFY(refresh);
+    QTRY_VERIFY(refresh->isVisible() && refresh->isEnabled());
+
+    server_.setHandler([](const test_support::RecordedRequest&) {
+      return std::optional(test_support::Reply::closed(test_support::Reply::Close::Reset));
+    });
+    clickThroughTheWindow(refresh);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownBadges(program).isEmpty(), 10000);
+    test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_badge_") + QString::fromLatin1(QTest::currentDataTag()));
+    QTest::mouseMove(shownBadges(program).first());
+    QTRY_VERIFY_WITH_TIMEOUT(shownBadges(program).isEmpty(), 15000);
+    QVERIFY(e2e::waitForSyncToSettle());
+    QVERIFY(test_support::waitForQuiet());
+
+    shop_.install(server_);
+    server_.clearRequests();
+    QTRY_VERIFY(refresh->isEnabled());
+    clickThroughTheWindow(refresh);
+    QVERIFY2(QTest::qWaitFor([&] { return !requestsTo(server_, path).isEmpty(); }, 10000),
+             "the first click on refresh read nothing from the shop");
   }
 
   // A customer added through the customers module's form is kept locally and reaches the shop by
