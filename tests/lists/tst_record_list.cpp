@@ -56,6 +56,12 @@ private:
   bool varying_;
 };
 
+}  // namespace
+
+// Named, not anonymous: the tests' lambdas capture these, and a lambda in a member function of
+// the test class has linkage, so what it holds must have linkage too.
+namespace record_list_test {
+
 // Counts how often a widget is shown or hidden.
 class Toggles : public QObject {
 public:
@@ -102,7 +108,10 @@ struct Page {
   }
 };
 
-}  // namespace
+}  // namespace record_list_test
+
+using record_list_test::Page;
+using record_list_test::Toggles;
 
 class RecordListTest : public QObject {
   Q_OBJECT

@@ -33,6 +33,12 @@ QStringList labels(QWidget* root, const char* name) {
   return out;
 }
 
+}  // namespace
+
+// Named, not anonymous: the tests' lambdas capture it, and a lambda in a member function of the
+// test class has linkage, so what it holds must have linkage too.
+namespace rental_detail_test {
+
 // The detail pushed over an empty first page; its route's result task.
 struct DetailPage {
   explicit DetailPage(const screens::RentalDetailScreenArgs& args)
@@ -49,6 +55,12 @@ struct DetailPage {
   QSignalSpy loads;
   QCoro::Task<QVariant> result;
 };
+
+}  // namespace rental_detail_test
+
+using rental_detail_test::DetailPage;
+
+namespace {
 
 screens::RentalDetailScreenArgs withRental(const Json& rental) {
   screens::RentalDetailScreenArgs args;

@@ -44,6 +44,12 @@ Json formRental(const ShopCase& c, const QString& name, const QString& start, lo
   return createRentalAsTheForm(Json::array({formLine(c.itemId, quantity, 1, 500.0)}), advance, name, start);
 }
 
+}  // namespace
+
+// Named, not anonymous: the tests' lambdas capture it, and a lambda in a member function of the
+// test class has linkage, so what it holds must have linkage too.
+namespace rentals_screen_test {
+
 // The list shown as the first page, once its first load (with the sync pass) has ended.
 struct ListPage {
   explicit ListPage(const screens::RentalsScreenArgs& args = {})
@@ -71,6 +77,12 @@ struct ListPage {
   }
   QString countText() const { return part<QLabel>(screen, "rentalsCount")->text(); }
 };
+
+}  // namespace rentals_screen_test
+
+using rentals_screen_test::ListPage;
+
+namespace {
 
 // The operations of the shop's sync pushes.
 QList<Json> pushedOperations() {

@@ -27,7 +27,9 @@
 
 using test_support::AppFixture;
 
-namespace {
+// Named, not anonymous: the tests' lambdas capture it, and a lambda in a member function of the
+// test class has linkage, so what it holds must have linkage too.
+namespace shell_test {
 
 // Installs a fake window controller for one test and restores the previous state after it.
 struct FakeWindow {
@@ -40,6 +42,12 @@ struct FakeWindow {
   ManualWindowController* controller;
   std::unique_ptr<WindowController> previous;
 };
+
+}  // namespace shell_test
+
+using shell_test::FakeWindow;
+
+namespace {
 
 // A window controller whose preparation fails.
 class BrokenWindowController final : public WindowController {

@@ -69,6 +69,12 @@ QString expectedPage(Intent intent) {
   return name;
 }
 
+}  // namespace
+
+// Named, not anonymous: the tests' lambdas capture it, and a lambda in a member function of the
+// test class has linkage, so what it holds must have linkage too.
+namespace shortcuts_test {
+
 // A stand-in for the sync manager: each pass takes `delayMs`; a pass asked for while another
 // runs answers false at once, like the real one.
 struct FakeSync {
@@ -78,6 +84,12 @@ struct FakeSync {
   bool throws = false;
   int delayMs = 50;
 };
+
+}  // namespace shortcuts_test
+
+using shortcuts_test::FakeSync;
+
+namespace {
 
 QCoro::Task<bool> fakeSyncNow(FakeSync* sync) {
   ++sync->calls;

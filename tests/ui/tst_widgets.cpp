@@ -28,7 +28,9 @@
 
 using test_support::AppFixture;
 
-namespace {
+// Named, not anonymous: a coroutine's frame holds its arguments, and the frame of a template
+// coroutine has linkage, so the outcome it fills must have linkage too.
+namespace widgets_test {
 
 template <typename T>
 struct Outcome {
@@ -48,6 +50,14 @@ std::shared_ptr<Outcome<T>> collected(QCoro::Task<T> task) {
   collect(std::move(task), out);
   return out;
 }
+
+}  // namespace widgets_test
+
+using widgets_test::Outcome;
+using widgets_test::collect;
+using widgets_test::collected;
+
+namespace {
 
 template <typename T>
 T* inTop(ui::Navigator& nav, const QString& name) {

@@ -43,7 +43,9 @@ using test_support::AppFixture;
 using test_support::FakeShopServer;
 using test_support::Reply;
 
-namespace {
+// Named, not anonymous: a coroutine's frame holds its arguments, and the frame of a template
+// coroutine has linkage, so the outcome it fills must have linkage too.
+namespace update_test {
 
 // What a task ended with: its value or the text of its failure.
 template <typename T>
@@ -79,6 +81,15 @@ Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10000) {
   if (!QTest::qWaitFor([&out] { return out.done; }, timeoutMs)) out.failure = QStringLiteral("<timeout>");
   return out;
 }
+
+}  // namespace update_test
+
+using update_test::Outcome;
+using update_test::captureInto;
+using update_test::captureVoid;
+using update_test::run;
+
+namespace {
 
 // A raw HTTP server for replies the fake shop server does not make: no Content-Length, a body
 // sent in timed chunks, a connection held open.
@@ -163,6 +174,12 @@ struct ActionsGuard {
   ~ActionsGuard() { appActions() = standInAppActions(); }
 };
 
+}  // namespace
+
+// Named, not anonymous: the tests' lambdas capture it, and a lambda in a member function of the
+// test class has linkage, so what it holds must have linkage too.
+namespace update_test {
+
 // The dialog's parts.
 struct DialogParts {
   explicit DialogParts(QWidget* content) : dialog(qobject_cast<UpdateDialog*>(content)) {}
@@ -177,7 +194,9 @@ struct DialogParts {
   QPointer<UpdateDialog> dialog;
 };
 
-}  // namespace
+}  // namespace update_test
+
+using update_test::DialogParts;
 
 class UpdateTest : public QObject {
   Q_OBJECT
