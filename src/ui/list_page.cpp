@@ -60,7 +60,7 @@ ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), setup
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (setup.bar != Bar::None) {
-    bar_ = new AppBar(setup.title, setup.bar == Bar::BackWhenPushed, this);
+    bar_ = new AppBar(setup.title, setup.bar != Bar::Title, this);
     back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
     column->addWidget(bar_);
   }
@@ -116,8 +116,10 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
     setup.delegate->setParent(list_);
     list_->setItemDelegate(setup.delegate);
   }
-  // Inside the frame the support button stands over the list's corner.
-  floating::keepListClear(list_, floating_);
+  // Inside the frame the support button stands over the list's corner (over the floating button
+  // wherever the page shows, when the page asks for it).
+  roomForSupportButton_ = setup.roomForSupportButton;
+  if (!roomForSupportButton_) floating::keepListClear(list_, floating_);
   header_->addWidget(list_, 1);
   return list_;
 }
@@ -132,7 +134,7 @@ void ListPage::onRowAction(RowActionRun run) {
 void ListPage::setFloatingButton(QWidget* button) {
   floating_ = button;
   button->setParent(this);
-  if (list_) floating::keepListClear(list_, button);
+  if (list_ && !roomForSupportButton_) floating::keepListClear(list_, button);
   placeFloatingButton();
 }
 
@@ -187,17 +189,32 @@ QCoro::Task<> ListPage::load() {
 Navigator* ListPage::navigator() const { return navigatorFor(this); }
 
 QCoro::Task<> ListPage::openForm(QWidget* form) {
+  auto opening = openOver(form, true);
+  co_await opening;
+}
+
+QCoro::Task<> ListPage::openPage(QWidget* page) {
+  auto opening = openOver(page, false);
+  co_await opening;
+}
+
+QCoro::Task<> ListPage::openOver(QWidget* page, bool onlyWhenConfirmed) {
   QPointer<ListPage> self(this);
   Navigator* nav = navigator();
   if (!nav) {
-    delete form;
+    delete page;
     co_return;
   }
-  auto pushing = nav->pushPage(form);
+  auto pushing = nav->pushPage(page);
   const QVariant result = co_await pushing;
-  if (!self || !isConfirmed(result)) co_return;
+  if (!self || (onlyWhenConfirmed && !isConfirmed(result))) co_return;
   auto reloading = load();
   co_await reloading;
+}
+
+void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
+  ordered_ = records;
+  order_ = std::move(order);
 }
 
 void ListPage::setSearchText(const QString& text) {
@@ -226,7 +243,12 @@ void ListPage::showRecords() {
   Records shownBefore = model_->records();
   const bool replaced = shownBefore != records;
   if (replaced) pictures_.forget();
-  model_->setRecords(records, search_.filterFor(records, query_));
+  if (ordered_ && ordered_ == records) {
+    model_->setRecords(records, order_);
+    if (!query_.isEmpty()) model_->setFilter(search_.filterFor(records, query_));
+  } else {
+    model_->setRecords(records, search_.filterFor(records, query_));
+  }
   showSummary(*records, model_->rowCount());
   if (!setup_.emptyText.isEmpty() && records->empty()) {
     failureText_->setText(setup_.emptyText);
@@ -257,6 +279,7 @@ void ListPage::placeFloatingButton() {
   floating_->adjustSize();
   floating_->move(width() - floating_->width() - floating::kEdge, height() - floating_->height() - floating::kEdge);
   floating_->raise();
+  if (list_ && roomForSupportButton_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
 }
 
 }  // namespace ui
