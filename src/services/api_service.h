@@ -234,6 +234,8 @@ public:
   static QCoro::Task<> deleteLoaderIncome(qint64 loaderIncomeId);
 
   static QCoro::Task<Json> fetchDailyProfitSplits();
+  // The same list as compact records of the given fields (services/record_set.h).
+  static QCoro::Task<Records> fetchDailyProfitSplits(RecordFields fields);
   // `savings_amount` is always sent as null.
   static QCoro::Task<Json> storeDailyProfitSplit(QString date, double totalIncome,
                                                  double totalExpense, double savingsPercent,

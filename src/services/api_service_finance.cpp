@@ -183,6 +183,12 @@ QCoro::Task<Json> ApiService::fetchDailyProfitSplits() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchDailyProfitSplits(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/daily-profit-splits"), QStringLiteral("Failed to load daily profit splits"),
+                            std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::storeDailyProfitSplit(QString date, double totalIncome,
                                                     double totalExpense, double savingsPercent,
                                                     double partner1Share, double partner2Share) {

@@ -120,8 +120,10 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
     setup.delegate->setParent(list_);
     list_->setItemDelegate(setup.delegate);
   }
-  // Inside the frame the support button stands over the list's corner.
-  floating::keepListClear(list_, floating_);
+  // Inside the frame the support button stands over the list's corner (over the floating button
+  // wherever the page shows, when the page asks for it).
+  roomForSupportButton_ = setup.roomForSupportButton;
+  if (!roomForSupportButton_) floating::keepListClear(list_, floating_);
   header_->addWidget(list_, 1);
   return list_;
 }
@@ -139,7 +141,7 @@ void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
   floating_ = button;
   floatingPlace_ = place;
   button->setParent(this);
-  if (list_) floating::keepListClear(list_, button);
+  if (list_ && !roomForSupportButton_) floating::keepListClear(list_, button);
   placeFloatingButton();
 }
 
@@ -208,17 +210,32 @@ QCoro::Task<> ListPage::load() {
 Navigator* ListPage::navigator() const { return navigatorFor(this); }
 
 QCoro::Task<> ListPage::openForm(QWidget* form) {
+  auto opening = openOver(form, true);
+  co_await opening;
+}
+
+QCoro::Task<> ListPage::openPage(QWidget* page) {
+  auto opening = openOver(page, false);
+  co_await opening;
+}
+
+QCoro::Task<> ListPage::openOver(QWidget* page, bool onlyWhenConfirmed) {
   QPointer<ListPage> self(this);
   Navigator* nav = navigator();
   if (!nav) {
-    delete form;
+    delete page;
     co_return;
   }
-  auto pushing = nav->pushPage(form);
+  auto pushing = nav->pushPage(page);
   const QVariant result = co_await pushing;
-  if (!self || !isConfirmed(result)) co_return;
+  if (!self || (onlyWhenConfirmed && !isConfirmed(result))) co_return;
   auto reloading = load();
   co_await reloading;
+}
+
+void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
+  ordered_ = records;
+  order_ = std::move(order);
 }
 
 void ListPage::setSearchText(const QString& text) {
@@ -247,7 +264,12 @@ void ListPage::showRecords() {
   Records shownBefore = model_->records();
   const bool replaced = shownBefore != records;
   if (replaced) pictures_.forget();
-  model_->setRecords(records, search_.filterFor(records, query_));
+  if (ordered_ && ordered_ == records) {
+    model_->setRecords(records, order_);
+    if (!query_.isEmpty()) model_->setFilter(search_.filterFor(records, query_));
+  } else {
+    model_->setRecords(records, search_.filterFor(records, query_));
+  }
   showSummary(*records, model_->rowCount());
   if (!setup_.emptyText.isEmpty() && records->empty()) {
     failureText_->setText(setup_.emptyText);
@@ -285,6 +307,7 @@ void ListPage::placeFloatingButton() {
   floating_->move(width() - floating_->width() - floatingPlace_.right,
                   height() - floating_->height() - floatingPlace_.bottom);
   floating_->raise();
+  if (list_ && roomForSupportButton_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
 }
 
 }  // namespace ui

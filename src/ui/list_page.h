@@ -70,6 +70,8 @@
 //    Cards of differing heights in one column (ui::layOutVaryingCards): set .varyingHeights.
 //    The empty view: listView()->setEmptyView(...) for one shown over the list (the header stays),
 //    or Setup::emptyText for a page whose empty list is a text in place of the content.
+//    Records shown in an order of the page's (newest first, worked out on the worker that decodes
+//    them): the fetch calls showInOrder(records, order) before it hands the records over.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
 //    named with its record ("Delete Purchase PUR-0012", "Edit Loader LES-1001"), the tooltip the
 //    action alone ("Delete"); the delegate calls view->paintActions() (or paints them itself with
@@ -91,7 +93,8 @@
 //    A picture shared by many cards (a card's frame, a pill) takes the page's own number as look.
 // 9. The last line of the constructor: startLoading(). Actions that change the records end with
 //    `auto reloading = load(); co_await reloading;`; a form: `auto opening = openForm(new XForm());
-//    co_await opening;`.
+//    co_await opening;` (openPage for a page or form that closes without a result: it loads again
+//    however it closes).
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
 #include <QMargins>
 #include <QPointer>
@@ -99,6 +102,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -129,7 +133,7 @@ public:
     None,            // no bar: a page that only the frame shows (the frame says what it is)
     Title,           // the title alone
     BackWhenPushed,  // the title, and Back while the page is pushed over another route
-    Back,            // the title and Back, always
+    Back,            // the title and Back always (a page that is only ever pushed)
   };
   // What shows in place of the body when a load failed.
   enum class Failure {
@@ -171,6 +175,9 @@ public:
     int topPadding = 0;      // room above the first card
     bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
                                 // colour between them itself
+    bool roomForSupportButton = false;  // room under the last card for the support button above
+                                        // the floating button also where the page is not inside
+                                        // the frame (a page pushed over it)
   };
 
   // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
@@ -219,6 +226,11 @@ public:
   QCoro::Task<> load();
   // Pushes `form` over this page and loads again when it closes with true.
   QCoro::Task<> openForm(QWidget* form);
+  // Pushes `page` over this page and loads again however it closes.
+  QCoro::Task<> openPage(QWidget* page);
+  // The records `records` (those a fetch is about to hand over) are shown in `order` (the indexes
+  // of the records to show, in the order shown) rather than in their own.
+  void showInOrder(const Records& records, std::vector<size_t> order);
   // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
   // search stays through later loads. An empty text shows every record.
   void setSearchText(const QString& text);
@@ -248,6 +260,7 @@ private:
   void redraw();
   void showRecords();
   void placeFloatingButton();
+  QCoro::Task<> openOver(QWidget* page, bool onlyWhenConfirmed);
 
   Setup setup_;
   LoadState<Records> state_;
@@ -267,6 +280,9 @@ private:
   RecordListModel* model_ = nullptr;
   QPointer<QWidget> floating_;
   FloatingPlace floatingPlace_;
+  bool roomForSupportButton_ = false;
+  Records ordered_;  // the records showInOrder was given, and their order
+  std::vector<size_t> order_;
   QString query_;
   RecordSearch search_;
   CardPictures pictures_;

@@ -184,6 +184,7 @@ private Q_SLOTS:
       QCOMPARE(labelText(list, name), QStringLiteral("Rs 0"));
     }
     QVERIFY(child<QWidget>(list, "splitsEmpty")->isVisible());
+    test_support::saveScreenshot(app.root().window(), QStringLiteral("profit_splits_empty"));
 
     QTest::mouseClick(child<QPushButton>(list, "splitsNew"), Qt::LeftButton);
     QTRY_VERIFY(qobject_cast<DailyProfitSplitFormScreen*>(app.top()->content()));
@@ -233,6 +234,7 @@ private Q_SLOTS:
     QCOMPARE(error->text(), QStringLiteral("Failed to load daily profit splits"));
     QVERIFY(error->retryButton());
     QVERIFY(child<QPushButton>(list, "splitsNew")->isVisible());
+    test_support::saveScreenshot(app.root().window(), QStringLiteral("profit_splits_error"));
   }
 };
 

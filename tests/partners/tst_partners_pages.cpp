@@ -83,7 +83,14 @@ private Q_SLOTS:
     for (const ui::RowAction& a : grid->actionsOf(1)) actions << a.name;
     QCOMPARE(actions, (QStringList{"Capital No name", "Edit No name", "Delete No name"}));
     QVERIFY(!child(screen, "partnersEmpty")->isVisible());
+    QVERIFY(!child(screen, "appBarBack")->isVisible());
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners"));
+    // Pushed over another page, with the back arrow.
+    auto* pushed = new PartnersScreen();
+    app.navigator().pushPage(pushed);
+    if (pushed->isLoading()) QVERIFY(waitLoaded(pushed));
+    QVERIFY(child(pushed, "appBarBack")->isVisible());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners_pushed"));
   }
 
   // By keyboard: Tab goes from a card onto Capital, Edit and delete in turn, Enter presses the one
@@ -252,6 +259,7 @@ private Q_SLOTS:
     QVERIFY(snacks.all().contains(QStringLiteral("Partner deleted")));
     QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("0 partners"));
     QVERIFY(child(screen, "partnersEmpty")->isVisible());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners_empty"));
   }
 
   void failedLoadShowsErrorAndRefreshRetries() {
@@ -261,6 +269,7 @@ private Q_SLOTS:
     test_support::AppFixture app(new PartnersScreen());
     auto* screen = shown<PartnersScreen>(app);
     QCOMPARE(labelText(screen, "partnersError"), QStringLiteral("Error: Failed to load partners"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partners_error"));
     press(child<QAbstractButton>(screen, "partnersRefresh"));
     QVERIFY(waitLoaded(screen));
     QCOMPARE(labelText(screen, "partnerCount"), QStringLiteral("1 partners"));
@@ -313,12 +322,14 @@ private Q_SLOTS:
     auto* error = child<ui::ErrorView>(screen, "paymentsError");
     QVERIFY(error->isVisible());
     QCOMPARE(error->text(), QStringLiteral("Error: Failed to load partner payments"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments_error"));
     press(error->retryButton());
     QVERIFY(waitLoaded(screen));
     QVERIFY(child(screen, "paymentsEmpty")->isVisible());
     QVERIFY(!child(screen, "paymentsHeader")->isVisible());
     // The empty state alone stands 60 pixels below the top.
     QCOMPARE(child(screen, "paymentsEmpty")->mapTo(child(screen, "paymentsContent"), QPoint(0, 0)).y(), 60);
+    test_support::saveScreenshot(&app.root(), QStringLiteral("partner_payments_empty"));
   }
 
   void newPayment_data() {
@@ -540,9 +551,11 @@ private Q_SLOTS:
     QVERIFY(error->isVisible());
     QCOMPARE(error->text(), QStringLiteral("Failed to load capital transactions"));
     QVERIFY(!child(ledger, "sumNet")->isVisible());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("capital_error"));
     press(error->retryButton());
     QVERIFY(waitLoaded(ledger));
     QVERIFY(child(ledger, "capitalEmpty")->isVisible());
+    test_support::saveScreenshot(&app.root(), QStringLiteral("capital_empty"));
     QCOMPARE(labelText(ledger, "sumNet"), QStringLiteral("Rs 0"));
   }
 

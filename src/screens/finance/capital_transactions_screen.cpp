@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <memory>
@@ -27,14 +26,12 @@
 #include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/flow_layout.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pickers.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -105,160 +102,101 @@ public:
 }  // namespace
 
 CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const QString& partnerName, QWidget* parent)
-    : QWidget(parent), partnerId_(partnerId), partnerName_(partnerName), transactions_(record_set::none()) {
-  setObjectName(QStringLiteral("CapitalTransactionsScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("CapitalTransactionsScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new ui::AppBar(QStringLiteral("Capital \u2022 ") + partnerName_, true, this));
-
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("capitalLoading"));
-  body_->addWidget(loading);
-  errorView_ = new ui::ErrorView(QString(), [this] { spawn(load(), QStringLiteral("[CAPITAL] load")); }, body_);
-  errorView_->setObjectName(QStringLiteral("capitalError"));
-  body_->addWidget(errorView_);
-
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("capitalContent"));
-  auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 0);
-  inner->setSpacing(10);
+    : ui::ListPage({.name = QStringLiteral("CapitalTransactionsScreen"),
+                    .title = QStringLiteral("Capital \u2022 ") + partnerName,
+                    .bar = Bar::Back,
+                    .loadingName = QStringLiteral("capitalLoading"),
+                    .failureName = QStringLiteral("capitalError"),
+                    .contentName = QStringLiteral("capitalContent"),
+                    .failure = Failure::Retry,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 10},
+                   parent),
+      partnerId_(partnerId),
+      partnerName_(partnerName) {
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Investments"), QColor::fromRgba(0xFF10B981),
                                                      QStringLiteral("trending_up"), QStringLiteral("sumInvestments"),
-                                                     &investmentsText_, content), 1);
+                                                     &investmentsText_, content()), 1);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Withdrawals"), QColor::fromRgba(0xFFEF4444),
                                                      QStringLiteral("arrow_downward"), QStringLiteral("sumWithdrawals"),
-                                                     &withdrawalsText_, content), 1);
+                                                     &withdrawalsText_, content()), 1);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Net Capital"), QColor::fromRgba(0xFF4F46E5),
                                                      QStringLiteral("wallet"), QStringLiteral("sumNet"), &netText_,
-                                                     content), 1);
-  inner->addLayout(summary);
+                                                     content()), 1);
+  header()->addLayout(summary);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) { return partners::capitalCardSaid(partners::capitalCardText(set, record)); },
-      this);
-  list_ = new ui::RecordListView(content);
-  list_->setObjectName(QStringLiteral("capitalList"));
-  list_->setAccessibleName(QStringLiteral("Capital transactions"));
-  ui::showCardsOnPage(list_);
+  // The last card scrolls clear of "New Transaction" and of the support chat button's place above
+  // it (the room for both, as on every page with a button of its own).
+  ui::RecordListView* list =
+      addList({.name = QStringLiteral("capitalList"),
+               .accessibleName = QStringLiteral("Capital transactions"),
+               .describe = [](const RecordSet& set,
+                              size_t record) { return partners::capitalCardSaid(partners::capitalCardText(set, record)); },
+               .delegate = new TransactionCardDelegate(),
+               .roomForSupportButton = true});
   // Cards with a note are taller: the rows are laid out a batch at a time, so that a long ledger
   // never holds the window.
-  ui::layOutVaryingCards(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new TransactionCardDelegate(list_));
+  ui::layOutVaryingCards(list);
   auto* empty = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),
                                   QStringLiteral("Tap \"New Transaction\" to record one"));
   empty->setObjectName(QStringLiteral("capitalEmpty"));
-  list_->setEmptyView(empty);
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = load();
-    co_await loading;
-  });
-  inner->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
+  list->setEmptyView(empty);
+  enablePullToRefresh();
 
-  newButton_ = ui::makeButton(QStringLiteral("New Transaction"), ui::ButtonVariant::Raised, this);
-  newButton_->setObjectName(QStringLiteral("newTransactionButton"));
-  newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
-  ui::setThemedStyleSheet(newButton_, QStringLiteral("QPushButton { background: @primary; color: white; font-weight: 700; border-radius: 16px; }"));
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openAddForm(), QStringLiteral("[CAPITAL] form")); });
-  body_->setCurrentIndex(0);
-  spawn(load(), QStringLiteral("[CAPITAL] load"));
-}
+  auto* newButton = ui::makeButton(QStringLiteral("New Transaction"), ui::ButtonVariant::Raised, this);
+  newButton->setObjectName(QStringLiteral("newTransactionButton"));
+  newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
+  ui::setThemedStyleSheet(newButton, QStringLiteral("QPushButton { background: @primary; color: white; font-weight: 700; border-radius: 16px; }"));
+  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openAddForm(), QStringLiteral("[CAPITAL] form")); });
+  setFloatingButton(newButton);
 
-void CapitalTransactionsScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeNewButton();
-}
-
-void CapitalTransactionsScreen::placeNewButton() {
-  const QSize s = newButton_->sizeHint();
-  newButton_->setGeometry(width() - s.width() - 24, height() - s.height() - 24, s.width(), s.height());
-  newButton_->raise();
-  // The last card scrolls clear of this button and of the support chat button's place above it
-  // (the room for both, as on every page with a button of its own).
-  list_->setBottomRoom(ui::floating::roomBelow(s.height(), true));
+  setFetch([this] { return fetchLedger(); }, QStringLiteral("[CAPITAL] load"));
+  startLoading();
 }
 
 // The ledger's order and totals, worked out on the worker that decodes the transactions. (Not in
-// the anonymous namespace: the frame of load holds one.)
+// the anonymous namespace: the frame of fetchLedger holds one.)
 struct CapitalLedgerFigures {
   std::vector<size_t> order;
   partners::CapitalSums sums;
 };
 
-QCoro::Task<> CapitalTransactionsScreen::load() {
+QCoro::Task<Records> CapitalTransactionsScreen::fetchLedger() {
   QPointer<CapitalTransactionsScreen> self(this);
-  loading_ = true;
-  error_.reset();
-  redraw();
-  try {
-    // Both lists are asked for at once; a failure of either ends the load (the partners' first).
-    // The order and the totals are worked out on the worker that decodes the transactions.
-    auto ledger = std::make_shared<CapitalLedgerFigures>();
-    auto fetchingPartners = ApiService::fetchPartners();
-    auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields(), [ledger](const RecordSet& rows) {
-      ledger->order = partners::newestFirst(rows);
-      ledger->sums = partners::capitalSums(rows);
-    });
-    Json partners = co_await fetchingPartners;
-    if (!self) co_return;
-    Records rows = co_await loading;
-    if (!self) co_return;
-    partners_ = partners.is_array() ? std::move(partners) : Json::array();
-    transactions_ = std::move(rows);
-    order_ = std::move(ledger->order);
-    investments_ = ledger->sums.investments;
-    withdrawals_ = ledger->sums.withdrawals;
-    loading_ = false;
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    loading_ = false;
-    error_ = userText(e);
-  }
-  redraw();
-  Q_EMIT loadFinished();
+  // Both lists are asked for at once; a failure of either ends the load (the partners' first).
+  // The order and the totals are worked out on the worker that decodes the transactions.
+  auto ledger = std::make_shared<CapitalLedgerFigures>();
+  auto fetchingPartners = ApiService::fetchPartners();
+  auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields(), [ledger](const RecordSet& rows) {
+    ledger->order = partners::newestFirst(rows);
+    ledger->sums = partners::capitalSums(rows);
+  });
+  Json partners = co_await fetchingPartners;
+  if (!self) co_return record_set::none();
+  Records rows = co_await loading;
+  if (!self) co_return rows;
+  partners_ = partners.is_array() ? std::move(partners) : Json::array();
+  sums_ = ledger->sums;
+  showInOrder(rows, std::move(ledger->order));
+  co_return rows;
 }
 
-void CapitalTransactionsScreen::redraw() {
-  if (loading_) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (error_) {
-    errorView_->setText(*error_);
-    body_->setCurrentIndex(1);
-    return;
-  }
-  investmentsText_->setText(QStringLiteral("Rs ") + formats::fmt(investments_));
-  withdrawalsText_->setText(QStringLiteral("Rs ") + formats::fmt(withdrawals_));
-  netText_->setText(QStringLiteral("Rs ") + formats::fmt(investments_ - withdrawals_));
-  model_->setRecords(transactions_, order_);
-  body_->setCurrentIndex(2);
+void CapitalTransactionsScreen::showSummary(const RecordSet&, int) {
+  investmentsText_->setText(QStringLiteral("Rs ") + formats::fmt(sums_.investments));
+  withdrawalsText_->setText(QStringLiteral("Rs ") + formats::fmt(sums_.withdrawals));
+  netText_->setText(QStringLiteral("Rs ") + formats::fmt(sums_.net()));
 }
 
 QCoro::Task<> CapitalTransactionsScreen::openAddForm() {
-  QPointer<CapitalTransactionsScreen> self(this);
   if (partners_.empty()) {
     ui::notify(ui::Notice::Error, QStringLiteral("No partners available"));
     co_return;
   }
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) co_return;
-  auto showing = nav->pushPage(new CapitalTransactionFormScreen(partners_, partnerId_));
-  const QVariant result = co_await showing;
-  if (!self) co_return;
-  if (ui::isConfirmed(result)) {
-    auto reloading = load();
-    co_await reloading;
-  }
+  auto opening = openForm(new CapitalTransactionFormScreen(partners_, partnerId_));
+  co_await opening;
 }
 
 // ---------------------------------------------------------------------------------------------

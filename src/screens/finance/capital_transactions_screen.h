@@ -1,6 +1,6 @@
 #pragma once
 // The capital ledger of one partner: three tiles (Investments, Withdrawals, Net Capital) over one
-// painted card per transaction, newest date first (ui/record_list.h), and a floating "New
+// painted card per transaction, newest date first (a ui::ListPage), and a floating "New
 // Transaction" button; and the form of a new transaction (partner choice, type chips, amount,
 // date, note).
 //
@@ -16,7 +16,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "screens/finance/partners_logic.h"
 #include "services/record_set.h"
+#include "ui/list_page.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -24,56 +26,35 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 namespace ui {
 class ChoiceGroup;
-class ErrorView;
-class RecordListModel;
-class RecordListView;
 class Spinner;
 }
 
-class CapitalTransactionsScreen : public QWidget {
+class CapitalTransactionsScreen : public ui::ListPage {
   Q_OBJECT
 public:
   CapitalTransactionsScreen(long long partnerId, const QString& partnerName, QWidget* parent = nullptr);
 
-  bool isLoading() const { return loading_; }
   // The transactions as received (the list shows them newest first).
-  const RecordSet& transactions() const { return *transactions_; }
-  ui::RecordListView* listView() const { return list_; }
-  QCoro::Task<> load();
+  const RecordSet& transactions() const { return *records(); }
   QCoro::Task<> openAddForm();
 
-Q_SIGNALS:
-  void loadFinished();
-
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void showSummary(const RecordSet& transactions, int shown) override;
 
 private:
-  void redraw();
-  void placeNewButton();
+  // Reads the partners (for the form) and the transactions, both at once.
+  QCoro::Task<Records> fetchLedger();
 
   long long partnerId_;
   QString partnerName_;
   Json partners_ = Json::array();
-  Records transactions_;
-  std::vector<size_t> order_;  // newest first
-  double investments_ = 0;
-  double withdrawals_ = 0;
-  bool loading_ = true;
-  std::optional<QString> error_;
+  partners::CapitalSums sums_;
 
-  QStackedWidget* body_ = nullptr;
-  ui::ErrorView* errorView_ = nullptr;
   QLabel* investmentsText_ = nullptr;
   QLabel* withdrawalsText_ = nullptr;
   QLabel* netText_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  QPushButton* newButton_ = nullptr;
 };
 
 // A new capital transaction. `partners`: the partners to choose from (the ledger's list);

@@ -1,16 +1,13 @@
 #include "screens/finance/daily_profit_splits_screen.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <variant>
@@ -21,8 +18,6 @@
 #include "screens/finance/profit_split_logic.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
-#include "ui/floating_room.h"
-#include "ui/list_view.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
@@ -32,37 +27,10 @@
 #include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/pickers.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
 
 namespace profit_split {
-
-class CardsModel : public QAbstractListModel {
-public:
-  using QAbstractListModel::QAbstractListModel;
-  void setSplits(const Json& splits) {
-    beginResetModel();
-    cards_.clear();
-    if (splits.is_array()) {
-      cards_.reserve(splits.size());
-      for (const Json& s : splits) cards_.push_back(card(s));
-    }
-    endResetModel();
-  }
-  const Card* cardAt(int row) const { return row >= 0 && row < int(cards_.size()) ? &cards_[size_t(row)] : nullptr; }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(cards_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    const Card* c = index.isValid() ? cardAt(index.row()) : nullptr;
-    if (!c || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    return QStringList{c->date, c->status, c->netLine, QStringLiteral("Distributable ") + c->distributable,
-                       QStringLiteral("Partner 1 ") + c->partner1, QStringLiteral("Partner 2 ") + c->partner2}
-        .join(QStringLiteral(", "));
-  }
-
-private:
-  std::vector<Card> cards_;
-};
 
 namespace {
 
@@ -71,13 +39,14 @@ constexpr int kSplitCardGap = 12;
 
 class SplitCardDelegate : public QStyledItemDelegate {
 public:
-  SplitCardDelegate(const CardsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return QSize(option.rect.width(), kSplitCardHeight + kSplitCardGap);
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const Card* c = model_->cardAt(index.row());
-    if (!c) return;
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!model) return;
+    const Card c = profit_split::card(*model->records(), model->recordAt(index.row()));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect card = option.rect.adjusted(20, kSplitCardGap / 2, -20, -kSplitCardGap / 2);
@@ -98,11 +67,11 @@ public:
 
     const int left = tile.right() + 14;
     QFont pillFont = ui::fontPx(11, 700);
-    const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(c->status) + 18;
-    const QColor pillColour = c->finalized ? colours::emerald500 : colours::amber500;
+    const int pillWidth = QFontMetrics(pillFont).horizontalAdvance(c.status) + 18;
+    const QColor pillColour = c.finalized ? colours::emerald500 : colours::amber500;
     p->setFont(ui::fontPx(15.5, 700));
     p->setPen(colours::grey900);
-    const QString date = QFontMetrics(p->font()).elidedText(c->date, Qt::ElideRight, card.right() - 16 - pillWidth - 10 - left);
+    const QString date = QFontMetrics(p->font()).elidedText(c.date, Qt::ElideRight, card.right() - 16 - pillWidth - 10 - left);
     p->drawText(QRect(left, card.top() + 14, card.right() - 16 - pillWidth - 10 - left, 24), Qt::AlignLeft | Qt::AlignVCenter, date);
     const QRect pill(card.right() - 16 - pillWidth, card.top() + 17, pillWidth, 20);
     QColor pillTint = pillColour;
@@ -112,12 +81,12 @@ public:
     p->drawRoundedRect(pill, 10, 10);
     p->setFont(pillFont);
     p->setPen(pillColour);
-    p->drawText(pill, Qt::AlignCenter, c->status);
+    p->drawText(pill, Qt::AlignCenter, c.status);
 
     p->setFont(ui::fontPx(12.5));
     p->setPen(colours::grey500);
     const QRect netRect(left, card.top() + 40, card.right() - 16 - left, 18);
-    p->drawText(netRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(p->font()).elidedText(c->netLine, Qt::ElideRight, netRect.width()));
+    p->drawText(netRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(p->font()).elidedText(c.netLine, Qt::ElideRight, netRect.width()));
 
     ui::paintThinRowDivider(*p, QRect(card.left() + 16, card.top(), card.width() - 32, 76));
 
@@ -125,9 +94,9 @@ public:
       QString label;
       QColor colour;
       QString value;
-    } stats[] = {{QStringLiteral("Distributable"), QColor(0xD9, 0x77, 0x06), c->distributable},
-                 {QStringLiteral("Partner 1"), QColor(0x3B, 0x82, 0xF6), c->partner1},
-                 {QStringLiteral("Partner 2"), QColor(0x8B, 0x5C, 0xF6), c->partner2}};
+    } stats[] = {{QStringLiteral("Distributable"), QColor(0xD9, 0x77, 0x06), c.distributable},
+                 {QStringLiteral("Partner 1"), QColor(0x3B, 0x82, 0xF6), c.partner1},
+                 {QStringLiteral("Partner 2"), QColor(0x8B, 0x5C, 0xF6), c.partner2}};
     const int statWidth = (card.width() - 32) / 3;
     for (int i = 0; i < 3; ++i) {
       const QRect r(card.left() + 16 + i * statWidth, card.top() + 88, statWidth - 8, 48);
@@ -141,9 +110,6 @@ public:
     }
     p->restore();
   }
-
-private:
-  const CardsModel* model_;
 };
 
 }  // namespace
@@ -151,31 +117,19 @@ private:
 
 // --- The list ---------------------------------------------------------------------------------
 
-DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(parent), state_{[this] { redraw(); }} {
-  setObjectName(QStringLiteral("DailyProfitSplitsScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#DailyProfitSplitsScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new ui::AppBar(QStringLiteral("Daily Profit Splits"), true, this);
-  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-  column->addWidget(bar);
-
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("splitsLoading"));
-  body_->addWidget(loading);
-  error_ = new ui::ErrorView(QString(), [this] { spawn(load(), QStringLiteral("profit splits load")); }, body_);
-  error_->setObjectName(QStringLiteral("splitsError"));
-  body_->addWidget(error_);
-
-  content_ = new QWidget(body_);
-  content_->setObjectName(QStringLiteral("splitsContent"));
-  auto* contentColumn = new QVBoxLayout(content_);
-  contentColumn->setContentsMargins(0, 16, 0, 0);
-  contentColumn->setSpacing(8);
-  summary_ = new QWidget(content_);
+DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("DailyProfitSplitsScreen"),
+                    .title = QStringLiteral("Daily Profit Splits"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("splitsLoading"),
+                    .failureName = QStringLiteral("splitsError"),
+                    .contentName = QStringLiteral("splitsContent"),
+                    .failure = Failure::Retry,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(0, 16, 0, 0),
+                    .spacing = 8},
+                   parent) {
+  summary_ = new QWidget(content());
   auto* grid = new QVBoxLayout(summary_);
   grid->setContentsMargins(20, 0, 20, 0);
   grid->setSpacing(12);
@@ -193,94 +147,40 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent) : QWidget(pare
   second->addWidget(finance_look::summaryCard(QStringLiteral("Savings"), colours::amber500, QStringLiteral("savings"),
                                               QStringLiteral("splitsTotalSavings"), summary_), 1);
   grid->addLayout(second);
-  contentColumn->addWidget(summary_);
-  empty_ = finance_look::emptyListView(QStringLiteral("splitsEmpty"), QStringLiteral("pie_chart"), QStringLiteral("No profit splits yet"),
-                                       QStringLiteral("Tap \"New Split\" to record one"), content_);
-  list_ = new ui::ListView(content_);
-  list_->setObjectName(QStringLiteral("splitsList"));
-  list_->setAccessibleName(QStringLiteral("Profit splits"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  list_->viewport()->setAutoFillBackground(false);
-  model_ = new profit_split::CardsModel(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new profit_split::SplitCardDelegate(model_, list_));
+  header()->addWidget(summary_);
+
+  ui::RecordListView* list = addList({.name = QStringLiteral("splitsList"),
+                                      .accessibleName = QStringLiteral("Profit splits"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return profit_split::cardSaid(profit_split::card(set, record));
+                                          },
+                                      .delegate = new profit_split::SplitCardDelegate()});
   // The empty view lies over the list, which stays shown so that it can be pulled to refresh.
-  list_->setEmptyView(empty_);
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
-  contentColumn->addWidget(list_, 1);
-  body_->addWidget(content_);
-  column->addWidget(body_, 1);
+  list->setEmptyView(finance_look::emptyListView(QStringLiteral("splitsEmpty"), QStringLiteral("pie_chart"),
+                                                 QStringLiteral("No profit splits yet"),
+                                                 QStringLiteral("Tap \"New Split\" to record one"), content()));
+  enablePullToRefresh();
 
-  new_ = finance_look::floatingExtendedButton(this, QStringLiteral("New Split"));
-  new_->setObjectName(QStringLiteral("splitsNew"));
-  connect(new_, &QPushButton::clicked, this, [this] { spawn(openForm(), QStringLiteral("profit split form")); });
-  ui::floating::keepListClear(list_, new_);
+  QPushButton* add = finance_look::floatingExtendedButton(this, QStringLiteral("New Split"));
+  add->setObjectName(QStringLiteral("splitsNew"));
+  connect(add, &QPushButton::clicked, this, [this] {
+    auto opening = openForm(new DailyProfitSplitFormScreen());
+    spawn(std::move(opening), QStringLiteral("profit split form"));
+  });
+  setFloatingButton(add);
 
-  state_.data = Json::array();
-  state_.loading = true;
-  redraw();
-  spawn(load(), QStringLiteral("profit splits load"));
+  setFetch([] { return ApiService::fetchDailyProfitSplits(profit_split::splitFields()); },
+           QStringLiteral("profit splits load"));
+  startLoading();
 }
 
-DailyProfitSplitsScreen::~DailyProfitSplitsScreen() = default;
-
-void DailyProfitSplitsScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-  } else if (state_.error) {
-    error_->setText(*state_.error);
-    body_->setCurrentWidget(error_);
-  } else {
-    const auto t = profit_split::totals(state_.data);
-    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalIncome"), profit_split::moneyText(t.income));
-    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalExpense"), profit_split::moneyText(t.expense));
-    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalNet"), profit_split::moneyText(t.net));
-    finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalSavings"), profit_split::moneyText(t.savings));
-    model_->setSplits(state_.data);
-    body_->setCurrentWidget(content_);
-  }
-  finance_look::placeFloatingButton(this, new_);
-}
-
-QCoro::Task<> DailyProfitSplitsScreen::load() {
-  QPointer<DailyProfitSplitsScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto loading = ApiService::fetchDailyProfitSplits();
-    Json splits = co_await loading;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(splits));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-QCoro::Task<> DailyProfitSplitsScreen::openForm() {
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) co_return;
-  QPointer<DailyProfitSplitsScreen> self(this);
-  auto showing = nav->pushPage(new DailyProfitSplitFormScreen());
-  const QVariant result = co_await showing;
-  if (!self || !ui::isConfirmed(result)) co_return;
-  auto loading = load();
-  co_await loading;
-}
-
-void DailyProfitSplitsScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  finance_look::showBackOnlyWhenPushed(this, back_);
-  finance_look::placeFloatingButton(this, new_);
-}
-
-void DailyProfitSplitsScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  finance_look::placeFloatingButton(this, new_);
+void DailyProfitSplitsScreen::showSummary(const RecordSet& splits, int) {
+  const auto t = profit_split::totals(splits);
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalIncome"), profit_split::moneyText(t.income));
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalExpense"), profit_split::moneyText(t.expense));
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalNet"), profit_split::moneyText(t.net));
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("splitsTotalSavings"), profit_split::moneyText(t.savings));
 }
 
 // --- The form ---------------------------------------------------------------------------------

@@ -15,52 +15,22 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
-class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
-class QStackedWidget;
 
-namespace profit_split {
-class CardsModel;
-}
-namespace ui {
-class ErrorView;
-class ListView;
-}
-
-class DailyProfitSplitsScreen : public QWidget {
+class DailyProfitSplitsScreen : public ui::ListPage {
   Q_OBJECT
 public:
   explicit DailyProfitSplitsScreen(QWidget* parent = nullptr);
-  ~DailyProfitSplitsScreen() override;
-
-  QCoro::Task<> load();
-  QCoro::Task<> openForm();
-
-Q_SIGNALS:
-  void loadFinished();
 
 protected:
-  void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void showSummary(const RecordSet& splits, int shown) override;
 
 private:
-  void redraw();
-
-  ui::LoadState<Json> state_;
-  QAbstractButton* back_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  ui::ErrorView* error_ = nullptr;
-  QWidget* content_ = nullptr;
   QWidget* summary_ = nullptr;
-  QWidget* empty_ = nullptr;
-  ui::ListView* list_ = nullptr;
-  profit_split::CardsModel* model_ = nullptr;
-  QPushButton* new_ = nullptr;
 };
 
 class DailyProfitSplitFormScreen : public QWidget {

@@ -20,15 +20,12 @@
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/app_keys.h"
 #include "ui/elided_label.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/spinner.h"
 #include "ui/state_views.h"
@@ -147,67 +144,53 @@ public:
 
 }  // namespace
 
-PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("PartnerPaymentsScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PartnerPaymentsScreen { background-color: #F4F6FA; }"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new ui::AppBar(QStringLiteral("Partner Payments"), false, this));
-
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("paymentsLoading"));
-  body_->addWidget(loading);
-  error_ = new ui::ErrorView(QString(), [this] { spawn(loadPayments(), QStringLiteral("[PAYMENTS] load")); }, body_);
-  error_->setObjectName(QStringLiteral("paymentsError"));
-  body_->addWidget(error_);
-
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("paymentsContent"));
-  auto* inner = new QVBoxLayout(content);
-  inner->setContentsMargins(16, 16, 16, 0);
-  inner->setSpacing(12);
-
+PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("PartnerPaymentsScreen"),
+                    .title = QStringLiteral("Partner Payments"),
+                    .bar = Bar::Title,
+                    .loadingName = QStringLiteral("paymentsLoading"),
+                    .failureName = QStringLiteral("paymentsError"),
+                    .contentName = QStringLiteral("paymentsContent"),
+                    .failure = Failure::Retry,
+                    .failureText = FailureText::ErrorPrefix,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 12},
+                   parent) {
   // The header and the heading, shown while there are payments.
-  header_ = new QWidget(content);
+  header_ = new QWidget(content());
   auto* listColumn = new QVBoxLayout(header_);
   listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(12);
-  auto* header = new QWidget(header_);
-  header->setObjectName(QStringLiteral("paymentsHeader"));
-  header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("#paymentsHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+  auto* banner = new QWidget(header_);
+  banner->setObjectName(QStringLiteral("paymentsHeader"));
+  banner->setAttribute(Qt::WA_StyledBackground);
+  banner->setStyleSheet(QStringLiteral("#paymentsHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                        " stop:0 #10B981, stop:1 #059669); border-radius: 16px; }"));
-  auto* h = new QVBoxLayout(header);
+  auto* h = new QVBoxLayout(banner);
   h->setContentsMargins(20, 18, 20, 18);
   h->setSpacing(10);
   auto* top = new QHBoxLayout();
-  auto* icon = new QLabel(header);
+  auto* icon = new QLabel(banner);
   icon->setPixmap(ui::iconPixmap(QStringLiteral("payments"), Qt::white, 24));
   top->addWidget(icon);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(0);
-  titles->addWidget(ui::plainLabel(QStringLiteral("TOTAL PAID OUT"), QStringLiteral("color: white; font-size: 12px; font-weight: 700;"), header));
-  titles->addWidget(ui::plainLabel(QStringLiteral("To All Partners"), QStringLiteral("color: rgba(255,255,255,200); font-size: 11px;"), header));
+  titles->addWidget(ui::plainLabel(QStringLiteral("TOTAL PAID OUT"), QStringLiteral("color: white; font-size: 12px; font-weight: 700;"), banner));
+  titles->addWidget(ui::plainLabel(QStringLiteral("To All Partners"), QStringLiteral("color: rgba(255,255,255,200); font-size: 11px;"), banner));
   top->addLayout(titles, 1);
   h->addLayout(top);
-  total_ = new ui::ElidedLabel(QString(), header);
+  total_ = new ui::ElidedLabel(QString(), banner);
   total_->setObjectName(QStringLiteral("paymentsTotal"));
   total_->setStyleSheet(QStringLiteral("color: white; font-size: 30px; font-weight: 800;"));
   h->addWidget(total_);
-  h->addWidget(whiteLine(header, false));
+  h->addWidget(whiteLine(banner, false));
   auto* minis = new QHBoxLayout();
   minis->setSpacing(16);
-  minis->addWidget(summaryMini(QStringLiteral("receipt"), QStringLiteral("Entries"), QStringLiteral("paymentsEntries"), &entries_, header), 1);
-  minis->addWidget(whiteLine(header, true));
-  minis->addWidget(summaryMini(QStringLiteral("groups"), QStringLiteral("Partners"), QStringLiteral("paymentsPartners"), &partners_, header), 1);
+  minis->addWidget(summaryMini(QStringLiteral("receipt"), QStringLiteral("Entries"), QStringLiteral("paymentsEntries"), &entries_, banner), 1);
+  minis->addWidget(whiteLine(banner, true));
+  minis->addWidget(summaryMini(QStringLiteral("groups"), QStringLiteral("Partners"), QStringLiteral("paymentsPartners"), &partners_, banner), 1);
   h->addLayout(minis);
-  listColumn->addWidget(header);
+  listColumn->addWidget(banner);
   auto* headingRow = new QHBoxLayout();
   auto* historyIcon = new QLabel(header_);
   historyIcon->setPixmap(ui::iconPixmap(QStringLiteral("schedule"), QColor(0x37, 0x41, 0x51), 18));
@@ -217,20 +200,18 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   heading_->setObjectName(QStringLiteral("paymentsHeading"));
   headingRow->addWidget(heading_);
   listColumn->addLayout(headingRow);
-  inner->addWidget(header_);
+  header()->addWidget(header_);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) { return partners::paymentCardSaid(partners::paymentCardText(set, record)); },
-      this);
-  list_ = new ui::RecordListView(content);
-  list_->setObjectName(QStringLiteral("paymentsList"));
-  list_->setAccessibleName(QStringLiteral("Payment History"));
-  ui::showCardsOnPage(list_);
+  ui::RecordListView* list = addList({.name = QStringLiteral("paymentsList"),
+                                      .accessibleName = QStringLiteral("Payment History"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return partners::paymentCardSaid(partners::paymentCardText(set, record));
+                                          },
+                                      .delegate = new PaymentCardDelegate()});
   // Cards with notes are taller: the rows are laid out a batch at a time, so that a long history
   // never holds the window.
-  ui::layOutVaryingCards(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new PaymentCardDelegate(list_));
+  ui::layOutVaryingCards(list);
 
   // Empty state: 60 pixels below the top, a white box.
   ui::EmptyCardLook empty;
@@ -242,82 +223,32 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent) : QWidget(parent) 
   empty.message = QStringLiteral("Tap \"New Payment\" to record your first payment");
   empty.radius = 16;
   empty.around = QMargins(0, 44, 0, 0);
-  list_->setEmptyView(ui::emptyCardAtTop(empty));
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> {
-    auto loading = loadPayments();
-    co_await loading;
+  list->setEmptyView(ui::emptyCardAtTop(empty));
+  enablePullToRefresh();
+
+  auto* newButton = ui::makeButton(QStringLiteral("New Payment"), ui::ButtonVariant::Raised, this);
+  newButton->setObjectName(QStringLiteral("newPaymentButton"));
+  newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
+  newButton->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; font-weight: 700; border-radius: 16px; }"));
+  // The form closes without a result: the payments are read again however it closes.
+  connect(newButton, &QPushButton::clicked, this, [this] {
+    auto opening = openPage(new PartnerPaymentFormScreen());
+    spawn(std::move(opening), QStringLiteral("[PAYMENTS] form"));
   });
-  inner->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
-
-  newButton_ = ui::makeButton(QStringLiteral("New Payment"), ui::ButtonVariant::Raised, this);
-  newButton_->setObjectName(QStringLiteral("newPaymentButton"));
-  newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
-  newButton_->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; font-weight: 700; border-radius: 16px; }"));
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openNewPayment(), QStringLiteral("[PAYMENTS] form")); });
   // The cards stop above "New Payment" and the support button over it.
-  ui::floating::keepListClear(list_, newButton_);
-  redraw();
-  spawn(loadPayments(), QStringLiteral("[PAYMENTS] load"));
+  setFloatingButton(newButton);
+
+  setFetch([] { return ApiService::fetchPartnerPayments(partners::paymentFields()); }, QStringLiteral("[PAYMENTS] load"));
+  startLoading();
 }
 
-void PartnerPaymentsScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeNewButton();
-}
-
-void PartnerPaymentsScreen::placeNewButton() {
-  const QSize s = newButton_->sizeHint();
-  newButton_->setGeometry(width() - s.width() - 24, height() - s.height() - 24, s.width(), s.height());
-  newButton_->raise();
-}
-
-QCoro::Task<> PartnerPaymentsScreen::loadPayments() {
-  QPointer<PartnerPaymentsScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto loading = ApiService::fetchPartnerPayments(partners::paymentFields());
-    Records rows = co_await loading;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoadingWithErrorPrefix(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-void PartnerPaymentsScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    error_->setText(*state_.error);
-    body_->setCurrentIndex(1);
-    return;
-  }
-  const RecordSet& rows = *state_.data;
+void PartnerPaymentsScreen::showSummary(const RecordSet& rows, int) {
   const size_t n = rows.size();
   header_->setVisible(n > 0);
   total_->setText(QStringLiteral("Rs ") + formats::fmt(partners::totalPaid(rows)));
   entries_->setText(QString::number(n));
   partners_->setText(QString::number(partners::partnerCount(rows)));
   heading_->setText(QString::number(n) + QStringLiteral(" entries"));
-  model_->setRecords(state_.data);
-  body_->setCurrentIndex(2);
-}
-
-QCoro::Task<> PartnerPaymentsScreen::openNewPayment() {
-  QPointer<PartnerPaymentsScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto pushing = nav->pushPage(new PartnerPaymentFormScreen());
-  co_await pushing;
-  if (!self) co_return;
-  auto reloading = loadPayments();
-  co_await reloading;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // The money paid out to partners: a green header with the total, the number of entries and of
-// partners, then one painted card per payment in the server's order (ui/record_list.h); a
+// partners, then one painted card per payment in the server's order (a ui::ListPage); a
 // floating "New Payment" button opens the payment form. Payments are only listed and added.
 //
 // Parts, by objectName: "paymentsLoading", "paymentsError" (an ErrorView with "retryButton"),
@@ -15,53 +15,32 @@
 
 #include "core/json.h"
 #include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 namespace ui {
-class ErrorView;
-class RecordListModel;
-class RecordListView;
 class Spinner;
 }
 
-class PartnerPaymentsScreen : public QWidget {
+class PartnerPaymentsScreen : public ui::ListPage {
   Q_OBJECT
 public:
   explicit PartnerPaymentsScreen(QWidget* parent = nullptr);
-  const Records& payments() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
-  ui::RecordListView* listView() const { return list_; }
-  ui::RecordListModel* listModel() const { return model_; }
-  QCoro::Task<> loadPayments();
-
-Q_SIGNALS:
-  void loadFinished();
+  const Records& payments() const { return records(); }
 
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void showSummary(const RecordSet& payments, int shown) override;
 
 private:
-  void redraw();
-  QCoro::Task<> openNewPayment();
-  void placeNewButton();
-
-  ui::LoadState<Records> state_;
-  QStackedWidget* body_ = nullptr;
-  ui::ErrorView* error_ = nullptr;
   QWidget* header_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
   QLabel* total_ = nullptr;
   QLabel* entries_ = nullptr;
   QLabel* partners_ = nullptr;
   QLabel* heading_ = nullptr;
-  QPushButton* newButton_ = nullptr;
 };
 
 // A new payment to a partner. Closes without a result (after a save or by the back arrow).

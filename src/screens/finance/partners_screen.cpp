@@ -1,7 +1,6 @@
 #include "screens/finance/partners_screen.h"
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,24 +8,21 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <cstdint>
 
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partners_logic.h"
-#include "screens/purchasing/purchasing_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
-#include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/confirm_dialog.h"
-#include "ui/floating_room.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -147,7 +143,7 @@ void paintActionsAtRest(QPainter& p, const QRect& card, const CardGeometry& g) {
 // action under the mouse or the keyboard, are painted over it.
 class PartnerCardDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit PartnerCardDelegate(ui::CardPictures& pictures) : pictures_(pictures) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
     const int height = model ? cardGeometry(*model->records(), model->recordAt(index.row())).height : 129;
@@ -233,67 +229,46 @@ private:
     return font;
   }
 
-  // The picture of what cards of this height show alike.
-  const QPixmap& chrome(const CardGeometry& g, qreal dpr) const {
-    const quint64 key = (quint64(g.height) << 32) | quint64(qRound(dpr * 100));
-    auto it = chrome_.find(key);
-    if (it != chrome_.end()) return *it;
-    QPixmap picture(QSize(kCardWidth, g.height) * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect card(0, 0, kCardWidth, g.height);
-    ui::paintCard(p, card, 14, false);
-    const QRect tile(kPad, kPad, 48, 48);
-    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-    gradient.setColorAt(0, kIndigo);
-    gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawRoundedRect(QRectF(tile), 12, 12);
-    p.fillRect(QRect(kPad, g.dividerTop, kCardWidth - 2 * kPad, 1), colours::grey100);
-    paintActionsAtRest(p, card, g);
-    p.end();
-    return *chrome_.insert(key, picture);
+  // The picture of what cards of this height show alike (one look for all of them: the height
+  // tells them apart).
+  QPixmap chrome(const CardGeometry& g, qreal dpr) const {
+    return pictures_.picture(kChromeLook, QSize(kCardWidth, g.height), dpr, Qt::transparent, [&](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing);
+      const QRect card(0, 0, kCardWidth, g.height);
+      ui::paintCard(p, card, 14, false);
+      const QRect tile(kPad, kPad, 48, 48);
+      QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+      gradient.setColorAt(0, kIndigo);
+      gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+      p.setPen(Qt::NoPen);
+      p.setBrush(gradient);
+      p.drawRoundedRect(QRectF(tile), 12, 12);
+      p.fillRect(QRect(kPad, g.dividerTop, kCardWidth - 2 * kPad, 1), colours::grey100);
+      paintActionsAtRest(p, card, g);
+    });
   }
-  mutable QHash<quint64, QPixmap> chrome_;
+  static constexpr std::uint64_t kChromeLook = 0;
+  ui::CardPictures& pictures_;
 };
 
 }  // namespace
 
-PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("PartnersScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PartnersScreen { background-color: #F4F6FA; }"));
-  state_.redraw = [this] { redraw(); };
-  state_.data = record_set::none();
-  state_.loading = true;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new ui::AppBar(QStringLiteral("Partners"), true, this);
-  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-  QAbstractButton* refresh = bar->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+PartnersScreen::PartnersScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("PartnersScreen"),
+                    .title = QStringLiteral("Partners"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("partnersLoading"),
+                    .failureName = QStringLiteral("partnersError"),
+                    .failure = Failure::RedText,
+                    .failureText = FailureText::ErrorPrefix,
+                    .margins = QMargins(16, 16, 0, 0),
+                    .spacing = 16},
+                   parent) {
+  QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
   refresh->setObjectName(QStringLiteral("partnersRefresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(loadPartners(), QStringLiteral("[PARTNERS] load")); });
-  column->addWidget(bar);
+  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(load(), QStringLiteral("[PARTNERS] load")); });
 
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("partnersLoading"));
-  body_->addWidget(loading);
-  error_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
-  error_->setObjectName(QStringLiteral("partnersError"));
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  body_->addWidget(error_);
-
-  auto* page = new QWidget(body_);
-  auto* pageColumn = new QVBoxLayout(page);
-  pageColumn->setContentsMargins(16, 16, 0, 0);
-  pageColumn->setSpacing(16);
-  auto* toolbar = ui::whiteCard(QStringLiteral("partnersToolbar"), 12, page);
+  auto* toolbar = ui::whiteCard(QStringLiteral("partnersToolbar"), 12, content());
   auto* tools = new QHBoxLayout(toolbar);
   tools->setContentsMargins(14, 10, 12, 10);
   tools->setSpacing(10);
@@ -306,30 +281,30 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   auto* add = ui::makeButton(QStringLiteral("New Partner"), ui::ButtonVariant::Raised, toolbar);
   add->setObjectName(QStringLiteral("newPartnerButton"));
   add->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 18));
-  connect(add, &QPushButton::clicked, this,
-          [this] { spawn(openPage(new PartnerFormScreen(std::nullopt, state_.data)), QStringLiteral("[PARTNERS] form")); });
+  connect(add, &QPushButton::clicked, this, [this] {
+    auto opening = openPage(new PartnerFormScreen(std::nullopt, records()));
+    spawn(std::move(opening), QStringLiteral("[PARTNERS] form"));
+  });
   tools->addWidget(add);
   // The toolbar keeps 16 pixels from the right edge; the cards' own gap does that for the grid.
   auto* toolbarRow = new QHBoxLayout();
   toolbarRow->setContentsMargins(0, 0, 16, 0);
   toolbarRow->addWidget(toolbar);
-  pageColumn->addLayout(toolbarRow);
+  header()->addLayout(toolbarRow);
 
-  model_ = new ui::RecordListModel(
-      [](const RecordSet& set, size_t record) { return partners::partnerCardSaid(partners::partnerCardText(set, record)); },
-      this);
-  list_ = new ui::RecordListView(page);
-  list_->setObjectName(QStringLiteral("partnersGrid"));
-  list_->setAccessibleName(QStringLiteral("Partners"));
-  ui::showCardsOnPage(list_);
   // Cards left to right, wrapped into rows; their heights differ, so they are laid out a batch at
   // a time and a long list never holds the window.
-  ui::wrapCardsIntoRows(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new PartnerCardDelegate(list_));
-  list_->setRowActions(
+  ui::RecordListView* list = addList({.name = QStringLiteral("partnersGrid"),
+                                      .accessibleName = QStringLiteral("Partners"),
+                                      .describe =
+                                          [](const RecordSet& set, size_t record) {
+                                            return partners::partnerCardSaid(partners::partnerCardText(set, record));
+                                          },
+                                      .delegate = new PartnerCardDelegate(cardPictures()),
+                                      .grid = true});
+  list->setRowActions(
       [this](int row) {
-        const QString name = partners::partnerShownName(*model_->records(), model_->recordAt(row));
+        const QString name = partners::partnerShownName(*listModel()->records(), listModel()->recordAt(row));
         return QList<ui::RowAction>{
             {CapitalAction, QStringLiteral("wallet"), QColor::fromRgba(0xFF10B981), QStringLiteral("Capital ") + name,
              QStringLiteral("Capital")},
@@ -339,9 +314,9 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
              QStringLiteral("Delete")}};
       },
       [this](const QRect& item, int row, int index) {
-        return actionRect(cardRect(item), cardGeometry(*model_->records(), model_->recordAt(row)), index);
+        return actionRect(cardRect(item), cardGeometry(*listModel()->records(), listModel()->recordAt(row)), index);
       });
-  connect(list_, &ui::RecordListView::rowActionTriggered, this, &PartnersScreen::runAction);
+  onRowAction([this](const Records& records, size_t record, int action) { runAction(records, record, action); });
 
   // The empty card at the top of the grid's place.
   ui::EmptyCardLook empty;
@@ -351,55 +326,17 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent) {
   empty.title = QStringLiteral("No partners yet");
   empty.message = QStringLiteral("Add your first business partner");
   empty.around = QMargins(0, 0, 16, 0);
-  list_->setEmptyView(ui::emptyCardAtTop(empty));
-  // Inside the dashboard frame the support chat button floats in the corner: the last cards
-  // scroll clear of it.
-  ui::floating::keepListClear(list_);
-  pageColumn->addWidget(list_, 1);
-  body_->addWidget(page);
-  column->addWidget(body_, 1);
-  redraw();
-  spawn(loadPartners(), QStringLiteral("[PARTNERS] load"));
+  list->setEmptyView(ui::emptyCardAtTop(empty));
+
+  setFetch([] { return ApiService::fetchPartners(partners::partnerFields()); }, QStringLiteral("[PARTNERS] load"));
+  startLoading();
 }
 
-void PartnersScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  purchasing_ui::showBackOnlyWhenPushed(this, back_);
+void PartnersScreen::showSummary(const RecordSet& partners, int) {
+  count_->setText(QString::number(partners.size()) + QStringLiteral(" partners"));
 }
 
-QCoro::Task<> PartnersScreen::loadPartners() {
-  QPointer<PartnersScreen> self(this);
-  state_.beginLoading();
-  try {
-    auto loading = ApiService::fetchPartners(partners::partnerFields());
-    Records rows = co_await loading;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(rows));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoadingWithErrorPrefix(e);
-  }
-  Q_EMIT loadFinished();
-}
-
-void PartnersScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    error_->setText(*state_.error);
-    body_->setCurrentIndex(1);
-    return;
-  }
-  count_->setText(QString::number(state_.data->size()) + QStringLiteral(" partners"));
-  model_->setRecords(state_.data);
-  body_->setCurrentIndex(2);
-}
-
-void PartnersScreen::runAction(int row, int action) {
-  const Records records = model_->records();
-  const size_t record = model_->recordAt(row);
+void PartnersScreen::runAction(const Records& records, size_t record, int action) {
   switch (action) {
     case CapitalAction: {
       // A partner without an id has no ledger to open; never partner 0's.
@@ -423,20 +360,6 @@ void PartnersScreen::runAction(int row, int action) {
   }
 }
 
-QCoro::Task<> PartnersScreen::openPage(QWidget* page) {
-  QPointer<PartnersScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) {
-    delete page;
-    co_return;
-  }
-  auto showing = nav->pushPage(page);
-  co_await showing;
-  if (!self) co_return;
-  auto loading = loadPartners();
-  co_await loading;
-}
-
 QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
   QPointer<PartnersScreen> self(this);
   ui::ConfirmDialogOptions ask;
@@ -454,7 +377,7 @@ QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
     co_await deleting;
     if (!self) co_return;
     ui::notify(ui::Notice::Plain, QStringLiteral("Partner deleted"));
-    auto loading = loadPartners();
+    auto loading = load();
     co_await loading;
   } catch (const std::exception& e) {
     if (!self) co_return;

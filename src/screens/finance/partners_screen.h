@@ -1,6 +1,6 @@
 #pragma once
 // The shop's business partners: a toolbar with the count and "New Partner" over a wrapping grid
-// of painted partner cards ("Capital", "Edit" and delete on each; ui/record_list.h), under an app
+// of painted partner cards ("Capital", "Edit" and delete on each; a ui::ListPage), under an app
 // bar with a refresh button; and the partner form page.
 //
 // Parts, by objectName: "partnersRefresh", "partnersLoading", "partnersError", "partnerCount",
@@ -15,49 +15,29 @@
 
 #include "core/json.h"
 #include "services/record_set.h"
-#include "ui/screen_helpers.h"
+#include "ui/list_page.h"
 
-class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-namespace ui {
-class RecordListModel;
-class RecordListView;
-}
 
-class PartnersScreen : public QWidget {
+class PartnersScreen : public ui::ListPage {
   Q_OBJECT
 public:
   // The actions of a card, in the order Tab reaches them.
   enum CardAction { CapitalAction = 1, EditAction, DeleteAction };
 
   explicit PartnersScreen(QWidget* parent = nullptr);
-  const RecordSet& partners() const { return *state_.data; }
-  bool isLoading() const { return state_.loading; }
-  ui::RecordListView* listView() const { return list_; }
-  QCoro::Task<> loadPartners();
-
-Q_SIGNALS:
-  void loadFinished();
+  const RecordSet& partners() const { return *records(); }
 
 protected:
-  void showEvent(QShowEvent* event) override;
+  void showSummary(const RecordSet& partners, int shown) override;
 
 private:
-  void redraw();
-  void runAction(int row, int action);
-  QCoro::Task<> openPage(QWidget* page);
+  void runAction(const Records& records, size_t record, int action);
   QCoro::Task<> deletePartner(Json partner);
 
-  ui::LoadState<Records> state_;
-  QAbstractButton* back_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  QLabel* error_ = nullptr;
   QLabel* count_ = nullptr;
-  ui::RecordListModel* model_ = nullptr;
-  ui::RecordListView* list_ = nullptr;
 };
 
 // New or edit. Closes without a result (after a save, by "Cancel" or by the back arrow).

@@ -1,5 +1,6 @@
 #include "screens/finance/profit_split_logic.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <optional>
 
@@ -84,34 +85,46 @@ std::variant<Values, QString> check(const Draft& d) {
   return v;
 }
 
-Card card(const Json& split) {
+const RecordFields& splitFields() {
+  static const RecordFields fields = {{"date"},          {"status"},         {"total_income"},
+                                      {"total_expense"}, {"net_profit"},     {"savings_amount"},
+                                      {"distributable_amount"}, {"partner1_share"}, {"partner2_share"}};
+  return fields;
+}
+
+Card card(const RecordSet& splits, size_t split) {
   Card c;
-  const Json& date = json_read::member(split, "date");
-  if (!date.is_null()) {
-    const QString text = json_read::textForm(date);
+  if (!splits.isNull(split, SplitDate)) {
+    const QString text = splits.text(split, SplitDate);
     const auto day = formats::parseDatePart(text);
     c.date = day ? formats::dayMonthYear(*day) : text;
   }
-  const Json& status = json_read::member(split, "status");
-  const QString statusText = status.is_null() ? QStringLiteral("pending") : json_read::textForm(status);
+  const QString statusText = splits.text(split, SplitStatus, QStringLiteral("pending"));
   c.finalized = statusText == QStringLiteral("finalized");
   c.status = statusText.toUpper();
-  c.netLine = QStringLiteral("Net: ") + moneyText(json_read::readAmount(split, "net_profit")) +
-              QStringLiteral("  ") + symbols::kBullet + QStringLiteral("  Savings: ") + moneyText(json_read::readAmount(split, "savings_amount"));
-  c.distributable = moneyText(json_read::readAmount(split, "distributable_amount"));
-  c.partner1 = moneyText(json_read::readAmount(split, "partner1_share"));
-  c.partner2 = moneyText(json_read::readAmount(split, "partner2_share"));
+  c.netLine = QStringLiteral("Net: ") + moneyText(splits.amount(split, SplitNet)) + QStringLiteral("  ") +
+              symbols::kBullet + QStringLiteral("  Savings: ") + moneyText(splits.amount(split, SplitSavings));
+  c.distributable = moneyText(splits.amount(split, SplitDistributable));
+  c.partner1 = moneyText(splits.amount(split, SplitPartner1));
+  c.partner2 = moneyText(splits.amount(split, SplitPartner2));
   return c;
 }
 
-Totals totals(const Json& splits) {
+Card card(const Json& split) { return card(*RecordSet::fromJson(Json::array({split}), splitFields()), 0); }
+
+QString cardSaid(const Card& c) {
+  return QStringList{c.date, c.status, c.netLine, QStringLiteral("Distributable ") + c.distributable,
+                     QStringLiteral("Partner 1 ") + c.partner1, QStringLiteral("Partner 2 ") + c.partner2}
+      .join(QStringLiteral(", "));
+}
+
+Totals totals(const RecordSet& splits) {
   Totals t;
-  if (!splits.is_array()) return t;
-  for (const Json& s : splits) {
-    t.income += json_read::readAmount(s, "total_income");
-    t.expense += json_read::readAmount(s, "total_expense");
-    t.net += json_read::readAmount(s, "net_profit");
-    t.savings += json_read::readAmount(s, "savings_amount");
+  for (size_t s = 0; s < splits.size(); ++s) {
+    t.income += splits.amount(s, SplitIncome);
+    t.expense += splits.amount(s, SplitExpense);
+    t.net += splits.amount(s, SplitNet);
+    t.savings += splits.amount(s, SplitSavings);
   }
   return t;
 }

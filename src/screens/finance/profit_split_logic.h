@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace profit_split {
 
@@ -59,12 +60,23 @@ struct Card {
   QString netLine;  // "Net: Rs 6,000  •  Savings: Rs 1,200"
   QString distributable, partner1, partner2;
 };
+// What the list reads of each split (services/record_set.h), in the order of splitFields().
+enum SplitField {
+  SplitDate, SplitStatus, SplitIncome, SplitExpense, SplitNet, SplitSavings, SplitDistributable, SplitPartner1,
+  SplitPartner2
+};
+const RecordFields& splitFields();
+
+Card card(const RecordSet& splits, size_t split);
 Card card(const Json& split);
+// What a card says, as assistive technology reads it: "7 Mar 2025, PENDING, Net: ..., Distributable
+// Rs 4,800, Partner 1 Rs 2,400, Partner 2 Rs 0".
+QString cardSaid(const Card& card);
 
 // The four totals over the splits.
 struct Totals {
   double income = 0, expense = 0, net = 0, savings = 0;
 };
-Totals totals(const Json& splits);
+Totals totals(const RecordSet& splits);
 
 }  // namespace profit_split
