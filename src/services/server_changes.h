@@ -2,7 +2,8 @@
 // A count of the moments at which the shop's data on the server may have changed, as far as this
 // program can know: each request that may write (any verb but GET and HEAD) counts as it is sent
 // and again as it ends, however it ends (the server may have applied it either way), and a sync
-// pass counts when its pull brings records that others changed. A list read while the count stays
+// pass counts when its pull brings records that others changed, or when it fails (what others
+// changed is then not known). A list read while the count stays
 // the same is what the server holds, as far as this program knows (RentalList::freshFor).
 #include <QByteArray>
 #include <QtGlobal>

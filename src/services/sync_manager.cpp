@@ -401,6 +401,9 @@ QCoro::Task<bool> SyncManager::syncNow() {
     failure = std::current_exception();
   }
   if (failure) {
+    // What the server holds is not known now: a pull that did not end may have missed changes
+    // of others, so the lists read before count as out of date.
+    server_changes::note();
     syncLog(QStringLiteral("[SYNC] ERROR: ") + failureText(failure));
     // C++ failures carry no stack trace; the line names the stage of the pass instead.
     syncLog(QStringLiteral("[SYNC] STACK: in the ") + stage);
