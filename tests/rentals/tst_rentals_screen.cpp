@@ -160,6 +160,7 @@ private Q_SLOTS:
     QTest::newRow("a write sent") << QStringLiteral("write") << 1;
     QTest::newRow("a rental changed by others") << QStringLiteral("others") << 1;
     QTest::newRow("read longer ago than the refresh interval") << QStringLiteral("old") << 1;
+    QTest::newRow("a sync pass that fails") << QStringLiteral("pass fails") << 1;
   }
   void readsTheListAgainOnlyAfterAChange() {
     QFETCH(QString, change);
@@ -174,6 +175,16 @@ private Q_SLOTS:
     if (change == u"write") run(ApiService::createLocation(QStringLiteral("Yard"), QString(), true));
     if (change == u"others") shopFixture().shop.update(c.tenant(), "rentals", idOf(rental), Json{{"notes", "seen"}});
     if (change == u"old") RentalList::freshness = std::chrono::milliseconds(0);
+    // The shop serves as before (at the end too, however the test ends).
+    const auto serveAgain = [] { shopFixture().shop.install(shopFixture().server); };
+    const auto restoreShop = qScopeGuard(serveAgain);
+    if (change == u"pass fails") {
+      // A pull that fails may have missed what others changed.
+      shopFixture().server.setHandler([](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+        if (r.path() == "/api/sync/pull") return test_support::Reply::json(500, QByteArray("{}"));
+        return shopFixture().shop.handle(r);
+      });
+    }
 
     const qsizetype before = requestsTo("/rentals").size();
     ListPage page;
@@ -182,6 +193,7 @@ private Q_SLOTS:
     QCOMPARE(page.rowOf(idOf(rental)), 0);
 
     RentalList::freshness = freshness;
+    serveAgain();
     const qsizetype opened = requestsTo("/rentals").size();
     spawn(page.screen->loadRentals());
     QVERIFY(page.waitLoaded(2));
