@@ -136,10 +136,10 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
                .describe = [](const RecordSet& set,
                               size_t record) { return partners::capitalCardSaid(partners::capitalCardText(set, record)); },
                .delegate = new TransactionCardDelegate(),
+               // Cards with a note are taller: the rows are laid out a batch at a time, so that a
+               // long ledger never holds the window.
+               .varyingHeights = true,
                .roomForSupportButton = true});
-  // Cards with a note are taller: the rows are laid out a batch at a time, so that a long ledger
-  // never holds the window.
-  ui::layOutVaryingCards(list);
   auto* empty = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),
                                   QStringLiteral("Tap \"New Transaction\" to record one"));
   empty->setObjectName(QStringLiteral("capitalEmpty"));

@@ -208,10 +208,10 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
                                           [](const RecordSet& set, size_t record) {
                                             return partners::paymentCardSaid(partners::paymentCardText(set, record));
                                           },
-                                      .delegate = new PaymentCardDelegate()});
-  // Cards with notes are taller: the rows are laid out a batch at a time, so that a long history
-  // never holds the window.
-  ui::layOutVaryingCards(list);
+                                      .delegate = new PaymentCardDelegate(),
+                                      // Cards with notes are taller: the rows are laid out a batch
+                                      // at a time, so that a long history never holds the window.
+                                      .varyingHeights = true});
 
   // Empty state: 60 pixels below the top, a white box.
   ui::EmptyCardLook empty;
