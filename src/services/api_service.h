@@ -99,6 +99,7 @@ public:
   static QCoro::Task<QByteArray> downloadRentalPdfA4(qint64 rentalId);
 
   static QCoro::Task<Json> fetchCustomers();
+  static QCoro::Task<Records> fetchCustomers(RecordFields fields);
   // Never fails: answers a copy of the server's `customer` object, or null (fewer than 5 digits,
   // no customer, any refusal or failure).
   static QCoro::Task<Json> lookupCustomerByCnic(QString cnic);

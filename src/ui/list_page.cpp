@@ -128,6 +128,11 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
   return list_;
 }
 
+void ListPage::addAboveBody(QWidget* widget) {
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(column->indexOf(body_), widget);
+}
+
 void ListPage::onRowAction(RowActionRun run) {
   connect(list_, &RecordListView::rowActionTriggered, this, [this, run = std::move(run)](int row, int action) {
     const Records records = model_->records();
@@ -157,6 +162,11 @@ void ListPage::setFailureView(QWidget* view, QLabel* text) {
 void ListPage::setEmptyPage(QWidget* view) {
   empty_ = view;
   body_->addWidget(view);
+}
+
+void ListPage::setEmptyPageWhenNoneShown(QWidget* view) {
+  setEmptyPage(view);
+  emptyWhenNoneShown_ = true;
 }
 
 void ListPage::enablePullToRefresh() {
@@ -240,8 +250,27 @@ void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
 
 void ListPage::setSearchText(const QString& text) {
   query_ = text;
-  model_->setFilter(search_.filterFor(model_->records(), query_));
+  model_->setFilter(keepFor(model_->records()));
   showSummary(*model_->records(), model_->rowCount());
+  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
+}
+
+void ListPage::setFilter(RecordListModel::Keep keep) {
+  filter_ = std::move(keep);
+  model_->setFilter(keepFor(model_->records()));
+  showSummary(*model_->records(), model_->rowCount());
+  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
+}
+
+void ListPage::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
+
+RecordListModel::Keep ListPage::keepFor(const Records& records) {
+  RecordListModel::Keep search = search_.filterFor(records, query_);
+  if (!filter_) return search;
+  if (!search) return filter_;
+  return [search = std::move(search), filter = filter_](const RecordSet& set, size_t record) {
+    return filter(set, record) && search(set, record);
+  };
 }
 
 void ListPage::showSummary(const RecordSet&, int) {}
@@ -266,23 +295,28 @@ void ListPage::showRecords() {
   if (replaced) pictures_.forget();
   if (ordered_ && ordered_ == records) {
     model_->setRecords(records, order_);
-    if (!query_.isEmpty()) model_->setFilter(search_.filterFor(records, query_));
+    if (!query_.isEmpty() || filter_) model_->setFilter(keepFor(records));
   } else {
-    model_->setRecords(records, search_.filterFor(records, query_));
+    model_->setRecords(records, keepFor(records));
   }
   showSummary(*records, model_->rowCount());
-  if (!setup_.emptyText.isEmpty() && records->empty()) {
-    failureText_->setText(setup_.emptyText);
-    body_->setCurrentWidget(failure_);
-  } else if (empty_ && records->empty()) {
-    body_->setCurrentWidget(empty_);
-  } else {
-    body_->setCurrentWidget(content_);
-  }
+  showContentOrEmpty();
   // The records shown before are let go on a worker thread (the model held them last).
   if (replaced && shownBefore) {
     const bool large = shownBefore->size() > heap_trim::kLargeList;
     heap_trim::letGo(std::move(shownBefore), large);
+  }
+}
+
+void ListPage::showContentOrEmpty() {
+  const Records& records = state_.data;
+  if (!setup_.emptyText.isEmpty() && records->empty()) {
+    failureText_->setText(setup_.emptyText);
+    body_->setCurrentWidget(failure_);
+  } else if (empty_ && (emptyWhenNoneShown_ ? model_->rowCount() == 0 : records->empty())) {
+    body_->setCurrentWidget(empty_);
+  } else {
+    body_->setCurrentWidget(content_);
   }
 }
 

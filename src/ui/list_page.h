@@ -43,7 +43,8 @@
 //    showEvent/resizeEvent when they only placed a floating button or the back arrow. A bar whose
 //    Back shows always is Bar::Back; a failure view of the page's own look (its own label, margins
 //    or colour) goes to setFailureView(view, label), and an empty list that is a page of its own
-//    (not over the list) to setEmptyPage(view).
+//    (not over the list) to setEmptyPage(view) (setEmptyPageWhenNoneShown(view) when it also stands
+//    for a search or filter that leaves no record).
 //      PurchasesScreen::PurchasesScreen(QWidget* parent)
 //          : ui::ListPage({.name = "PurchasesScreen", .title = "Purchases", .bar = Bar::BackWhenPushed,
 //                          .loadingName = "purchasesLoading", .failureName = "purchasesError",
@@ -60,6 +61,8 @@
 //    that tests call stays as a wrapper: `f(*RecordSet::fromJson(Json::array({record}), fields()), 0)`.
 //    An action that needs the whole record decodes it then: records->json(record).
 // 3. Header: widgets made with content() as parent, added to header() in order (before addList).
+//    Widgets that stay in every state, over the spinner and the failure too (counts and a search
+//    that do not go while the list loads): addAboveBody(widget), in order, below the bar.
 // 4. The list: addList({.name, .accessibleName, .describe, .delegate, ...}). The delegate paints a
 //    card from model->records() and model->recordAt(row) for the rows on screen only;
 //    sizeHint() answers a fixed size or one chosen by a lookup. For a card grid set .grid (cards
@@ -81,13 +84,16 @@
 //    filter) drops the buttons, the filter and the hover tracking: one RowAction per button, its
 //    rectangle from place(), Enter on the row itself through listView()->setDefaultAction(id), and
 //    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
-//    calls listView()->trigger(row, id).
+//    calls listView()->trigger(row, id). A click on the card away from its buttons (a card that
+//    opens its record): listView()->setClickAction(id) (QListView::clicked goes).
 // 6. Floating button: make it as the page looks (its own text and colours), then
 //    setFloatingButton(button). A button that stood elsewhere or at a least size keeps its place:
 //    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
 //    Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
 //    Figures over the loaded records (sums, counts, chips): override showSummary().
+//    A filter of the page's own rules (chips, a search by digits): setFilter(keep), set again
+//    whenever what it reads changes; it holds through later loads, together with the search.
 // 8. Card pictures (a grid of costly cards): ListSetup::cardPictures, and in the delegate
 //    page->cardPictures().picture(record, size, scale, listPageColour(), paint) for a card at rest.
 //    A picture shared by many cards (a card's frame, a pill) takes the page's own number as look.
@@ -95,6 +101,8 @@
 //    `auto reloading = load(); co_await reloading;`; a form: `auto opening = openForm(new XForm());
 //    co_await opening;` (openPage for a page or form that closes without a result: it loads again
 //    however it closes).
+//    A load that shows what it has before it ends (a first read, then a sync pass and a second
+//    read): the fetch hands the first records to showMeanwhile(records) and returns the last.
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
 #include <QMargins>
 #include <QPointer>
@@ -200,6 +208,8 @@ public:
   // The content's column and its widget (the parent of the header's widgets).
   QVBoxLayout* header() const { return header_; }
   QWidget* content() const { return content_; }
+  // `widget` stands between the bar (and what was added before it) and the body, in every state.
+  void addAboveBody(QWidget* widget);
   // The list, added below the header with the rest of the height.
   RecordListView* addList(const ListSetup& list);
   // Runs a row's action (RecordListView::rowActionTriggered) with its record.
@@ -214,6 +224,8 @@ public:
   // The page's own view for a load that brought no records, in place of the content (header and
   // list): a page whose empty list is a page of its own, which cannot be pulled.
   void setEmptyPage(QWidget* view);
+  // As setEmptyPage, and shown also while the search or the page's filter leaves no record shown.
+  void setEmptyPageWhenNoneShown(QWidget* view);
   // Scrolling up past the top of the list loads again.
   void enablePullToRefresh();
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
@@ -234,6 +246,12 @@ public:
   // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
   // search stays through later loads. An empty text shows every record.
   void setSearchText(const QString& text);
+  // Shows only the records `keep` accepts (and the search keeps), through later loads too: the
+  // page's own filter. None: every record the search keeps.
+  void setFilter(RecordListModel::Keep keep);
+  // Shows `records` while the load goes on (the spinner goes); the records the load ends with
+  // replace them. For a fetch that has a first answer before its last.
+  void showMeanwhile(Records records);
 
   const Records& records() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
@@ -259,6 +277,8 @@ protected:
 private:
   void redraw();
   void showRecords();
+  void showContentOrEmpty();
+  RecordListModel::Keep keepFor(const Records& records);
   void placeFloatingButton();
   QCoro::Task<> openOver(QWidget* page, bool onlyWhenConfirmed);
 
@@ -273,6 +293,7 @@ private:
   QWidget* failure_ = nullptr;
   QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
   QWidget* empty_ = nullptr;       // setEmptyPage's view
+  bool emptyWhenNoneShown_ = false;  // empty_ also for a search or filter that leaves none
   ErrorView* errorView_ = nullptr;  // the failure with Retry
   QWidget* content_ = nullptr;
   QVBoxLayout* header_ = nullptr;
@@ -285,6 +306,7 @@ private:
   std::vector<size_t> order_;
   QString query_;
   RecordSearch search_;
+  RecordListModel::Keep filter_;  // setFilter's
   CardPictures pictures_;
 };
 

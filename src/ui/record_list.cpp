@@ -316,6 +316,9 @@ RecordListView::RecordListView(QWidget* parent) : ListView(parent) {
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (clickAction_ && !releasedOnAction_) trigger(index.row(), *clickAction_);
+  });
 }
 
 RecordListView::~RecordListView() { clearCache(this); }
@@ -437,7 +440,9 @@ void RecordListView::mousePressEvent(QMouseEvent* event) {
 void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
   const auto pressed = pressed_;
   pressed_.reset();
+  releasedOnAction_ = pressed.has_value();
   QListView::mouseReleaseEvent(event);
+  releasedOnAction_ = false;
   if (event->button() != Qt::LeftButton || !pressed) return;
   if (actionAt(event->position().toPoint()) == pressed) trigger(pressed->first, pressed->second);
 }

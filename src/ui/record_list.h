@@ -114,6 +114,8 @@ public:
   void setRowActions(Actions actions, Place place);
   // The action Enter runs on a row whose buttons the keyboard is not on (none unless set).
   void setDefaultAction(std::optional<int> id) { defaultAction_ = id; }
+  // The action a left click on a row away from its buttons runs (none unless set).
+  void setClickAction(std::optional<int> id) { clickAction_ = id; }
   QList<RowAction> actionsOf(int row) const;
   // Where the action is drawn on the row, in viewport coordinates (empty when the row has none).
   QRect actionRect(int row, int id) const;
@@ -154,6 +156,8 @@ private:
   Actions actions_;
   Place place_;
   std::optional<int> defaultAction_;
+  std::optional<int> clickAction_;
+  bool releasedOnAction_ = false;  // the click being released was pressed on a button
   std::optional<int> focusedAction_;
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;

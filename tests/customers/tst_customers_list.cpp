@@ -13,6 +13,7 @@
 #include "screens/screen_factory.h"
 #include "screens/customers/customer_payment_dialog.h"
 #include "support/test_env.h"
+#include "ui/record_list.h"
 
 using namespace customers_test;
 using customers_ui::CustomerRow;
@@ -32,15 +33,30 @@ Json customersJson() {
 
 std::vector<CustomerRow> rowsOf(const Json& list) {
   std::vector<CustomerRow> rows;
-  int i = 0;
-  for (const Json& c : list) rows.push_back(customers_ui::makeRow(c, i++));
+  for (const Json& c : list) rows.push_back(customers_ui::makeRow(c));
   return rows;
 }
 
-QStringList namesOf(const std::vector<CustomerRow>& rows, const std::vector<int>& shown) {
+// The names on the cards the filter of a chip and a search keeps, in list order.
+QStringList namesKept(const Json& list, const QString& filterKey, const QString& search) {
+  const Records customers = RecordSet::fromJson(list, customers_ui::customerFields());
+  const auto keep = customers_ui::customerFilter(filterKey, search);
   QStringList out;
-  for (int i : shown) out << rows[size_t(i)].name;
+  for (size_t i = 0; i < customers->size(); ++i) {
+    if (!keep || keep(*customers, i)) out << customers_ui::card(*customers, i).name;
+  }
   return out;
+}
+
+// The list of a customers screen, with its painted card actions.
+ui::RecordListView* cardsOf(CustomersScreen* screen) { return screen->listView(); }
+
+// Clicks a card's action where it is drawn.
+void clickAction(CustomersScreen* screen, int row, int action) {
+  ui::RecordListView* list = cardsOf(screen);
+  const QRect at = list->actionRect(row, action);
+  QVERIFY2(list->viewport()->rect().contains(at), "the action is not on screen");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
 }
 
 uint avatarOf(const char* name) { return customers_ui::avatarColor(QString::fromUtf8(name)).rgba(); }
@@ -155,8 +171,7 @@ private Q_SLOTS:
     QFETCH(QString, filter);
     QFETCH(QString, search);
     QFETCH(QStringList, names);
-    const auto rows = rowsOf(customersJson());
-    QCOMPARE(namesOf(rows, customers_ui::filterRows(rows, filter, search)), names);
+    QCOMPARE(namesKept(customersJson(), filter, search), names);
   }
 
   void screenShowsCountsChipsAndCards() {
@@ -233,31 +248,60 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "customersRefresh")));
   }
 
-  void cardButtonsFollowTheBalance() {
+  // Each card offers view, edit, the payment its balance calls for, and delete, named with its
+  // customer and drawn inside its card.
+  void cardActionsFollowTheBalance_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QList<int>>("actions");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("1234.5: receive") << 0
+        << QList<int>{CustomersScreen::kViewAction, CustomersScreen::kEditAction, CustomersScreen::kReceiveAction,
+                      CustomersScreen::kDeleteAction}
+        << QStringList{"View Ali Raza", "Edit Ali Raza", "Receive Payment from Ali Raza", "Delete Ali Raza"};
+    QTest::newRow("0.01: no badge, no payment") << 1
+        << QList<int>{CustomersScreen::kViewAction, CustomersScreen::kEditAction, CustomersScreen::kDeleteAction}
+        << QStringList{"View Walk-in Customer", "Edit Walk-in Customer", "Delete Walk-in Customer"};
+    QTest::newRow("-0.02: pay") << 2
+        << QList<int>{CustomersScreen::kViewAction, CustomersScreen::kEditAction, CustomersScreen::kPayAction,
+                      CustomersScreen::kDeleteAction}
+        << QStringList{"View WALK IN", "Edit WALK IN", "Pay to Customer WALK IN", "Delete WALK IN"};
+    QTest::newRow("no name") << 4
+        << QList<int>{CustomersScreen::kViewAction, CustomersScreen::kEditAction, CustomersScreen::kDeleteAction}
+        << QStringList{"View Unknown", "Edit Unknown", "Delete Unknown"};
+  }
+  void cardActionsFollowTheBalance() {
+    QFETCH(int, row);
+    QFETCH(QList<int>, actions);
+    QFETCH(QStringList, names);
     f.newCase();
     serveList(customersJson());
     test_support::AppFixture app;
     CustomersScreen* screen = openList(app);
-    QListView* list = screen->listView();
-    const auto visible = [&](const char* name) { return isShown(child(list->viewport(), name)); };
-    selectRow(list, 0);  // 1234.5: receive
-    QVERIFY(visible("cardView") && visible("cardEdit") && visible("cardDelete"));
-    QVERIFY(visible("cardReceivePayment"));
-    QVERIFY(!visible("cardPayToCustomer"));
-    QCOMPARE(child<QAbstractButton>(list->viewport(), "cardReceivePayment")->accessibleName(),
-             QStringLiteral("Receive Payment from Ali Raza"));
-    // The real buttons lie inside the card they act on.
-    const QRect card = list->visualRect(list->currentIndex());
-    QVERIFY(card.contains(child(list->viewport(), "cardDelete")->geometry()));
-    selectRow(list, 1);  // 0.01: no badge, no payment button
-    QVERIFY(!visible("cardReceivePayment") && !visible("cardPayToCustomer"));
-    selectRow(list, 2);  // -0.02: pay
-    QVERIFY(visible("cardPayToCustomer"));
-    QVERIFY(!visible("cardReceivePayment"));
-    // Hovering a card moves the buttons to it.
-    const QRect other = list->visualRect(list->model()->index(0, 0));
-    QTest::mouseMove(list->viewport(), other.center());
-    QTRY_VERIFY(other.contains(child(list->viewport(), "cardDelete")->geometry()));
+    ui::RecordListView* list = cardsOf(screen);
+    QList<int> ids;
+    QStringList read;
+    QStringList tips;
+    for (const ui::RowAction& a : list->actionsOf(row)) {
+      ids << a.id;
+      read << a.name;
+      tips << a.tip;
+    }
+    QCOMPARE(ids, actions);
+    QCOMPARE(read, names);
+    // The tooltip names the action alone.
+    for (int i = 0; i < tips.size(); ++i) QVERIFY2(read[i].startsWith(tips[i] + u' '), qPrintable(tips[i]));
+    // Each lies inside the card it acts on, none over another.
+    const QRect card = list->visualRect(list->model()->index(row, 0));
+    QRect before;
+    for (int id : actions) {
+      const QRect at = list->actionRect(row, id);
+      QVERIFY(card.contains(at));
+      QVERIFY(!at.intersects(before));
+      before = at;
+    }
+    // The mouse over an action is on that action of that card.
+    QTest::mouseMove(list->viewport(), list->actionRect(row, CustomersScreen::kDeleteAction).center());
+    QTRY_VERIFY(list->hoveredAction() == std::make_optional(std::make_pair(row, CustomersScreen::kDeleteAction)));
   }
 
   // The row the keyboard is on stays current when the list is read again (a background reload
@@ -281,7 +325,7 @@ private Q_SLOTS:
     std::reverse(reordered.begin(), reordered.end());
     f.server.setReply("GET", "/api/customers", test_support::Reply::json(200, reordered));
     QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
-    spawn(screen->loadCustomers(), QStringLiteral("test reload"));
+    spawn(screen->load(), QStringLiteral("test reload"));
     QVERIFY(loaded.wait(20000));
     QCOMPARE(currentName(), std::string("Walkin"));
 
@@ -319,6 +363,9 @@ private Q_SLOTS:
     CustomersScreen* screen = openList(app);
     QVERIFY(isShown(child(screen, "customersError")));
     QCOMPARE(labelText(screen, "customersError"), QStringLiteral("Error: Failed to load customers"));
+    // The counts, the search and the chips stay above the error.
+    QVERIFY(isShown(child(screen, "statTotal")) && isShown(child(screen, "customerSearch")) &&
+            isShown(child(screen, "chip_all")));
     // The list read after the sync pass replaces the error.
     fail = false;
     f.shop.insert(account.tenantId, "customers", parse(R"({"name":"Bilal"})"));
@@ -358,6 +405,33 @@ private Q_SLOTS:
     // When the second read arrived, the old row was still held.
     QCOMPARE(rowsSeen, (QList<size_t>{1, 1}));
     QCOMPARE(screen->customers().size(), size_t(0));
+    f.server.setHandler({});
+  }
+
+  // A read shows what the server holds at once, while the sync pass and the read after it run.
+  void theFirstReadShowsWhileTheSyncPassRuns() {
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "customers", parse(R"({"name":"Bilal"})"));
+    test_support::AppFixture app;
+    CustomersScreen* screen = openList(app);
+    QCOMPARE(screen->customers().size(), size_t(1));
+    f.shop.insert(account.tenantId, "customers", parse(R"({"name":"Sana"})"));
+    int customerReads = 0;
+    int cardsAtSecondRead = -1;
+    bool loadingAtSecondRead = true;
+    f.server.setHandler([&](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.path() == "/api/customers" && ++customerReads == 2) {
+        cardsAtSecondRead = screen->listView()->model()->rowCount();
+        loadingAtSecondRead = screen->isLoading();
+      }
+      return f.shop.handle(r);
+    });
+    QTest::mouseClick(child<QAbstractButton>(screen, "customersRefresh"), Qt::LeftButton);
+    QVERIFY(waitLoaded(screen));
+    QCOMPARE(customerReads, 2);
+    QCOMPARE(cardsAtSecondRead, 2);
+    QVERIFY(!loadingAtSecondRead);
+    QCOMPARE(labelText(screen, "statTotal"), QStringLiteral("2"));
     f.server.setHandler({});
   }
 
@@ -406,10 +480,12 @@ private Q_SLOTS:
     QVERIFY(test_support::staysFalse([&] { return reloaded.count() > 0; }));
 
     selectRow(screen->listView(), 0);
-    QTest::mouseClick(child<QAbstractButton>(screen->listView()->viewport(), "cardEdit"), Qt::LeftButton);
+    clickAction(screen, 0, CustomersScreen::kEditAction);
     QTRY_VERIFY(qobject_cast<CustomerFormScreen*>(topPage(app)));
     form = qobject_cast<CustomerFormScreen*>(topPage(app));
     QVERIFY(form->isEditing());
+    // The click on the card's action opens the form alone, not the customer's ledger as well.
+    QCOMPARE(app.navigator().depth(), 3);
     QCOMPARE(child<QLineEdit>(form, "nameField")->text(), QStringLiteral("Ali Raza"));
     ui::Navigator::closeRouteOf(form, true);
     QVERIFY(reloaded.wait(10000));
@@ -426,7 +502,7 @@ private Q_SLOTS:
     CustomersScreen* screen = openList(app);
     QListView* list = screen->listView();
     selectRow(list, 0);
-    QTest::mouseClick(child<QAbstractButton>(list->viewport(), "cardDelete"), Qt::LeftButton);
+    clickAction(screen, 0, CustomersScreen::kDeleteAction);
     QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("deleteConfirmSheet"));
     QWidget* sheet = app.top()->content();
     QCOMPARE(labelText(sheet, "deleteConfirmTitle"), QStringLiteral("Delete Customer?"));
@@ -438,7 +514,7 @@ private Q_SLOTS:
 
     QSignalSpy reloaded(screen, &CustomersScreen::loadFinished);
     selectRow(list, 0);
-    QTest::mouseClick(child<QAbstractButton>(list->viewport(), "cardDelete"), Qt::LeftButton);
+    clickAction(screen, 0, CustomersScreen::kDeleteAction);
     QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("deleteConfirmSheet"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);
     QVERIFY(reloaded.wait(10000));
@@ -469,7 +545,7 @@ private Q_SLOTS:
     });
     QSignalSpy reloaded(screen, &CustomersScreen::loadFinished);
     selectRow(screen->listView(), 0);
-    QTest::mouseClick(child<QAbstractButton>(screen->listView()->viewport(), "cardDelete"), Qt::LeftButton);
+    clickAction(screen, 0, CustomersScreen::kDeleteAction);
     QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("deleteConfirmSheet"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);
     QTRY_VERIFY(app.root().findChild<QWidget*>(QStringLiteral("topNotification")));
@@ -513,8 +589,7 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     CustomersScreen* screen = openList(app);
     selectRow(screen->listView(), row);
-    const char* button = row == 0 ? "cardReceivePayment" : "cardPayToCustomer";
-    QTest::mouseClick(child<QAbstractButton>(screen->listView()->viewport(), button), Qt::LeftButton);
+    clickAction(screen, row, row == 0 ? CustomersScreen::kReceiveAction : CustomersScreen::kPayAction);
     QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("customerPaymentDialog"));
     QWidget* dialog = app.top()->content();
     QCOMPARE(labelText(dialog, "paymentTitle"), title);

@@ -602,7 +602,11 @@ private Q_SLOTS:
     QVERIFY2(tabTo(customers->listView()), qPrintable(focusName()));
     pressKey(Qt::Key_Home);
     QVERIFY(customers->listView()->currentIndex().isValid());
-    QVERIFY2(tabTo(part<QAbstractButton>(customers->listView()->viewport(), "cardEdit")), qPrintable(focusName()));
+    const auto onEdit = [&] {
+      return customers->listView()->focusedAction() == std::optional<int>(CustomersScreen::kEditAction);
+    };
+    for (int i = 0; i < 4 && !onEdit(); ++i) pressKey(Qt::Key_Tab);
+    QVERIFY2(onEdit(), qPrintable(focusName()));
     pressKey(Qt::Key_Return);
     form = program.waitForTop<CustomerFormScreen>();
     QVERIFY(form && form->isEditing());

@@ -1,22 +1,16 @@
 #include "screens/customers/customers_screen.h"
 
-#include <QAbstractListModel>
 #include <QAction>
-#include <QDebug>
-#include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -25,30 +19,24 @@
 #include "core/json_read.h"
 #include "core/typed_number.h"
 #include "core/spawn.h"
-#include "repositories/customers_repository.h"
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/customer_changes.h"
-#include "ui/app_keys.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
 #include "ui/field_icons.h"
-#include "ui/floating_room.h"
-#include "ui/list_view.h"
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
-#include "ui/pull_to_refresh.h"
+#include "ui/record_list.h"
 #include "ui/screen_helpers.h"
-#include "ui/state_views.h"
 #include "ui/symbols.h"
 #include "screens/customers/customer_payment_dialog.h"
 #include "widgets/delete_confirm_sheet.h"
-#include "widgets/item_view_actions.h"
 #include "widgets/pin_helper.h"
 #include "widgets/top_notification.h"
 
@@ -80,7 +68,64 @@ QString firstCharacter(const QString& word) {
   return word.left(1);
 }
 
+bool hasText(const RecordSet& customers, size_t record, int field) {
+  return !customers.text(record, field).trimmed().isEmpty();
+}
+
+bool withPayment(const RecordSet& customers, size_t record) {
+  CustomerRow r;
+  r.balance = customers.amount(record, Balance);
+  return r.showsBadge();
+}
+
+bool isWalkIn(const RecordSet& customers, size_t record) {
+  const QString name = customers.text(record, Name).toLower();
+  return name.contains(QStringLiteral("walk-in")) || name.contains(QStringLiteral("walk in"));
+}
+
+// The actions of a card, in the order Tab reaches them, each read with the customer it acts on.
+QList<ui::RowAction> cardActions(const CustomerRow& r) {
+  QList<ui::RowAction> out{
+      {CustomersScreen::kViewAction, QStringLiteral("visibility"), kViewButton, QStringLiteral("View ") + r.name,
+       QStringLiteral("View")},
+      {CustomersScreen::kEditAction, QStringLiteral("edit"), kEditButton, QStringLiteral("Edit ") + r.name,
+       QStringLiteral("Edit")}};
+  if (r.showsBadge() && r.balance > 0) {
+    out.append({CustomersScreen::kReceiveAction, QStringLiteral("payments"), kReceiveButton,
+                QStringLiteral("Receive Payment from ") + r.name, QStringLiteral("Receive Payment")});
+  } else if (r.showsBadge()) {
+    out.append({CustomersScreen::kPayAction, QStringLiteral("wallet"), kPayButton,
+                QStringLiteral("Pay to Customer ") + r.name, QStringLiteral("Pay to Customer")});
+  }
+  out.append({CustomersScreen::kDeleteAction, QStringLiteral("delete_outline"), kDeleteButton,
+              QStringLiteral("Delete ") + r.name, QStringLiteral("Delete")});
+  return out;
+}
+
+// The customer list as records. A record that is not an object makes the list unreadable.
+QCoro::Task<Records> readCustomers() {
+  auto reading = ApiService::fetchCustomers(customerFields());
+  Records customers = co_await reading;
+  for (size_t i = 0; i < customers->size(); ++i) {
+    if (!customers->rawJson(i).starts_with('{')) {
+      throw AppError::type(QStringLiteral("A record of the customer list is not an object"));
+    }
+  }
+  co_return customers;
+}
+
 }  // namespace
+
+const RecordFields& customerFields() {
+  static const RecordFields fields = {{"id"},
+                                      {"client_uuid"},
+                                      RecordField::searched("name"),
+                                      {"cnic"},
+                                      {"phone"},
+                                      RecordField::searched("address"),
+                                      {"balance"}};
+  return fields;
+}
 
 bool CustomerRow::showsBadge() const { return std::abs(balance) > 0.01; }
 
@@ -114,53 +159,47 @@ QColor avatarColor(const QString& name) {
   return QColor::fromRgba(palette[nameHash(name) % 8]);
 }
 
-CustomerRow makeRow(const Json& customer, int source) {
-  using json_read::textOf;
+CustomerRow card(const RecordSet& customers, size_t record) {
   CustomerRow r;
-  r.source = source;
-  if (const std::optional<long long> id = json_read::readId(customer, "id")) {
-    r.key = QStringLiteral("id:") + QString::number(*id);
-  } else if (const QString uuid = textOf(customer, "client_uuid"); !uuid.isEmpty()) {
-    r.key = QStringLiteral("uuid:") + uuid;
-  }
-  r.rawName = textOf(customer, "name");
-  const Json& name = json_read::member(customer, "name");
-  r.name = name.is_null() ? QStringLiteral("Unknown") : r.rawName;
+  r.name = customers.isNull(record, Name) ? QStringLiteral("Unknown") : customers.text(record, Name);
   r.initials = initials(r.name);
   r.avatar = avatarColor(r.name);
-  r.cnic = textOf(customer, "cnic");
-  r.phone = textOf(customer, "phone");
-  r.address = textOf(customer, "address");
-  r.balance = json_read::readAmount(customer, "balance");
-  r.nameLower = r.rawName.toLower();
-  r.addressLower = r.address.toLower();
-  r.cnicDigits = digitsOf(r.cnic);
-  r.phoneDigits = digitsOf(r.phone);
+  r.cnic = customers.text(record, Cnic);
+  r.phone = customers.text(record, Phone);
+  r.address = customers.text(record, Address);
+  r.balance = customers.amount(record, Balance);
   r.hasCnic = !r.cnic.trimmed().isEmpty();
   r.hasPhone = !r.phone.trimmed().isEmpty();
-  r.walkIn = r.nameLower.contains(QStringLiteral("walk-in")) || r.nameLower.contains(QStringLiteral("walk in"));
   return r;
 }
 
-std::vector<int> filterRows(const std::vector<CustomerRow>& rows, const QString& filterKey,
-                            const QString& searchText) {
-  const QString q = searchText.toLower().trimmed();
-  const QString d = digitsOf(q);
-  std::vector<int> out;
-  out.reserve(rows.size());
-  for (int i = 0; i < int(rows.size()); ++i) {
-    const CustomerRow& r = rows[size_t(i)];
-    if (filterKey == QLatin1String("with_cnic") && !r.hasCnic) continue;
-    if (filterKey == QLatin1String("with_phone") && !r.hasPhone) continue;
-    if (filterKey == QLatin1String("walkin") && !r.walkIn) continue;
-    if (!searchText.isEmpty()) {
-      const bool byText = r.nameLower.contains(q) || r.addressLower.contains(q);
-      const bool byDigits = d.size() >= 3 && (r.cnicDigits.contains(d) || r.phoneDigits.contains(d));
-      if (!byText && !byDigits) continue;
-    }
-    out.push_back(i);
-  }
-  return out;
+CustomerRow makeRow(const Json& customer) {
+  return card(*RecordSet::fromJson(Json::array({customer}), customerFields()), 0);
+}
+
+ui::RecordListModel::Keep customerFilter(const QString& filterKey, const QString& searchText) {
+  const bool withCnic = filterKey == QLatin1String("with_cnic");
+  const bool withPhone = filterKey == QLatin1String("with_phone");
+  const bool walkIn = filterKey == QLatin1String("walkin");
+  const bool searching = !searchText.isEmpty();
+  if (!withCnic && !withPhone && !walkIn && !searching) return {};
+  const QString query = searchText.toLower().trimmed();
+  const std::string needle = record_set::lowerForSearch(query);
+  const QString digits = digitsOf(query);
+  return [=](const RecordSet& customers, size_t record) {
+    if (withCnic && !hasText(customers, record, Cnic)) return false;
+    if (withPhone && !hasText(customers, record, Phone)) return false;
+    if (walkIn && !isWalkIn(customers, record)) return false;
+    if (!searching || customers.matches(record, needle)) return true;
+    return digits.size() >= 3 && (digitsOf(customers.text(record, Cnic)).contains(digits) ||
+                                  digitsOf(customers.text(record, Phone)).contains(digits));
+  };
+}
+
+QString rowKey(const RecordSet& customers, size_t record) {
+  if (const std::optional<long long> id = customers.id(record, Id)) return QStringLiteral("id:") + QString::number(*id);
+  const QString uuid = customers.text(record, ClientUuid);
+  return uuid.isEmpty() ? QString() : QStringLiteral("uuid:") + uuid;
 }
 
 QString describe(const CustomerRow& r) {
@@ -176,42 +215,7 @@ QString describe(const CustomerRow& r) {
 }
 
 
-// ---------------------------------------------------------------------------------------------
-// The model of the shown cards and the delegate that paints them.
-
-class CustomerListModel : public QAbstractListModel {
-public:
-  using QAbstractListModel::QAbstractListModel;
-
-  void setRows(const std::vector<CustomerRow>* rows, std::vector<int> shown) {
-    beginResetModel();
-    rows_ = rows;
-    shown_ = std::move(shown);
-    accessible_.clear();
-    accessible_.reserve(shown_.size());
-    for (int i : shown_) accessible_.append(describe((*rows_)[size_t(i)]));
-    endResetModel();
-  }
-  const CustomerRow* rowAt(int row) const {
-    if (!rows_ || row < 0 || row >= int(shown_.size())) return nullptr;
-    return &(*rows_)[size_t(shown_[size_t(row)])];
-  }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= accessible_.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
-      return accessible_[index.row()];
-    }
-    return {};
-  }
-
-private:
-  const std::vector<CustomerRow>* rows_ = nullptr;
-  std::vector<int> shown_;
-  QStringList accessible_;
-};
-
-// Card geometry, shared by the painting and the real buttons over a card.
+// Card geometry, shared by the painting and the places of the card's actions.
 struct CardGeometry {
   static constexpr int kInset = 6;       // half the gap between cards
   static constexpr int kPad = 14;
@@ -222,6 +226,13 @@ struct CardGeometry {
   static constexpr int kHeight = 2 * kInset + kPad + 26 + 3 * kLine + 10 + kButton + kPad;
   static constexpr int kMinWidth = 320;
 
+  // A card's cell in a list `wrapWidth` wide: as many columns of cards as fit, each at least
+  // kMinWidth wide (the same with and without the list's scroll bar).
+  static QSize cell(int wrapWidth) {
+    const int width = wrapWidth - 2;
+    const int columns = qMax(1, width / kMinWidth);
+    return {qMax(200, width / columns), kHeight};
+  }
   static QRect card(const QRect& cell) { return cell.adjusted(kInset, kInset, -kInset, -kInset); }
   // The action buttons from right to left: delete, [payment], edit, view.
   static QList<QRect> buttons(const QRect& cell, bool withPayment) {
@@ -238,32 +249,53 @@ struct CardGeometry {
   }
 };
 
-void paintTintedButton(QPainter& p, const QRect& r, const QString& icon, const QColor& colour) {
+void paintTintedButton(QPainter& p, const QRect& r, const QString& icon, const QColor& colour, double alpha = 0.12) {
   QColor fill = colour;
-  fill.setAlphaF(0.12);
+  fill.setAlphaF(alpha);
   p.setPen(Qt::NoPen);
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   p.drawPixmap(r.x() + (r.width() - 17) / 2, r.y() + (r.height() - 17) / 2, ui::iconPixmap(icon, colour, 17));
 }
 
+// Paints the cards on screen from the customers' fields; a card's tooltip says what the card says.
 class CustomerCardDelegate : public QStyledItemDelegate {
 public:
-  explicit CustomerCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-  QSize cell{CardGeometry::kMinWidth, CardGeometry::kHeight};
+  using QStyledItemDelegate::QStyledItemDelegate;
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    const auto* view = qobject_cast<const ui::ListView*>(option.widget);
+    return view ? CardGeometry::cell(view->wrapWidth()) : QSize(CardGeometry::kMinWidth, CardGeometry::kHeight);
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!event || !view || event->type() != QEvent::ToolTip) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(event->globalPos(), text, view);
+      event->accept();
+    }
+    return true;
+  }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const auto* model = static_cast<const CustomerListModel*>(index.model());
-    const CustomerRow* r = model->rowAt(index.row());
-    if (!r) return;
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const int row = index.row();
+    const CustomerRow r = card(*model->records(), model->recordAt(row));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect c = CardGeometry::card(option.rect);
-    const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
-    // The card the keyboard is on carries a clear ring.
-    const bool keyboard = (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
+    // The card the keyboard is on (not on one of its buttons) carries a clear ring.
+    const bool keyboard = view->keyboardOnRow(row);
+    const bool hot = option.state & QStyle::State_MouseOver;
     p->setPen(keyboard ? QPen(QColor(0x25, 0x63, 0xEB), 2) : QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
     p->setBrush(Qt::white);
     p->drawRoundedRect(QRectF(c).adjusted(1, 1, -1, -1), 14, 14);
@@ -271,9 +303,9 @@ public:
     // Avatar.
     const QRect avatar(c.left() + CardGeometry::kPad, c.top() + CardGeometry::kPad, CardGeometry::kAvatar,
                        CardGeometry::kAvatar);
-    QColor fill = r->avatar;
+    QColor fill = r.avatar;
     fill.setAlphaF(0.15);
-    QColor ring = r->avatar;
+    QColor ring = r.avatar;
     ring.setAlphaF(0.40);
     p->setPen(QPen(ring, 1.5));
     p->setBrush(fill);
@@ -282,22 +314,22 @@ public:
     f.setPixelSize(17);
     f.setBold(true);
     p->setFont(f);
-    p->setPen(r->avatar);
-    p->drawText(avatar, Qt::AlignCenter, r->initials);
+    p->setPen(r.avatar);
+    p->drawText(avatar, Qt::AlignCenter, r.initials);
 
     const int left = avatar.right() + 13;
     int right = c.right() - CardGeometry::kPad;
 
     // Balance badge.
-    if (r->showsBadge()) {
-      const bool get = r->balance > 0;
+    if (r.showsBadge()) {
+      const bool get = r.balance > 0;
       const QColor colour = get ? kGet : kGive;
       QFont amountFont = option.font;
       amountFont.setPixelSize(13);
       amountFont.setBold(true);
       QFont captionFont = option.font;
       captionFont.setPixelSize(10);
-      const QString amount = QStringLiteral("Rs ") + formats::fmt(std::abs(r->balance));
+      const QString amount = QStringLiteral("Rs ") + formats::fmt(std::abs(r.balance));
       const QString caption = get ? QStringLiteral("You'll Get") : QStringLiteral("You'll Give");
       const int w = qMax(QFontMetrics(amountFont).horizontalAdvance(amount),
                          QFontMetrics(captionFont).horizontalAdvance(caption)) + 20;
@@ -323,7 +355,7 @@ public:
     p->setPen(QColor(0x11, 0x18, 0x27));
     const QRect nameRect(left, c.top() + CardGeometry::kPad, qMax(0, right - left), 24);
     p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(nameFont).elidedText(r->name, Qt::ElideRight, nameRect.width()));
+                QFontMetrics(nameFont).elidedText(r.name, Qt::ElideRight, nameRect.width()));
 
     // Info lines.
     QFont infoFont = option.font;
@@ -340,46 +372,109 @@ public:
       p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, tr.width()));
       y += CardGeometry::kLine;
     };
-    line(QStringLiteral("badge"), r->cnic);
-    line(QStringLiteral("phone"), r->phone);
-    line(QStringLiteral("location"), r->address);
+    line(QStringLiteral("badge"), r.cnic);
+    line(QStringLiteral("phone"), r.phone);
+    line(QStringLiteral("location"), r.address);
 
-    // Action buttons (the real ones lie over the card under the mouse or the current card).
-    const QList<QRect> b = CardGeometry::buttons(option.rect, r->showsBadge());
-    int i = 0;
-    paintTintedButton(*p, b[i++], QStringLiteral("visibility"), kViewButton);
-    paintTintedButton(*p, b[i++], QStringLiteral("edit"), kEditButton);
-    if (r->showsBadge()) {
-      paintTintedButton(*p, b[i++], r->balance > 0 ? QStringLiteral("payments") : QStringLiteral("wallet"),
-                        r->balance > 0 ? kReceiveButton : kPayButton);
+    // The actions. Those of the card under the mouse and of the current card stand out, a second
+    // tint over the first; the one under the mouse or the keyboard a little more.
+    const QList<ui::RowAction> actions = view->actionsOf(row);
+    const QList<QRect> places = CardGeometry::buttons(option.rect, actions.size() > 3);
+    const bool raised = (option.state & QStyle::State_MouseOver) || view->currentIndex().row() == row;
+    const auto hovered = view->hoveredAction();
+    for (int i = 0; i < actions.size() && i < places.size(); ++i) {
+      const ui::RowAction& a = actions[i];
+      paintTintedButton(*p, places[i], a.icon, a.colour);
+      if (!raised) continue;
+      const bool lit =
+          (hovered && hovered->first == row && hovered->second == a.id) || view->keyboardOnAction(row, a.id);
+      paintTintedButton(*p, places[i], a.icon, a.colour, lit ? 0.18 : 0.12);
     }
-    paintTintedButton(*p, b[i], QStringLiteral("delete_outline"), kDeleteButton);
     p->restore();
   }
 };
 
 }  // namespace customers_ui
 
-using namespace customers_ui;
 
 // ---------------------------------------------------------------------------------------------
 
-CustomersScreen::CustomersScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("CustomersScreen"));
-  state_.redraw = [this] {
-    rows_.clear();
-    if (state_.data.is_array()) {
-      rows_.reserve(state_.data.size());
-      int i = 0;
-      for (const Json& c : state_.data) rows_.push_back(makeRow(c, i++));
+CustomersScreen::CustomersScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("CustomersScreen"),
+                    .title = QStringLiteral("Customers"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("customersLoading"),
+                    .failureText = FailureText::OnlyWhenEmpty,
+                    // The cards keep the same distance from the page's sides as the counts above them.
+                    .margins = QMargins(10, 4, 10, 0)},
+                   parent) {
+  using namespace customers_ui;
+  QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+  refresh->setObjectName(QStringLiteral("customersRefresh"));
+  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(load(), QStringLiteral("[LIST] customers load")); });
+  // The counts, the search and the chips stay while the list loads.
+  addAboveBody(buildStatsBar());
+  addAboveBody(buildFilterBar());
+  filters_->select(filterKey_);
+
+  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), this);
+  error->setObjectName(QStringLiteral("customersError"));
+  error->setAlignment(Qt::AlignCenter);
+  error->setWordWrap(true);
+  setFailureView(error, error);
+
+  ui::RecordListView* list = addList({.name = QStringLiteral("customersList"),
+                                      .accessibleName = QStringLiteral("Customers"),
+                                      .describe = [](const RecordSet& customers,
+                                                     size_t record) { return describe(card(customers, record)); },
+                                      .delegate = new CustomerCardDelegate(),
+                                      .grid = true});
+  list->setRowActions(
+      [this](int row) { return cardActions(card(*listModel()->records(), listModel()->recordAt(row))); },
+      [this](const QRect& item, int row, int index) {
+        const bool payment = withPayment(*listModel()->records(), listModel()->recordAt(row));
+        return CardGeometry::buttons(item, payment).value(index);
+      });
+  // A click on a card or Enter opens the customer's ledger.
+  list->setClickAction(kViewAction);
+  list->setDefaultAction(kViewAction);
+  onRowAction([this](const Records& records, size_t record, int action) {
+    const Json customer = records->json(record);
+    switch (action) {
+      case kViewAction:
+        spawn(openCustomerDetail(customer), QStringLiteral("[LIST] open customer"));
+        break;
+      case kEditAction:
+        spawn(openForm(customer));
+        break;
+      case kReceiveAction:
+      case kPayAction:
+        spawn(handleReceivePayment(customer, json_read::readAmount(customer, "balance")));
+        break;
+      case kDeleteAction:
+        spawn(handleDelete(customer));
+        break;
     }
-    redraw();
-  };
-  state_.loading = true;
-  build();
-  redraw();
+  });
+  connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    currentKey_ = current.isValid() ? rowKey(*listModel()->records(), listModel()->recordAt(current.row())) : QString();
+  });
+  connect(listModel(), &QAbstractItemModel::modelReset, this, &CustomersScreen::keepCurrentRow);
+  setEmptyPageWhenNoneShown(buildEmptyView());
+  enablePullToRefresh();
+
+  QPushButton* newButton = ui::makeButton(QStringLiteral("New Customer"), ui::ButtonVariant::Raised, this);
+  newButton->setObjectName(QStringLiteral("newCustomerButton"));
+  newButton->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 20));
+  newButton->setIconSize(QSize(20, 20));
+  newButton->setCursor(Qt::PointingHandCursor);
+  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
+  setFloatingButton(newButton, {.right = 28, .bottom = 24, .least = QSize(170, 48)});
+
+  showCounts(records());
   connect(&CustomerChanges::instance(), &CustomerChanges::changed, this, &CustomersScreen::onCustomersChanged);
-  spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+  setFetch([this] { return read(QPointer<CustomersScreen>(this)); }, QStringLiteral("[LIST] customers load"));
+  startLoading();
 }
 
 void CustomersScreen::onCustomersChanged() {
@@ -390,146 +485,9 @@ void CustomersScreen::onCustomersChanged() {
       this,
       [this] {
         reloadQueued_ = false;
-        spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+        spawn(load(), QStringLiteral("[LIST] customers load"));
       },
       Qt::QueuedConnection);
-}
-
-CustomersScreen::~CustomersScreen() = default;
-
-void CustomersScreen::build() {
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("CustomersScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* bar = new ui::AppBar(QStringLiteral("Customers"), true, this);
-  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-  QAbstractButton* refresh = bar->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
-  refresh->setObjectName(QStringLiteral("customersRefresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(loadCustomers(), QStringLiteral("[LIST] customers load")); });
-  column->addWidget(bar);
-
-  column->addWidget(buildStatsBar());
-  column->addWidget(buildFilterBar());
-
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("customersLoading"));
-  body_->addWidget(loading);
-
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), body_);
-  errorText_->setObjectName(QStringLiteral("customersError"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  body_->addWidget(errorText_);
-
-  // The cards keep the same distance from the page's sides as the counts above them.
-  listBox_ = new QWidget(body_);
-  auto* listMargins = new QVBoxLayout(listBox_);
-  listMargins->setContentsMargins(10, 4, 10, 0);
-  list_ = new ui::ListView(listBox_);
-  listMargins->addWidget(list_);
-  list_->setObjectName(QStringLiteral("customersList"));
-  list_->setAccessibleName(QStringLiteral("Customers"));
-  list_->setViewMode(QListView::IconMode);
-  list_->setMovement(QListView::Static);
-  list_->setResizeMode(QListView::Adjust);
-  list_->setWrapping(true);
-  list_->setFlow(QListView::LeftToRight);
-  list_->setUniformItemSizes(true);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; } "
-                                      "QListView::item:selected { background: transparent; }"));
-  list_->viewport()->setAutoFillBackground(false);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  model_ = new CustomerListModel(list_);
-  list_->setModel(model_);
-  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    const CustomerRow* r = model_->rowAt(current.row());
-    currentKey_ = r ? r->key : QString();
-  });
-  auto* delegate = new CustomerCardDelegate(list_);
-  list_->setItemDelegate(delegate);
-  list_->installEventFilter(this);
-  list_->viewport()->installEventFilter(this);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    if (const Json* c = recordAt(index)) spawn(openCustomerDetail(*c), QStringLiteral("[LIST] open customer"));
-  });
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return loadCustomers(); });
-  body_->addWidget(listBox_);
-
-  // The buttons over one card.
-  auto onCard = [this](auto action) {
-    return [this, action] {
-      if (const Json* c = recordAt(cardActions_->index())) action(*c);
-    };
-  };
-  viewButton_ = ui::tintedIconButton(QStringLiteral("visibility"), QColor::fromRgba(0xFF6B7280),
-                                     onCard([this](const Json& c) { spawn(openCustomerDetail(c)); }),
-                                     QStringLiteral("View"));
-  editButton_ = ui::tintedIconButton(QStringLiteral("edit"), QColor::fromRgba(0xFF1976D2),
-                                     onCard([this](const Json& c) { spawn(openForm(c)); }), QStringLiteral("Edit"));
-  receiveButton_ = ui::tintedIconButton(QStringLiteral("payments"), QColor::fromRgba(0xFF388E3C),
-                                        onCard([this](const Json& c) {
-                                          spawn(handleReceivePayment(c, json_read::readAmount(c, "balance")));
-                                        }),
-                                        QStringLiteral("Receive Payment"));
-  payButton_ = ui::tintedIconButton(QStringLiteral("wallet"), QColor::fromRgba(0xFF7B1FA2),
-                                    onCard([this](const Json& c) {
-                                      spawn(handleReceivePayment(c, json_read::readAmount(c, "balance")));
-                                    }),
-                                    QStringLiteral("Pay to Customer"));
-  deleteButton_ = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFE53935),
-                                       onCard([this](const Json& c) { spawn(handleDelete(c)); }),
-                                       QStringLiteral("Delete"));
-  viewButton_->setObjectName(QStringLiteral("cardView"));
-  editButton_->setObjectName(QStringLiteral("cardEdit"));
-  receiveButton_->setObjectName(QStringLiteral("cardReceivePayment"));
-  payButton_->setObjectName(QStringLiteral("cardPayToCustomer"));
-  deleteButton_->setObjectName(QStringLiteral("cardDelete"));
-  for (QAbstractButton* b : {viewButton_, editButton_, receiveButton_, payButton_, deleteButton_}) {
-    b->setParent(list_->viewport());
-    b->hide();
-  }
-  cardActions_ = new ItemViewActions(list_, [this](const QModelIndex& index, const QRect& rect) {
-    placeCardButtons(index, rect);
-  });
-
-  // The empty view.
-  empty_ = new QWidget(body_);
-  empty_->setObjectName(QStringLiteral("customersEmpty"));
-  auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setSpacing(10);
-  emptyColumn->addStretch();
-  auto* emptyGlyph = new QLabel(empty_);
-  emptyGlyph->setPixmap(ui::iconPixmap(QStringLiteral("people"), QColor(0xD1, 0xD5, 0xDB), 72));
-  emptyGlyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(emptyGlyph);
-  emptyText_ =
-      ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty_);
-  emptyText_->setObjectName(QStringLiteral("customersEmptyText"));
-  emptyText_->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(emptyText_);
-  clearSearch_ = ui::makeButton(QStringLiteral("Clear search"), ui::ButtonVariant::Outlined, empty_);
-  clearSearch_->setObjectName(QStringLiteral("customersClearSearch"));
-  connect(clearSearch_, &QPushButton::clicked, this, [this] { search_->clear(); });
-  emptyColumn->addWidget(clearSearch_, 0, Qt::AlignCenter);
-  emptyColumn->addStretch();
-  body_->addWidget(empty_);
-  column->addWidget(body_, 1);
-
-  newButton_ = ui::makeButton(QStringLiteral("New Customer"), ui::ButtonVariant::Raised, this);
-  newButton_->setObjectName(QStringLiteral("newCustomerButton"));
-  newButton_->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 20));
-  newButton_->setIconSize(QSize(20, 20));
-  newButton_->setCursor(Qt::PointingHandCursor);
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
-  newButton_->raise();
-  ui::floating::keepListClear(list_, newButton_);
 }
 
 QWidget* CustomersScreen::buildStatsBar() {
@@ -578,14 +536,14 @@ QWidget* CustomersScreen::buildFilterBar() {
   search_->setPlaceholderText(QStringLiteral("Search by name, CNIC or phone..."));
   search_->setAccessibleName(QStringLiteral("Search customers"));
   ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
-  auto* clear = search_->addAction(ui::icon(QStringLiteral("close"), QColor(0x6B, 0x72, 0x80), 18),
-                                   QLineEdit::TrailingPosition);
-  clear->setObjectName(QStringLiteral("customerSearchClear"));
-  clear->setText(QStringLiteral("Clear search"));
-  clear->setToolTip(QStringLiteral("Clear search"));
-  clear->setVisible(false);
-  connect(clear, &QAction::triggered, this, [this] { search_->clear(); });
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
+  clearSearchAction_ = search_->addAction(ui::icon(QStringLiteral("close"), QColor(0x6B, 0x72, 0x80), 18),
+                                          QLineEdit::TrailingPosition);
+  clearSearchAction_->setObjectName(QStringLiteral("customerSearchClear"));
+  clearSearchAction_->setText(QStringLiteral("Clear search"));
+  clearSearchAction_->setToolTip(QStringLiteral("Clear search"));
+  clearSearchAction_->setVisible(false);
+  connect(clearSearchAction_, &QAction::triggered, this, [this] { search_->clear(); });
+  connect(search_, &QLineEdit::textChanged, this, &CustomersScreen::searchFor);
   search_->setMinimumHeight(40);
   column->addWidget(search_);
 
@@ -613,24 +571,58 @@ QWidget* CustomersScreen::buildFilterBar() {
   return bar;
 }
 
-void CustomersScreen::setSearchText(const QString& text) {
+QWidget* CustomersScreen::buildEmptyView() {
+  auto* empty = new QWidget(this);
+  empty->setObjectName(QStringLiteral("customersEmpty"));
+  auto* column = new QVBoxLayout(empty);
+  column->setSpacing(10);
+  column->addStretch();
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("people"), QColor(0xD1, 0xD5, 0xDB), 72));
+  glyph->setAlignment(Qt::AlignCenter);
+  column->addWidget(glyph);
+  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty);
+  emptyText_->setObjectName(QStringLiteral("customersEmptyText"));
+  emptyText_->setAlignment(Qt::AlignCenter);
+  column->addWidget(emptyText_);
+  clearSearch_ = ui::makeButton(QStringLiteral("Clear search"), ui::ButtonVariant::Outlined, empty);
+  clearSearch_->setObjectName(QStringLiteral("customersClearSearch"));
+  connect(clearSearch_, &QPushButton::clicked, this, [this] { search_->clear(); });
+  column->addWidget(clearSearch_, 0, Qt::AlignCenter);
+  column->addStretch();
+  return empty;
+}
+
+void CustomersScreen::searchFor(const QString& text) {
   searchText_ = text;
-  redraw();
+  clearSearchAction_->setVisible(!text.isEmpty());
+  setFilter(customers_ui::customerFilter(filterKey_, searchText_));
 }
 
 void CustomersScreen::setFilterKey(const QString& key) {
   filterKey_ = key;
-  redraw();
+  filters_->select(key);
+  setFilter(customers_ui::customerFilter(filterKey_, searchText_));
 }
 
-void CustomersScreen::redraw() {
+void CustomersScreen::showSummary(const RecordSet&, int) {
+  showCounts(records());
+  emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No customers yet") : QStringLiteral("No results found"));
+  clearSearch_->setVisible(!searchText_.isEmpty());
+}
+
+void CustomersScreen::showCounts(const Records& customers) {
+  // The counts and the chips count the whole list, whatever the filter or the search: once per
+  // list read.
+  if (!counted_.expired() && counted_.lock() == customers) return;
+  counted_ = customers;
   int withCnic = 0;
   int withPhone = 0;
-  for (const CustomerRow& r : rows_) {
-    withCnic += r.hasCnic ? 1 : 0;
-    withPhone += r.hasPhone ? 1 : 0;
+  for (size_t i = 0; i < customers->size(); ++i) {
+    withCnic += customers_ui::hasText(*customers, i, customers_ui::Cnic) ? 1 : 0;
+    withPhone += customers_ui::hasText(*customers, i, customers_ui::Phone) ? 1 : 0;
   }
-  const int total = int(rows_.size());
+  const int total = int(customers->size());
   statTotal_->setText(QString::number(total));
   statWithCnic_->setText(QString::number(withCnic));
   statWithPhone_->setText(QString::number(withPhone));
@@ -643,174 +635,57 @@ void CustomersScreen::redraw() {
     else text = QStringLiteral("Walk-in");
     chip->setText(text);
   }
-  filters_->select(filterKey_);
-  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("customerSearchClear"))) {
-    clear->setVisible(!searchText_.isEmpty());
-  }
-
-  applyRows();
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-  } else if (state_.error) {
-    errorText_->setText(*state_.error);
-    body_->setCurrentWidget(errorText_);
-  } else if (model_->rowCount() > 0) {
-    body_->setCurrentWidget(listBox_);
-  } else {
-    emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No customers yet") : QStringLiteral("No results found"));
-    clearSearch_->setVisible(!searchText_.isEmpty());
-    body_->setCurrentWidget(empty_);
-  }
 }
 
-void CustomersScreen::applyRows() {
+void CustomersScreen::keepCurrentRow() {
   // A reload or a new filter resets the model; the row the user was on stays current when its
   // customer is still shown, so a list read again in the background does not lose the keyboard's
   // place.
-  const QString keep = currentKey_;
-  model_->setRows(&rows_, filterRows(rows_, filterKey_, searchText_));
-  if (keep.isEmpty()) return;
-  for (int i = 0; i < model_->rowCount(); ++i) {
-    const CustomerRow* r = model_->rowAt(i);
-    if (r && r->key == keep) {
-      list_->selectionModel()->setCurrentIndex(model_->index(i), QItemSelectionModel::NoUpdate);
+  if (currentKey_.isEmpty()) return;
+  const RecordSet& customers = *listModel()->records();
+  for (int row = 0; row < listModel()->rowCount(); ++row) {
+    if (customers_ui::rowKey(customers, listModel()->recordAt(row)) == currentKey_) {
+      listView()->selectionModel()->setCurrentIndex(listModel()->index(row), QItemSelectionModel::NoUpdate);
       return;
     }
   }
   currentKey_.clear();
 }
 
-const Json* CustomersScreen::recordAt(const QModelIndex& index) const {
-  if (!index.isValid()) return nullptr;
-  const CustomerRow* r = model_->rowAt(index.row());
-  if (!r || !state_.data.is_array() || r->source >= int(state_.data.size())) return nullptr;
-  return &state_.data[size_t(r->source)];
-}
-
 Json CustomersScreen::shownCustomers() const {
   Json out = Json::array();
-  for (int i = 0; i < model_->rowCount(); ++i) {
-    if (const Json* c = recordAt(model_->index(i))) out.push_back(*c);
-  }
+  for (int row = 0; row < listModel()->rowCount(); ++row) out.push_back(records()->json(listModel()->recordAt(row)));
   return out;
-}
-
-void CustomersScreen::placeCardButtons(const QModelIndex& index, const QRect& rect) {
-  const CustomerRow* r = index.isValid() ? model_->rowAt(index.row()) : nullptr;
-  if (!r) {
-    for (QAbstractButton* b : {viewButton_, editButton_, receiveButton_, payButton_, deleteButton_}) b->hide();
-    return;
-  }
-  // Read with the customer they act on.
-  viewButton_->setAccessibleName(QStringLiteral("View ") + r->name);
-  editButton_->setAccessibleName(QStringLiteral("Edit ") + r->name);
-  receiveButton_->setAccessibleName(QStringLiteral("Receive Payment from ") + r->name);
-  payButton_->setAccessibleName(QStringLiteral("Pay to Customer ") + r->name);
-  deleteButton_->setAccessibleName(QStringLiteral("Delete ") + r->name);
-  const bool withPayment = r->showsBadge();
-  const QList<QRect> rects = CardGeometry::buttons(rect, withPayment);
-  int i = 0;
-  viewButton_->setGeometry(rects[i++]);
-  editButton_->setGeometry(rects[i++]);
-  receiveButton_->setVisible(withPayment && r->balance > 0);
-  payButton_->setVisible(withPayment && r->balance <= 0);
-  if (withPayment) {
-    (r->balance > 0 ? receiveButton_ : payButton_)->setGeometry(rects[i++]);
-  }
-  deleteButton_->setGeometry(rects[i]);
-  viewButton_->show();
-  editButton_->show();
-  deleteButton_->show();
-  for (QAbstractButton* b : {viewButton_, editButton_, receiveButton_, payButton_, deleteButton_}) b->raise();
-}
-
-void CustomersScreen::placeNewButton() {
-  const QSize s = newButton_->sizeHint().expandedTo(QSize(170, 48));
-  newButton_->setGeometry(width() - s.width() - 28, height() - s.height() - 24, s.width(), s.height());
-  newButton_->raise();
-}
-
-void CustomersScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeNewButton();
-}
-
-void CustomersScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The back arrow only on a page pushed over another one; inside the dashboard frame there is
-  // nothing to go back to.
-  if (back_) {
-    bool pushed = false;
-    if (ui::Navigator* nav = ui::Navigator::of(this)) {
-      ui::Route* route = nav->routeOf(this);
-      pushed = route && route->content() == this && !nav->routes().isEmpty() && nav->routes().first() != route;
-    }
-    back_->setVisible(pushed);
-  }
-  placeNewButton();
-}
-
-bool CustomersScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyPress) {
-    const auto* e = static_cast<QKeyEvent*>(event);
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
-      if (const Json* c = recordAt(list_->currentIndex())) spawn(openCustomerDetail(*c));
-      return true;
-    }
-  }
-  if (watched == list_->viewport() && event->type() == QEvent::Resize) {
-    // As many columns of cards as fit, each at least kMinWidth wide, in the width the list lays a
-    // row out in (the same with and without its scroll bar).
-    auto* delegate = static_cast<CustomerCardDelegate*>(list_->itemDelegate());
-    const int width = list_->wrapWidth() - 2;
-    const int columns = qMax(1, width / CardGeometry::kMinWidth);
-    const QSize cell(qMax(200, width / columns), CardGeometry::kHeight);
-    if (cell != delegate->cell) {
-      delegate->cell = cell;
-      list_->setGridSize(cell);
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> CustomersScreen::loadCustomers() {
-  QPointer<CustomersScreen> self(this);
-  state_.beginLoading();
+QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self) {
   try {
-    auto reading = CustomersRepository::getAll();
-    Json first = co_await reading;
-    if (self && !first.empty()) state_.applyLoadedData(std::move(first));
+    auto reading = customers_ui::readCustomers();
+    Records first = co_await reading;
+    if (self && !first->empty()) self->showMeanwhile(std::move(first));
   } catch (const std::exception&) {
     // The list is read again after the sync pass, or kept as it is offline.
   }
-  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
-    auto syncing = SyncManager::instance().syncNow();
-    co_await syncing;
-    // A pass that was already running (one a queued customer started) ends before the second
-    // read, so that the list shows what it pushed.
-    auto settling = SyncManager::instance().untilIdle();
-    co_await settling;
-    if (!self) co_return;
-    try {
-      auto reading = CustomersRepository::getAll();
-      Json second = co_await reading;
-      if (!self) co_return;
-      state_.applyLoadedData(std::move(second));
-    } catch (const std::exception& e) {
-      if (self) state_.failLoadingIfEmpty(e);
-    }
-  } else if (self) {
-    state_.loading = false;
-    redraw();
+  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) {
+    co_return self ? self->records() : record_set::none();
   }
-  if (self) Q_EMIT loadFinished();
+  auto syncing = SyncManager::instance().syncNow();
+  co_await syncing;
+  // A pass that was already running (one a queued customer started) ends before the second read,
+  // so that the list shows what it pushed.
+  auto settling = SyncManager::instance().untilIdle();
+  co_await settling;
+  if (!self) co_return record_set::none();
+  auto reading = customers_ui::readCustomers();
+  Records second = co_await reading;
+  co_return second;
 }
 
 QCoro::Task<> CustomersScreen::openForm(std::optional<Json> customer) {
   QPointer<CustomersScreen> self(this);
-  ui::Navigator* nav = ui::navigatorFor(this);
+  ui::Navigator* nav = navigator();
   if (!nav) co_return;
   auto pushing = nav->pushPage(screens::customerFormScreen(customer));
   const QVariant result = co_await pushing;
@@ -818,22 +693,18 @@ QCoro::Task<> CustomersScreen::openForm(std::optional<Json> customer) {
   // A saved customer is told of by CustomerChanges once the sync pass that pushes it has ended;
   // the list reads again then (onCustomersChanged), not twice.
   if (CustomerChanges::instance().pending()) co_return;
-  spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+  auto reloading = load();
+  co_await reloading;
 }
 
 QCoro::Task<> CustomersScreen::openCustomerDetail(Json customer) {
-  QPointer<CustomersScreen> self(this);
   const std::optional<long long> id = json_read::readId(customer, "id");
   if (!id) co_return;
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
   screens::CustomerDetailScreenArgs args;
   args.customerId = *id;
   args.customer = customer;
-  auto pushing = nav->pushPage(screens::customerDetailScreen(args));
-  co_await pushing;
-  if (!self) co_return;
-  spawn(loadCustomers(), QStringLiteral("[LIST] customers load"));
+  auto opening = openPage(screens::customerDetailScreen(args));
+  co_await opening;
 }
 
 QCoro::Task<> CustomersScreen::handleDelete(Json customer) {

@@ -1,67 +1,65 @@
 #pragma once
-// The customer register: the counts, a search field and filter chips over a grid of painted
-// customer cards; each card opens the customer's ledger, and carries view, edit, payment and
-// delete buttons. A floating "New Customer" button opens the empty form.
+// The customer register (a ui::ListPage): the counts, a search field and filter chips over a grid
+// of painted customer cards; each card opens the customer's ledger, and offers view, edit, payment
+// and delete. A floating "New Customer" button opens the empty form.
 //
 // Parts, by objectName: "customersRefresh" (top bar), "statTotal", "statWithCnic", "statWithPhone"
 // (the number of each count box), "customerSearch", "customerSearchClear", "chip_all",
-// "chip_with_cnic", "chip_with_phone", "chip_walkin", "customersList" (the QListView),
-// "customersLoading", "customersError", "customersEmpty" with "customersEmptyText" and
-// "customersClearSearch", "newCustomerButton", and the buttons over the current card: "cardView",
-// "cardEdit", "cardReceivePayment" or "cardPayToCustomer" (only while the card shows a balance),
-// "cardDelete".
+// "chip_with_cnic", "chip_with_phone", "chip_walkin", "customersList" (painted cards; DisplayRole
+// reads a card; each card offers "View <name>", "Edit <name>", "Receive Payment from <name>" or
+// "Pay to Customer <name>" (only while the card shows a balance) and "Delete <name>"; a click on
+// the card or Enter opens the ledger), "customersLoading", "customersError", "customersEmpty"
+// (in place of the list while it shows no card) with "customersEmptyText" and
+// "customersClearSearch", "newCustomerButton".
+//
+// The list is read again (load()) by the refresh button, pull-to-refresh, after a form or a ledger
+// page, and whenever CustomerChanges tells of a change: a saved customer, a deletion, a rental's
+// change, a keyboard sync pass. A read shows what the server holds at once and, signed in and
+// online, reads again after a sync pass, so that it shows what the pass pushed.
 #include <QColor>
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
-#include "ui/list_view.h"
-#include "ui/screen_helpers.h"
+#include "services/record_set.h"
+#include "ui/list_page.h"
 
-class QAbstractButton;
+class QAction;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
-class QStackedWidget;
-class ItemViewActions;
 namespace ui {
 class ChoiceGroup;
 }
 
 namespace customers_ui {
 
-// What a card shows of one customer, worked out once when the list is applied.
+// The fields of a customer the list reads, in the order of customerFields().
+enum Field { Id, ClientUuid, Name, Cnic, Phone, Address, Balance };
+const RecordFields& customerFields();
+
+// What a card shows of one customer.
 struct CustomerRow {
-  int source = 0;          // position in the loaded list
-  QString key;             // "id:<id>" or "uuid:<client uuid>": the row the user is on follows it
-  QString name;            // "Unknown" when missing
+  QString name;  // "Unknown" when missing
   QString initials;
   QColor avatar;
   QString cnic;
   QString phone;
   QString address;
   double balance = 0;
-  // For the filter and the search.
-  QString rawName;         // the name's text form, empty when missing
-  QString nameLower;
-  QString addressLower;
-  QString cnicDigits;
-  QString phoneDigits;
-  bool hasCnic = false;
+  bool hasCnic = false;  // not blank
   bool hasPhone = false;
-  bool walkIn = false;
 
   bool showsBadge() const;
 };
 
-CustomerRow makeRow(const Json& customer, int source);
+CustomerRow card(const RecordSet& customers, size_t record);
+// The card of one customer's record.
+CustomerRow makeRow(const Json& customer);
 // What assistive technology reads for a card: the name, the badge and the info lines.
 QString describe(const CustomerRow& row);
 
@@ -72,87 +70,69 @@ QString initials(const QString& name);
 QColor avatarColor(const QString& name);
 // The one-at-a-time hash over the UTF-16 code units, low 30 bits, 0 counted as 1.
 quint32 nameHash(const QString& name);
-// The rows the filter chip (`all`, `with_cnic`, `with_phone`, `walkin`) and the search text keep,
-// in list order (positions into `rows`).
-std::vector<int> filterRows(const std::vector<CustomerRow>& rows, const QString& filterKey,
-                            const QString& searchText);
 
-class CustomerListModel;
+// The customers the filter chip (`all`, `with_cnic`, `with_phone`, `walkin`) and the search text
+// keep: the search (lower-cased and trimmed) looks in the name and the address, and, from three
+// digits on, in the digits of the CNIC and the phone. None (every customer) for `all` without a
+// search.
+ui::RecordListModel::Keep customerFilter(const QString& filterKey, const QString& searchText);
+
+// The customer a row stands for, as the row the user is on follows it: "id:<id>" or
+// "uuid:<client uuid>"; empty for a record with neither.
+QString rowKey(const RecordSet& customers, size_t record);
 
 }  // namespace customers_ui
 
-class CustomersScreen : public QWidget {
+class CustomersScreen : public ui::ListPage {
   Q_OBJECT
 public:
+  // The actions of a card, in the order Tab reaches them (a card offers one of the payments, and
+  // only while it shows a balance).
+  static constexpr int kViewAction = 0;
+  static constexpr int kEditAction = 1;
+  static constexpr int kReceiveAction = 2;
+  static constexpr int kPayAction = 3;
+  static constexpr int kDeleteAction = 4;
+
   explicit CustomersScreen(QWidget* parent = nullptr);
-  ~CustomersScreen() override;
 
   // What the screen holds (tests).
-  const Json& customers() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
+  const RecordSet& customers() const { return *records(); }
   // The records of the shown cards, in order.
   Json shownCustomers() const;
-  QListView* listView() const { return list_; }
-
-  // Reads the list again (the refresh button, pull-to-refresh, after a form or a ledger page, and
-  // whenever CustomerChanges tells of a change: a saved customer, a deletion, a rental's change,
-  // a keyboard sync pass).
-  QCoro::Task<> loadCustomers();
-
-Q_SIGNALS:
-  // After each load pass has ended (also when it failed), while the screen is shown.
-  void loadFinished();
 
 protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showSummary(const RecordSet& customers, int shown) override;
 
 private:
-  void build();
   QWidget* buildStatsBar();
   QWidget* buildFilterBar();
-  void redraw();
-  void applyRows();
-  void placeNewButton();
-  void placeCardButtons(const QModelIndex& index, const QRect& rect);
-  const Json* recordAt(const QModelIndex& index) const;
-  void setSearchText(const QString& text);
+  QWidget* buildEmptyView();
+  void showCounts(const Records& customers);
+  void searchFor(const QString& text);
   void setFilterKey(const QString& key);
+  void keepCurrentRow();
   void onCustomersChanged();
 
+  static QCoro::Task<Records> read(QPointer<CustomersScreen> self);
   QCoro::Task<> openForm(std::optional<Json> customer);
   QCoro::Task<> openCustomerDetail(Json customer);
   QCoro::Task<> handleDelete(Json customer);
   QCoro::Task<> handleReceivePayment(Json customer, double balance);
 
-  ui::LoadState<Json> state_;
-  std::vector<customers_ui::CustomerRow> rows_;
   QString searchText_;
   QString filterKey_ = QStringLiteral("all");
   QString currentKey_;  // the record of the row the user is on, kept across reloads and filters
   bool reloadQueued_ = false;
+  std::weak_ptr<const RecordSet> counted_;  // the records the counts were made of
 
-  QAbstractButton* back_ = nullptr;
   QLabel* statTotal_ = nullptr;
   QLabel* statWithCnic_ = nullptr;
   QLabel* statWithPhone_ = nullptr;
   QLineEdit* search_ = nullptr;
+  QAction* clearSearchAction_ = nullptr;
   QList<QPushButton*> chips_;
   ui::ChoiceGroup* filters_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  QLabel* errorText_ = nullptr;
-  QWidget* empty_ = nullptr;
   QLabel* emptyText_ = nullptr;
   QPushButton* clearSearch_ = nullptr;
-  QWidget* listBox_ = nullptr;
-  ui::ListView* list_ = nullptr;
-  customers_ui::CustomerListModel* model_ = nullptr;
-  ItemViewActions* cardActions_ = nullptr;
-  QAbstractButton* viewButton_ = nullptr;
-  QAbstractButton* editButton_ = nullptr;
-  QAbstractButton* receiveButton_ = nullptr;
-  QAbstractButton* payButton_ = nullptr;
-  QAbstractButton* deleteButton_ = nullptr;
-  QPushButton* newButton_ = nullptr;
 };
