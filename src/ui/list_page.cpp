@@ -64,6 +64,10 @@ ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), setup
     back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
     column->addWidget(bar_);
   }
+  above_ = new QVBoxLayout();
+  above_->setContentsMargins(0, 0, 0, 0);
+  above_->setSpacing(0);
+  column->addLayout(above_);
 
   body_ = new QStackedWidget(this);
   loading_ = new LoadingView(body_);
@@ -111,6 +115,10 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
   }
   if (setup.grid) {
     wrapCardsIntoRows(list_);
+    if (setup.sameSizeCards) {
+      list_->setUniformItemSizes(true);
+      list_->setLayoutMode(QListView::SinglePass);
+    }
   } else if (setup.varyingHeights) {
     layOutVaryingCards(list_);
   }
@@ -240,8 +248,28 @@ void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
 
 void ListPage::setSearchText(const QString& text) {
   query_ = text;
-  model_->setFilter(search_.filterFor(model_->records(), query_));
+  model_->setFilter(shownOf(model_->records()));
   showSummary(*model_->records(), model_->rowCount());
+}
+
+void ListPage::setFilter(RecordListModel::Keep keep) {
+  keep_ = std::move(keep);
+  model_->setFilter(shownOf(model_->records()));
+  showSummary(*model_->records(), model_->rowCount());
+}
+
+RecordListModel::Keep ListPage::shownOf(const Records& records) {
+  RecordListModel::Keep found = search_.filterFor(records, query_);
+  if (!keep_) return found;
+  if (!found) return keep_;
+  // The search's answer is a lookup: it is asked first.
+  return [found = std::move(found), keep = keep_](const RecordSet& set, size_t record) {
+    return found(set, record) && keep(set, record);
+  };
+}
+
+void ListPage::showMeanwhile(Records records) {
+  state_.applyLoadedData(std::move(records));
 }
 
 void ListPage::showSummary(const RecordSet&, int) {}
@@ -266,9 +294,9 @@ void ListPage::showRecords() {
   if (replaced) pictures_.forget();
   if (ordered_ && ordered_ == records) {
     model_->setRecords(records, order_);
-    if (!query_.isEmpty()) model_->setFilter(search_.filterFor(records, query_));
+    if (RecordListModel::Keep keep = shownOf(records)) model_->setFilter(std::move(keep));
   } else {
-    model_->setRecords(records, search_.filterFor(records, query_));
+    model_->setRecords(records, shownOf(records));
   }
   showSummary(*records, model_->rowCount());
   if (!setup_.emptyText.isEmpty() && records->empty()) {

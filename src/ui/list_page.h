@@ -4,6 +4,7 @@
 //
 //   +-------------------------------------------+
 //   | app bar: title, Back while pushed         |   Setup::bar, Setup::title
+//   | above the body: figures, filters          |   aboveBody() (shown in every state)
 //   +-------------------------------------------+
 //   | body, one of:                             |
 //   |   loading: a spinner                      |   Setup::loadingName
@@ -72,6 +73,9 @@
 //    or Setup::emptyText for a page whose empty list is a text in place of the content.
 //    Records shown in an order of the page's (newest first, worked out on the worker that decodes
 //    them): the fetch calls showInOrder(records, order) before it hands the records over.
+//    A grid of thousands of cards of one size (a size that may follow the list's width, but not
+//    the record): set .sameSizeCards too, and the grid is laid out at once by that one size.
+//    A click on a card outside its actions: RecordListView::rowClicked.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
 //    named with its record ("Delete Purchase PUR-0012", "Edit Loader LES-1001"), the tooltip the
 //    action alone ("Delete"); the delegate calls view->paintActions() (or paints them itself with
@@ -87,7 +91,11 @@
 //    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
 //    Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
-//    Figures over the loaded records (sums, counts, chips): override showSummary().
+//    Figures over the loaded records (sums, counts, chips): override showSummary(). Chips that
+//    narrow what the search keeps: setFilter(keep). Figures and chips that stay shown while a load
+//    runs or failed (above the spinner) go to aboveBody() rather than header().
+//    A load in two passes (what the server holds now, then again after a sync pass): the fetch
+//    hands the first pass's records to showMeanwhile() and returns the second's.
 // 8. Card pictures (a grid of costly cards): ListSetup::cardPictures, and in the delegate
 //    page->cardPictures().picture(record, size, scale, listPageColour(), paint) for a card at rest.
 //    A picture shared by many cards (a card's frame, a pill) takes the page's own number as look.
@@ -170,6 +178,8 @@ public:
     RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
     QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
     bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
+    bool sameSizeCards = false;  // with grid: every card of the size the delegate answers for any
+                                 // row, laid out at once (thousands of cards in one pass)
     bool varyingHeights = false;  // one column of cards of differing heights (ui::layOutVaryingCards)
     int batchSize = 0;       // rows laid out per batch (0: the view's own)
     int topPadding = 0;      // room above the first card
@@ -199,6 +209,10 @@ public:
   // --- Built by the page's constructor, in this order ----------------------------------------
   // The content's column and its widget (the parent of the header's widgets).
   QVBoxLayout* header() const { return header_; }
+  // The column between the bar and the body, shown in every state (loading, failure, content):
+  // the page's widgets made with the page as parent (figures and filters that stay while a load
+  // runs). Empty, it takes no room.
+  QVBoxLayout* aboveBody() const { return above_; }
   QWidget* content() const { return content_; }
   // The list, added below the header with the rest of the height.
   RecordListView* addList(const ListSetup& list);
@@ -234,6 +248,13 @@ public:
   // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
   // search stays through later loads. An empty text shows every record.
   void setSearchText(const QString& text);
+  // Of the records the search keeps, shows only those `keep` accepts (the page's chips); the
+  // filter stays through later loads. None: every record the search keeps.
+  void setFilter(RecordListModel::Keep keep);
+  // While a load runs: shows `records` in place of the spinner (the first of a load's two passes);
+  // the load goes on, and what it ends with replaces them (a failure keeps them, as
+  // FailureText::OnlyWhenEmpty says).
+  void showMeanwhile(Records records);
 
   const Records& records() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
@@ -260,6 +281,8 @@ private:
   void redraw();
   void showRecords();
   void placeFloatingButton();
+  // What the model shows of `records`: the search's records that the page's filter accepts.
+  RecordListModel::Keep shownOf(const Records& records);
   QCoro::Task<> openOver(QWidget* page, bool onlyWhenConfirmed);
 
   Setup setup_;
@@ -276,6 +299,7 @@ private:
   ErrorView* errorView_ = nullptr;  // the failure with Retry
   QWidget* content_ = nullptr;
   QVBoxLayout* header_ = nullptr;
+  QVBoxLayout* above_ = nullptr;
   RecordListView* list_ = nullptr;
   RecordListModel* model_ = nullptr;
   QPointer<QWidget> floating_;
@@ -285,6 +309,7 @@ private:
   std::vector<size_t> order_;
   QString query_;
   RecordSearch search_;
+  RecordListModel::Keep keep_;
   CardPictures pictures_;
 };
 

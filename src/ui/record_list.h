@@ -13,6 +13,9 @@
 //   and, for assistive technology, a list whose items are the rows (named by DisplayRole) with one
 //   push button per action (named with its record, "Delete Purchase PUR-0012"), each reporting
 //   focus when the keyboard reaches it. It leaves room below the last row for floating buttons.
+//   A sheet, dialog, window or page over the list that takes the keyboard and gives it back
+//   finds it on the button that opened it; the keyboard that comes back by Tab or a click starts
+//   on the row.
 // - ui/painting.h paints the card parts (card, icon tile, text cut to its room, pills, buttons).
 //
 // Converting a page (see screens/purchasing/purchases_screen.cpp, the smallest complete one):
@@ -136,6 +139,8 @@ public:
 
 Q_SIGNALS:
   void rowActionTriggered(int row, int id);
+  // A click on a row outside its actions (QListView::clicked comes for a click on an action too).
+  void rowClicked(int row);
 
 protected:
   bool viewportEvent(QEvent* event) override;
@@ -145,6 +150,7 @@ protected:
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -157,6 +163,7 @@ private:
   std::optional<int> focusedAction_;
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;
+  bool releasingOnAction_ = false;  // inside the base's release handling of a press on an action
   QList<QMetaObject::Connection> modelConnections_;
 };
 
