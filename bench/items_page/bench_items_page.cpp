@@ -9,7 +9,7 @@
 //   two seconds after;
 // - the resident memory the page adds then, against the two replies' text;
 // - a keystroke in the search field (the cards filtered, and what that changed laid out and
-//   painted), against a plain scan over the same prepared strings.
+//   painted), against a plain scan of the page's records for the same text.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,9 +33,9 @@
 #include "core/json.h"
 #include "core/json_write.h"
 #include "platform/clock.h"
-#include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/items_screen.h"
 #include "services/auth_service.h"
+#include "services/record_set.h"
 #include "services/sync_manager.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
@@ -172,16 +172,16 @@ PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
 
 const QString kSearch = QStringLiteral("dril");
 
-// A plain scan over the cards' prepared strings: the name, then the description.
+// A plain scan of the page's records (their searched texts: the name and the description).
 void BM_PlainScan(benchmark::State& state) {
-  static const std::vector<inventory_logic::ItemRow> rows = inventory_logic::makeItemRows(shownPage()->items());
-  const QString q = kSearch.toLower();
+  const Records records = shownPage()->records();
+  const std::string needle = record_set::lowerForSearch(kSearch);
   size_t kept = 0;
   for (auto _ : state) {
-    std::vector<int> out;
-    out.reserve(rows.size());
-    for (int i = 0; i < int(rows.size()); ++i) {
-      if (rows[size_t(i)].nameLower.contains(q) || rows[size_t(i)].descriptionLower.contains(q)) out.push_back(i);
+    std::vector<size_t> out;
+    out.reserve(records->size());
+    for (size_t r = 0; r < records->size(); ++r) {
+      if (records->matches(r, needle)) out.push_back(r);
     }
     kept = out.size();
     benchmark::DoNotOptimize(out.data());

@@ -9,6 +9,8 @@ namespace {
 
 // Both reads of the locations' and the suppliers' lists (the whole list, the records) ask for
 // these and fail so.
+const char* const kItems = "/items";
+const char* const kItemsRefused = "Failed to load items";
 const char* const kLocations = "/locations";
 const char* const kLocationsRefused = "Failed to load locations";
 const char* const kSuppliers = "/suppliers";
@@ -57,9 +59,13 @@ Json maintenanceBody(qint64 itemId, const QString& maintenanceDate, double cost,
 }  // namespace
 
 QCoro::Task<Json> ApiService::fetchItems() {
-  auto loading = getJson(QStringLiteral("/items"), QStringLiteral("Failed to load items"),
-                         Shape::Array);
+  auto loading = getJson(QString::fromLatin1(kItems), QString::fromLatin1(kItemsRefused), Shape::Array);
   co_return co_await loading;
+}
+
+QCoro::Task<Records> ApiService::fetchItems(RecordFields fields) {
+  auto reading = getRecords(QString::fromLatin1(kItems), QString::fromLatin1(kItemsRefused), std::move(fields));
+  co_return co_await reading;
 }
 
 QCoro::Task<Json> ApiService::createItem(QString name, QString description, QString status,

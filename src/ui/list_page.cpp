@@ -111,6 +111,10 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
   }
   if (setup.grid) {
     wrapCardsIntoRows(list_);
+    if (setup.sameSizeCards) {
+      list_->setUniformItemSizes(true);
+      list_->setLayoutMode(QListView::SinglePass);
+    }
   } else if (setup.varyingHeights) {
     layOutVaryingCards(list_);
   }

@@ -75,6 +75,8 @@
 //    or Setup::emptyText for a page whose empty list is a text in place of the content.
 //    Records shown in an order of the page's (newest first, worked out on the worker that decodes
 //    them): the fetch calls showInOrder(records, order) before it hands the records over.
+//    A grid of thousands of cards of one size (a size that may follow the list's width, but not
+//    the record): set .sameSizeCards too, and the grid is laid out at once by that one size.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
 //    named with its record ("Delete Purchase PUR-0012", "Edit Loader LES-1001"), the tooltip the
 //    action alone ("Delete"); the delegate calls view->paintActions() (or paints them itself with
@@ -85,7 +87,8 @@
 //    rectangle from place(), Enter on the row itself through listView()->setDefaultAction(id), and
 //    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
 //    calls listView()->trigger(row, id). A click on the card away from its buttons (a card that
-//    opens its record): listView()->setClickAction(id) (QListView::clicked goes).
+//    opens its record): connect listView()'s rowClicked(row) (QListView::clicked goes; it comes
+//    for a click on an action too).
 // 6. Floating button: make it as the page looks (its own text and colours), then
 //    setFloatingButton(button). A button that stood elsewhere or at a least size keeps its place:
 //    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
@@ -178,6 +181,8 @@ public:
     RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
     QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
     bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
+    bool sameSizeCards = false;  // with grid: every card of the size the delegate answers for any
+                                 // row, laid out at once (thousands of cards in one pass)
     bool varyingHeights = false;  // one column of cards of differing heights (ui::layOutVaryingCards)
     int batchSize = 0;       // rows laid out per batch (0: the view's own)
     int topPadding = 0;      // room above the first card

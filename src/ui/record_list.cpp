@@ -317,7 +317,7 @@ RecordListView::RecordListView(QWidget* parent) : ListView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (clickAction_ && !releasedOnAction_) trigger(index.row(), *clickAction_);
+    if (!releasingOnAction_ && index.isValid()) emit rowClicked(index.row());
   });
 }
 
@@ -440,9 +440,9 @@ void RecordListView::mousePressEvent(QMouseEvent* event) {
 void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
   const auto pressed = pressed_;
   pressed_.reset();
-  releasedOnAction_ = pressed.has_value();
+  releasingOnAction_ = pressed.has_value();
   QListView::mouseReleaseEvent(event);
-  releasedOnAction_ = false;
+  releasingOnAction_ = false;
   if (event->button() != Qt::LeftButton || !pressed) return;
   if (actionAt(event->position().toPoint()) == pressed) trigger(pressed->first, pressed->second);
 }
@@ -514,8 +514,31 @@ bool RecordListView::focusNextPrevChild(bool next) {
   return QListView::focusNextPrevChild(next);
 }
 
+namespace {
+
+// Whether the keyboard moves because the user moved it (Tab, a click, a shortcut), rather than
+// because a sheet, dialog, popup or window took it or gave it back.
+bool movedByUser(Qt::FocusReason reason) {
+  return reason != Qt::OtherFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+void RecordListView::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  if (!focusedAction_) return;
+  // Given back: on the button that had it, unless the user came to the list anew.
+  if (movedByUser(event->reason())) {
+    focusedAction_.reset();
+    viewport()->update();
+  } else {
+    setFocusedAction(focusedAction_);
+  }
+}
+
 void RecordListView::focusOutEvent(QFocusEvent* event) {
-  focusedAction_.reset();
+  // Kept when the list was hidden (a page pushed over it), as when a sheet took the keyboard.
+  if (movedByUser(event->reason()) && isVisible()) focusedAction_.reset();
   viewport()->update();
   QListView::focusOutEvent(event);
 }

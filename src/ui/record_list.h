@@ -13,6 +13,9 @@
 //   and, for assistive technology, a list whose items are the rows (named by DisplayRole) with one
 //   push button per action (named with its record, "Delete Purchase PUR-0012"), each reporting
 //   focus when the keyboard reaches it. It leaves room below the last row for floating buttons.
+//   A sheet, dialog, window or page over the list that takes the keyboard and gives it back
+//   finds it on the button that opened it; the keyboard that comes back by Tab or a click starts
+//   on the row.
 // - ui/painting.h paints the card parts (card, icon tile, text cut to its room, pills, buttons).
 //
 // Converting a page (see screens/purchasing/purchases_screen.cpp, the smallest complete one):
@@ -114,8 +117,6 @@ public:
   void setRowActions(Actions actions, Place place);
   // The action Enter runs on a row whose buttons the keyboard is not on (none unless set).
   void setDefaultAction(std::optional<int> id) { defaultAction_ = id; }
-  // The action a left click on a row away from its buttons runs (none unless set).
-  void setClickAction(std::optional<int> id) { clickAction_ = id; }
   QList<RowAction> actionsOf(int row) const;
   // Where the action is drawn on the row, in viewport coordinates (empty when the row has none).
   QRect actionRect(int row, int id) const;
@@ -138,6 +139,8 @@ public:
 
 Q_SIGNALS:
   void rowActionTriggered(int row, int id);
+  // A click on a row outside its actions (QListView::clicked comes for a click on an action too).
+  void rowClicked(int row);
 
 protected:
   bool viewportEvent(QEvent* event) override;
@@ -147,6 +150,7 @@ protected:
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -156,11 +160,10 @@ private:
   Actions actions_;
   Place place_;
   std::optional<int> defaultAction_;
-  std::optional<int> clickAction_;
-  bool releasedOnAction_ = false;  // the click being released was pressed on a button
   std::optional<int> focusedAction_;
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;
+  bool releasingOnAction_ = false;  // inside the base's release handling of a press on an action
   QList<QMetaObject::Connection> modelConnections_;
 };
 

@@ -95,6 +95,7 @@
 #include "ui/navigator.h"
 #include "ui/overlay.h"
 #include "ui/page_focus.h"
+#include "ui/record_list.h"
 #include "screens/settings/settings_page_parts.h"
 #include "widgets/sidebar.h"
 #include "services/sync_manager.h"
@@ -415,8 +416,16 @@ QStringList rowButtonsWithoutRecord(QWidget* window) {
   return out;
 }
 
+// The control that opens a sheet or form: a button, or a list whose current row's action does.
+struct SheetControl {
+  SheetControl(QAbstractButton* button = nullptr) : widget(button) {}
+  SheetControl(ui::RecordListView* list, int rowAction) : widget(list), action(rowAction) {}
+  QPointer<QWidget> widget;
+  std::optional<int> action;
+  ui::RecordListView* list() const { return qobject_cast<ui::RecordListView*>(widget.data()); }
+};
 // Opens a page with what it reads and answers the control on it that opens a sheet or form.
-using SheetOpener = std::function<QAbstractButton*(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
+using SheetOpener = std::function<SheetControl(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
 // Ends the sheet or form on top by keys, saved or cancelled, and waits until the page beneath
 // has what the end gives it.
 using SheetEnder = std::function<void(RunningProgram&, QWidget* page)>;
@@ -820,16 +829,16 @@ private Q_SLOTS:
       if (open.is_null()) return static_cast<QAbstractButton*>(nullptr);
       return pageControl(p, screens::rentalDetailScreen({open, std::nullopt}), "detailReceivePayment");
     };
-    const SheetOpener editOnAssets = [](RunningProgram& p, const FakeShop&, const FakeShop::Account&) {
+    const SheetOpener editOnAssets = [](RunningProgram& p, const FakeShop&, const FakeShop::Account&) -> SheetControl {
       QWidget* page = screens::itemsScreen();
       p.navigator().pushPage(page);
-      if (!waitForTopLoaded(p)) return static_cast<QAbstractButton*>(nullptr);
-      // The card the keyboard is on shows its buttons.
-      auto* cards = page->findChild<QListView*>(QStringLiteral("itemsList"));
-      if (!cards || !QTest::qWaitFor([cards] { return cards->model()->rowCount() > 0; }, 10000)) return static_cast<QAbstractButton*>(nullptr);
+      if (!waitForTopLoaded(p)) return {};
+      // The Edit of the card the keyboard is on.
+      auto* cards = page->findChild<ui::RecordListView*>(QStringLiteral("itemsList"));
+      if (!cards || !QTest::qWaitFor([cards] { return cards->model()->rowCount() > 0; }, 10000)) return {};
       cards->setFocus(Qt::TabFocusReason);
       cards->setCurrentIndex(cards->model()->index(0, 0));
-      return e2e::part<QAbstractButton>(page, "cardEdit");
+      return SheetControl(cards, ItemsScreen::kEditAction);
     };
     const SheetOpener editOnItemDetail = [](RunningProgram& p, const FakeShop& shop, const FakeShop::Account& a) {
       const long long id = json_read::readId(firstRecord(shop, a, "items"), "id").value_or(0);
@@ -851,12 +860,19 @@ private Q_SLOTS:
     QFETCH(bool, pageReadsAgain);
     RunningProgram* program = walker();
     QVERIFY(program);
-    const QPointer<QAbstractButton> opener = open(*program, shop_, demo_);
+    const SheetControl control = open(*program, shop_, demo_);
+    const QPointer<QWidget> opener = control.widget;
     QVERIFY(opener);
     QWidget* page = program->top();
     QVERIFY(page && page->isAncestorOf(opener));
     QTRY_VERIFY(opener->isVisible() && opener->isEnabled());
     opener->setFocus(Qt::TabFocusReason);
+    if (control.action) {
+      // Tab from the current row onto its action.
+      QVERIFY(control.list());
+      for (int i = 0; i < 4 && control.list()->focusedAction() != control.action; ++i) QTest::keyClick(opener, Qt::Key_Tab);
+      QCOMPARE(control.list()->focusedAction(), control.action);
+    }
     QTest::keyClick(opener, Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(program->top() != page, 15000);
     QVERIFY(waitForTopLoaded(*program));
@@ -871,6 +887,7 @@ private Q_SLOTS:
                qPrintable(QStringLiteral("the keyboard is on %1").arg(focusName())));
     } else {
       QCOMPARE(f, static_cast<QWidget*>(opener.data()));
+      if (control.action) QCOMPARE(control.list()->focusedAction(), control.action);
     }
   }
 

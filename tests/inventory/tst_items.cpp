@@ -1,5 +1,6 @@
 // The items list and the item form: stock figures, chips and search over the loaded items, the
-// cards against the fake shop, creating and editing an item, and a delete the shop refuses.
+// cards against the fake shop (their actions, a card opening its item), creating and editing an
+// item, and a delete the shop refuses.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include "core/spawn.h"
 #include "customers/customers_fixture.h"
 #include "screens/inventory/inventory_logic.h"
+#include "screens/inventory/item_detail_screen.h"
 #include "screens/inventory/item_form_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/dashboard/refused_changes_screen.h"
@@ -16,10 +18,10 @@
 #include "screens/screen_factory.h"
 #include "services/rental_list.h"
 #include "support/test_env.h"
+#include "ui/record_list.h"
 #include "widgets/refused_changes_notice.h"
 
 using namespace customers_test;
-using inventory_logic::ItemRow;
 
 namespace {
 
@@ -42,9 +44,13 @@ Json rentalsWithLines() {
   ])");
 }
 
-QStringList namesOf(const std::vector<ItemRow>& rows, const std::vector<int>& shown) {
+// The names of the items the page shows under the chip with the search, in the server's order.
+QStringList namesOf(const RecordSet& items, const QString& chip, const QString& search) {
+  const std::string needle = record_set::lowerForSearch(search);
   QStringList out;
-  for (int i : shown) out << rows[size_t(i)].name;
+  for (size_t r = 0; r < items.size(); ++r) {
+    if (inventory_logic::chipKeeps(items, r, chip) && items.matches(r, needle)) out << inventory_logic::itemRow(items, r).name;
+  }
   return out;
 }
 
@@ -79,6 +85,8 @@ class ItemsTest : public QObject {
   Q_OBJECT
 
   SyncFixture f;
+
+  static ui::RecordListView* cardsOf(ItemsScreen* screen) { return child<ui::RecordListView>(screen, "itemsList"); }
 
   ItemsScreen* openList(test_support::AppFixture& app, const QString& filter = QStringLiteral("all")) {
     auto* screen = new ItemsScreen(filter);
@@ -121,11 +129,11 @@ private Q_SLOTS:
   // ---- Figures, chips and search ---------------------------------------------------------------
 
   void statsKeepNegativesAndCountWholeValuedQuantities() {
-    const auto rows = inventory_logic::makeItemRows(catalogue());
+    const Records items = inventory_logic::itemRecords(catalogue());
     // 5.0 counts as 5; 2.5 is no whole number and counts 0; a negative quantity lowers the sum.
-    QCOMPARE(rows[1].quantity, 5LL);
-    QCOMPARE(rows[4].quantity, 0LL);
-    const auto stats = inventory_logic::itemStats(rows, rental_decode::fromJsonList(rentalsWithLines()));
+    QCOMPARE(inventory_logic::itemRow(*items, 1).quantity, 5LL);
+    QCOMPARE(inventory_logic::itemRow(*items, 4).quantity, 0LL);
+    const auto stats = inventory_logic::itemStats(*items, rental_decode::fromJsonList(rentalsWithLines()));
     QCOMPARE(stats.totalStock, -2LL);
     // Only rentals whose status is exactly "open" count; "1.0" counts as 1.
     QCOMPARE(stats.onRent, 3LL);
@@ -138,19 +146,19 @@ private Q_SLOTS:
   }
 
   void chipsCountAnItemUnderEachChipItMatches() {
-    const auto rows = inventory_logic::makeItemRows(catalogue());
+    const Records items = inventory_logic::itemRecords(catalogue());
     // The available item with nothing in stock counts under Available and Out of Stock.
-    QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("available")), 2);
-    QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("rented")), 1);  // "Rented" with a capital
-    QCOMPARE(inventory_logic::countBy(rows, QStringLiteral("out")), 3);
-    const inventory_logic::ItemCounts counts = inventory_logic::itemCounts(rows);
+    QCOMPARE(inventory_logic::countBy(*items, QStringLiteral("available")), 2);
+    QCOMPARE(inventory_logic::countBy(*items, QStringLiteral("rented")), 1);  // "Rented" with a capital
+    QCOMPARE(inventory_logic::countBy(*items, QStringLiteral("out")), 3);
+    const inventory_logic::ItemCounts counts = inventory_logic::itemCounts(*items);
     QCOMPARE(counts.all, 5);
     QCOMPARE(counts.available, 2);
     QCOMPARE(counts.rented, 1);
     QCOMPARE(counts.out, 3);
     // An item without a status shows as available but counts under neither status chip.
-    QCOMPARE(rows[3].status, QString());
-    QCOMPARE(rows[3].shownStatus, QStringLiteral("available"));
+    QCOMPARE(inventory_logic::itemRow(*items, 3).status, QString());
+    QCOMPARE(inventory_logic::itemRow(*items, 3).shownStatus, QStringLiteral("available"));
   }
 
   void filterAndSearch_data() {
@@ -171,8 +179,7 @@ private Q_SLOTS:
     QFETCH(QString, chip);
     QFETCH(QString, search);
     QFETCH(QStringList, names);
-    const auto rows = inventory_logic::makeItemRows(catalogue());
-    QCOMPARE(namesOf(rows, inventory_logic::filterItems(rows, chip, search)), names);
+    QCOMPARE(namesOf(*inventory_logic::itemRecords(catalogue()), chip, search), names);
   }
 
   // ---- The list against the shop ---------------------------------------------------------------
@@ -200,7 +207,17 @@ private Q_SLOTS:
     QVERIFY2(rows[2].startsWith(QStringLiteral("Old Mixer, OUT")), qPrintable(rows[2]));
     QVERIFY2(rows[3].contains(QStringLiteral("Qty: -12")), qPrintable(rows[3]));
     selectRow(list, 0);
-    QVERIFY(isShown(child(list->viewport(), "cardEdit")) && isShown(child(list->viewport(), "cardDelete")));
+    // The card's actions, read with the item they act on, lie on the card.
+    ui::RecordListView* cards = cardsOf(screen);
+    const QList<ui::RowAction> actions = cards->actionsOf(0);
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0].name, QStringLiteral("Edit Drill"));
+    QCOMPARE(actions[1].name, QStringLiteral("Delete Drill"));
+    for (const int id : {ItemsScreen::kEditAction, ItemsScreen::kDeleteAction}) {
+      const QRect action = cards->actionRect(0, id);
+      QVERIFY(!action.isEmpty() && cards->visualRect(list->model()->index(0, 0)).contains(action));
+      QVERIFY(cards->viewport()->rect().contains(action));
+    }
     test_support::saveScreenshot(&app.root(), QStringLiteral("items_list"));
 
     QTest::mouseClick(child<QPushButton>(screen, "chip_out"), Qt::LeftButton);
@@ -244,6 +261,55 @@ private Q_SLOTS:
     QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("4"));
     QCOMPARE(labelText(screen, "statTotalStock"), QStringLiteral("9"));
     QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
+  }
+
+  // A click on a card beside its actions, or Enter on the current card, opens the card's item.
+  void aCardOpensItsItem_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("a click") << false;
+    QTest::newRow("Enter") << true;
+  }
+  void aCardOpensItsItem() {
+    QFETCH(bool, byKey);
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "items", parse(R"({"name":"Drill","daily_rate":800,"quantity":2})"));
+    const long long tent = f.shop.insert(account.tenantId, "items", parse(R"({"name":"Tent","daily_rate":900,"quantity":1})"));
+    test_support::AppFixture app;
+    ItemsScreen* screen = openList(app);
+    ui::RecordListView* cards = cardsOf(screen);
+    QCOMPARE(cards->model()->rowCount(), 2);
+    const QModelIndex second = cards->model()->index(1, 0);
+    if (byKey) {
+      cards->setFocus(Qt::TabFocusReason);
+      cards->setCurrentIndex(second);
+      QTest::keyClick(cards, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+    }
+    QTRY_VERIFY(qobject_cast<ItemDetailScreen*>(app.top()->content()));
+    QCOMPARE(qobject_cast<ItemDetailScreen*>(app.top()->content())->itemId(), tent);
+  }
+
+  // Tab from the current card reaches its Edit, Space opens the item in the form, and Esc gives
+  // the keyboard back to that Edit.
+  void theKeyboardEditsACardAndComesBackToItsEdit() {
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "items", parse(R"({"name":"Drill","daily_rate":800,"quantity":2})"));
+    test_support::AppFixture app;
+    ItemsScreen* screen = openList(app);
+    ui::RecordListView* cards = cardsOf(screen);
+    cards->setFocus(Qt::TabFocusReason);
+    cards->setCurrentIndex(cards->model()->index(0, 0));
+    QTest::keyClick(cards, Qt::Key_Tab);
+    QCOMPARE(cards->focusedAction(), std::optional<int>(ItemsScreen::kEditAction));
+    QTest::keyClick(cards, Qt::Key_Space);
+    QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("ItemFormScreen"));
+    QCOMPARE(labelText(app.top()->content(), "itemFormTitle"), QStringLiteral("Edit Item"));
+    QCOMPARE(FormParts(app.top()->content()).name->text(), QStringLiteral("Drill"));
+    QTest::keyClick(app.top()->content(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cards));
+    QCOMPARE(cards->focusedAction(), std::optional<int>(ItemsScreen::kEditAction));
+    QVERIFY(cards->keyboardOnAction(0, ItemsScreen::kEditAction));
   }
 
   // ---- The form ----------------------------------------------------------------------------------
@@ -505,10 +571,14 @@ private Q_SLOTS:
     f.shop.createRental(account.tenantId, openRentalBody(id));
     test_support::AppFixture app;
     ItemsScreen* screen = openList(app);
-    QListView* list = screen->listView();
+    ui::RecordListView* list = cardsOf(screen);
     selectRow(list, 0);
-    QTest::mouseClick(child<QAbstractButton>(list->viewport(), "cardDelete"), Qt::LeftButton);
+    const QRect del = list->actionRect(0, ItemsScreen::kDeleteAction);
+    QTRY_VERIFY(list->viewport()->rect().contains(del));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, del.center());
     QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("deleteConfirmSheet"));
+    // A click on a card's action does not open the card's item as well.
+    QVERIFY(!app.root().findChild<ItemDetailScreen*>());
     QCOMPARE(labelText(app.top()->content(), "deleteConfirmTitle"), QStringLiteral("Delete Item?"));
     QCOMPARE(labelText(app.top()->content(), "deleteConfirmMessage"), QStringLiteral("Are you sure you want to delete \"Drill\"?"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);

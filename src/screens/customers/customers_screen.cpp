@@ -436,7 +436,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
         return CardGeometry::buttons(item, payment).value(index);
       });
   // A click on a card or Enter opens the customer's ledger.
-  list->setClickAction(kViewAction);
+  connect(list, &ui::RecordListView::rowClicked, this, [list](int row) { list->trigger(row, kViewAction); });
   list->setDefaultAction(kViewAction);
   onRowAction([this](const Records& records, size_t record, int action) {
     const Json customer = records->json(record);

@@ -22,43 +22,59 @@ long long readQuantity(const Json& value) {
 
 long long readQuantity(const Json& object, const char* key) { return readQuantity(json_read::member(object, key)); }
 
-ItemRow makeItemRow(const Json& item, int source) {
-  ItemRow r;
-  r.source = source;
-  r.name = json_read::textOf(item, "name", QStringLiteral("-"));
-  r.description = json_read::textOf(item, "description");
-  const Json& status = json_read::member(item, "status");
-  r.status = status.is_null() ? QString() : json_read::textForm(status).toLower();
-  r.shownStatus = status.is_null() ? QStringLiteral("available") : json_read::textForm(status);
-  r.dailyRate = json_read::readAmount(item, "daily_rate");
-  r.purchasePrice = json_read::readAmount(item, "purchase_price");
-  r.quantity = readQuantity(item, "quantity");
-  r.nameLower = json_read::textOf(item, "name").toLower();
-  r.descriptionLower = r.description.toLower();
-  QStringList parts{r.name};
-  parts << (r.out() ? QStringLiteral("OUT") : r.shownStatus.toUpper());
-  if (!r.description.isEmpty()) parts << r.description;
-  parts << QStringLiteral("Rent: ") + rupees(r.dailyRate);
-  parts << QStringLiteral("Cost: ") + rupees(r.purchasePrice);
-  parts << QStringLiteral("Qty: %1").arg(r.quantity);
-  r.accessibleText = parts.join(QStringLiteral(", "));
-  return r;
+const RecordFields& itemFields() {
+  static const RecordFields fields = {{"id"},
+                                      RecordField::searched("name"),
+                                      RecordField::searched("description"),
+                                      {"status"},
+                                      {"daily_rate"},
+                                      {"purchase_price"},
+                                      {"quantity"}};
+  return fields;
 }
 
-std::vector<ItemRow> makeItemRows(const Json& items) {
-  std::vector<ItemRow> rows;
-  if (!items.is_array()) return rows;
-  rows.reserve(items.size());
-  int i = 0;
-  for (const Json& item : items) rows.push_back(makeItemRow(item, i++));
-  return rows;
+Records itemRecords(const Json& items) { return RecordSet::fromJson(items, itemFields()); }
+
+QString itemStatus(const RecordSet& items, size_t r) { return items.text(r, ItemStatus).toLower(); }
+
+long long itemQuantity(const RecordSet& items, size_t r) {
+  if (items.isNull(r, ItemQuantity)) return 0;
+  if (const auto whole = items.whole(r, ItemQuantity)) return *whole;
+  // A whole-valued number written with a fraction (5.0, "5.0") is that whole number; anything
+  // that does not read as a number reads 0.
+  const double v = items.amount(r, ItemQuantity);
+  if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 9.0e15) return static_cast<long long>(v);
+  return 0;
 }
 
-ItemStats itemStats(const std::vector<ItemRow>& rows, const RentalRecords& rentals) {
+ItemRow itemRow(const RecordSet& items, size_t r) {
+  ItemRow row;
+  row.name = items.text(r, ItemName, QStringLiteral("-"));
+  row.description = items.text(r, ItemDescription);
+  row.shownStatus = items.text(r, ItemStatus, QStringLiteral("available"));
+  row.status = items.isNull(r, ItemStatus) ? QString() : row.shownStatus.toLower();
+  row.dailyRate = items.amount(r, ItemDailyRate);
+  row.purchasePrice = items.amount(r, ItemPurchasePrice);
+  row.quantity = itemQuantity(items, r);
+  return row;
+}
+
+QString itemRowSaid(const ItemRow& row) {
+  QStringList parts{row.name};
+  parts << (row.out() ? QStringLiteral("OUT") : row.shownStatus.toUpper());
+  if (!row.description.isEmpty()) parts << row.description;
+  parts << QStringLiteral("Rent: ") + rupees(row.dailyRate);
+  parts << QStringLiteral("Cost: ") + rupees(row.purchasePrice);
+  parts << QStringLiteral("Qty: %1").arg(row.quantity);
+  return parts.join(QStringLiteral(", "));
+}
+
+ItemStats itemStats(const RecordSet& items, const RentalRecords& rentals) {
   ItemStats s;
-  for (const ItemRow& r : rows) {
-    s.totalStock += r.quantity;
-    s.stockValue += r.purchasePrice * double(r.quantity);
+  for (size_t r = 0; r < items.size(); ++r) {
+    const long long quantity = itemQuantity(items, r);
+    s.totalStock += quantity;
+    s.stockValue += items.amount(r, ItemPurchasePrice) * double(quantity);
   }
   for (const RentalRecord& rental : rentals) {
     if (rental.stringIs(RentalRecord::Field::Status, "open")) s.onRent += rental.itemCount();
@@ -66,38 +82,28 @@ ItemStats itemStats(const std::vector<ItemRow>& rows, const RentalRecords& renta
   return s;
 }
 
-ItemCounts itemCounts(const std::vector<ItemRow>& rows) {
+ItemCounts itemCounts(const RecordSet& items) {
   ItemCounts c;
-  c.all = int(rows.size());
-  for (const ItemRow& r : rows) {
-    if (r.status == QLatin1String("available")) ++c.available;
-    if (r.status == QLatin1String("rented")) ++c.rented;
-    if (r.quantity < 1) ++c.out;
+  c.all = int(items.size());
+  for (size_t r = 0; r < items.size(); ++r) {
+    const QString status = itemStatus(items, r);
+    if (status == QLatin1String("available")) ++c.available;
+    if (status == QLatin1String("rented")) ++c.rented;
+    if (itemQuantity(items, r) < 1) ++c.out;
   }
   return c;
 }
 
-int countBy(const std::vector<ItemRow>& rows, const QString& key) {
-  int n = 0;
-  for (const ItemRow& r : rows) {
-    if (key == QLatin1String("out") ? r.quantity < 1 : r.status == key) ++n;
-  }
-  return n;
+bool chipKeeps(const RecordSet& items, size_t r, const QString& key) {
+  if (key == QLatin1String("all")) return true;
+  if (key == QLatin1String("out")) return itemQuantity(items, r) < 1;
+  return itemStatus(items, r) == key;
 }
 
-std::vector<int> filterItems(const std::vector<ItemRow>& rows, const QString& key, const QString& search) {
-  const QString q = search.toLower();
-  std::vector<int> out;
-  out.reserve(rows.size());
-  for (int i = 0; i < int(rows.size()); ++i) {
-    const ItemRow& r = rows[size_t(i)];
-    if (key == QLatin1String("available") && r.status != QLatin1String("available")) continue;
-    if (key == QLatin1String("rented") && r.status != QLatin1String("rented")) continue;
-    if (key == QLatin1String("out") && r.quantity > 0) continue;
-    if (!q.isEmpty() && !r.nameLower.contains(q) && !r.descriptionLower.contains(q)) continue;
-    out.push_back(i);
-  }
-  return out;
+int countBy(const RecordSet& items, const QString& key) {
+  int n = 0;
+  for (size_t r = 0; r < items.size(); ++r) n += chipKeeps(items, r, key) ? 1 : 0;
+  return n;
 }
 
 QColor statusColor(const QString& status) {

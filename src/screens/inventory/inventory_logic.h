@@ -19,9 +19,17 @@ namespace inventory_logic {
 long long readQuantity(const Json& value);
 long long readQuantity(const Json& object, const char* key);
 
-// What a card of the items list shows of one item, worked out once per load.
+// --- The items list, as its page reads it ------------------------------------------------------
+
+// What the items page reads of each item, in the order of itemFields(); the search looks in the
+// name and the description.
+enum ItemField { ItemId, ItemName, ItemDescription, ItemStatus, ItemDailyRate, ItemPurchasePrice, ItemQuantity };
+const RecordFields& itemFields();
+// The items of a JSON list as the page holds them (a test, a stored copy).
+Records itemRecords(const Json& items);
+
+// What a card of the items list shows of one item, made when the card is drawn.
 struct ItemRow {
-  int source = 0;          // position in the loaded list
   QString name;            // "-" when missing
   QString description;     // empty when missing
   QString status;          // lower-cased; empty when missing (chips and filters)
@@ -29,14 +37,15 @@ struct ItemRow {
   double dailyRate = 0;
   double purchasePrice = 0;
   long long quantity = 0;
-  QString nameLower;
-  QString descriptionLower;
-  QString accessibleText;  // what assistive technology reads for the card
   bool out() const { return quantity < 1; }
 };
-
-ItemRow makeItemRow(const Json& item, int source);
-std::vector<ItemRow> makeItemRows(const Json& items);
+ItemRow itemRow(const RecordSet& items, size_t record);
+// What assistive technology reads for the card: the name, the pill, the description when there is
+// one, the rent, the cost and the quantity, joined by ", ".
+QString itemRowSaid(const ItemRow& row);
+// The item's status lower-cased (empty when missing), and its quantity by readQuantity's rule.
+QString itemStatus(const RecordSet& items, size_t record);
+long long itemQuantity(const RecordSet& items, size_t record);
 
 struct ItemStats {
   long long totalStock = 0;   // the sum of every item's quantity
@@ -46,7 +55,7 @@ struct ItemStats {
 // Over every item, and over the rentals of the shared list: "On Rent" adds up the items of the
 // rentals whose status is exactly "open" (RentalRecord::itemCount: a line's quantity counts when
 // it is a whole number, 2, "2" or 2.0).
-ItemStats itemStats(const std::vector<ItemRow>& rows, const RentalRecords& rentals);
+ItemStats itemStats(const RecordSet& items, const RentalRecords& rentals);
 
 // The numbers on the chips, counted once per load.
 struct ItemCounts {
@@ -55,14 +64,13 @@ struct ItemCounts {
   int rented = 0;
   int out = 0;
 };
-ItemCounts itemCounts(const std::vector<ItemRow>& rows);
+ItemCounts itemCounts(const RecordSet& items);
 
-// The number on a chip: "out" counts the items below 1 in stock; any other key the items whose
-// lower-cased status is the key.
-int countBy(const std::vector<ItemRow>& rows, const QString& key);
-// The positions of the items the chip (`all`, `available`, `rented`, `out`) and the search text
-// keep, in the server's order. The search matches the name or the description, ignoring case.
-std::vector<int> filterItems(const std::vector<ItemRow>& rows, const QString& key, const QString& search);
+// Whether the chip `key` keeps the item: "all" every item, "out" the items below 1 in stock, any
+// other key the items whose lower-cased status is the key.
+bool chipKeeps(const RecordSet& items, size_t record, const QString& key);
+// The number on a chip: the items it keeps.
+int countBy(const RecordSet& items, const QString& key);
 
 // The colour of an item status (lower-cased first).
 QColor statusColor(const QString& status);

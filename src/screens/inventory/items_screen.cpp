@@ -1,31 +1,23 @@
 #include "screens/inventory/items_screen.h"
 
-#include <QAbstractListModel>
-#include <QCache>
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include "ui/app_keys.h"
 #include "core/app_error.h"
-#include "core/formats.h"
-#include "core/heap_trim.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
-#include "repositories/items_repository.h"
 #include "screens/inventory/item_detail_screen.h"
 #include "screens/inventory/item_form_screen.h"
 #include "services/api_service.h"
@@ -33,54 +25,20 @@
 #include "services/rental_list.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
-#include "ui/colours.h"
-#include "ui/field_icons.h"
-#include "ui/floating_room.h"
-#include "ui/list_view.h"
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
+#include "ui/colours.h"
+#include "ui/field_icons.h"
 #include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
-#include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
-#include "widgets/item_view_actions.h"
 #include "widgets/pin_helper.h"
 #include "widgets/top_notification.h"
 
 using inventory_logic::ItemRow;
 
 namespace items_ui {
-
-class ItemListModel : public QAbstractListModel {
-public:
-  using QAbstractListModel::QAbstractListModel;
-
-  void setRows(const std::vector<ItemRow>* rows, std::vector<int> shown) {
-    beginResetModel();
-    rows_ = rows;
-    shown_ = std::move(shown);
-    endResetModel();
-  }
-  const ItemRow* rowAt(int row) const {
-    if (!rows_ || row < 0 || row >= int(shown_.size())) return nullptr;
-    return &(*rows_)[size_t(shown_[size_t(row)])];
-  }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    const ItemRow* r = index.isValid() ? rowAt(index.row()) : nullptr;
-    if (!r) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return r->accessibleText;
-    return {};
-  }
-
-private:
-  const std::vector<ItemRow>* rows_ = nullptr;
-  std::vector<int> shown_;
-};
-
 namespace {
 
 struct ItemCardGeometry {
@@ -98,16 +56,27 @@ struct ItemCardGeometry {
     return QRect(c.right() - kPad - kButton + 1, c.bottom() - kPad - kButton + 1, kButton, kButton);
   }
   static QRect editButton(const QRect& cell) { return deleteButton(cell).translated(-(kButton + 8), 0); }
+  // The cell of each card in a list whose rows are laid out `wrapWidth` wide: as many cards of at
+  // least kMinWidth as fit side by side, sharing the row.
+  static QSize cell(int wrapWidth) {
+    const int width = wrapWidth - 2;
+    const int columns = qMax(1, width / kMinWidth);
+    return {qMax(280, width / columns - 4), kHeight};
+  }
 };
+
+const QColor kEditColour = QColor::fromRgba(0xFF1E88E5);
+const QColor kDeleteColour = QColor::fromRgba(0xFFE53935);
 
 QColor withAlpha(QColor c, qreal a) {
   c.setAlphaF(a);
   return c;
 }
 
-void paintTinted(QPainter& p, const QRect& r, const QString& icon, const QColor& colour) {
+// A card's button: a rounded square of its colour at `alpha` and its glyph.
+void paintTinted(QPainter& p, const QRect& r, const QString& icon, const QColor& colour, qreal alpha = 0.12) {
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(colour, 0.12));
+  p.setBrush(withAlpha(colour, alpha));
   p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   p.drawPixmap(r.x() + (r.width() - 17) / 2, r.y() + (r.height() - 17) / 2, ui::iconPixmap(icon, colour, 17));
 }
@@ -129,278 +98,279 @@ int paintPill(QPainter& p, int x, int y, const QString& icon, const QString& tex
   return w;
 }
 
-}  // namespace
+// Paints an item's card in its cell (`cellRect`, the card and the room around it). `hot`: the
+// mouse or the keyboard is on it; `ring`: the keyboard is on the card itself.
+void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font, bool hot, bool ring) {
+  const ItemRow* r = &row;
+  QStyleOptionViewItem option;
+  option.rect = cellRect;
+  option.font = font;
+  using G = ItemCardGeometry;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect c = G::card(option.rect);
+  p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
+  p->setBrush(Qt::white);
+  p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  if (ring) ui::paintFocusRing(*p, QRectF(c), 14);
 
+  const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
+  const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);
+  p->setPen(Qt::NoPen);
+  p->setBrush(withAlpha(statusColour, 0.12));
+  p->drawRoundedRect(QRectF(tile), 12, 12);
+  p->drawPixmap(tile.x() + 12, tile.y() + 12, ui::iconPixmap(QStringLiteral("inventory"), statusColour, 24));
+
+  const int left = tile.right() + 13;
+  const int right = c.right() - G::kPad;
+  QFont small = option.font;
+  small.setPixelSize(11);
+  small.setBold(true);
+  // The status pill, or "OUT" when nothing is in stock.
+  const QString pillText = r->out() ? QStringLiteral("OUT") : r->shownStatus.toUpper();
+  const QColor pillColour = r->out() ? QColor::fromRgba(0xFFD32F2F) : statusColour;
+  const int pillWidth = QFontMetrics(small).horizontalAdvance(pillText) + 20;
+  const int pillX = right - pillWidth;
+  paintPill(*p, pillX, c.top() + G::kPad - 1, QString(), pillText, pillColour, small, 0.15);
+
+  int y = c.top() + G::kPad;
+  QFont nameFont = option.font;
+  nameFont.setPixelSize(15);
+  nameFont.setBold(true);
+  p->setFont(nameFont);
+  p->setPen(QColor(0x11, 0x18, 0x27));
+  const QFontMetrics nfm(nameFont);
+  p->drawText(QRect(left, y, pillX - left - 8, 22), Qt::AlignLeft | Qt::AlignVCenter,
+              nfm.elidedText(r->name, Qt::ElideRight, pillX - left - 8));
+  y += 22;
+  if (!r->description.isEmpty()) {
+    QFont d = option.font;
+    d.setPixelSize(12);
+    p->setFont(d);
+    p->setPen(QColor(0x6B, 0x72, 0x80));
+    const QString line = QString(r->description).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    p->drawText(QRect(left, y, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(d).elidedText(line, Qt::ElideRight, right - left));
+  }
+  y += 20 + 8;
+  QFont pillFont = option.font;
+  pillFont.setPixelSize(12);
+  pillFont.setWeight(QFont::DemiBold);
+  const int w = paintPill(*p, left, y, QStringLiteral("payments"),
+                          QStringLiteral("Rent: ") + inventory_logic::rupees(r->dailyRate),
+                          QColor::fromRgba(0xFF3B82F6), pillFont, 0.10);
+  paintPill(*p, left + w + 8, y, QStringLiteral("shopping_cart"),
+            QStringLiteral("Cost: ") + inventory_logic::rupees(r->purchasePrice), QColor::fromRgba(0xFF6366F1),
+            pillFont, 0.10);
+
+  // Divider and the lower row.
+  const int dividerY = c.top() + G::kPad + G::kUpper + 12;
+  p->setPen(QPen(QColor(0xF3, 0xF4, 0xF6), 1));
+  p->drawLine(c.left() + G::kPad, dividerY, c.right() - G::kPad, dividerY);
+  const QRect del = G::deleteButton(option.rect);
+  const QRect edit = G::editButton(option.rect);
+  p->drawPixmap(c.left() + G::kPad, del.y() + 8, ui::iconPixmap(QStringLiteral("inventory"), QColor(0x9C, 0xA3, 0xAF), 17));
+  QFont qty = option.font;
+  qty.setPixelSize(13);
+  p->setFont(qty);
+  p->setPen(QColor(0x6B, 0x72, 0x80));
+  const QString qtyLabel = QStringLiteral("Qty: ");
+  const int qx = c.left() + G::kPad + 24;
+  p->drawText(QRect(qx, del.y(), 60, G::kButton), Qt::AlignLeft | Qt::AlignVCenter, qtyLabel);
+  qty.setBold(true);
+  p->setFont(qty);
+  p->setPen(r->out() ? QColor::fromRgba(0xFFF44336) : QColor(0x11, 0x18, 0x27));
+  p->drawText(QRect(qx + QFontMetrics(option.font).horizontalAdvance(qtyLabel) + 4, del.y(), 120, G::kButton),
+              Qt::AlignLeft | Qt::AlignVCenter, QString::number(r->quantity));
+  paintTinted(*p, edit, QStringLiteral("edit"), kEditColour);
+  paintTinted(*p, del, QStringLiteral("delete_outline"), kDeleteColour);
+  p->restore();
+}
+
+// Paints the cards on screen from the items' fields, in cells that share the list's width. A card
+// at rest is copied from its picture (the page's card pictures): drawing it again, as every
+// keystroke in the search does, is then a copy of its pixels. The card under the mouse and the
+// current card show their buttons raised, a second tint over the card's own (stronger still on the
+// button the mouse or the keyboard is on).
 class ItemCardDelegate : public QStyledItemDelegate {
 public:
-  explicit ItemCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-  QSize cell{items_ui::ItemCardGeometry::kMinWidth, items_ui::ItemCardGeometry::kHeight};
+  explicit ItemCardDelegate(ui::CardPictures& pictures) : pictures_(pictures) {}
 
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell_; }
 
-  // The cards drawn so far show items that are no longer loaded.
-  void forgetCards() { cards_.clear(); }
+  // Sizes the cells for `list`'s width; the list lays its cards out again when they change.
+  void fitTo(const ui::ListView* list) {
+    const QSize cell = ItemCardGeometry::cell(list->wrapWidth());
+    if (cell == cell_) return;
+    cell_ = cell;
+    Q_EMIT sizeHintChanged(QModelIndex());
+  }
 
-  // A card is drawn once into a picture, kept for the cards drawn last (a few screens' worth):
-  // drawing it again, as every keystroke in the search does, is then a copy of its pixels.
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const auto* model = static_cast<const ItemListModel*>(index.model());
-    const ItemRow* r = model->rowAt(index.row());
-    if (!r) return;
-    const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
-    const bool ring = ui::keyboardOn(option);
-    const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
-    const CardKey key{r->source, option.rect.size(), hot, ring, option.font.key(), dpr};
-    if (const QPixmap* kept = cards_.object(key)) {
-      p->drawPixmap(option.rect.topLeft(), *kept);
-      return;
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model || index.row() >= model->rowCount()) return;
+    const int row = index.row();
+    const size_t record = model->recordAt(row);
+    const bool ring = view->keyboardOnRow(row);
+    const bool hot = (option.state & QStyle::State_MouseOver) || ring;
+    const QSize size = option.rect.size();
+    const qreal dpr = view->devicePixelRatioF();
+    const auto draw = [&](QPainter& cp) {
+      paintCard(&cp, QRect(QPoint(0, 0), size), inventory_logic::itemRow(*model->records(), record), option.font, hot, ring);
+    };
+    if (!hot) {
+      p->drawPixmap(option.rect.topLeft(), pictures_.picture(record, size, dpr, Qt::transparent, draw));
+    } else {
+      QPixmap picture(size * dpr);
+      picture.setDevicePixelRatio(dpr);
+      picture.fill(Qt::transparent);
+      {
+        QPainter cp(&picture);
+        draw(cp);
+      }
+      p->drawPixmap(option.rect.topLeft(), picture);
     }
-    auto* picture = new QPixmap(option.rect.size() * dpr);
-    picture->setDevicePixelRatio(dpr);
-    picture->fill(Qt::transparent);
-    {
-      QPainter cp(picture);
-      paintCard(&cp, QRect(QPoint(0, 0), option.rect.size()), *r, option.font, hot, ring);
-    }
-    p->drawPixmap(option.rect.topLeft(), *picture);
-    cards_.insert(key, picture, int(qMin<qint64>(qint64(picture->width()) * picture->height() * 4 / 1024, INT_MAX)));
-  }
 
-private:
-  struct CardKey {
-    int source;
-    QSize size;
-    bool hot;
-    bool ring;  // the keyboard is on the card
-    QString font;
-    qreal dpr;
-    bool operator==(const CardKey& o) const {
-      return source == o.source && size == o.size && hot == o.hot && ring == o.ring && font == o.font && dpr == o.dpr;
-    }
-  };
-  friend size_t qHash(const CardKey& k, size_t seed) {
-    return qHashMulti(seed, k.source, k.size.width(), k.size.height(), k.hot, k.ring);
-  }
-
-  static void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font, bool hot,
-                        bool ring) {
-    const ItemRow* r = &row;
-    QStyleOptionViewItem option;
-    option.rect = cellRect;
-    option.font = font;
-    using G = ItemCardGeometry;
+    const std::optional<std::pair<int, int>> hovered = view->hoveredAction();
+    const auto lit = [&](int id) {
+      return view->keyboardOnAction(row, id) || (hovered && hovered->first == row && hovered->second == id);
+    };
+    const bool raised = (option.state & QStyle::State_MouseOver) || view->currentIndex().row() == row ||
+                        lit(ItemsScreen::kEditAction) || lit(ItemsScreen::kDeleteAction);
+    if (!raised) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect c = G::card(option.rect);
-    p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
-    p->setBrush(Qt::white);
-    p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    if (ring) ui::paintFocusRing(*p, QRectF(c), 14);
-
-    const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
-    const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);
-    p->setPen(Qt::NoPen);
-    p->setBrush(withAlpha(statusColour, 0.12));
-    p->drawRoundedRect(QRectF(tile), 12, 12);
-    p->drawPixmap(tile.x() + 12, tile.y() + 12, ui::iconPixmap(QStringLiteral("inventory"), statusColour, 24));
-
-    const int left = tile.right() + 13;
-    const int right = c.right() - G::kPad;
-    QFont small = option.font;
-    small.setPixelSize(11);
-    small.setBold(true);
-    // The status pill, or "OUT" when nothing is in stock.
-    const QString pillText = r->out() ? QStringLiteral("OUT") : r->shownStatus.toUpper();
-    const QColor pillColour = r->out() ? QColor::fromRgba(0xFFD32F2F) : statusColour;
-    const int pillWidth = QFontMetrics(small).horizontalAdvance(pillText) + 20;
-    const int pillX = right - pillWidth;
-    paintPill(*p, pillX, c.top() + G::kPad - 1, QString(), pillText, pillColour, small, 0.15);
-
-    int y = c.top() + G::kPad;
-    QFont nameFont = option.font;
-    nameFont.setPixelSize(15);
-    nameFont.setBold(true);
-    p->setFont(nameFont);
-    p->setPen(QColor(0x11, 0x18, 0x27));
-    const QFontMetrics nfm(nameFont);
-    p->drawText(QRect(left, y, pillX - left - 8, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                nfm.elidedText(r->name, Qt::ElideRight, pillX - left - 8));
-    y += 22;
-    if (!r->description.isEmpty()) {
-      QFont d = option.font;
-      d.setPixelSize(12);
-      p->setFont(d);
-      p->setPen(QColor(0x6B, 0x72, 0x80));
-      const QString line = QString(r->description).replace(QLatin1Char('\n'), QLatin1Char(' '));
-      p->drawText(QRect(left, y, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(d).elidedText(line, Qt::ElideRight, right - left));
-    }
-    y += 20 + 8;
-    QFont pillFont = option.font;
-    pillFont.setPixelSize(12);
-    pillFont.setWeight(QFont::DemiBold);
-    const int w = paintPill(*p, left, y, QStringLiteral("payments"),
-                            QStringLiteral("Rent: ") + inventory_logic::rupees(r->dailyRate),
-                            QColor::fromRgba(0xFF3B82F6), pillFont, 0.10);
-    paintPill(*p, left + w + 8, y, QStringLiteral("shopping_cart"),
-              QStringLiteral("Cost: ") + inventory_logic::rupees(r->purchasePrice), QColor::fromRgba(0xFF6366F1),
-              pillFont, 0.10);
-
-    // Divider and the lower row.
-    const int dividerY = c.top() + G::kPad + G::kUpper + 12;
-    p->setPen(QPen(QColor(0xF3, 0xF4, 0xF6), 1));
-    p->drawLine(c.left() + G::kPad, dividerY, c.right() - G::kPad, dividerY);
-    const QRect del = G::deleteButton(option.rect);
-    const QRect edit = G::editButton(option.rect);
-    p->drawPixmap(c.left() + G::kPad, del.y() + 8, ui::iconPixmap(QStringLiteral("inventory"), QColor(0x9C, 0xA3, 0xAF), 17));
-    QFont qty = option.font;
-    qty.setPixelSize(13);
-    p->setFont(qty);
-    p->setPen(QColor(0x6B, 0x72, 0x80));
-    const QString qtyLabel = QStringLiteral("Qty: ");
-    const int qx = c.left() + G::kPad + 24;
-    p->drawText(QRect(qx, del.y(), 60, G::kButton), Qt::AlignLeft | Qt::AlignVCenter, qtyLabel);
-    qty.setBold(true);
-    p->setFont(qty);
-    p->setPen(r->out() ? QColor::fromRgba(0xFFF44336) : QColor(0x11, 0x18, 0x27));
-    p->drawText(QRect(qx + QFontMetrics(option.font).horizontalAdvance(qtyLabel) + 4, del.y(), 120, G::kButton),
-                Qt::AlignLeft | Qt::AlignVCenter, QString::number(r->quantity));
-    paintTinted(*p, edit, QStringLiteral("edit"), QColor::fromRgba(0xFF1E88E5));
-    paintTinted(*p, del, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFE53935));
+    paintTinted(*p, ItemCardGeometry::editButton(option.rect), QStringLiteral("edit"), kEditColour,
+                lit(ItemsScreen::kEditAction) ? 0.18 : 0.12);
+    paintTinted(*p, ItemCardGeometry::deleteButton(option.rect), QStringLiteral("delete_outline"), kDeleteColour,
+                lit(ItemsScreen::kDeleteAction) ? 0.18 : 0.12);
     p->restore();
   }
 
-  mutable QCache<CardKey, QPixmap> cards_{16 * 1024};  // in KB of pixels
+private:
+  ui::CardPictures& pictures_;
+  QSize cell_{ItemCardGeometry::kMinWidth, ItemCardGeometry::kHeight};
 };
 
+}  // namespace
 }  // namespace items_ui
 
 namespace {
 
-const char* const kItemsLoad = "[LIST] items load";
+const QString kItemsLoad = QStringLiteral("[LIST] items load");
+
+// The filter of a chip (none for "all").
+ui::RecordListModel::Keep chipFilter(const QString& key) {
+  if (key == QLatin1String("all")) return {};
+  return [key](const RecordSet& items, size_t record) { return inventory_logic::chipKeeps(items, record, key); };
+}
+
+// Every element of the item list is an item: a list that holds anything else fails the load.
+void checkItems(const RecordSet& items) {
+  for (size_t r = 0; r < items.size(); ++r) {
+    const std::string_view raw = items.rawJson(r);
+    if (raw.empty() || raw.front() != '{') {
+      throw AppError::type(QStringLiteral("A record of the item list is not an object"));
+    }
+  }
+}
+
+// The stock figures and the chips' numbers of one pass, worked out on a worker thread.
+QCoro::Task<ItemsScreen::Figures> countFigures(Records items, RentalSnapshot rentals) {
+  QFuture<ItemsScreen::Figures> counting = QtConcurrent::run([items, rentals] {
+    static const RentalRecords none;
+    ItemsScreen::Figures figures;
+    figures.stats = inventory_logic::itemStats(*items, rentals ? *rentals : none);
+    figures.counts = inventory_logic::itemCounts(*items);
+    return figures;
+  });
+  ItemsScreen::Figures figures = co_await counting;
+  co_return figures;
+}
 
 }  // namespace
 
 ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
-    : QWidget(parent), statusFilter_(initialFilter) {
-  setObjectName(QStringLiteral("ItemsScreen"));
-  build();
-  redraw();
-  spawn(load(true), QString::fromLatin1(kItemsLoad));
-}
-
-ItemsScreen::~ItemsScreen() = default;
-
-void ItemsScreen::build() {
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ItemsScreen { background-color: #F4F6FA; }"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* bar = new ui::AppBar(QStringLiteral("Assets"), true, this);
-  back_ = bar->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-  QAbstractButton* refresh = bar->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+    : ui::ListPage({.name = QStringLiteral("ItemsScreen"),
+                    .title = QStringLiteral("Assets"),
+                    .bar = Bar::BackWhenPushed,
+                    .loadingName = QStringLiteral("itemsLoading"),
+                    .failureName = QStringLiteral("itemsError"),
+                    .failureText = FailureText::OnlyWhenEmpty,
+                    .margins = QMargins(10, 4, 10, 0)},
+                   parent),
+      statusFilter_(initialFilter) {
+  QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
   refresh->setObjectName(QStringLiteral("itemsRefresh"));
-  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(loadItems(), QString::fromLatin1(kItemsLoad)); });
-  column->addWidget(bar);
-  column->addWidget(buildStatsBar());
-  column->addWidget(buildFilterBar());
+  connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(load(), kItemsLoad); });
+  // The figures and the filters stay above the spinner and a failure.
+  addAboveBody(buildStatsBar());
+  addAboveBody(buildFilterBar());
 
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("itemsLoading"));
-  body_->addWidget(loading);
+  QLabel* failure = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), this);
+  failure->setObjectName(QStringLiteral("itemsError"));
+  failure->setAlignment(Qt::AlignCenter);
+  failure->setWordWrap(true);
+  setFailureView(failure, failure);
 
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), body_);
-  errorText_->setObjectName(QStringLiteral("itemsError"));
-  errorText_->setAlignment(Qt::AlignCenter);
-  errorText_->setWordWrap(true);
-  body_->addWidget(errorText_);
-
-  listBox_ = new QWidget(body_);
-  auto* listMargins = new QVBoxLayout(listBox_);
-  listMargins->setContentsMargins(10, 4, 10, 0);
-  list_ = new ui::ListView(listBox_);
-  listMargins->addWidget(list_);
-  list_->setObjectName(QStringLiteral("itemsList"));
-  list_->setAccessibleName(QStringLiteral("Assets"));
-  // A grid of cards laid out as a wrapping list: the icon mode would keep a placed item (and a
-  // tree of their places) for every one of thousands of cards, made again at every keystroke.
-  list_->setViewMode(QListView::ListMode);
-  list_->setMovement(QListView::Static);
-  list_->setResizeMode(QListView::Adjust);
-  list_->setWrapping(true);
-  list_->setFlow(QListView::LeftToRight);
-  list_->setUniformItemSizes(true);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; } "
-                                      "QListView::item:selected { background: transparent; }"));
-  list_->viewport()->setAutoFillBackground(false);
-  // The view paints every pixel of its area (the page's colour between the cards): what lies
-  // beneath it is not painted again at every keystroke.
-  list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  model_ = new items_ui::ItemListModel(list_);
-  list_->setModel(model_);
-  list_->setItemDelegate(new items_ui::ItemCardDelegate(list_));
-  list_->installEventFilter(this);
-  list_->viewport()->installEventFilter(this);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    if (const Json* item = recordAt(index)) spawn(openItemDetail(*item), QStringLiteral("[LIST] open item"));
+  // A grid of cards of one size, laid out as a wrapping list: thousands of cards are placed at
+  // every keystroke by their common size alone.
+  auto* cards = new items_ui::ItemCardDelegate(cardPictures());
+  ui::RecordListView* list = addList({.name = QStringLiteral("itemsList"),
+                                      .accessibleName = QStringLiteral("Assets"),
+                                      .describe =
+                                          [](const RecordSet& items, size_t record) {
+                                            return inventory_logic::itemRowSaid(inventory_logic::itemRow(items, record));
+                                          },
+                                      .delegate = cards,
+                                      .grid = true,
+                                      .sameSizeCards = true,
+                                      .cardPictures = true});
+  // The cells follow the width the list lays a row out in (the same with and without its scroll
+  // bar).
+  list->viewport()->installEventFilter(this);
+  // Each action is read with the asset it acts on.
+  list->setRowActions(
+      [this](int row) {
+        const QString name =
+            listModel()->records()->text(listModel()->recordAt(row), inventory_logic::ItemName, QStringLiteral("-"));
+        return QList<ui::RowAction>{
+            {kEditAction, QStringLiteral("edit"), items_ui::kEditColour, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), items_ui::kDeleteColour, QStringLiteral("Delete ") + name,
+             QStringLiteral("Delete")}};
+      },
+      [](const QRect& item, int, int index) {
+        return index == kEditAction ? items_ui::ItemCardGeometry::editButton(item)
+                                    : items_ui::ItemCardGeometry::deleteButton(item);
+      });
+  onRowAction([this](const Records& items, size_t record, int action) {
+    if (action == kEditAction) {
+      spawn(openForm(items->json(record)), QStringLiteral("[LIST] edit item"));
+    } else {
+      spawn(handleDelete(items->json(record)), QStringLiteral("[LIST] delete item"));
+    }
   });
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return loadItems(); });
-  body_->addWidget(listBox_);
-
-  auto onCard = [this](auto action) {
-    return [this, action] {
-      if (const Json* item = recordAt(cardActions_->index())) action(*item);
-    };
-  };
-  editButton_ = ui::tintedIconButton(QStringLiteral("edit"), QColor::fromRgba(0xFF1E88E5),
-                                     onCard([this](const Json& item) { spawn(openForm(item)); }), QStringLiteral("Edit"));
-  deleteButton_ = ui::tintedIconButton(QStringLiteral("delete_outline"), QColor::fromRgba(0xFFE53935),
-                                       onCard([this](const Json& item) { spawn(handleDelete(item)); }),
-                                       QStringLiteral("Delete"));
-  editButton_->setObjectName(QStringLiteral("cardEdit"));
-  deleteButton_->setObjectName(QStringLiteral("cardDelete"));
-  for (QAbstractButton* b : {editButton_, deleteButton_}) {
-    b->setParent(list_->viewport());
-    b->hide();
-  }
-  cardActions_ = new ItemViewActions(list_, [this](const QModelIndex& index, const QRect& rect) {
-    placeCardButtons(index, rect);
+  connect(list, &ui::RecordListView::rowClicked, this, [this](int row) {
+    spawn(openItemDetail(listModel()->records()->json(listModel()->recordAt(row))), QStringLiteral("[LIST] open item"));
   });
+  list->setEmptyView(buildEmptyView());
+  enablePullToRefresh();
 
-  empty_ = new QWidget(body_);
-  empty_->setObjectName(QStringLiteral("itemsEmpty"));
-  auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setSpacing(10);
-  emptyColumn->addStretch();
-  auto* glyph = new QLabel(empty_);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("inventory"), QColor(0xD1, 0xD5, 0xDB), 72));
-  glyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(glyph);
-  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty_);
-  emptyText_->setObjectName(QStringLiteral("itemsEmptyText"));
-  emptyText_->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(emptyText_);
-  emptyColumn->addStretch();
-  body_->addWidget(empty_);
-  column->addWidget(body_, 1);
+  QPushButton* newButton = ui::makeButton(QStringLiteral("New Asset"), ui::ButtonVariant::Raised, this);
+  newButton->setObjectName(QStringLiteral("newItemButton"));
+  newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
+  newButton->setIconSize(QSize(20, 20));
+  newButton->setCursor(Qt::PointingHandCursor);
+  newButton->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; border-radius: 14px;"
+                                          " padding: 10px 20px; font-weight: 600; }"));
+  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
+  setFloatingButton(newButton, {.right = 28, .bottom = 24, .least = QSize(150, 48)});
 
-  newButton_ = ui::makeButton(QStringLiteral("New Asset"), ui::ButtonVariant::Raised, this);
-  newButton_->setObjectName(QStringLiteral("newItemButton"));
-  newButton_->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
-  newButton_->setIconSize(QSize(20, 20));
-  newButton_->setCursor(Qt::PointingHandCursor);
-  newButton_->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; border-radius: 14px;"
-                                           " padding: 10px 20px; font-weight: 600; }"));
-  connect(newButton_, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
-  newButton_->raise();
-  ui::floating::keepListClear(list_, newButton_);
+  setFilter(chipFilter(statusFilter_));
+  showFigures();
+  setFetch([this] { return readBothPasses(); }, kItemsLoad);
+  startLoading();
 }
 
 QWidget* ItemsScreen::buildStatsBar() {
@@ -447,17 +417,17 @@ QWidget* ItemsScreen::buildFilterBar() {
   auto* column = new QVBoxLayout(bar);
   column->setContentsMargins(16, 10, 16, 6);
   column->setSpacing(10);
-  search_ = new QLineEdit(bar);
-  search_->setObjectName(QStringLiteral("itemSearch"));
-  search_->setPlaceholderText(QStringLiteral("Search assets..."));
-  search_->setAccessibleName(QStringLiteral("Search assets"));
-  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
-  search_->setMinimumHeight(40);
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  auto* search = new QLineEdit(bar);
+  search->setObjectName(QStringLiteral("itemSearch"));
+  search->setPlaceholderText(QStringLiteral("Search assets..."));
+  search->setAccessibleName(QStringLiteral("Search assets"));
+  ui::addFieldIcon(search, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
+  search->setMinimumHeight(40);
+  connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
     searchText_ = text;
-    refilter();
+    setSearchText(text);
   });
-  column->addWidget(search_);
+  column->addWidget(search);
 
   auto* chipScroll = new QScrollArea(bar);
   chipScroll->setFrameShape(QFrame::NoFrame);
@@ -485,9 +455,10 @@ QWidget* ItemsScreen::buildFilterBar() {
     chips->addWidget(chip);
     chips_.append(chip);
   }
+  filters_->select(statusFilter_);
   connect(filters_, &ui::ChoiceGroup::chosen, this, [this](const QString& key) {
     statusFilter_ = key;
-    redraw();
+    setFilter(chipFilter(key));
   });
   chips->addStretch();
   chipScroll->setWidget(chipRow);
@@ -495,177 +466,82 @@ QWidget* ItemsScreen::buildFilterBar() {
   return bar;
 }
 
-void ItemsScreen::apply(Prepared prepared) {
-  static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate())->forgetCards();
-  // The list shown so far is let go on a worker thread: tens of thousands of records and cards
-  // take a while to free (and the heap's pages they leave free are given back to the system).
-  if (items_ && items_->size() > 1000) heap_trim::soon();
-  (void)QtConcurrent::run([items = std::move(items_), rows = std::move(rows_)]() mutable {
-    items.reset();
-    std::vector<inventory_logic::ItemRow>().swap(rows);
-  });
-  items_ = std::move(prepared.items);
-  rows_ = std::move(prepared.rows);
-  stats_ = prepared.stats;
-  counts_ = prepared.counts;
+QWidget* ItemsScreen::buildEmptyView() {
+  auto* empty = new QWidget();
+  empty->setObjectName(QStringLiteral("itemsEmpty"));
+  auto* column = new QVBoxLayout(empty);
+  column->setSpacing(10);
+  // Centred on the page's body, which begins 4 pixels above the list it lies over.
+  QMargins margins = column->contentsMargins();
+  margins.setTop(margins.top() - 4);
+  column->setContentsMargins(margins);
+  column->addStretch();
+  auto* glyph = new QLabel(empty);
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("inventory"), QColor(0xD1, 0xD5, 0xDB), 72));
+  glyph->setAlignment(Qt::AlignCenter);
+  column->addWidget(glyph);
+  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty);
+  emptyText_->setObjectName(QStringLiteral("itemsEmptyText"));
+  emptyText_->setAlignment(Qt::AlignCenter);
+  column->addWidget(emptyText_);
+  column->addStretch();
+  return empty;
 }
 
-void ItemsScreen::redraw() {
-  statTotal_->setText(QString::number(stats_.totalStock));
-  statOnRent_->setText(QString::number(stats_.onRent));
-  statValue_->setText(inventory_logic::rupees(stats_.stockValue));
+void ItemsScreen::showFigures() {
+  statTotal_->setText(QString::number(figures_.stats.totalStock));
+  statOnRent_->setText(QString::number(figures_.stats.onRent));
+  statValue_->setText(inventory_logic::rupees(figures_.stats.stockValue));
+  const inventory_logic::ItemCounts& counts = figures_.counts;
   for (QPushButton* chip : chips_) {
     const QString key = chip->property("filterKey").toString();
     QString label;
-    if (key == QLatin1String("all")) label = QStringLiteral("All (%1)").arg(counts_.all);
-    else if (key == QLatin1String("available")) label = QStringLiteral("Available (%1)").arg(counts_.available);
-    else if (key == QLatin1String("rented")) label = QStringLiteral("Rented (%1)").arg(counts_.rented);
-    else label = QStringLiteral("Out of Stock (%1)").arg(counts_.out);
+    if (key == QLatin1String("all")) label = QStringLiteral("All (%1)").arg(counts.all);
+    else if (key == QLatin1String("available")) label = QStringLiteral("Available (%1)").arg(counts.available);
+    else if (key == QLatin1String("rented")) label = QStringLiteral("Rented (%1)").arg(counts.rented);
+    else label = QStringLiteral("Out of Stock (%1)").arg(counts.out);
     chip->setText(label);
   }
-  filters_->select(statusFilter_);
-  refilter();
 }
 
-void ItemsScreen::refilter() {
-  model_->setRows(&rows_, inventory_logic::filterItems(rows_, statusFilter_, searchText_));
-  if (loading_) {
-    body_->setCurrentIndex(0);
-  } else if (error_) {
-    errorText_->setText(*error_);
-    body_->setCurrentWidget(errorText_);
-  } else if (model_->rowCount() > 0) {
-    body_->setCurrentWidget(listBox_);
-  } else {
-    emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
-    body_->setCurrentWidget(empty_);
-  }
+void ItemsScreen::showSummary(const RecordSet&, int) {
+  showFigures();
+  emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
 }
 
-const Json* ItemsScreen::recordAt(const QModelIndex& index) const {
-  if (!index.isValid()) return nullptr;
-  const ItemRow* r = model_->rowAt(index.row());
-  if (!r || r->source >= int(items_->size())) return nullptr;
-  return &(*items_)[size_t(r->source)];
-}
-
-Json ItemsScreen::shownItems() const {
-  Json out = Json::array();
-  for (int i = 0; i < model_->rowCount(); ++i) {
-    if (const Json* item = recordAt(model_->index(i))) out.push_back(*item);
-  }
-  return out;
-}
-
-void ItemsScreen::placeCardButtons(const QModelIndex& index, const QRect& rect) {
-  if (!index.isValid() || !model_->rowAt(index.row())) {
-    editButton_->hide();
-    deleteButton_->hide();
+void ItemsScreen::keyPressEvent(QKeyEvent* event) {
+  // Enter on the current card opens its item (the list leaves the key to its page unless the
+  // keyboard is on one of the card's buttons).
+  const QModelIndex current = listView()->currentIndex();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && listView()->hasFocus() && current.isValid()) {
+    spawn(openItemDetail(listModel()->records()->json(listModel()->recordAt(current.row()))),
+          QStringLiteral("[LIST] open item"));
+    event->accept();
     return;
   }
-  // Read with the asset they act on.
-  const QString name = model_->rowAt(index.row())->name;
-  editButton_->setAccessibleName(QStringLiteral("Edit ") + name);
-  deleteButton_->setAccessibleName(QStringLiteral("Delete ") + name);
-  editButton_->setGeometry(items_ui::ItemCardGeometry::editButton(rect));
-  deleteButton_->setGeometry(items_ui::ItemCardGeometry::deleteButton(rect));
-  editButton_->show();
-  deleteButton_->show();
-  editButton_->raise();
-  deleteButton_->raise();
-}
-
-void ItemsScreen::placeNewButton() {
-  const QSize s = newButton_->sizeHint().expandedTo(QSize(150, 48));
-  newButton_->setGeometry(width() - s.width() - 28, height() - s.height() - 24, s.width(), s.height());
-  newButton_->raise();
-}
-
-void ItemsScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeNewButton();
-}
-
-void ItemsScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The back arrow only on a page pushed over another one; inside the dashboard frame there is
-  // nothing to go back to.
-  if (back_) {
-    bool pushed = false;
-    if (ui::Navigator* nav = ui::Navigator::of(this)) {
-      ui::Route* route = nav->routeOf(this);
-      pushed = route && route->content() == this && !nav->routes().isEmpty() && nav->routes().first() != route;
-    }
-    back_->setVisible(pushed);
-  }
-  placeNewButton();
+  ui::ListPage::keyPressEvent(event);
 }
 
 bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::KeyPress) {
-    const auto* e = static_cast<QKeyEvent*>(event);
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
-      if (const Json* item = recordAt(list_->currentIndex())) spawn(openItemDetail(*item));
-      return true;
-    }
+  if (event->type() == QEvent::Resize && listView() && watched == listView()->viewport()) {
+    static_cast<items_ui::ItemCardDelegate*>(listView()->itemDelegate())->fitTo(listView());
   }
-  if (watched == list_->viewport() && event->type() == QEvent::Paint) {
-    QPainter p(list_->viewport());
-    p.fillRect(static_cast<QPaintEvent*>(event)->rect(), QColor(0xF4, 0xF6, 0xFA));
-  }
-  if (watched == list_->viewport() && event->type() == QEvent::Resize) {
-    // In the width the list lays a row out in (the same with and without its scroll bar).
-    auto* delegate = static_cast<items_ui::ItemCardDelegate*>(list_->itemDelegate());
-    const int width = list_->wrapWidth() - 2;
-    const int columns = qMax(1, width / items_ui::ItemCardGeometry::kMinWidth);
-    const QSize cell(qMax(280, width / columns - 4), items_ui::ItemCardGeometry::kHeight);
-    if (cell != delegate->cell) {
-      delegate->cell = cell;
-      list_->setGridSize(cell);
-    }
-  }
-  return QWidget::eventFilter(watched, event);
+  return ui::ListPage::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// The cards, the chips' numbers and the stock figures of one load, worked out on a worker thread.
-QCoro::Task<ItemsScreen::Prepared> prepareItems(Json items, RentalSnapshot rentals) {
-  auto list = std::make_shared<const Json>(items.is_array() ? std::move(items) : Json::array());
-  QFuture<ItemsScreen::Prepared> preparing = QtConcurrent::run([list, rentals] {
-    ItemsScreen::Prepared p;
-    p.items = list;
-    p.rows = inventory_logic::makeItemRows(*list);
-    p.stats = inventory_logic::itemStats(p.rows, rentals ? *rentals : RentalRecords());
-    p.counts = inventory_logic::itemCounts(p.rows);
-    return p;
-  });
-  ItemsScreen::Prepared prepared = co_await preparing;
-  co_return prepared;
-}
-
-}  // namespace
-
-QCoro::Task<> ItemsScreen::loadItems() {
-  auto loading = load(false);
-  co_await loading;
-}
-
-QCoro::Task<> ItemsScreen::load(bool opening) {
+QCoro::Task<Records> ItemsScreen::readBothPasses() {
   QPointer<ItemsScreen> self(this);
-  loading_ = true;
-  error_.reset();
-  redraw();
+  const bool opening = !opened_;
+  opened_ = true;
   // "On Rent" reads the shared list of rentals. A page that opens while the list holds this
   // session's rentals starts from those, online: after the sync pass the list is read again when
   // the server may hold a newer one (RentalList::current).
   RentalList& shared = RentalList::instance();
-  // First pass: the lists as the server holds them now; a failure is dropped.
+  // First pass: the lists as the server holds them now, shown at once; a failure is dropped.
   try {
-    auto fetchingItems = ItemsRepository::getAll();
-    Json items = co_await fetchingItems;
+    auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
+    Records items = co_await fetchingItems;
+    checkItems(*items);
     RentalSnapshot rentals;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       rentals = shared.snapshot();
@@ -674,45 +550,34 @@ QCoro::Task<> ItemsScreen::load(bool opening) {
       rentals = co_await fetchingRentals;
     }
     if (self) {
-      auto preparing = prepareItems(std::move(items), std::move(rentals));
-      Prepared prepared = co_await preparing;
+      auto counting = countFigures(items, std::move(rentals));
+      const Figures figures = co_await counting;
       if (self) {
-        apply(std::move(prepared));
-        loading_ = false;
-        redraw();
+        figures_ = figures;
+        showMeanwhile(std::move(items));
       }
     }
   } catch (const std::exception&) {
   }
-  if (!self) co_return;
-  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
-    auto syncing = SyncManager::instance().syncNow();
-    co_await syncing;
-    if (!self) co_return;
-    try {
-      auto fetchingItems = ItemsRepository::getAll();
-      Json items = co_await fetchingItems;
-      // Unchanged on the server since it was read, the rentals list is not downloaded again.
-      auto fetchingRentals = shared.current();
-      RentalSnapshot rentals = co_await fetchingRentals;
-      if (!self) co_return;
-      auto preparing = prepareItems(std::move(items), std::move(rentals));
-      Prepared prepared = co_await preparing;
-      if (!self) co_return;
-      apply(std::move(prepared));
-      loading_ = false;
-      redraw();
-    } catch (const std::exception& e) {
-      if (!self) co_return;
-      loading_ = false;
-      if (items_->empty()) error_ = QStringLiteral("Error: ") + userText(e);
-      redraw();
-    }
-  } else {
-    loading_ = false;
-    redraw();
-  }
-  if (self) Q_EMIT loadFinished();
+  if (!self) co_return record_set::none();
+  // Offline the first pass's items stay (or, when it failed, those shown before).
+  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return records();
+  auto syncing = SyncManager::instance().syncNow();
+  co_await syncing;
+  if (!self) co_return record_set::none();
+  // Second pass: what the sync pass left on the server. Its failure ends the load.
+  auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
+  Records items = co_await fetchingItems;
+  checkItems(*items);
+  // Unchanged on the server since it was read, the rentals list is not downloaded again.
+  auto fetchingRentals = shared.current();
+  RentalSnapshot rentals = co_await fetchingRentals;
+  if (!self) co_return record_set::none();
+  auto counting = countFigures(items, std::move(rentals));
+  const Figures figures = co_await counting;
+  if (!self) co_return record_set::none();
+  figures_ = figures;
+  co_return items;
 }
 
 QCoro::Task<> ItemsScreen::openForm(std::optional<Json> item) {
@@ -720,20 +585,15 @@ QCoro::Task<> ItemsScreen::openForm(std::optional<Json> item) {
   auto showing = showItemFormSheet(this, std::move(item));
   const bool saved = co_await showing;
   if (!self || !saved) co_return;
-  auto loading = loadItems();
-  co_await loading;
+  auto reloading = load();
+  co_await reloading;
 }
 
 QCoro::Task<> ItemsScreen::openItemDetail(Json item) {
-  QPointer<ItemsScreen> self(this);
   const std::optional<long long> id = json_read::readId(item, "id");
-  if (!id) co_return;
-  ui::Navigator* nav = ui::navigatorFor(this);
-  if (!nav) co_return;
-  auto pushing = nav->pushPage(new ItemDetailScreen(*id));
-  co_await pushing;
-  if (!self) co_return;
-  spawn(loadItems(), QString::fromLatin1(kItemsLoad));
+  if (!id || !navigator()) co_return;
+  auto opening = openPage(new ItemDetailScreen(*id));
+  co_await opening;
 }
 
 QCoro::Task<> ItemsScreen::handleDelete(Json item) {
@@ -759,7 +619,8 @@ QCoro::Task<> ItemsScreen::handleDelete(Json item) {
     co_await deleting;
     if (!self) co_return;
     ui::notify(ui::Notice::Success, QStringLiteral("Item deleted"), {.background = colours::materialGreen700});
-    spawn(loadItems(), QString::fromLatin1(kItemsLoad));
+    auto reloading = load();
+    co_await reloading;
     co_return;
   } catch (const std::exception& e) {
     failure = userText(e);
