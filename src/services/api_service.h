@@ -215,8 +215,7 @@ public:
   static QCoro::Task<Json> storeCapitalTransaction(qint64 partnerId, QString type, double amount,
                                                    QString date, std::optional<QString> note);
 
-  static QCoro::Task<Json> fetchLoaderIncomes();
-  // The same list as compact records of the given fields (services/record_set.h).
+  // The list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchLoaderIncomes(RecordFields fields);
   static QCoro::Task<Json> storeLoaderIncome(
       QString incomeDate, double totalIncome, std::optional<QString> vehicleNumber,
@@ -235,16 +234,14 @@ public:
       bool hasPartnerSharing, std::optional<QString> notes);
   static QCoro::Task<> deleteLoaderIncome(qint64 loaderIncomeId);
 
-  static QCoro::Task<Json> fetchDailyProfitSplits();
-  // The same list as compact records of the given fields (services/record_set.h).
+  // The list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchDailyProfitSplits(RecordFields fields);
   // `savings_amount` is always sent as null.
   static QCoro::Task<Json> storeDailyProfitSplit(QString date, double totalIncome,
                                                  double totalExpense, double savingsPercent,
                                                  double partner1Share, double partner2Share);
 
-  static QCoro::Task<Json> fetchSavingsAccount();
-  // The same list as compact records of the given fields (services/record_set.h).
+  // The list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchSavingsAccount(RecordFields fields);
   // `purchase_id` is always sent as null.
   static QCoro::Task<Json> storeSavingsAccount(QString date, QString type, double amount,

@@ -124,12 +124,6 @@ QCoro::Task<Json> ApiService::storeCapitalTransaction(qint64 partnerId, QString 
   co_return co_await saving;
 }
 
-QCoro::Task<Json> ApiService::fetchLoaderIncomes() {
-  auto loading = getJson(QStringLiteral("/loader-incomes"),
-                         QStringLiteral("Failed to load loader incomes"), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchLoaderIncomes(RecordFields fields) {
   auto reading = getRecords(QStringLiteral("/loader-incomes"), QStringLiteral("Failed to load loader incomes"),
                             std::move(fields));
@@ -177,12 +171,6 @@ QCoro::Task<> ApiService::deleteLoaderIncome(qint64 loaderIncomeId) {
   co_await deleting;
 }
 
-QCoro::Task<Json> ApiService::fetchDailyProfitSplits() {
-  auto loading = getJson(QStringLiteral("/daily-profit-splits"),
-                         QStringLiteral("Failed to load daily profit splits"), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchDailyProfitSplits(RecordFields fields) {
   auto reading = getRecords(QStringLiteral("/daily-profit-splits"), QStringLiteral("Failed to load daily profit splits"),
                             std::move(fields));
@@ -203,12 +191,6 @@ QCoro::Task<Json> ApiService::storeDailyProfitSplit(QString date, double totalIn
   auto saving = postJson(QStringLiteral("/daily-profit-splits"), std::move(body), 201,
                          QStringLiteral("Failed to store daily profit split"));
   co_return co_await saving;
-}
-
-QCoro::Task<Json> ApiService::fetchSavingsAccount() {
-  auto loading = getJson(QStringLiteral("/savings-account"),
-                         QStringLiteral("Failed to load savings account"), Shape::Array);
-  co_return co_await loading;
 }
 
 QCoro::Task<Records> ApiService::fetchSavingsAccount(RecordFields fields) {

@@ -284,7 +284,7 @@ const Cases& cases() {
              "/api/partners/2/capital-transactions",
              R"({"type":"investment","amount":50000.0,"date":"2024-03-05","note":null,"item_id":null})", 201,
              Kind::Object, "Failed to store capital transaction");
-    addRead(c, "fetchLoaderIncomes", [] { return A::fetchLoaderIncomes(); }, "/api/loader-incomes", Kind::Array,
+    addRead(c, "fetchLoaderIncomes", [] { return asJson(A::fetchLoaderIncomes(idOnly())); }, "/api/loader-incomes", Kind::Array,
             "Failed to load loader incomes");
     addWrite(c, "storeLoaderIncome with only a date and an income", [none] {
                return A::storeLoaderIncome("2024-03-05", 12000, none, none, none, none, none, none, none, 3, 0, 0, 0,
@@ -311,7 +311,7 @@ const Cases& cases() {
              200, Kind::Object, "Failed to update loader income");
     addDelete(c, "deleteLoaderIncome", [] { return asJson(A::deleteLoaderIncome(4)); }, "/api/loader-incomes/4",
               "Failed to delete loader income");
-    addRead(c, "fetchDailyProfitSplits", [] { return A::fetchDailyProfitSplits(); }, "/api/daily-profit-splits",
+    addRead(c, "fetchDailyProfitSplits", [] { return asJson(A::fetchDailyProfitSplits(idOnly())); }, "/api/daily-profit-splits",
             Kind::Array, "Failed to load daily profit splits");
     addWrite(c, "storeDailyProfitSplit",
              [] { return A::storeDailyProfitSplit("2024-03-05", 20000, 5000, 10, 6750, 6750); }, "POST",
@@ -319,7 +319,7 @@ const Cases& cases() {
              R"({"date":"2024-03-05","total_income":20000.0,"total_expense":5000.0,"savings_percent":10.0,)"
              R"("savings_amount":null,"partner1_share":6750.0,"partner2_share":6750.0})",
              201, Kind::Object, "Failed to store daily profit split");
-    addRead(c, "fetchSavingsAccount", [] { return A::fetchSavingsAccount(); }, "/api/savings-account", Kind::Array,
+    addRead(c, "fetchSavingsAccount", [] { return asJson(A::fetchSavingsAccount(idOnly())); }, "/api/savings-account", Kind::Array,
             "Failed to load savings account");
     addWrite(c, "storeSavingsAccount",
              [] { return A::storeSavingsAccount("2024-03-05", "deposit", 1500, QStringLiteral("Cash box")); }, "POST",

@@ -56,8 +56,8 @@ QTemporaryDir*& privateHome() {
 // within one test function (a loop of layouts that never settles, events that breed events, work
 // that never ends) is stopped there: the watchdog names the test, prints the window thread's
 // stack and ends the process with a failure, instead of the run waiting for ctest's time-out.
-// The limit (SHOP_TEST_WATCHDOG_SECONDS, 30 by default) holds on a machine ten times slower than
-// a healthy test needs; 0 turns the watchdog off.
+// The limit (SHOP_TEST_WATCHDOG_SECONDS, 30 by default, times SHOP_TEST_TIME_SCALE when that is
+// set) holds on a machine ten times slower than a healthy test needs; 0 turns the watchdog off.
 class Watchdog : public QObject {
 public:
   static constexpr QEvent::Type kPing = QEvent::Type(QEvent::User + 917);
@@ -148,7 +148,13 @@ void startWatchdog() {
   if (watchdog()) return;
   bool ok = false;
   int seconds = qEnvironmentVariableIntValue("SHOP_TEST_WATCHDOG_SECONDS", &ok);
-  if (!ok) seconds = 30;
+  if (!ok) {
+    // A run on a busy machine (scripts/test-under-load) says how many times slower than an
+    // ordinary run it expects each program to be; the window thread gets that much longer too.
+    bool scaled = false;
+    const int scale = qEnvironmentVariableIntValue("SHOP_TEST_TIME_SCALE", &scaled);
+    seconds = 30 * (scaled && scale > 1 ? scale : 1);
+  }
   if (seconds <= 0) return;
   watchdog() = new Watchdog(std::chrono::seconds(seconds));
   // Stopped with the application, before anything of it goes.

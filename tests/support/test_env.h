@@ -23,7 +23,8 @@ void prepareProcess();
 // signature verifier that trusts every file, a process launcher that records what it would start
 // and end, haptics that count, package info answering 1.0.0 build 1); and the window thread's
 // watchdog, which fails a test whose window thread stays away from its event loop for
-// SHOP_TEST_WATCHDOG_SECONDS (30) seconds, naming the test and printing its stack.
+// SHOP_TEST_WATCHDOG_SECONDS (30, times SHOP_TEST_TIME_SCALE when set) seconds, naming the test
+// and printing its stack.
 void installFakePlatform();
 // The private home folder of this process.
 QString homeDir();
