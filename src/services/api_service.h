@@ -129,6 +129,7 @@ public:
   // --- Items, inventory and purchasing ---------------------------------------------------
 
   static QCoro::Task<Json> fetchItems();
+  static QCoro::Task<Records> fetchItems(RecordFields fields);
   static QCoro::Task<Json> createItem(QString name, QString description, QString status,
                                       double dailyRate, double purchasePrice, qint64 quantity);
   static QCoro::Task<> deleteItem(qint64 itemId);

@@ -62,6 +62,11 @@ QCoro::Task<Json> ApiService::fetchItems() {
   co_return co_await loading;
 }
 
+QCoro::Task<Records> ApiService::fetchItems(RecordFields fields) {
+  auto reading = getRecords(QStringLiteral("/items"), QStringLiteral("Failed to load items"), std::move(fields));
+  co_return co_await reading;
+}
+
 QCoro::Task<Json> ApiService::createItem(QString name, QString description, QString status,
                                          double dailyRate, double purchasePrice, qint64 quantity) {
   Json body = Json::object();

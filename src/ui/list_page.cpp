@@ -123,8 +123,9 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
   // Inside the frame the support button stands over the list's corner (over the floating button
   // wherever the page shows, when the page asks for it).
   roomForSupportButton_ = setup.roomForSupportButton;
-  if (!roomForSupportButton_) floating::keepListClear(list_, floating_);
-  header_->addWidget(list_, 1);
+  roomUnderList_ = !setup.clearOfCorner;
+  if (!roomForSupportButton_ && roomUnderList_) floating::keepListClear(list_, floating_);
+  (setup.column ? setup.column : header_)->addWidget(list_, 1);
   return list_;
 }
 
@@ -141,7 +142,7 @@ void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
   floating_ = button;
   floatingPlace_ = place;
   button->setParent(this);
-  if (list_ && !roomForSupportButton_) floating::keepListClear(list_, button);
+  if (list_ && !roomForSupportButton_ && roomUnderList_) floating::keepListClear(list_, button);
   placeFloatingButton();
 }
 
@@ -240,9 +241,25 @@ void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
 
 void ListPage::setSearchText(const QString& text) {
   query_ = text;
-  model_->setFilter(search_.filterFor(model_->records(), query_));
+  model_->setFilter(shownBy(model_->records()));
   showSummary(*model_->records(), model_->rowCount());
 }
+
+void ListPage::setFilter(RecordListModel::Keep keep) {
+  filter_ = std::move(keep);
+  model_->setFilter(shownBy(model_->records()));
+  showSummary(*model_->records(), model_->rowCount());
+}
+
+RecordListModel::Keep ListPage::shownBy(const Records& records) {
+  RecordListModel::Keep search = search_.filterFor(records, query_);
+  if (!filter_ || !search) return filter_ ? filter_ : search;
+  return [search = std::move(search), filter = filter_](const RecordSet& set, size_t record) {
+    return filter(set, record) && search(set, record);
+  };
+}
+
+void ListPage::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
 
 void ListPage::showSummary(const RecordSet&, int) {}
 
@@ -266,9 +283,9 @@ void ListPage::showRecords() {
   if (replaced) pictures_.forget();
   if (ordered_ && ordered_ == records) {
     model_->setRecords(records, order_);
-    if (!query_.isEmpty()) model_->setFilter(search_.filterFor(records, query_));
+    if (!query_.isEmpty() || filter_) model_->setFilter(shownBy(records));
   } else {
-    model_->setRecords(records, search_.filterFor(records, query_));
+    model_->setRecords(records, shownBy(records));
   }
   showSummary(*records, model_->rowCount());
   if (!setup_.emptyText.isEmpty() && records->empty()) {
@@ -307,7 +324,7 @@ void ListPage::placeFloatingButton() {
   floating_->move(width() - floating_->width() - floatingPlace_.right,
                   height() - floating_->height() - floatingPlace_.bottom);
   floating_->raise();
-  if (list_ && roomForSupportButton_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
+  if (list_ && roomForSupportButton_ && roomUnderList_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
 }
 
 }  // namespace ui
