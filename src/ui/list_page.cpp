@@ -127,8 +127,9 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
   // Inside the frame the support button stands over the list's corner (over the floating button
   // wherever the page shows, when the page asks for it).
   roomForSupportButton_ = setup.roomForSupportButton;
-  if (!roomForSupportButton_) floating::keepListClear(list_, floating_);
-  header_->addWidget(list_, 1);
+  roomUnderList_ = !setup.clearOfCorner;
+  if (!roomForSupportButton_ && roomUnderList_) floating::keepListClear(list_, floating_);
+  (setup.column ? setup.column : header_)->addWidget(list_, 1);
   return list_;
 }
 
@@ -150,7 +151,7 @@ void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
   floating_ = button;
   floatingPlace_ = place;
   button->setParent(this);
-  if (list_ && !roomForSupportButton_) floating::keepListClear(list_, button);
+  if (list_ && !roomForSupportButton_ && roomUnderList_) floating::keepListClear(list_, button);
   placeFloatingButton();
 }
 
@@ -345,7 +346,7 @@ void ListPage::placeFloatingButton() {
   floating_->move(width() - floating_->width() - floatingPlace_.right,
                   height() - floating_->height() - floatingPlace_.bottom);
   floating_->raise();
-  if (list_ && roomForSupportButton_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
+  if (list_ && roomForSupportButton_ && roomUnderList_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
 }
 
 }  // namespace ui

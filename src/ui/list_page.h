@@ -77,6 +77,9 @@
 //    them): the fetch calls showInOrder(records, order) before it hands the records over.
 //    A grid of thousands of cards of one size (a size that may follow the list's width, but not
 //    the record): set .sameSizeCards too, and the grid is laid out at once by that one size.
+//    A panel of the page's beside the list (a cart): a row in header() holding a column for the
+//    list and the panel; .column is that column, and .clearOfCorner keeps no room under the last
+//    card when the panel, not the list, lies in the corner where the floating buttons stand.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
 //    named with its record ("Delete Purchase PUR-0012", "Edit Loader LES-1001"), the tooltip the
 //    action alone ("Delete"); the delegate calls view->paintActions() (or paints them itself with
@@ -86,14 +89,19 @@
 //    filter) drops the buttons, the filter and the hover tracking: one RowAction per button, its
 //    rectangle from place(), Enter on the row itself through listView()->setDefaultAction(id), and
 //    a key such as Delete on the current row through a QShortcut or keyPressEvent of the page that
-//    calls listView()->trigger(row, id). A click on the card away from its buttons (a card that
-//    opens its record): connect listView()'s rowClicked(row) (QListView::clicked goes; it comes
-//    for a click on an action too).
+//    calls listView()->trigger(row, id). A click on the card itself, away from its buttons that
+//    are on: listView()'s rowClicked(row); setClickFocusesActions(true) when a clicked button took
+//    the keyboard, as the real one did. A delegate that paints its buttons itself shows them
+//    hovered, pressed and under the keyboard by hoveredAction(), pressedAction() and
+//    keyboardOnAction(). A card that shows a state of the page's (a quantity in a cart) is painted
+//    again with listView()->viewport()->update(): a change of data would lay the list out anew.
 // 6. Floating button: make it as the page looks (its own text and colours), then
 //    setFloatingButton(button). A button that stood elsewhere or at a least size keeps its place:
 //    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
 //    Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
+//    A filter of the page's own (a category chosen, rules the searched fields cannot say):
+//    setFilter(keep), which holds together with the search.
 //    Figures over the loaded records (sums, counts, chips): override showSummary().
 //    A filter of the page's own rules (chips, a search by digits): setFilter(keep), set again
 //    whenever what it reads changes; it holds through later loads, together with the search.
@@ -126,6 +134,7 @@
 
 class QAbstractButton;
 class QAbstractItemDelegate;
+class QBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -191,6 +200,10 @@ public:
     bool roomForSupportButton = false;  // room under the last card for the support button above
                                         // the floating button also where the page is not inside
                                         // the frame (a page pushed over it)
+    QBoxLayout* column = nullptr;  // where the list goes: the header's column (null), or a layout
+                                   // of the page's inside it (a list with a panel beside it)
+    bool clearOfCorner = false;  // the list stands clear of the page's bottom-right corner (a
+                                 // panel of the page's lies there): no room under its last card
   };
 
   // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
@@ -307,6 +320,7 @@ private:
   QPointer<QWidget> floating_;
   FloatingPlace floatingPlace_;
   bool roomForSupportButton_ = false;
+  bool roomUnderList_ = true;
   Records ordered_;  // the records showInOrder was given, and their order
   std::vector<size_t> order_;
   QString query_;

@@ -317,7 +317,7 @@ RecordListView::RecordListView(QWidget* parent) : ListView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (!releasingOnAction_ && index.isValid()) emit rowClicked(index.row());
+    if (!pressed_) Q_EMIT rowClicked(index.row());
   });
 }
 
@@ -434,15 +434,23 @@ void RecordListView::mouseMoveEvent(QMouseEvent* event) {
 
 void RecordListView::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton ? actionAt(event->position().toPoint()) : std::nullopt;
+  if (pressed_) {
+    // A button that is off takes no press: the press is one on the row.
+    const std::optional<RowAction> a = findAction(this, pressed_->first, pressed_->second);
+    if (!a || !a->enabled) pressed_.reset();
+  }
+  if (pressed_) viewport()->update();
   QListView::mousePressEvent(event);
+  if (pressed_ && clickFocusesActions_ && hasFocus() && currentIndex().row() == pressed_->first) {
+    setFocusedAction(pressed_->second);
+  }
 }
 
 void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
   const auto pressed = pressed_;
+  QListView::mouseReleaseEvent(event);  // clicked(): rowClicked() unless pressed_ is a button that is on
   pressed_.reset();
-  releasingOnAction_ = pressed.has_value();
-  QListView::mouseReleaseEvent(event);
-  releasingOnAction_ = false;
+  if (pressed) viewport()->update();
   if (event->button() != Qt::LeftButton || !pressed) return;
   if (actionAt(event->position().toPoint()) == pressed) trigger(pressed->first, pressed->second);
 }

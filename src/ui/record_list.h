@@ -117,6 +117,9 @@ public:
   void setRowActions(Actions actions, Place place);
   // The action Enter runs on a row whose buttons the keyboard is not on (none unless set).
   void setDefaultAction(std::optional<int> id) { defaultAction_ = id; }
+  // Whether a click on a button that is on puts the keyboard on that button, as on a real button
+  // (a page whose buttons were real ones); otherwise the keyboard stays on the row.
+  void setClickFocusesActions(bool on) { clickFocusesActions_ = on; }
   QList<RowAction> actionsOf(int row) const;
   // Where the action is drawn on the row, in viewport coordinates (empty when the row has none).
   QRect actionRect(int row, int id) const;
@@ -128,6 +131,8 @@ public:
   std::optional<int> focusedAction() const { return focusedAction_; }
   // The button under the mouse, as (row, id).
   std::optional<std::pair<int, int>> hoveredAction() const { return hovered_; }
+  // The button that is on that the left mouse button went down on, while it is held, as (row, id).
+  std::optional<std::pair<int, int>> pressedAction() const { return pressed_; }
   // Whether the keyboard is on this row itself (not on one of its buttons): the card's ring.
   bool keyboardOnRow(int row) const;
   // Whether the keyboard is on that button of the row (for a delegate that paints its buttons
@@ -139,7 +144,8 @@ public:
 
 Q_SIGNALS:
   void rowActionTriggered(int row, int id);
-  // A click on a row outside its actions (QListView::clicked comes for a click on an action too).
+  // A click on the row away from its buttons that are on (a click on a button that is off is one
+  // on the row beneath it).
   void rowClicked(int row);
 
 protected:
@@ -160,10 +166,10 @@ private:
   Actions actions_;
   Place place_;
   std::optional<int> defaultAction_;
+  bool clickFocusesActions_ = false;
   std::optional<int> focusedAction_;
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;
-  bool releasingOnAction_ = false;  // inside the base's release handling of a press on an action
   QList<QMetaObject::Connection> modelConnections_;
 };
 

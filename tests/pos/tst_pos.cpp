@@ -10,6 +10,7 @@
 #include "screens/pos/tillora_screen.h"
 #include "services/local_database_service.h"
 #include "support/test_env.h"
+#include "ui/record_list.h"
 #include "ui/state_views.h"
 
 using namespace customers_test;
@@ -78,8 +79,22 @@ class PosTest : public QObject {
     }
     return -1;
   }
-  static QAbstractButton* plus(TilloraScreen* s) { return child<QAbstractButton>(s->grid()->viewport(), "posPlus"); }
-  static QAbstractButton* minus(TilloraScreen* s) { return child<QAbstractButton>(s->grid()->viewport(), "posMinus"); }
+  static constexpr int kMinus = TilloraScreen::kRemoveOne;
+  static constexpr int kPlus = TilloraScreen::kAddOne;
+  // Whether the current card offers the button and it is on.
+  static bool isOn(TilloraScreen* s, int id) {
+    for (const ui::RowAction& a : s->grid()->actionsOf(s->grid()->currentIndex().row())) {
+      if (a.id == id) return a.enabled;
+    }
+    return false;
+  }
+  // A click on the button of the current card, the pointer brought over it first.
+  static void press(TilloraScreen* s, int id) {
+    const QRect r = s->grid()->actionRect(s->grid()->currentIndex().row(), id);
+    QVERIFY(!r.isEmpty());
+    QTest::mouseMove(s->grid()->viewport(), r.center());
+    QTest::mouseClick(s->grid()->viewport(), Qt::LeftButton, {}, r.center());
+  }
   // A tap on the card's body, away from its buttons.
   static void tapCard(TilloraScreen* s, int row) {
     const QRect r = s->grid()->visualRect(s->grid()->model()->index(row, 0));
@@ -193,9 +208,16 @@ private Q_SLOTS:
     QCOMPARE(cards[0], QStringLiteral("Hammer Drill, 4 left, Tools, Rs 800/day"));
     QCOMPARE(cards[1], QStringLiteral("Angle Grinder, 2 left, Tools, Rs 500/day"));
     QCOMPARE(cards[6], QStringLiteral("Unknown, 1 left, Rs 0/day"));
+    // The card's buttons are read with their item.
+    const QList<ui::RowAction> actions = screen->grid()->actionsOf(1);
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0].name, QStringLiteral("Remove one Angle Grinder"));
+    QCOMPARE(actions[0].tip, QStringLiteral("Remove one"));
+    QCOMPARE(actions[1].name, QStringLiteral("Add one Angle Grinder"));
+    QCOMPARE(actions[1].tip, QStringLiteral("Add one"));
     // The grinder shows 500 a day and enters the cart at 500.
     selectCard(screen, 2);
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
+    press(screen, kPlus);
     QCOMPARE(screen->cart().size(), size_t(1));
     QCOMPARE(screen->cart()[0].rate, 500.0);
     QCOMPARE(rowTexts(screen->grid())[1], QStringLiteral("Angle Grinder, 2 left, Tools, Rs 500/day, 1 in cart"));
@@ -207,14 +229,14 @@ private Q_SLOTS:
     TilloraScreen* screen = openPos(app, catalogue());
     const int row = selectCard(screen, 1);
     tapCard(screen, row);
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
+    press(screen, kPlus);
     QCOMPARE(screen->cart().size(), size_t(1));
     QCOMPARE(screen->cart()[0].qty, 2LL);
     QCOMPARE(screen->cart()[0].rate, 800.0);
     QCOMPARE(labelText(screen, "cartCount"), QStringLiteral("1"));
     selectCard(screen, 6);
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
+    press(screen, kPlus);
+    press(screen, kPlus);
     QCOMPARE(labelText(screen, "cartCount"), QStringLiteral("2"));
     // Lines keep the order of their first addition.
     QCOMPARE(screen->cart()[1].id, 6LL);
@@ -234,29 +256,29 @@ private Q_SLOTS:
     test_support::AppFixture app;
     TilloraScreen* screen = openPos(app, catalogue());
     const int row = selectCard(screen, 2);  // stock 2
-    QVERIFY(plus(screen)->isEnabled());
-    QVERIFY(!minus(screen)->isEnabled());
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
-    QVERIFY(plus(screen)->isEnabled() && minus(screen)->isEnabled());
+    QVERIFY(isOn(screen, kPlus));
+    QVERIFY(!isOn(screen, kMinus));
+    press(screen, kPlus);
+    QVERIFY(isOn(screen, kPlus) && isOn(screen, kMinus));
     tapCard(screen, row);
     QCOMPARE(screen->quantityInCart(2), 2LL);
-    QVERIFY(!plus(screen)->isEnabled());
+    QVERIFY(!isOn(screen, kPlus));
     // Neither the plus button nor a tap on the card goes past the stock.
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
+    press(screen, kPlus);
     tapCard(screen, row);
     QCOMPARE(screen->quantityInCart(2), 2LL);
-    // A click on a disabled button is a tap on its card (the window hands it to the card).
+    // A click on a button that is off is a tap on its card; once on, the button takes the click.
     selectCard(screen, 1);
-    QVERIFY(!minus(screen)->isEnabled());
-    QWidget* viewport = screen->grid()->viewport();
-    QCOMPARE(viewport->childAt(minus(screen)->geometry().center()), nullptr);
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, minus(screen)->geometry().center());
+    QVERIFY(!isOn(screen, kMinus));
+    press(screen, kMinus);
     QCOMPARE(screen->quantityInCart(1), 1LL);
-    QCOMPARE(viewport->childAt(minus(screen)->geometry().center()), minus(screen));
+    QVERIFY(isOn(screen, kMinus));
+    press(screen, kMinus);
+    QCOMPARE(screen->quantityInCart(1), 0LL);
     // Stock 0 and stock below 0: nothing is added.
     for (long long id : {3LL, 4LL}) {
       const int r = selectCard(screen, id);
-      QVERIFY(!plus(screen)->isEnabled());
+      QVERIFY(!isOn(screen, kPlus));
       tapCard(screen, r);
       QTest::keyClick(screen->grid(), Qt::Key_Return);
       QCOMPARE(screen->quantityInCart(id), 0LL);
@@ -268,13 +290,13 @@ private Q_SLOTS:
     test_support::AppFixture app;
     TilloraScreen* screen = openPos(app, catalogue());
     selectCard(screen, 1);
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
-    QTest::mouseClick(plus(screen), Qt::LeftButton);
-    QTest::mouseClick(minus(screen), Qt::LeftButton);
+    press(screen, kPlus);
+    press(screen, kPlus);
+    press(screen, kMinus);
     QCOMPARE(screen->quantityInCart(1), 1LL);
-    QTest::mouseClick(minus(screen), Qt::LeftButton);  // at one unit the line goes
+    press(screen, kMinus);  // at one unit the line goes
     QVERIFY(screen->cart().empty());
-    QVERIFY(!minus(screen)->isEnabled());
+    QVERIFY(!isOn(screen, kMinus));
     QCOMPARE(rowTexts(screen->grid())[0], QStringLiteral("Hammer Drill, 4 left, Tools, Rs 800/day"));
     QVERIFY(isShown(child(screen, "cartEmpty")));
     QVERIFY(!isShown(child(screen, "cartClear")));
@@ -290,6 +312,42 @@ private Q_SLOTS:
     QTest::mouseClick(child<QPushButton>(screen, "cartClear"), Qt::LeftButton);
     QVERIFY(screen->cart().empty());
     QCOMPARE(labelText(screen, "cartSubtotal"), QStringLiteral("Rs 0"));
+  }
+
+  // Space or Enter on a card adds one; Tab or a click reaches its buttons that are on, and Space
+  // or Enter presses the one the keyboard is on.
+  void theKeyboardAddsAndRemoves() {
+    f.newCase();
+    test_support::AppFixture app;
+    TilloraScreen* screen = openPos(app, catalogue());
+    ui::RecordListView* grid = screen->grid();
+    selectCard(screen, 1);
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Space);
+    QCOMPARE(screen->quantityInCart(1), 1LL);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(screen->quantityInCart(1), 2LL);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(kMinus));
+    QTest::keyClick(grid, Qt::Key_Space);
+    QCOMPARE(screen->quantityInCart(1), 1LL);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(kPlus));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(screen->quantityInCart(1), 2LL);
+    // From the card of an item with nothing in the cart, Tab passes the minus that is off.
+    selectCard(screen, 2);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(kPlus));
+    // A click on a button puts the keyboard on it, as on a real button.
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    QCOMPARE(grid->focusedAction(), std::nullopt);
+    press(screen, kPlus);
+    QCOMPARE(grid->focusedAction(), std::optional<int>(kPlus));
+    QCOMPARE(screen->quantityInCart(2), 1LL);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QCOMPARE(screen->quantityInCart(2), 2LL);
   }
 
   void twoUnitsAt1500() {
@@ -445,6 +503,28 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "posError")));
     QCOMPARE(labelText(screen, "posError"), QStringLiteral("Error: Failed to load items"));
     QVERIFY(!isShown(child(screen, "posSearch")));
+    f.server.setHandler({});
+  }
+
+  // Signed in, the first read shows while the sync pass runs; a second read that fails leaves
+  // those items shown, with no error.
+  void aFailedSecondReadKeepsTheFirst() {
+    f.newCase();
+    int reads = 0;
+    f.server.setHandler([&](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
+      if (r.path() != "/api/items") return f.shop.handle(r);
+      return ++reads == 1 ? test_support::Reply::json(200, catalogue()) : test_support::Reply::json(500, QByteArray("{}"));
+    });
+    test_support::AppFixture app;
+    auto* screen = new TilloraScreen();
+    QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(reads, 2);
+    QCOMPARE(screen->items().size(), size_t(7));
+    QVERIFY(isShown(screen->grid()));
+    QVERIFY(!isShown(child(screen, "posError")));
+    QCOMPARE(labelText(screen, "posCount"), QStringLiteral("7 items"));
     f.server.setHandler({});
   }
 

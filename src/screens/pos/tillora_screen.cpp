@@ -1,39 +1,32 @@
 #include "screens/pos/tillora_screen.h"
 
-#include <QAbstractButton>
-#include <QAbstractListModel>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "core/json_read.h"
-#include "core/spawn.h"
-#include "repositories/items_repository.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
-#include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
-#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
-#include "widgets/item_view_actions.h"
 
 namespace pos_ui {
 
@@ -42,27 +35,66 @@ namespace {
 const QColor kDisabledText = QColor::fromRgba(0xFF9CA3AF);
 const QColor kDisabledFill = QColor::fromRgba(0xFFF3F4F6);
 
-// The value of the first key that is present and not null.
-const Json& firstPresent(const Json& item, const char* key, const char* other) {
-  const Json& v = json_read::member(item, key);
-  return v.is_null() ? json_read::member(item, other) : v;
-}
+// The item as a set of one record.
+Records one(const Json& item) { return RecordSet::fromJson(Json::array({item}), itemFields()); }
+
+// The name a card and its actions show.
+QString nameOf(const RecordSet& items, size_t item) { return items.text(item, Name, QStringLiteral("Unknown")); }
 
 }  // namespace
 
-QString categoryOf(const Json& item) {
-  const Json& category = json_read::member(item, "category");
-  const Json& name = json_read::member(category, "name");
-  if (!name.is_null()) return json_read::textForm(name);
-  return json_read::textOf(item, "category_name");
+const RecordFields& itemFields() {
+  static const RecordFields fields = {{"id"},          {"name"},     {"category.name"}, {"category_name"}, {"daily_rate"},
+                                      {"rate_amount"}, {"quantity"}, {"code"},          {"sku"}};
+  return fields;
 }
 
-double rateOf(const Json& item) { return json_read::readAmount(firstPresent(item, "daily_rate", "rate_amount")); }
+QString categoryOf(const RecordSet& items, size_t item) {
+  return items.isNull(item, CategoryName) ? items.text(item, CategoryText) : items.text(item, CategoryName);
+}
 
-long long stockOf(const Json& item) {
-  const double q = json_read::readAmount(json_read::member(item, "quantity"));
+double rateOf(const RecordSet& items, size_t item) {
+  return items.amount(item, items.isNull(item, DailyRate) ? RateAmount : DailyRate);
+}
+
+long long stockOf(const RecordSet& items, size_t item) {
+  const double q = items.amount(item, Quantity);
   if (!(std::abs(q) < 9.0e18)) return 0;
   return static_cast<long long>(std::trunc(q));
+}
+
+QStringList categories(const RecordSet& items) {
+  QStringList out{QStringLiteral("All")};
+  for (size_t i = 0; i < items.size(); ++i) {
+    const QString c = categoryOf(items, i);
+    if (!c.isEmpty() && !out.contains(c)) out.append(c);
+  }
+  return out;
+}
+
+bool keeps(const RecordSet& items, size_t item, const QString& category, const QString& lowerSearch) {
+  if (category != QLatin1String("All") && categoryOf(items, item) != category) return false;
+  if (lowerSearch.isEmpty()) return true;
+  const QString code = items.text(item, items.isNull(item, Code) ? Sku : Code);
+  return items.text(item, Name).toLower().contains(lowerSearch) || code.toLower().contains(lowerSearch);
+}
+
+QString categoryOf(const Json& item) { return categoryOf(*one(item), 0); }
+
+double rateOf(const Json& item) { return rateOf(*one(item), 0); }
+
+long long stockOf(const Json& item) { return stockOf(*one(item), 0); }
+
+QStringList categories(const Json& items) { return categories(*RecordSet::fromJson(items, itemFields())); }
+
+std::vector<int> filterItems(const Json& items, const QString& category, const QString& searchText) {
+  std::vector<int> out;
+  const Records set = RecordSet::fromJson(items, itemFields());
+  const QString lower = searchText.toLower();
+  for (size_t i = 0; i < set->size(); ++i) {
+    if (keeps(*set, i, category, lower)) out.push_back(int(i));
+  }
+  return out;
 }
 
 QString money(double amount) {
@@ -70,77 +102,17 @@ QString money(double amount) {
   return QStringLiteral("Rs ") + QString::number(std::llround(amount));
 }
 
-QStringList categories(const Json& items) {
-  QStringList out{QStringLiteral("All")};
-  if (!items.is_array()) return out;
-  for (const Json& item : items) {
-    const QString c = categoryOf(item);
-    if (!c.isEmpty() && !out.contains(c)) out.append(c);
-  }
-  return out;
+namespace {
+
+// What a card says: its texts joined by ", ", and the quantity in the cart when there is one.
+QString cardSaid(const RecordSet& items, size_t item, long long inCart) {
+  QStringList parts{nameOf(items, item), QStringLiteral("%1 left").arg(stockOf(items, item))};
+  const QString category = categoryOf(items, item);
+  if (!category.isEmpty()) parts << category;
+  parts << money(rateOf(items, item)) + QStringLiteral("/day");
+  if (inCart > 0) parts << QStringLiteral("%1 in cart").arg(inCart);
+  return parts.join(QStringLiteral(", "));
 }
-
-std::vector<int> filterItems(const Json& items, const QString& category, const QString& searchText) {
-  std::vector<int> out;
-  if (!items.is_array()) return out;
-  const QString q = searchText.toLower();
-  int i = 0;
-  for (const Json& item : items) {
-    const int at = i++;
-    if (category != QLatin1String("All") && categoryOf(item) != category) continue;
-    if (!q.isEmpty()) {
-      const QString name = json_read::textOf(item, "name").toLower();
-      const Json& code = firstPresent(item, "code", "sku");
-      const QString codeText = code.is_null() ? QString() : json_read::textForm(code).toLower();
-      if (!name.contains(q) && !codeText.contains(q)) continue;
-    }
-    out.push_back(at);
-  }
-  return out;
-}
-
-// What a card shows of one item, worked out when the filter is applied.
-struct CardRow {
-  int source = 0;
-  std::optional<long long> id;
-  QString name;
-  QString category;
-  long long stock = 0;
-  double rate = 0;
-  QString description;  // for assistive technology, without the cart quantity
-};
-
-class ItemGridModel : public QAbstractListModel {
-public:
-  using QAbstractListModel::QAbstractListModel;
-
-  void setRows(std::vector<CardRow> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-  }
-  void setQuantities(QHash<long long, long long> quantities) {
-    quantities_ = std::move(quantities);
-    if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
-  }
-  const CardRow* rowAt(int row) const { return row >= 0 && row < int(rows_.size()) ? &rows_[size_t(row)] : nullptr; }
-  long long quantity(const CardRow& r) const { return r.id ? quantities_.value(*r.id, 0) : 0; }
-
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    const CardRow* r = index.isValid() ? rowAt(index.row()) : nullptr;
-    if (!r) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-      const long long q = quantity(*r);
-      return q > 0 ? r->description + QStringLiteral(", %1 in cart").arg(q) : r->description;
-    }
-    return {};
-  }
-
-private:
-  std::vector<CardRow> rows_;
-  QHash<long long, long long> quantities_;
-};
 
 // Card geometry: 190 pixels wide with 12 between cards; room above and right of the card for the
 // corner badge.
@@ -175,22 +147,50 @@ void paintStepButton(QPainter& p, const QRect& r, const QString& glyph, bool ena
   p.drawPixmap(r.center().x() - 8, r.center().y() - 8, ui::iconPixmap(glyph, text, 16));
 }
 
+// The quantity the cart holds of an item.
+long long inCartOf(const TilloraScreen& screen, const RecordSet& items, size_t item) {
+  const std::optional<long long> id = items.id(item, Id);
+  return id ? screen.quantityInCart(*id) : 0;
+}
+
+// One of a card's buttons: the painted button, darker while the mouse is over it or presses it
+// and while the keyboard is on it.
+void paintCardButton(QPainter& p, const ui::RecordListView& view, const QRect& r, int row, int action,
+                     const QString& glyph, bool enabled) {
+  paintStepButton(p, r, glyph, enabled, action == TilloraScreen::kAddOne);
+  if (!enabled) return;
+  const std::pair<int, int> at(row, action);
+  const bool hovered = view.hoveredAction() == at;
+  const bool down = hovered && view.pressedAction() == at;
+  if (!hovered && !view.keyboardOnAction(row, action)) return;
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, down ? 40 : 18));
+  p.drawRoundedRect(QRectF(r), 8, 8);
+}
+
 class ItemCardDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit ItemCardDelegate(const TilloraScreen* screen) : screen_(screen) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return CardGeometry::cell(); }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const auto* model = static_cast<const ItemGridModel*>(index.model());
-    const CardRow* r = model->rowAt(index.row());
-    if (!r) return;
-    const long long qty = model->quantity(*r);
+    const auto* view = qobject_cast<const ui::RecordListView*>(option.widget);
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!view || !model) return;
+    const int row = index.row();
+    const RecordSet& items = *model->records();
+    const size_t item = model->recordAt(row);
+    const QString name = nameOf(items, item);
+    const QString category = categoryOf(items, item);
+    const long long stock = stockOf(items, item);
+    const long long qty = inCartOf(*screen_, items, item);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect c = CardGeometry::card(option.rect);
     const bool inCart = qty > 0;
-    const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+    const bool keyboard = view->keyboardOnRow(row);
+    const bool hot = (option.state & QStyle::State_MouseOver) || keyboard;
     if (inCart) {
       p->setPen(QPen(colours::emerald500, 1.5));
       p->setBrush(QColor(0xF0, 0xFD, 0xF4));
@@ -199,7 +199,7 @@ public:
       p->setBrush(Qt::white);
     }
     p->drawRoundedRect(QRectF(c).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+    if (keyboard) {
       // The card the keyboard is on carries a clear ring.
       p->setPen(QPen(QColor(0x25, 0x63, 0xEB), 2));
       p->setBrush(Qt::NoBrush);
@@ -214,13 +214,13 @@ public:
     QFont badgeFont = option.font;
     badgeFont.setPixelSize(10);
     badgeFont.setBold(true);
-    const QString stockText = QStringLiteral("%1 left").arg(r->stock);
+    const QString stockText = QStringLiteral("%1 left").arg(stock);
     QColor badgeText;
     QColor badgeFill;
-    if (r->stock == 0) {
+    if (stock == 0) {
       badgeText = QColor::fromRgba(0xFFDC2626);
       badgeFill = QColor::fromRgba(0xFFFEE2E2);
-    } else if (r->stock >= 3) {
+    } else if (stock >= 3) {
       badgeText = colours::indigo600;
       badgeFill = QColor::fromRgba(0xFFEEF2FF);
     } else {
@@ -244,18 +244,18 @@ public:
     p->setPen(QColor(0x11, 0x18, 0x27));
     const QFontMetrics nfm(nameFont);
     const int nameWidth = badge.left() - 6 - left;
-    QString first = r->name;
+    QString first = name;
     QString second;
-    if (nfm.horizontalAdvance(r->name) > nameWidth) {
+    if (nfm.horizontalAdvance(name) > nameWidth) {
       int cut = 0;
-      for (int i = 1; i <= r->name.size(); ++i) {
-        if (nfm.horizontalAdvance(r->name.left(i)) > nameWidth) break;
+      for (int i = 1; i <= name.size(); ++i) {
+        if (nfm.horizontalAdvance(name.left(i)) > nameWidth) break;
         cut = i;
       }
-      const int space = r->name.left(cut).lastIndexOf(QLatin1Char(' '));
+      const int space = name.left(cut).lastIndexOf(QLatin1Char(' '));
       if (space > 0) cut = space + 1;
-      first = r->name.left(cut).trimmed();
-      second = nfm.elidedText(r->name.mid(cut).trimmed(), Qt::ElideRight, right - left);
+      first = name.left(cut).trimmed();
+      second = nfm.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, right - left);
     }
     p->drawText(QRect(left, y, nameWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, first);
     if (!second.isEmpty()) p->drawText(QRect(left, y + 18, right - left, 18), Qt::AlignLeft | Qt::AlignVCenter, second);
@@ -264,12 +264,12 @@ public:
     // Category.
     QFont small = option.font;
     small.setPixelSize(11);
-    if (!r->category.isEmpty()) {
+    if (!category.isEmpty()) {
       p->drawPixmap(left, y + 2, ui::iconPixmap(QStringLiteral("label"), kDisabledText, 12));
       p->setFont(small);
       p->setPen(QColor(0x6B, 0x72, 0x80));
       p->drawText(QRect(left + 16, y, right - left - 16, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(small).elidedText(r->category, Qt::ElideRight, right - left - 16));
+                  QFontMetrics(small).elidedText(category, Qt::ElideRight, right - left - 16));
     }
     y += 20;
 
@@ -279,7 +279,7 @@ public:
     rateFont.setBold(true);
     p->setFont(rateFont);
     p->setPen(colours::indigo600);
-    const QString rate = money(r->rate);
+    const QString rate = money(rateOf(items, item));
     const int rw = QFontMetrics(rateFont).horizontalAdvance(rate);
     p->drawText(QRect(left, y, rw + 2, 22), Qt::AlignLeft | Qt::AlignVCenter, rate);
     p->setFont(small);
@@ -287,7 +287,8 @@ public:
     p->drawText(QRect(left + rw + 2, y + 2, 40, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/day"));
 
     // Minus, quantity, plus.
-    paintStepButton(*p, CardGeometry::buttonCell(option.rect, 0), QStringLiteral("remove"), qty > 0, false);
+    paintCardButton(*p, *view, CardGeometry::buttonCell(option.rect, 0), row, TilloraScreen::kRemoveOne,
+                    QStringLiteral("remove"), qty > 0);
     const QRect qtyCell = CardGeometry::buttonCell(option.rect, 1);
     QFont qtyFont = option.font;
     qtyFont.setPixelSize(15);
@@ -295,7 +296,8 @@ public:
     p->setFont(qtyFont);
     p->setPen(QColor(0x11, 0x18, 0x27));
     p->drawText(qtyCell, Qt::AlignCenter, QString::number(qty));
-    paintStepButton(*p, CardGeometry::buttonCell(option.rect, 2), QStringLiteral("add"), qty < r->stock, true);
+    paintCardButton(*p, *view, CardGeometry::buttonCell(option.rect, 2), row, TilloraScreen::kAddOne,
+                    QStringLiteral("add"), qty < stock);
 
     // The corner badge with the cart quantity.
     if (inCart) {
@@ -312,38 +314,13 @@ public:
     }
     p->restore();
   }
-};
-
-// The real minus and plus buttons over one card; they look like the painted ones.
-class StepButton : public QAbstractButton {
-public:
-  StepButton(const QString& glyph, bool plus, const QString& name, QWidget* parent)
-      : QAbstractButton(parent), glyph_(glyph), plus_(plus) {
-    setText(name);
-    setAccessibleName(name);
-    setToolTip(name);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintStepButton(p, rect(), glyph_, isEnabled(), plus_);
-    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, isDown() ? 40 : 18));
-      p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-  }
 
 private:
-  QString glyph_;
-  bool plus_;
+  const TilloraScreen* screen_;
 };
 
+
+}  // namespace
 }  // namespace pos_ui
 
 using namespace pos_ui;
@@ -367,107 +344,85 @@ QWidget* divider(QWidget* parent) {
 
 void TilloraScreen::setRentalFormFactory(RentalFormFactory factory) { rentalFormFactory() = std::move(factory); }
 
-TilloraScreen::TilloraScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TilloraScreen"));
-  state_.redraw = [this] { redraw(); };
-  state_.loading = true;
-  build();
-  redraw();
-  spawn(loadItems(), QStringLiteral("[LIST] items load"));
-}
-
-TilloraScreen::~TilloraScreen() = default;
-
-void TilloraScreen::build() {
-  setAttribute(Qt::WA_StyledBackground);
+TilloraScreen::TilloraScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("TilloraScreen"),
+                    .loadingName = QStringLiteral("posLoading"),
+                    .failureText = FailureText::OnlyWhenEmpty,
+                    .margins = QMargins(16, 16, 16, 16)},
+                   parent) {
+  // The point of sale's background is its own, lighter than the list pages'.
   setStyleSheet(QStringLiteral("TilloraScreen { background-color: #F9FAFB; }"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  outer->addWidget(stack_);
   // Pushed by its shortcut, the page has a title and a way back; inside the frame it has neither.
-  outer->setSpacing(0);
-  ui::addAppBarWhenPushed(this, outer, QStringLiteral("Tillora"));
+  ui::addAppBarWhenPushed(this, static_cast<QVBoxLayout*>(layout()), QStringLiteral("Tillora"));
+  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 15px;"), this);
+  error->setObjectName(QStringLiteral("posError"));
+  error->setAlignment(Qt::AlignCenter);
+  error->setWordWrap(true);
+  setFailureView(error, error);
 
-  auto* loading = new ui::LoadingView(stack_);
-  loading->setObjectName(QStringLiteral("posLoading"));
-  stack_->addWidget(loading);
-  error_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 15px;"), stack_);
-  error_->setObjectName(QStringLiteral("posError"));
-  error_->setAlignment(Qt::AlignCenter);
-  error_->setWordWrap(true);
-  stack_->addWidget(error_);
-
-  auto* main = new QWidget(stack_);
-  auto* columns = new QHBoxLayout(main);
-  columns->setContentsMargins(16, 16, 16, 16);
+  // The items (the toolbar over the grid) beside the cart.
+  auto* columns = new QHBoxLayout();
   columns->setSpacing(16);
-
-  auto* itemsArea = new QWidget(main);
-  auto* itemsColumn = new QVBoxLayout(itemsArea);
-  itemsColumn->setContentsMargins(0, 0, 0, 0);
+  header()->addLayout(columns, 1);
+  auto* itemsColumn = new QVBoxLayout();
   itemsColumn->setSpacing(16);
+  columns->addLayout(itemsColumn, 1);
   itemsColumn->addWidget(buildToolbar());
-
-  gridArea_ = new QStackedWidget(itemsArea);
-  grid_ = new QListView(gridArea_);
-  grid_->setObjectName(QStringLiteral("posGrid"));
-  grid_->setAccessibleName(QStringLiteral("Items"));
-  grid_->setViewMode(QListView::IconMode);
-  grid_->setMovement(QListView::Static);
-  grid_->setResizeMode(QListView::Adjust);
-  grid_->setWrapping(true);
-  grid_->setFlow(QListView::LeftToRight);
-  grid_->setUniformItemSizes(true);
-  grid_->setGridSize(CardGeometry::cell());
-  grid_->setSpacing(0);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  grid_->setFrameShape(QFrame::NoFrame);
-  grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; } "
-                                      "QListView::item:selected { background: transparent; }"));
-  model_ = new ItemGridModel(grid_);
-  grid_->setModel(model_);
-  grid_->setItemDelegate(new ItemCardDelegate(grid_));
-  grid_->installEventFilter(this);
-  connect(grid_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    if (const Json* item = itemAt(index)) tapCard(*item);
-  });
-  minus_ = new StepButton(QStringLiteral("remove"), false, QStringLiteral("Remove one"), grid_->viewport());
-  minus_->setObjectName(QStringLiteral("posMinus"));
-  plus_ = new StepButton(QStringLiteral("add"), true, QStringLiteral("Add one"), grid_->viewport());
-  plus_->setObjectName(QStringLiteral("posPlus"));
-  minus_->hide();
-  plus_->hide();
-  connect(minus_, &QAbstractButton::clicked, this, [this] {
-    if (const Json* item = itemAt(cardActions_->index())) {
-      if (const auto id = json_read::readId(*item, "id")) decrementQty(*id);
+  ui::RecordListView* grid = addList(
+      {.name = QStringLiteral("posGrid"),
+       .accessibleName = QStringLiteral("Items"),
+       .describe = [this](const RecordSet& items, size_t item) { return cardSaid(items, item, inCartOf(*this, items, item)); },
+       .delegate = new ItemCardDelegate(this),
+       .grid = true,
+       .column = itemsColumn,
+       .clearOfCorner = true});
+  // Each action is read with the item it acts on.
+  grid->setRowActions(
+      [this](int row) {
+        const RecordSet& items = *listModel()->records();
+        const size_t item = listModel()->recordAt(row);
+        const QString name = nameOf(items, item);
+        const long long qty = inCartOf(*this, items, item);
+        return QList<ui::RowAction>{{kRemoveOne, QStringLiteral("remove"), colours::indigo600,
+                                     QStringLiteral("Remove one ") + name, QStringLiteral("Remove one"), qty > 0},
+                                    {kAddOne, QStringLiteral("add"), Qt::white, QStringLiteral("Add one ") + name,
+                                     QStringLiteral("Add one"), qty < stockOf(items, item)}};
+      },
+      [](const QRect& cell, int, int index) { return CardGeometry::buttonCell(cell, index == kRemoveOne ? 0 : 2); });
+  onRowAction([this](const Records& items, size_t item, int action) {
+    if (action == kAddOne) {
+      addOne(*items, item);
+    } else if (const std::optional<long long> id = items->id(item, Id)) {
+      decrementQty(*id);
     }
   });
-  connect(plus_, &QAbstractButton::clicked, this, [this] {
-    if (const Json* item = itemAt(cardActions_->index())) {
-      if (quantityInCart(json_read::readId(*item, "id").value_or(0)) < stockOf(*item)) addToCart(*item);
-    }
-  });
-  cardActions_ = new ItemViewActions(grid_, [this](const QModelIndex& index, const QRect& rect) {
-    placeCardButtons(index, rect);
-  });
-  gridArea_->addWidget(grid_);
-
-  emptyGrid_ = new ui::EmptyView(QStringLiteral("inventory"), QStringLiteral("No items found"),
-                                 QStringLiteral("Try a different search or category"), gridArea_);
-  emptyGrid_->setObjectName(QStringLiteral("posEmpty"));
-  gridArea_->addWidget(emptyGrid_);
-  itemsColumn->addWidget(gridArea_, 1);
-  columns->addWidget(itemsArea, 1);
+  // A click on a card (a button that is off included), Enter and Space add one as "Add one" does;
+  // Space on one of the card's buttons presses that button.
+  connect(grid, &ui::RecordListView::rowClicked, this,
+          [this](int row) { addOne(*listModel()->records(), listModel()->recordAt(row)); });
+  grid->setDefaultAction(kAddOne);
+  grid->setClickFocusesActions(true);
+  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), grid);
+  space->setContext(Qt::WidgetShortcut);
+  connect(space, &QShortcut::activated, grid,
+          [grid] { grid->trigger(grid->currentIndex().row(), grid->focusedAction().value_or(kAddOne)); });
+  auto* empty = new ui::EmptyView(QStringLiteral("inventory"), QStringLiteral("No items found"),
+                                  QStringLiteral("Try a different search or category"), content());
+  empty->setObjectName(QStringLiteral("posEmpty"));
+  grid->setEmptyView(empty);
 
   auto* cartColumn = new QVBoxLayout();
   cartColumn->setContentsMargins(0, 0, 0, 0);
   cartColumn->addWidget(buildCart());
   cartColumn->addStretch();
   columns->addLayout(cartColumn);
-  stack_->addWidget(main);
+  redrawCart();
+
+  setFetch([this] { return readItems(); }, QStringLiteral("[LIST] items load"));
+  startLoading();
 }
+
+TilloraScreen::~TilloraScreen() = default;
 
 QWidget* TilloraScreen::buildToolbar() {
   auto* bar = ui::whiteCard(QStringLiteral("posToolbar"), 14, this);
@@ -480,14 +435,19 @@ QWidget* TilloraScreen::buildToolbar() {
   search_->setAccessibleName(QStringLiteral("Search items"));
   search_->setMinimumHeight(40);
   ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor(0x9C, 0xA3, 0xAF), 18));
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    searchText_ = text;
+    applyFilter();
+  });
   row->addWidget(search_, 3);
   category_ = new QComboBox(bar);
   category_->setObjectName(QStringLiteral("posCategory"));
   category_->setAccessibleName(QStringLiteral("Category"));
   category_->setMinimumHeight(40);
   connect(category_, &QComboBox::activated, this, [this](int index) {
-    setCategory(category_->itemData(index).toString());
+    const QString category = category_->itemData(index).toString();
+    selectedCategory_ = category.isEmpty() ? QStringLiteral("All") : category;
+    applyFilter();
   });
   row->addWidget(category_, 2);
   count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; border: none;"), bar);
@@ -507,7 +467,6 @@ QWidget* TilloraScreen::buildToolbar() {
     searchText_.clear();
     selectedCategory_ = QStringLiteral("All");
     applyFilter();
-    redraw();
   });
   row->addWidget(clearFilter_);
   return bar;
@@ -635,61 +594,33 @@ QWidget* TilloraScreen::buildCart() {
 
 // ---------------------------------------------------------------------------------------------
 
+Json TilloraScreen::items() const {
+  Json out = Json::array();
+  const RecordSet& items = *records();
+  for (size_t i = 0; i < items.size(); ++i) out.push_back(items.json(i));
+  return out;
+}
+
 Json TilloraScreen::filteredItems() const {
   Json out = Json::array();
-  for (int i : filtered_) out.push_back(state_.data[size_t(i)]);
+  const RecordSet& items = *listModel()->records();
+  for (int row = 0; row < listModel()->rowCount(); ++row) out.push_back(items.json(listModel()->recordAt(row)));
   return out;
 }
 
 void TilloraScreen::applyFilter() {
-  filtered_ = filterItems(state_.data, selectedCategory_, searchText_);
-  std::vector<CardRow> rows;
-  rows.reserve(filtered_.size());
-  for (int i : filtered_) {
-    const Json& item = state_.data[size_t(i)];
-    CardRow r;
-    r.source = i;
-    r.id = json_read::readId(item, "id");
-    r.name = json_read::member(item, "name").is_null() ? QStringLiteral("Unknown") : json_read::textOf(item, "name");
-    r.category = categoryOf(item);
-    r.stock = stockOf(item);
-    r.rate = rateOf(item);
-    QStringList parts{r.name, QStringLiteral("%1 left").arg(r.stock)};
-    if (!r.category.isEmpty()) parts << r.category;
-    parts << money(r.rate) + QStringLiteral("/day");
-    r.description = parts.join(QStringLiteral(", "));
-    rows.push_back(std::move(r));
-  }
-  model_->setRows(std::move(rows));
-  refreshCards();
-}
-
-void TilloraScreen::setSearchText(const QString& text) {
-  searchText_ = text;
-  applyFilter();
-  redraw();
-}
-
-void TilloraScreen::setCategory(const QString& category) {
-  selectedCategory_ = category.isEmpty() ? QStringLiteral("All") : category;
-  applyFilter();
-  redraw();
-}
-
-void TilloraScreen::redraw() {
-  if (state_.loading) {
-    stack_->setCurrentIndex(0);
+  if (selectedCategory_ == QLatin1String("All") && searchText_.isEmpty()) {
+    setFilter({});
     return;
   }
-  if (state_.error && state_.data.empty()) {
-    error_->setText(*state_.error);
-    stack_->setCurrentIndex(1);
-    return;
-  }
-  stack_->setCurrentIndex(2);
+  setFilter([category = selectedCategory_, lower = searchText_.toLower()](const RecordSet& items, size_t item) {
+    return keeps(items, item, category, lower);
+  });
+}
 
+void TilloraScreen::showSummary(const RecordSet& items, int shown) {
   // The dropdown's entries come from all items, so they never shrink with the filter.
-  const QStringList entries = categories(state_.data);
+  const QStringList entries = categories(items);
   if (entries != shownCategories_) {
     shownCategories_ = entries;
     category_->clear();
@@ -699,22 +630,13 @@ void TilloraScreen::redraw() {
   }
   const int at = category_->findData(selectedCategory_);
   category_->setCurrentIndex(at >= 0 ? at : 0);
-  if (search_->text() != searchText_) {
-    search_->blockSignals(true);
-    search_->setText(searchText_);
-    search_->blockSignals(false);
-  }
-  count_->setText(QStringLiteral("%1 items").arg(filtered_.size()));
+  count_->setText(QStringLiteral("%1 items").arg(shown));
   clearFilter_->setVisible(!searchText_.isEmpty() || selectedCategory_ != QLatin1String("All"));
-  gridArea_->setCurrentWidget(filtered_.empty() ? emptyGrid_ : static_cast<QWidget*>(grid_));
-  redrawCart();
 }
 
 void TilloraScreen::redrawCart() {
-  QHash<long long, long long> quantities;
-  for (const CartLine& l : cart_) quantities.insert(l.id, l.qty);
-  model_->setQuantities(quantities);
-  refreshCards();
+  // The cards show the quantities in the cart (and read them as they are painted).
+  listView()->viewport()->update();
 
   // The lines, one small widget each (the cart holds a handful of lines).
   while (cartLinesLayout_->count() > 1) {
@@ -782,42 +704,6 @@ void TilloraScreen::redrawCart() {
   checkout_->setEnabled(hasLines);
 }
 
-void TilloraScreen::refreshCards() {
-  if (cardActions_) cardActions_->refresh();
-}
-
-const Json* TilloraScreen::itemAt(const QModelIndex& index) const {
-  if (!index.isValid()) return nullptr;
-  const CardRow* r = model_->rowAt(index.row());
-  if (!r || !state_.data.is_array() || r->source >= int(state_.data.size())) return nullptr;
-  return &state_.data[size_t(r->source)];
-}
-
-void TilloraScreen::placeCardButtons(const QModelIndex& index, const QRect& rect) {
-  const CardRow* r = index.isValid() ? model_->rowAt(index.row()) : nullptr;
-  if (!r) {
-    minus_->hide();
-    plus_->hide();
-    return;
-  }
-  const long long qty = model_->quantity(*r);
-  minus_->setGeometry(CardGeometry::buttonCell(rect, 0));
-  plus_->setGeometry(CardGeometry::buttonCell(rect, 2));
-  minus_->setEnabled(qty > 0);
-  plus_->setEnabled(qty < r->stock);
-  // A click on a disabled button is a tap on the card beneath it.
-  minus_->setAttribute(Qt::WA_TransparentForMouseEvents, !minus_->isEnabled());
-  plus_->setAttribute(Qt::WA_TransparentForMouseEvents, !plus_->isEnabled());
-  minus_->setAccessibleName(QStringLiteral("Remove one ") + r->name);
-  plus_->setAccessibleName(QStringLiteral("Add one ") + r->name);
-  minus_->show();
-  plus_->show();
-  minus_->raise();
-  plus_->raise();
-  minus_->update();
-  plus_->update();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The cart.
 
@@ -850,11 +736,10 @@ void TilloraScreen::addToCart(const Json& item) {
   redrawCart();
 }
 
-void TilloraScreen::tapCard(const Json& item) {
-  const long long stock = stockOf(item);
-  if (stock < 1) return;
-  if (quantityInCart(json_read::readId(item, "id").value_or(0)) >= stock) return;
-  addToCart(item);
+void TilloraScreen::addOne(const RecordSet& items, size_t item) {
+  const std::optional<long long> id = items.id(item, Id);
+  if (!id || quantityInCart(*id) >= stockOf(items, item)) return;
+  addToCart(items.json(item));
 }
 
 void TilloraScreen::decrementQty(long long itemId) {
@@ -899,7 +784,7 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
   QPointer<TilloraScreen> self(this);
   Json lines = posItems();
   if (lines.empty()) co_return;
-  ui::Navigator* nav = ui::navigatorFor(this);
+  ui::Navigator* nav = navigator();
   if (!nav) co_return;
   screens::AddRentalScreenArgs args;
   args.posItems = std::move(lines);
@@ -912,53 +797,26 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
 
 // ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> TilloraScreen::loadItems() {
+// The items as the server holds them. Signed in and online, what the first read brought shows
+// while a sync pass runs, and the items are read again after it.
+QCoro::Task<Records> TilloraScreen::readItems() {
   QPointer<TilloraScreen> self(this);
-  state_.beginLoading();
+  Records first;
   try {
-    auto reading = ItemsRepository::getAll();
-    Json first = co_await reading;
-    if (self && !first.empty()) {
-      state_.data = std::move(first);
-      applyFilter();
-      state_.loading = false;
-      redraw();
-    }
+    auto reading = ApiService::fetchItems(itemFields());
+    first = co_await reading;
   } catch (const std::exception&) {
-    // Read again after the sync pass, or kept as it is offline.
+    // Read again after the sync pass; offline, the grid stays empty.
   }
-  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
-    auto syncing = SyncManager::instance().syncNow();
-    co_await syncing;
-    if (!self) co_return;
-    try {
-      auto reading = ItemsRepository::getAll();
-      Json second = co_await reading;
-      if (!self) co_return;
-      state_.data = std::move(second);
-      applyFilter();
-      state_.loading = false;
-      redraw();
-    } catch (const std::exception& e) {
-      if (self) state_.failLoadingIfEmpty(e);
-    }
-  } else if (self) {
-    state_.loading = false;
-    redraw();
-  }
-  if (self) Q_EMIT loadFinished();
-}
-
-bool TilloraScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    const auto* e = static_cast<QKeyEvent*>(event);
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
-        e->modifiers() == Qt::NoModifier) {
-      if (const Json* item = itemAt(grid_->currentIndex())) tapCard(*item);
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
+  if (!self) co_return record_set::none();
+  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return first ? first : record_set::none();
+  if (first && !first->empty()) showMeanwhile(first);
+  auto syncing = SyncManager::instance().syncNow();
+  co_await syncing;
+  if (!self) co_return record_set::none();
+  auto reading = ApiService::fetchItems(itemFields());
+  Records second = co_await reading;
+  co_return second;
 }
 
 void TilloraScreen::checkout() {
