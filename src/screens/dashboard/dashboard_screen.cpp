@@ -36,7 +36,6 @@
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
-#include "theme/theme_service.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
@@ -213,7 +212,7 @@ DashboardScreen::~DashboardScreen() { refreshTimer_.stop(); }
 
 void DashboardScreen::buildDesktopLayout() {
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("DashboardScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -240,12 +239,7 @@ void DashboardScreen::buildDesktopLayout() {
   right_ = new QWidget(this);
   right_->setObjectName(QStringLiteral("dashboardRight"));
   right_->setAttribute(Qt::WA_StyledBackground);
-  const auto paintRight = [this](const AppTheme& theme) {
-    right_->setStyleSheet(QStringLiteral("#dashboardRight { background-color: %1; }")
-                              .arg(theme.background.name(QColor::HexRgb)));
-  };
-  paintRight(ThemeService::current().value());
-  connect(&ThemeService::current(), &ThemeNotifier::changed, this, paintRight);
+  ui::setStyleRole(right_, "page");
   row->addWidget(right_, 1);
 
   auto* column = new QVBoxLayout(right_);

@@ -34,7 +34,7 @@ QString recordWord(const QString& entity) {
 RefusedChangesScreen::RefusedChangesScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RefusedChangesScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("RefusedChangesScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

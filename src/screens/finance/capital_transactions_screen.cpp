@@ -213,7 +213,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
     : QWidget(parent), partners_(partners) {
   setObjectName(QStringLiteral("CapitalTransactionFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("CapitalTransactionFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   date_ = Clock::instance().now().date();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +225,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("capitalFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#capitalFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* box = new QWidget(outer);

@@ -199,7 +199,7 @@ QWidget* splitRow(const QList<QWidget*>& parts) {
 DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DailyProfitSplitFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#DailyProfitSplitFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   date_ = Clock::instance().now().date();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -49,7 +49,7 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("LoaderIncomeFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#LoaderIncomeFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const loader_income::Draft draft = loader_income::prefill(existing_, Clock::instance().now().date());
   date_ = draft.date;
 

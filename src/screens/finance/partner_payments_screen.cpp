@@ -256,7 +256,7 @@ void PartnerPaymentsScreen::showSummary(const RecordSet& rows, int) {
 PartnerPaymentFormScreen::PartnerPaymentFormScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PartnerPaymentFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PartnerPaymentFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

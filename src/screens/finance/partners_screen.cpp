@@ -436,7 +436,7 @@ PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Records partne
     : QWidget(parent), partner_(std::move(partner)), partners_(std::move(partners)) {
   setObjectName(QStringLiteral("PartnerFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PartnerFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const bool editing = partner_.has_value();
   const Json record = editing ? *partner_ : Json::object();
   auto* column = new QVBoxLayout(this);
@@ -451,7 +451,7 @@ PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Records partne
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("partnerFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#partnerFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(24, 24, 24, 24);
   auto* box = new QWidget(outer);

@@ -230,7 +230,7 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("ItemCategoryFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ItemCategoryFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const bool editing = existing_.has_value();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,7 @@
 #include "screens/inventory/item_history.h"
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
+#include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/app_keys.h"
@@ -275,7 +276,7 @@ ItemDetailScreen::ItemDetailScreen(long long id, QWidget* parent) : QWidget(pare
 
 void ItemDetailScreen::build() {
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ItemDetailScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -230,7 +230,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("MaintenanceLogFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("MaintenanceLogFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -246,7 +246,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("logFormContent"));
-  content->setStyleSheet(QStringLiteral("#logFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(content, "listPage");
   auto* fields = new QVBoxLayout(content);
   fields->setContentsMargins(16, 16, 16, 16);
   fields->setSpacing(12);

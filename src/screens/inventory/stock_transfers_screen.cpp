@@ -265,7 +265,7 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) 
 StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("StockTransferFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("StockTransferFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -299,7 +299,7 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("transferFormContent"));
-  content->setStyleSheet(QStringLiteral("#transferFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(content, "listPage");
   auto* fields = new QVBoxLayout(content);
   fields->setContentsMargins(16, 16, 16, 16);
   fields->setSpacing(12);

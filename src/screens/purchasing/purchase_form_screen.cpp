@@ -171,7 +171,7 @@ PurchaseFormScreen::PurchaseFormScreen(QWidget* parent) : QWidget(parent) {
 
 void PurchaseFormScreen::build() {
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PurchaseFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -191,7 +191,7 @@ void PurchaseFormScreen::build() {
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("purchaseFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#purchaseFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* formBox = new QWidget(outer);

@@ -338,7 +338,7 @@ SupplierFormScreen::SupplierFormScreen(std::optional<Json> existing, QWidget* pa
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("SupplierFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("SupplierFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const bool editing = existing_.has_value();
   const Json record = editing ? *existing_ : Json::object();
   auto* column = new QVBoxLayout(this);
@@ -353,7 +353,7 @@ SupplierFormScreen::SupplierFormScreen(std::optional<Json> existing, QWidget* pa
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("supplierFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#supplierFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* box = new QWidget(outer);

@@ -171,7 +171,7 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
     : QWidget(parent), rentalId_(args.rentalId) {
   setObjectName(QStringLiteral("RentalDetailScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#RentalDetailScreen { background: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -231,7 +231,7 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: #F4F6FA; }"));
+  ui::setStyleRole(scroll_, "listPage");
   new ui::PullToRefresh(scroll_, [this] { return refresh(); });
   fullLayout->addWidget(scroll_, 1);
 
@@ -318,7 +318,7 @@ QWidget* RentalDetailScreen::buildCards() const {
   const Json& r = *rental_;
   auto* cards = new QWidget();
   cards->setObjectName(QStringLiteral("detailCards"));
-  cards->setStyleSheet(QStringLiteral("#detailCards { background: #F4F6FA; }"));
+  ui::setStyleRole(cards, "listPage");
   auto* layout = new QVBoxLayout(cards);
   layout->setContentsMargins(20, 16, 20, 0);
   layout->setSpacing(12);

@@ -237,7 +237,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
       filterByReturnDate_(args.filterByReturnDate) {
   setObjectName(QStringLiteral("RentalsScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#RentalsScreen { background: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);

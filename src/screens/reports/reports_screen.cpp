@@ -214,7 +214,7 @@ using namespace rentals_report;
 ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ReportsScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#ReportsScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   range_ = initialRange(Clock::instance().now());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

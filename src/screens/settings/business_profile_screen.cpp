@@ -118,7 +118,7 @@ QString profileShown(const Json& settings, const char* key, const QString& fallb
 BusinessProfileScreen::BusinessProfileScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("BusinessProfileScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("BusinessProfileScreen { background: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -193,8 +193,9 @@ QWidget* BusinessProfileScreen::buildForm() {
   scroll->setObjectName(QStringLiteral("profileScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea#profileScroll, QScrollArea#profileScroll > QWidget > QWidget { background: #F4F6FA; }"));
+  ui::setStyleRole(scroll, "listPage");
   auto* body = new QWidget();
+  ui::setStyleRole(body, "listPage");
   scroll->setWidget(body);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(16, 16, 16, 16);
