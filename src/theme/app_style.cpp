@@ -75,6 +75,7 @@ QString appStyleSheet(const AppTheme& t) {
            "*[role=\"appBar\"] QLabel { color: white; }\n"
            "*[role=\"page\"] { background-color: %2; }\n"
            "*[role=\"listPage\"] { background-color: %3; }\n"
+           "*[role=\"lightPage\"] { background-color: #F9FAFB; }\n"
            "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
            "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 4px; "
            "min-height: 30px; margin: 2px; }\n"

@@ -19,6 +19,8 @@
 //   - a widget with property role="page": the theme's page background.
 //   - a widget with property role="listPage": the background of the list pages and of the
 //     forms and detail pages opened from them (listPageColour), the same in every theme.
+//   - a widget with property role="lightPage": the lighter grey of the settings pages and the
+//     separation calculator (Tailwind grey 50, colours::grey50), the same in every theme.
 #include <QColor>
 #include <QString>
 
