@@ -4,6 +4,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
 #include "theme/app_theme.h"
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
@@ -13,7 +14,7 @@
 ComingSoonScreen::ComingSoonScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ComingSoonScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ComingSoonScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

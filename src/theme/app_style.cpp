@@ -8,7 +8,6 @@
 #include "theme/theme_service.h"
 
 namespace {
-QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
 QString rgba(const QColor& c, double alpha) {
   return QStringLiteral("rgba(%1, %2, %3, %4)")
       .arg(c.red())
@@ -24,8 +23,8 @@ void repolish(QWidget* w) {
 }  // namespace
 
 QString appStyleSheet(const AppTheme& t) {
-  const QString primary = hex(t.primary);
-  const QString primaryDark = hex(t.primaryDark);
+  const QString primary = ui::hex(t.primary);
+  const QString primaryDark = ui::hex(t.primaryDark);
   QString s;
   s += QStringLiteral(
            "QToolTip { color: white; background-color: #374151; border: none; padding: 4px 8px; "
@@ -59,7 +58,7 @@ QString appStyleSheet(const AppTheme& t) {
            "QPushButton[variant=\"danger\"]:focus { border: 3px solid #7F1D1D; "
            "background-color: #DC2626; }\n"
            "QToolButton:focus { border: 2px solid %3; border-radius: 8px; background-color: %4; }\n")
-           .arg(hex(t.textPrimary), primaryDark, primary, rgba(t.primary, 0.08));
+           .arg(ui::hex(t.textPrimary), primaryDark, primary, rgba(t.primary, 0.08));
   s += QStringLiteral(
            "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, "
            "QTimeEdit { background-color: white; color: #111827; border: 1px solid #9CA3AF; "
@@ -76,6 +75,7 @@ QString appStyleSheet(const AppTheme& t) {
            "*[role=\"appBar\"] QLabel { color: white; }\n"
            "*[role=\"page\"] { background-color: %2; }\n"
            "*[role=\"listPage\"] { background-color: %3; }\n"
+           "*[role=\"lightPage\"] { background-color: #F9FAFB; }\n"
            "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
            "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 4px; "
            "min-height: 30px; margin: 2px; }\n"
@@ -84,13 +84,15 @@ QString appStyleSheet(const AppTheme& t) {
            "min-width: 30px; margin: 2px; }\n"
            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
-           .arg(primary, hex(t.background), hex(listPageColour()));
+           .arg(primary, ui::hex(t.background), ui::hex(listPageColour()));
   return s;
 }
 
 QColor listPageColour() { return QColor::fromRgba(0xFFF4F6FA); }
 
 namespace ui {
+
+QString hex(const QColor& colour) { return colour.name(QColor::HexRgb); }
 
 void setButtonVariant(QAbstractButton* button, ButtonVariant variant) {
   const char* name = "raised";

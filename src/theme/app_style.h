@@ -17,8 +17,10 @@
 //   - QLabel with property role="fieldLabel": a field label in the primary colour.
 //   - a widget with property role="appBar": primary background, white text.
 //   - a widget with property role="page": the theme's page background.
-//   - a widget with property role="listPage": the list pages' background (listPageColour), the
-//     same in every theme.
+//   - a widget with property role="listPage": the background of the list pages and of the
+//     forms and detail pages opened from them (listPageColour), the same in every theme.
+//   - a widget with property role="lightPage": the lighter grey of the settings pages and the
+//     separation calculator (Tailwind grey 50, colours::grey50), the same in every theme.
 #include <QColor>
 #include <QString>
 
@@ -35,6 +37,10 @@ QString appStyleSheet(const AppTheme& theme);
 QColor listPageColour();
 
 namespace ui {
+
+// A colour as a style sheet writes it, "#rrggbb" (the alpha left out):
+//   label->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::grey500)));
+QString hex(const QColor& colour);
 
 enum class ButtonVariant { Raised, Outlined, Text, Danger };
 

@@ -154,8 +154,8 @@ QWidget* whiteCard(const QString& name, int radius, QWidget* parent) {
   auto* card = new QWidget(parent);
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: %2px; }")
-                          .arg(name, QString::number(radius)));
+  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
+                          .arg(name, hex(colours::grey200), QString::number(radius)));
   return card;
 }
 

@@ -100,7 +100,7 @@ QFont fontPx(qreal px, int weight = 400);
 // body) when it is not empty.
 QLabel* plainLabel(const QString& text, const QString& style = {}, QWidget* parent = nullptr);
 
-// An empty white card named `name`, 1-pixel border 0xFFE5E7EB, corners of `radius` pixels, drawn
+// An empty white card named `name`, 1-pixel border in colours::grey200, corners of `radius` pixels, drawn
 // by a style sheet bound to its name (the labels in it keep their own look).
 QWidget* whiteCard(const QString& name, int radius, QWidget* parent);
 

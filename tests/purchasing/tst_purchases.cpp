@@ -273,10 +273,10 @@ private Q_SLOTS:
     QCOMPARE(labelText(form, "summaryTax"), QStringLiteral("+ Rs 100"));
     QCOMPARE(labelText(form, "summaryGrandTotal"), QStringLiteral("Rs 9100"));
     QCOMPARE(labelText(form, "summaryBalance"), QStringLiteral("Rs -100"));
-    QVERIFY(child<QLabel>(form, "summaryBalance")->styleSheet().contains(QStringLiteral("#10B981")));
+    QVERIFY(child<QLabel>(form, "summaryBalance")->styleSheet().contains(QStringLiteral("#10B981"), Qt::CaseInsensitive));
     child<QLineEdit>(form, "amountPaidField")->setText(QStringLiteral("9000"));
     QCOMPARE(labelText(form, "summaryBalance"), QStringLiteral("Rs 100"));
-    QVERIFY(child<QLabel>(form, "summaryBalance")->styleSheet().contains(QStringLiteral("#EF4444")));
+    QVERIFY(child<QLabel>(form, "summaryBalance")->styleSheet().contains(QStringLiteral("#EF4444"), Qt::CaseInsensitive));
   }
 
   // The ten keys in order, nulls kept, amounts with a fraction, integer zeros in the lines.

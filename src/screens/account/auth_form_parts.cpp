@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
@@ -18,9 +19,9 @@ namespace {
 
 QString fieldStyle() {
   return QStringLiteral(
-      "QLineEdit { background-color: #F9FAFB; border: 1px solid #D1D5DB; border-radius: 12px; "
-      "padding: 11px 10px; font-size: 14px; color: #111827; }"
-      "QLineEdit:focus { border: 2px solid #2563EB; padding: 10px 9px; background-color: white; }");
+      "QLineEdit { background-color: %1; border: 1px solid %2; border-radius: 12px; "
+      "padding: 11px 10px; font-size: 14px; color: %3; }"
+      "QLineEdit:focus { border: 2px solid %4; padding: 10px 9px; background-color: white; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey300), ui::hex(colours::grey900), ui::hex(kBlue));
 }
 }  // namespace
 
@@ -68,7 +69,7 @@ QWidget* labelled(const QString& text, QWidget* field, QWidget* parent) {
   auto* label = new QLabel(box);
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
-  label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #374151;"));
+  label->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)));
   label->setBuddy(field);
   column->addWidget(label);
   field->setParent(box);
@@ -82,12 +83,12 @@ ErrorBox::ErrorBox(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("errorBox"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral(
-      "#errorBox { background-color: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px; }"));
+      "#errorBox { background-color: #FEF2F2; border: 1px solid %1; border-radius: 10px; }").arg(ui::hex(colours::red200)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(10);
   auto* glyph = new QLabel(this);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("error"), QColor::fromRgba(0xFFDC2626), 20));
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("error"), colours::red600, 20));
   glyph->setAlignment(Qt::AlignTop);
   row->addWidget(glyph, 0, Qt::AlignTop);
   text_ = new ui::WrappedLabel(this);
@@ -112,11 +113,11 @@ BusyButton::BusyButton(const QString& label, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(50);
   setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: #2563EB; color: white; border: none; border-radius: 12px; "
+      "QPushButton { background-color: %1; color: white; border: none; border-radius: 12px; "
       "font-size: 15px; font-weight: 600; padding: 0 20px; }"
-      "QPushButton:hover { background-color: #1D4ED8; }"
+      "QPushButton:hover { background-color: %2; }"
       "QPushButton:pressed { background-color: #1E40AF; }"
-      "QPushButton:disabled { background-color: #5B8DEF; color: white; }"));
+      "QPushButton:disabled { background-color: #5B8DEF; color: white; }").arg(ui::hex(kBlue), ui::hex(colours::blue700)));
   spinner_ = new ui::Spinner(this, 20, Qt::white, 2.5);
   spinner_->hide();
 }
@@ -140,9 +141,9 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
   b->setCursor(Qt::PointingHandCursor);
   b->setFlat(true);
   b->setStyleSheet(QStringLiteral(
-      "QPushButton { background: transparent; border: none; padding: 2px 2px; color: #2563EB; "
+      "QPushButton { background: transparent; border: none; padding: 2px 2px; color: %1; "
       "font-size: 14px; font-weight: 700; }"
-      "QPushButton:hover { text-decoration: underline; }"));
+      "QPushButton:hover { text-decoration: underline; }").arg(ui::hex(kBlue)));
   return b;
 }
 

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/colours.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -17,7 +19,7 @@ class Spinner;
 namespace auth_form {
 
 // The blue of the sign-in and sign-up pages.
-inline constexpr QRgb kBlue = 0xFF2563EB;
+inline constexpr QColor kBlue = colours::blue600;
 
 // A text field with a grey glyph at its start and `hint` as placeholder.
 QLineEdit* textField(const QString& hint, const QString& icon, QWidget* parent);

@@ -23,6 +23,8 @@
 #include "services/reply_silence.h"
 #include "services/desktop_auth_service.h"
 #include "services/google_auth_service.h"
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
@@ -50,8 +52,8 @@ protected:
     const QRectF square(kPad, kPad, kSide, kSide);
     ui::paintBoxShadow(p, square, 22, QColor(37, 99, 235, 80), 20, QPointF(0, 8));
     QLinearGradient fill(square.topLeft(), square.bottomRight());
-    fill.setColorAt(0, QColor::fromRgba(0xFF3B82F6));
-    fill.setColorAt(1, QColor::fromRgba(0xFF1D4ED8));
+    fill.setColorAt(0, colours::blue500);
+    fill.setColorAt(1, colours::blue700);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(square, 22, 22);
@@ -155,12 +157,12 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
 
   // 2. The title.
   auto* title = ui::plainLabel(QStringLiteral("Welcome Back"),
-                               QStringLiteral("font-size: 26px; font-weight: bold; color: #111827;"), column);
+                               QStringLiteral("font-size: 26px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), column);
   title->setAlignment(Qt::AlignHCenter);
   col->addWidget(title);
   col->addSpacing(8);
   auto* subtitle = ui::plainLabel(QStringLiteral("Sign in to continue to your business"),
-                                  QStringLiteral("font-size: 14px; color: #6B7280;"), column);
+                                  QStringLiteral("font-size: 14px; color: %1;").arg(ui::hex(colours::grey500)), column);
   subtitle->setAlignment(Qt::AlignHCenter);
   col->addWidget(subtitle);
   col->addSpacing(36);
@@ -221,12 +223,12 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   google_->setIcon(QIcon(googleLogo(20, 2.0)));
   google_->setIconSize(QSize(30, 20));
   google_->setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: white; color: #1F2937; border: 1px solid #D1D5DB; "
+      "QPushButton { background-color: white; color: %1; border: 1px solid %2; "
       "border-radius: 12px; font-size: 15px; font-weight: 600; padding: 0 20px; }"
-      "QPushButton:hover { background-color: #F9FAFB; }"
-      "QPushButton:pressed { background-color: #F3F4F6; }"
-      "QPushButton:disabled { background-color: white; }"));
-  googleSpinner_ = new ui::Spinner(google_, 20, QColor::fromRgba(auth_form::kBlue), 2.5);
+      "QPushButton:hover { background-color: %3; }"
+      "QPushButton:pressed { background-color: %4; }"
+      "QPushButton:disabled { background-color: white; }").arg(ui::hex(colours::grey800), ui::hex(colours::grey300), ui::hex(colours::grey50), ui::hex(colours::grey100)));
+  googleSpinner_ = new ui::Spinner(google_, 20, auth_form::kBlue, 2.5);
   googleSpinner_->hide();
   connect(google_, &QPushButton::clicked, this,
           [this] { spawn(signInWithGoogle(), QStringLiteral("Google sign-in")); });
@@ -316,11 +318,11 @@ QWidget* LoginScreen::buildDivider() {
   const auto line = [row] {
     auto* l = new QFrame(row);
     l->setFixedHeight(1);
-    l->setStyleSheet(QStringLiteral("background-color: #E5E7EB; border: none;"));
+    l->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(ui::hex(colours::grey200)));
     return l;
   };
   layout->addWidget(line(), 1);
-  layout->addWidget(ui::plainLabel(QStringLiteral("or"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), row));
+  layout->addWidget(ui::plainLabel(QStringLiteral("or"), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey400)), row));
   layout->addWidget(line(), 1);
   return row;
 }
@@ -331,7 +333,7 @@ QWidget* LoginScreen::buildSignupRow() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(ui::plainLabel(QStringLiteral("Don't have an account?  "),
-                                   QStringLiteral("color: #6B7280; font-size: 14px;"), row));
+                                   QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey500)), row));
   auto* link = auth_form::linkButton(QStringLiteral("Sign Up"), row);
   link->setObjectName(QStringLiteral("signUpLink"));
   connect(link, &QPushButton::clicked, this, [this] { spawn(openSignup(), QStringLiteral("sign-up page")); });

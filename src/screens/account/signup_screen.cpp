@@ -16,6 +16,7 @@
 #include "screens/account/auth_form_parts.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "theme/app_style.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -58,8 +59,8 @@ protected:
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
     ui::paintBoxShadow(p, card, 16, QColor(37, 99, 235, 64), 12, QPointF(0, 4));
     QLinearGradient fill(card.topLeft(), card.bottomRight());
-    fill.setColorAt(0, QColor::fromRgba(0xFF3B82F6));
-    fill.setColorAt(1, QColor::fromRgba(0xFF1D4ED8));
+    fill.setColorAt(0, colours::blue500);
+    fill.setColorAt(1, colours::blue700);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(card, 16, 16);
@@ -174,7 +175,7 @@ QWidget* SignupScreen::buildTopBar() {
   row->setSpacing(8);
   auto* back = new QToolButton(bar);
   back->setObjectName(QStringLiteral("signupBack"));
-  back->setIcon(ui::icon(QStringLiteral("arrow_back"), QColor::fromRgba(0xFF111827), 22));
+  back->setIcon(ui::icon(QStringLiteral("arrow_back"), colours::grey900, 22));
   back->setIconSize(QSize(22, 22));
   back->setToolTip(QStringLiteral("Back"));
   back->setAccessibleName(QStringLiteral("Back"));
@@ -184,12 +185,12 @@ QWidget* SignupScreen::buildTopBar() {
   back->setFixedSize(40, 40);
   back->setStyleSheet(QStringLiteral(
       "QToolButton { border: none; border-radius: 20px; background: transparent; }"
-      "QToolButton:hover { background: #F3F4F6; }"
-      "QToolButton:pressed { background: #E5E7EB; }"));
+      "QToolButton:hover { background: %1; }"
+      "QToolButton:pressed { background: %2; }").arg(ui::hex(colours::grey100), ui::hex(colours::grey200)));
   connect(back, &QToolButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   row->addWidget(back);
   auto* title = ui::plainLabel(QStringLiteral("Create Account"),
-                               QStringLiteral("font-size: 20px; font-weight: 600; color: #111827;"), bar);
+                               QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey900)), bar);
   title->setObjectName(QStringLiteral("signupTitle"));
   row->addWidget(title, 1);
   return bar;
@@ -203,7 +204,7 @@ QWidget* SignupScreen::buildBackRow() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(ui::plainLabel(QStringLiteral("Already have an account?  "),
-                                   QStringLiteral("color: #6B7280; font-size: 14px;"), row));
+                                   QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey500)), row));
   auto* link = auth_form::linkButton(QStringLiteral("Sign In"), row);
   link->setObjectName(QStringLiteral("signInLink"));
   connect(link, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });

@@ -19,7 +19,7 @@ constexpr qreal kPlotBottom = 26;  // space below it for the day labels
 constexpr qreal kLegendLine = 22;
 constexpr qreal kLegendGap = 10;
 
-const QColor kDayLabel = QColor::fromRgba(0xFF9CA3AF);
+const QColor kDayLabel = colours::grey400;
 
 // Radians clockwise (screen) to QPainter's sixteenths of a degree counter-clockwise.
 int qtAngle(qreal radians) { return qRound(-radians * 180.0 / M_PI * 16.0); }
@@ -268,7 +268,7 @@ void DonutChart::paintEvent(QPaintEvent*) {
     const QRectF labelRect(line.left() + 18, line.top(), std::max<qreal>(0, shareRect.left() - 8 - line.left() - 18),
                            line.height());
     p.setFont(labelFont);
-    p.setPen(QColor::fromRgba(0xFF374151));
+    p.setPen(colours::grey700);
     p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(labelFont).elidedText(l.label, Qt::ElideRight, labelRect.width()));
     p.setFont(shareFont);

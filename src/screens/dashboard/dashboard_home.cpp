@@ -12,6 +12,8 @@
 #include "screens/dashboard/dashboard_lists.h"
 #include "screens/dashboard/dashboard_look.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/floating_room.h"
 #include "ui/screen_helpers.h"
 
@@ -23,11 +25,11 @@ QWidget* chartCard(QWidget* chart, const QString& subtitle, const QString& title
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* t = ui::plainLabel(title, QStringLiteral("color: #111827; ") + dashboard::fontCss(14.5, 700));
+  auto* t = ui::plainLabel(title, QStringLiteral("color: %1; ").arg(ui::hex(colours::grey900)) + dashboard::fontCss(14.5, 700));
   t->setObjectName(QStringLiteral("chartTitle"));
   column->addWidget(t);
   column->addSpacing(2);
-  column->addWidget(ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; ") + dashboard::fontCss(11.5, 400)));
+  column->addWidget(ui::plainLabel(subtitle, QStringLiteral("color: %1; ").arg(ui::hex(colours::grey500)) + dashboard::fontCss(11.5, 400)));
   column->addSpacing(16);
   column->addWidget(chart);
   return card;
@@ -162,7 +164,7 @@ void DashboardHome::draw(const DashboardState& state) {
     }
     figures = &*figures_;
   }
-  revenueChart_->setSeries(figures->revenue, QColor::fromRgba(0xFF4F46E5));
+  revenueChart_->setSeries(figures->revenue, colours::indigo600);
   donutChart_->setSeries(figures->donut);
   recentList_->setRows(figures->recent);
   dueSoonList_->setRows(figures->dueSoon, figures->openCount);

@@ -17,6 +17,7 @@
 #include "screens/dashboard/dashboard_home_data.h"
 #include "screens/dashboard/dashboard_look.h"
 #include "services/settings_cache.h"
+#include "theme/app_style.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/painting.h"
@@ -27,6 +28,8 @@ namespace dashboard {
 
 namespace {
 
+// The loader income's orange (Tailwind orange 600): its figure card and its quick action.
+const QColor kLoaderOrange = QColor::fromRgba(0xFFEA580C);
 
 ui::ElidedLabel* elided(const QString& css, QWidget* parent) {
   auto* l = new ui::ElidedLabel(QString(), parent);
@@ -130,23 +133,23 @@ void InkRipple::paint(QPainter& p, const QPainterPath& clip, const QColor& color
 
 QList<StatCardData> statCards(const Json& summary) {
   return {
-      {QStringLiteral("stock_value"), QStringLiteral("inventory"), QColor::fromRgba(0xFF4F46E5),
+      {QStringLiteral("stock_value"), QStringLiteral("inventory"), colours::indigo600,
        QStringLiteral("Current Stock Value"), moneyText(summary, "stock_value"),
        QStringLiteral("Qty: ") + countText(summary, "stock_quantity"), true},
-      {QStringLiteral("open_rentals"), QStringLiteral("sync_alt"), QColor::fromRgba(0xFF2563EB),
+      {QStringLiteral("open_rentals"), QStringLiteral("sync_alt"), colours::blue600,
        QStringLiteral("Open Rentals"), countText(summary, "open_rentals"),
        QStringLiteral("Potential: Rs ") + fmtField(summary, "open_rentals_potential"), true},
-      {QStringLiteral("returns_today"), QStringLiteral("assignment_return"), QColor::fromRgba(0xFF059669),
+      {QStringLiteral("returns_today"), QStringLiteral("assignment_return"), colours::emerald600,
        QStringLiteral("Returns Today"), countText(summary, "returns_today"),
        QStringLiteral("Value: Rs ") + fmtField(summary, "returns_today_value"), true},
-      {QStringLiteral("total_receivable"), QStringLiteral("arrow_downward"), QColor::fromRgba(0xFFD97706),
+      {QStringLiteral("total_receivable"), QStringLiteral("arrow_downward"), colours::amber600,
        QStringLiteral("Total Receivable"), moneyText(summary, "total_receivable"), QStringLiteral("Outstanding"),
        false},
-      {QStringLiteral("today_advance"), QStringLiteral("wallet"), QColor::fromRgba(0xFF0D9488),
+      {QStringLiteral("today_advance"), QStringLiteral("wallet"), colours::teal600,
        QStringLiteral("Today's Advance"), moneyText(summary, "today_advance"), QStringLiteral("Collected"), false},
-      {QStringLiteral("today_profit"), QStringLiteral("trending_up"), QColor::fromRgba(0xFF7C3AED),
+      {QStringLiteral("today_profit"), QStringLiteral("trending_up"), colours::violet600,
        QStringLiteral("Today's Profit"), moneyText(summary, "today_profit"), QStringLiteral("Net profit"), false},
-      {QStringLiteral("today_loader_income"), QStringLiteral("local_shipping"), QColor::fromRgba(0xFFEA580C),
+      {QStringLiteral("today_loader_income"), QStringLiteral("local_shipping"), kLoaderOrange,
        QStringLiteral("Today's Loader"), moneyText(summary, "today_loader_income"), QStringLiteral("Loader profit"),
        false},
   };
@@ -232,15 +235,15 @@ StatCard::StatCard(const StatCardData& data, QWidget* parent) : QWidget(parent),
   column->setSpacing(0);
   column->addWidget(new IconTile(data.icon, data.colour, 40, 22, 11, this), 0, Qt::AlignLeft);
   column->addStretch(1);
-  title_ = elided(QStringLiteral("color: #6B7280; ") + fontCss(12.5, 600), this);
+  title_ = elided(QStringLiteral("color: %1; ").arg(ui::hex(colours::grey500)) + fontCss(12.5, 600), this);
   title_->setObjectName(QStringLiteral("statTitle"));
   column->addWidget(title_);
   column->addSpacing(4);
-  value_ = elided(QStringLiteral("color: #111827; ") + fontCss(22, 800), this);
+  value_ = elided(QStringLiteral("color: %1; ").arg(ui::hex(colours::grey900)) + fontCss(22, 800), this);
   value_->setObjectName(QStringLiteral("statValue"));
   column->addWidget(value_);
   column->addSpacing(2);
-  subtitle_ = elided(QStringLiteral("color: #9CA3AF; ") + fontCss(11.5, 500), this);
+  subtitle_ = elided(QStringLiteral("color: %1; ").arg(ui::hex(colours::grey400)) + fontCss(11.5, 500), this);
   subtitle_->setObjectName(QStringLiteral("statSubtitle"));
   column->addWidget(subtitle_);
   if (data.clickable) {
@@ -337,11 +340,11 @@ void StatGrid::place() {
 
 const QList<QuickActionData>& quickActions() {
   static const QList<QuickActionData> actions = {
-      {QStringLiteral("add_circle"), QStringLiteral("New Rental"), QColor::fromRgba(0xFF4F46E5)},
-      {QStringLiteral("person_add"), QStringLiteral("New Customer"), QColor::fromRgba(0xFF2563EB)},
-      {QStringLiteral("add_box"), QStringLiteral("New Item"), QColor::fromRgba(0xFF0D9488)},
-      {QStringLiteral("group_add"), QStringLiteral("New Partner"), QColor::fromRgba(0xFF7C3AED)},
-      {QStringLiteral("local_shipping"), QStringLiteral("Loader Income"), QColor::fromRgba(0xFFEA580C)},
+      {QStringLiteral("add_circle"), QStringLiteral("New Rental"), colours::indigo600},
+      {QStringLiteral("person_add"), QStringLiteral("New Customer"), colours::blue600},
+      {QStringLiteral("add_box"), QStringLiteral("New Item"), colours::teal600},
+      {QStringLiteral("group_add"), QStringLiteral("New Partner"), colours::violet600},
+      {QStringLiteral("local_shipping"), QStringLiteral("Loader Income"), kLoaderOrange},
       {QStringLiteral("shopping_cart"), QStringLiteral("New Purchase"), QColor::fromRgba(0xFFDB2777)},
   };
   return actions;
@@ -453,10 +456,10 @@ QuickActionsCard::QuickActionsCard(std::function<void(int)> onAction, QWidget* p
 
   auto* header = new QHBoxLayout();
   header->setSpacing(10);
-  header->addWidget(ui::plainLabel(QStringLiteral("Quick Actions"), QStringLiteral("color: #111827; ") + fontCss(14.5, 700)));
+  header->addWidget(ui::plainLabel(QStringLiteral("Quick Actions"), QStringLiteral("color: %1; ").arg(ui::hex(colours::grey900)) + fontCss(14.5, 700)));
   auto* badge = ui::plainLabel(QString::number(quickActions().size()) + QStringLiteral(" shortcuts"),
-                               QStringLiteral("color: #4F46E5; background: #EEF2FF; border-radius: 8px; "
-                                              "padding: 2px 8px; ") +
+                               QStringLiteral("color: %1; background: %2; border-radius: 8px; "
+                                              "padding: 2px 8px; ").arg(ui::hex(colours::indigo600), ui::hex(colours::indigo50)) +
                                    fontCss(11, 700));
   badge->setObjectName(QStringLiteral("quickActionsBadge"));
   header->addWidget(badge);
@@ -495,10 +498,10 @@ QWidget* sectionHeader(const QString& icon, const QColor& colour, const QString&
   row->addWidget(new IconTile(icon, colour, 38, 20, 10));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* t = ui::plainLabel(title, QStringLiteral("color: #111827; ") + fontCss(14.5, 700));
+  auto* t = ui::plainLabel(title, QStringLiteral("color: %1; ").arg(ui::hex(colours::grey900)) + fontCss(14.5, 700));
   t->setObjectName(QStringLiteral("sectionTitle"));
   texts->addWidget(t);
-  texts->addWidget(ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; ") + fontCss(11.5, 400)));
+  texts->addWidget(ui::plainLabel(subtitle, QStringLiteral("color: %1; ").arg(ui::hex(colours::grey500)) + fontCss(11.5, 400)));
   row->addLayout(texts, 1);
   if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
   return header;
@@ -524,7 +527,7 @@ QWidget* summaryTile(const QString& label, const QString& icon, const QColor& co
   column->addLayout(top);
   auto* value = new ui::ElidedLabel();
   value->setObjectName(QStringLiteral("tileValue"));
-  value->setStyleSheet(QStringLiteral("color: #111827; ") + fontCss(18, 800));
+  value->setStyleSheet(QStringLiteral("color: %1; ").arg(ui::hex(colours::grey900)) + fontCss(18, 800));
   column->addWidget(value);
   *figure = value;
   return box;
@@ -541,7 +544,7 @@ QWidget* monthRow(const QString& label, const QString& icon, const QColor& colou
   auto* name = new ui::ElidedLabel(label);
   name->setStyleSheet(QStringLiteral("color: %1; ").arg(colour.name()) + fontCss(13, 600));
   row->addWidget(name, 1);
-  auto* value = ui::plainLabel(QString(), QStringLiteral("color: #111827; ") + fontCss(15, 800));
+  auto* value = ui::plainLabel(QString(), QStringLiteral("color: %1; ").arg(ui::hex(colours::grey900)) + fontCss(15, 800));
   value->setObjectName(QStringLiteral("rowValue"));
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(value);
@@ -564,7 +567,7 @@ SummaryRow::SummaryRow(QWidget* parent) : QWidget(parent) {
   todayColumn->setContentsMargins(today->contentsMargins());
   today->setContentsMargins(0, 0, 0, 0);
   todayColumn->setSpacing(0);
-  todayColumn->addWidget(sectionHeader(QStringLiteral("today"), QColor::fromRgba(0xFF4F46E5),
+  todayColumn->addWidget(sectionHeader(QStringLiteral("today"), colours::indigo600,
                                        QStringLiteral("Today's Summary"), QStringLiteral("Live daily stats")));
   todayColumn->addSpacing(16);
   auto* grid = new QGridLayout();
@@ -572,16 +575,16 @@ SummaryRow::SummaryRow(QWidget* parent) : QWidget(parent) {
   struct Tile {
     const char* label;
     const char* icon;
-    QRgb colour;
+    QColor colour;
   };
-  const Tile tiles[] = {{"New Rentals", "add_circle", 0xFF4F46E5},
-                        {"Returns", "assignment_return", 0xFF059669},
-                        {"Advance", "wallet", 0xFFD97706},
-                        {"Profit", "trending_up", 0xFF7C3AED}};
+  const Tile tiles[] = {{"New Rentals", "add_circle", colours::indigo600},
+                        {"Returns", "assignment_return", colours::emerald600},
+                        {"Advance", "wallet", colours::amber600},
+                        {"Profit", "trending_up", colours::violet600}};
   for (int i = 0; i < 4; ++i) {
     QLabel* figure = nullptr;
     grid->addWidget(summaryTile(QString::fromLatin1(tiles[i].label), QString::fromLatin1(tiles[i].icon),
-                                QColor::fromRgba(tiles[i].colour), &figure),
+                                tiles[i].colour, &figure),
                     i / 2, i % 2);
     figures_.insert(QString::fromLatin1(tiles[i].label), figure);
   }
@@ -597,21 +600,21 @@ SummaryRow::SummaryRow(QWidget* parent) : QWidget(parent) {
   monthColumn->setContentsMargins(month->contentsMargins());
   month->setContentsMargins(0, 0, 0, 0);
   monthColumn->setSpacing(0);
-  monthBadge_ = ui::plainLabel(QString(), QStringLiteral("color: #4B5563; background: #F3F4F6; border-radius: 8px; "
-                                                         "padding: 3px 9px; ") +
+  monthBadge_ = ui::plainLabel(QString(), QStringLiteral("color: %1; background: %2; border-radius: 8px; "
+                                                         "padding: 3px 9px; ").arg(ui::hex(colours::grey600), ui::hex(colours::grey100)) +
                                               fontCss(11.5, 700));
   monthBadge_->setObjectName(QStringLiteral("monthBadge"));
-  monthColumn->addWidget(sectionHeader(QStringLiteral("calendar_month"), QColor::fromRgba(0xFF059669),
+  monthColumn->addWidget(sectionHeader(QStringLiteral("calendar_month"), colours::emerald600,
                                        QStringLiteral("This Month"), QStringLiteral("Monthly overview"), monthBadge_));
   monthColumn->addSpacing(16);
-  const Tile rows[] = {{"Total Revenue", "payments", 0xFF059669},
-                       {"Total Rentals", "receipt", 0xFF4F46E5},
-                       {"New Customers", "person_add", 0xFF2563EB}};
+  const Tile rows[] = {{"Total Revenue", "payments", colours::emerald600},
+                       {"Total Rentals", "receipt", colours::indigo600},
+                       {"New Customers", "person_add", colours::blue600}};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) monthColumn->addSpacing(8);
     QLabel* figure = nullptr;
     monthColumn->addWidget(monthRow(QString::fromLatin1(rows[i].label), QString::fromLatin1(rows[i].icon),
-                                    QColor::fromRgba(rows[i].colour), &figure));
+                                    rows[i].colour, &figure));
     figures_.insert(QString::fromLatin1(rows[i].label), figure);
   }
   row->addWidget(month, 1, Qt::AlignTop);

@@ -303,30 +303,30 @@ DueInfo dueInfo(const RentalRecord& rental) {
   if (amount == 0 || std::fabs(amount) < 0.01) {
     info.value = 0;
     info.label = QStringLiteral("Settled");
-    info.color = QColor::fromRgba(0xFF6B7280);
+    info.color = colours::grey500;
     info.isZero = true;
   } else if (amount > 0) {
     info.value = amount;
     info.label = QStringLiteral("You'll Get");
-    info.color = QColor::fromRgba(0xFF059669);
+    info.color = colours::emerald600;
     info.isZero = false;
   } else {
     info.value = -amount;
     info.label = QStringLiteral("You'll Give");
-    info.color = QColor::fromRgba(0xFFDC2626);
+    info.color = colours::red600;
     info.isZero = false;
   }
   return info;
 }
 
 DueText dueTextFor(std::optional<long long> days) {
-  if (!days) return {QStringLiteral("No date"), QColor::fromRgba(0xFF6B7280)};
+  if (!days) return {QStringLiteral("No date"), colours::grey500};
   const long long d = *days;
-  if (d < 0) return {QString::number(-d) + QStringLiteral("d overdue"), QColor::fromRgba(0xFFDC2626)};
-  if (d == 0) return {QStringLiteral("Today"), QColor::fromRgba(0xFFEF4444)};
-  if (d == 1) return {QStringLiteral("Tomorrow"), QColor::fromRgba(0xFFF59E0B)};
-  if (d <= 3) return {QString::number(d) + QStringLiteral("d left"), QColor::fromRgba(0xFFF59E0B)};
-  return {QString::number(d) + QStringLiteral("d left"), QColor::fromRgba(0xFF10B981)};
+  if (d < 0) return {QString::number(-d) + QStringLiteral("d overdue"), colours::red600};
+  if (d == 0) return {QStringLiteral("Today"), colours::red500};
+  if (d == 1) return {QStringLiteral("Tomorrow"), colours::amber500};
+  if (d <= 3) return {QString::number(d) + QStringLiteral("d left"), colours::amber500};
+  return {QString::number(d) + QStringLiteral("d left"), colours::emerald500};
 }
 
 std::optional<long long> daysLeft(const Json& rental, const QDate& today) {

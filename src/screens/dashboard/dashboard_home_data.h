@@ -113,7 +113,7 @@ QString wholeText(double value);
 struct DueInfo {
   double value = 0;  // never negative
   QString label;     // "Settled", "You'll Get", "You'll Give"
-  QColor color;      // grey 0xFF6B7280, green 0xFF059669, red 0xFFDC2626
+  QColor color;      // colours::grey500, emerald600 or red600
   bool isZero = true;
 };
 DueInfo dueInfo(const Json& rental);

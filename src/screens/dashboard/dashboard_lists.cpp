@@ -10,6 +10,7 @@
 #include "core/formats.h"
 #include "screens/dashboard/dashboard_home_cards.h"
 #include "screens/dashboard/dashboard_look.h"
+#include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
 
@@ -47,7 +48,7 @@ qreal paintAmount(QPainter& p, const DueInfo& due, const QRectF& row) {
     const qreal h = fm.height() + 6;
     const QRectF chip(row.right() - w, row.center().y() - h / 2, w, h);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFFF3F4F6));
+    p.setBrush(colours::grey100);
     p.drawRoundedRect(chip, h / 2, h / 2);
     p.setFont(pillFont());
     p.setPen(due.color);
@@ -107,7 +108,7 @@ void RentalRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   const QRectF row = QRectF(option.rect).adjusted(0, 6, 0, -6);
   // The row the keyboard is on: a ring around it.
   if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
-    p->setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
+    p->setPen(QPen(colours::blue600, 2));
     p->setBrush(Qt::NoBrush);
     p->drawRoundedRect(QRectF(option.rect).adjusted(1, 2, -1, -2), 8, 8);
   }
@@ -124,11 +125,11 @@ void RentalRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   } else {
     QLinearGradient g(avatar.topLeft(), avatar.bottomRight());
     if (r.open) {
-      g.setColorAt(0, QColor::fromRgba(0xFF4F46E5));
-      g.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+      g.setColorAt(0, colours::indigo600);
+      g.setColorAt(1, colours::violet600);
     } else {
-      g.setColorAt(0, QColor::fromRgba(0xFF10B981));
-      g.setColorAt(1, QColor::fromRgba(0xFF059669));
+      g.setColorAt(0, colours::emerald500);
+      g.setColorAt(1, colours::emerald600);
     }
     p->setPen(Qt::NoPen);
     p->setBrush(g);
@@ -151,7 +152,7 @@ void RentalRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   const QString pillText = due ? r.dueText.text : (r.open ? QStringLiteral("OPEN") : QStringLiteral("RETURNED"));
   const QColor pillColour = due ? r.dueText.color : (r.open ? colours::indigo600 : colours::emerald600);
   const QColor pillFill = due ? withAlpha(r.dueText.color, 0.15)
-                              : (r.open ? QColor::fromRgba(0xFFEEF2FF) : QColor::fromRgba(0xFFD1FAE5));
+                              : (r.open ? colours::indigo50 : colours::emerald100);
   const QFontMetricsF pm(pillFont());
   const qreal pillH = pm.height() + 4;
   const QRectF pill(left, row.bottom() - pillH - 1, pm.horizontalAdvance(pillText) + 14, pillH);
@@ -190,7 +191,7 @@ QWidget* emptyState(const QString& icon, const QColor& colour, const QString& te
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("color: #6B7280; ") + fontCss(13, 500));
+  label->setStyleSheet(QStringLiteral("color: %1; ").arg(ui::hex(colours::grey500)) + fontCss(13, 500));
   column->addWidget(label);
   return w;
 }
@@ -214,9 +215,9 @@ RentalListCard::RentalListCard(Kind kind, std::function<void()> onViewAll, QWidg
     viewAll_->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
     viewAll_->setCursor(Qt::PointingHandCursor);
     viewAll_->setFlat(true);
-    viewAll_->setStyleSheet(QStringLiteral("QPushButton { color: #4F46E5; background: transparent; border: none; "
-                                           "border-radius: 8px; padding: 6px 8px; ") +
-                            fontCss(12.5, 700) + QStringLiteral(" } QPushButton:hover { background: #EEF2FF; }"));
+    viewAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                           "border-radius: 8px; padding: 6px 8px; ").arg(ui::hex(colours::indigo600)) +
+                            fontCss(12.5, 700) + QStringLiteral(" } QPushButton:hover { background: %1; }").arg(ui::hex(colours::indigo50)));
     connect(viewAll_, &QPushButton::clicked, this, [onViewAll] {
       if (onViewAll) onViewAll();
     });
@@ -225,13 +226,13 @@ RentalListCard::RentalListCard(Kind kind, std::function<void()> onViewAll, QWidg
     badge_ = new QLabel();
     badge_->setObjectName(QStringLiteral("dueSoonBadge"));
     badge_->setTextFormat(Qt::PlainText);
-    badge_->setStyleSheet(QStringLiteral("color: #B45309; background: #FEF3C7; border-radius: 8px; padding: 3px 9px; ") +
+    badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 9px; ").arg(ui::hex(colours::amber700), ui::hex(colours::amber100)) +
                           fontCss(11.5, 700));
     trailing = badge_;
   }
   column->addWidget(recent ? sectionHeader(QStringLiteral("receipt"), colours::indigo600, QStringLiteral("Recent Rentals"),
                                            QStringLiteral("Latest transactions"), trailing)
-                           : sectionHeader(QStringLiteral("warning"), QColor::fromRgba(0xFFF59E0B),
+                           : sectionHeader(QStringLiteral("warning"), colours::amber500,
                                            QStringLiteral("Due Soon"), QStringLiteral("Upcoming returns"), trailing));
   column->addSpacing(10);
 
@@ -251,8 +252,8 @@ RentalListCard::RentalListCard(Kind kind, std::function<void()> onViewAll, QWidg
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   list_->viewport()->setAutoFillBackground(false);
   column->addWidget(list_);
-  empty_ = recent ? emptyState(QStringLiteral("inbox"), QColor::fromRgba(0xFF9CA3AF), QStringLiteral("No rentals yet"))
-                  : emptyState(QStringLiteral("check_circle"), QColor::fromRgba(0xFF10B981),
+  empty_ = recent ? emptyState(QStringLiteral("inbox"), colours::grey400, QStringLiteral("No rentals yet"))
+                  : emptyState(QStringLiteral("check_circle"), colours::emerald500,
                                QStringLiteral("All on schedule"));
   column->addWidget(empty_);
   column->addStretch(1);
@@ -271,7 +272,7 @@ QString RentalListCard::badgeText() const { return badge_ ? badge_->text() : QSt
 
 void RentalListCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintCard(p, QRectF(rect()), 14, Qt::white, QColor::fromRgba(0xFFE9ECF1));
+  paintCard(p, QRectF(rect()), 14, Qt::white, colours::cardBorder);
 }
 
 }  // namespace dashboard

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/colours.h"
 #include "ui/painting.h"
 
 namespace dashboard {
@@ -33,7 +34,7 @@ SectionCard::SectionCard(int padding, QWidget* parent) : QWidget(parent) {
 
 void SectionCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintCard(p, QRectF(rect()), 14, Qt::white, QColor::fromRgba(0xFFE9ECF1));
+  paintCard(p, QRectF(rect()), 14, Qt::white, colours::cardBorder);
 }
 
 }  // namespace dashboard

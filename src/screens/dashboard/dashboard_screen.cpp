@@ -36,7 +36,6 @@
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
-#include "theme/theme_service.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
@@ -106,10 +105,10 @@ QWidget* logoutDialog() {
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(0);
   column->addWidget(wrappedLabel(QStringLiteral("Logout"),
-                                 QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content));
+                                 QStringLiteral("font-size: 20px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), content));
   column->addSpacing(16);
   column->addWidget(wrappedLabel(QStringLiteral("Are you sure you want to logout?"),
-                                 QStringLiteral("font-size: 14px; color: #374151;"), content));
+                                 QStringLiteral("font-size: 14px; color: %1;").arg(ui::hex(colours::grey700)), content));
   column->addSpacing(24);
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
@@ -213,7 +212,7 @@ DashboardScreen::~DashboardScreen() { refreshTimer_.stop(); }
 
 void DashboardScreen::buildDesktopLayout() {
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("DashboardScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -240,12 +239,7 @@ void DashboardScreen::buildDesktopLayout() {
   right_ = new QWidget(this);
   right_->setObjectName(QStringLiteral("dashboardRight"));
   right_->setAttribute(Qt::WA_StyledBackground);
-  const auto paintRight = [this](const AppTheme& theme) {
-    right_->setStyleSheet(QStringLiteral("#dashboardRight { background-color: %1; }")
-                              .arg(theme.background.name(QColor::HexRgb)));
-  };
-  paintRight(ThemeService::current().value());
-  connect(&ThemeService::current(), &ThemeNotifier::changed, this, paintRight);
+  ui::setStyleRole(right_, "page");
   row->addWidget(right_, 1);
 
   auto* column = new QVBoxLayout(right_);
@@ -294,8 +288,8 @@ QWidget* DashboardScreen::buildErrorView() {
   outer->addStretch(1);
 
   // The badge: a crossed-out Wi-Fi in orange for a connection problem, an error sign in red else.
-  const QColor tone = internet ? QColor::fromRgba(0xFFFF9800) : QColor::fromRgba(0xFFF44336);
-  const QColor glyph = internet ? QColor::fromRgba(0xFFF57C00) : QColor::fromRgba(0xFFEF5350);
+  const QColor tone = internet ? QColor::fromRgba(0xFFFF9800) : colours::materialRed500;
+  const QColor glyph = internet ? colours::materialOrange700 : QColor::fromRgba(0xFFEF5350);
   auto* badge = new QLabel(view);
   badge->setObjectName(internet ? QStringLiteral("errorBadgeInternet") : QStringLiteral("errorBadge"));
   badge->setFixedSize(80, 80);
@@ -308,14 +302,14 @@ QWidget* DashboardScreen::buildErrorView() {
   outer->addWidget(badge, 0, Qt::AlignHCenter);
   outer->addSpacing(18);
 
-  auto* message = wrappedLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), view);
+  auto* message = wrappedLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)), view);
   message->setObjectName(QStringLiteral("errorText"));
   message->setAlignment(Qt::AlignCenter);
   outer->addWidget(message);
   if (internet) {
     outer->addSpacing(6);
     auto* hint = wrappedLabel(QStringLiteral("Please check your network connection and try again"),
-                              QStringLiteral("font-size: 13px; color: #6B7280;"), view);
+                              QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), view);
     hint->setObjectName(QStringLiteral("errorHint"));
     hint->setAlignment(Qt::AlignCenter);
     outer->addWidget(hint);
@@ -329,9 +323,9 @@ QWidget* DashboardScreen::buildErrorView() {
   retry->setIconSize(QSize(18, 18));
   retry->setCursor(Qt::PointingHandCursor);
   retry->setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: #1976D2; color: white; border: none; border-radius: 12px; "
+      "QPushButton { background-color: %1; color: white; border: none; border-radius: 12px; "
       "padding: 10px 22px; font-size: 14px; font-weight: 600; } "
-      "QPushButton:hover { background-color: #1E88E5; } QPushButton:pressed { background-color: #1565C0; }"));
+      "QPushButton:hover { background-color: #1E88E5; } QPushButton:pressed { background-color: %2; }").arg(ui::hex(colours::materialBlue700), ui::hex(colours::materialBlue800)));
   connect(retry, &QPushButton::clicked, this, [this] { spawn(loadAllData(), QStringLiteral("dashboard load")); });
   outer->addWidget(retry, 0, Qt::AlignHCenter);
   outer->addStretch(1);

@@ -137,7 +137,7 @@ void DueRentalDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
   const QRectF card = QRectF(option.rect).adjusted(0.6, 0.6, -0.6, -kGapBelow - 0.6);
   const bool hover = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
   p->setPen(QPen(withAlpha(status.colour, 0.3), 1.2));
-  p->setBrush(hover ? QColor::fromRgba(0xFFF3F4F6) : QColor::fromRgba(0xFFFAFAFA));
+  p->setBrush(hover ? colours::grey100 : QColor::fromRgba(0xFFFAFAFA));
   p->drawRoundedRect(card, 12, 12);
 
   const int left = option.rect.left() + kPadX;
@@ -249,7 +249,7 @@ DueRentalsSheet::DueRentalsSheet(const Json& rentals,
   auto* handle = new QWidget(this);
   handle->setFixedSize(40, 4);
   handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background-color: #D1D5DB; border-radius: 2px;"));
+  handle->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 2px;").arg(ui::hex(colours::grey300)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
   column->addSpacing(16);
 
@@ -266,10 +266,10 @@ DueRentalsSheet::DueRentalsSheet(const Json& rentals,
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Upcoming Returns"),
-                               QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
+                               QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), this);
   title->setObjectName(QStringLiteral("dueSheetTitle"));
   texts->addWidget(title);
-  subtitle_ = ui::plainLabel(subtitleFor(model_->rowCount()), QStringLiteral("font-size: 12px; color: #6B7280;"), this);
+  subtitle_ = ui::plainLabel(subtitleFor(model_->rowCount()), QStringLiteral("font-size: 12px; color: %1;").arg(ui::hex(colours::grey500)), this);
   subtitle_->setObjectName(QStringLiteral("dueSheetSubtitle"));
   texts->addWidget(subtitle_);
   header->addLayout(texts, 1);
@@ -317,7 +317,7 @@ DueRentalsFailedSheet::DueRentalsFailedSheet(const QString& reason, std::functio
   auto* handle = new QWidget(this);
   handle->setFixedSize(40, 4);
   handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background-color: #D1D5DB; border-radius: 2px;"));
+  handle->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 2px;").arg(ui::hex(colours::grey300)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
   column->addSpacing(16);
 
@@ -332,7 +332,7 @@ DueRentalsFailedSheet::DueRentalsFailedSheet(const QString& reason, std::functio
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Upcoming Returns"),
-                               QStringLiteral("font-size: 18px; font-weight: bold; color: #111827;"), this);
+                               QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), this);
   title->setObjectName(QStringLiteral("dueSheetTitle"));
   texts->addWidget(title);
   auto* failure = ui::plainLabel(headline(), QStringLiteral("font-size: 13px; font-weight: 600; color: #C62828;"), this);
@@ -342,7 +342,7 @@ DueRentalsFailedSheet::DueRentalsFailedSheet(const QString& reason, std::functio
   column->addLayout(header);
   column->addSpacing(12);
 
-  reason_ = ui::plainLabel(reason, QStringLiteral("font-size: 13px; color: #4B5563;"), this);
+  reason_ = ui::plainLabel(reason, QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey600)), this);
   reason_->setObjectName(QStringLiteral("dueSheetFailureReason"));
   reason_->setWordWrap(true);
   column->addWidget(reason_);

@@ -23,7 +23,7 @@ class QPushButton;
 // The status of a due rental by its days remaining.
 struct DueStatus {
   QString text;   // "3d OVERDUE", "DUE TODAY", "1 day left", "5 days left"
-  QColor colour;  // red 0xFFE53935, orange 0xFFFB8C00, amber 0xFFF59E0B
+  QColor colour;  // colours::materialRed600, materialOrange600 or amber500
   QString icon;   // "error" (circled !), "warning" (triangle), "schedule" (clock)
 };
 DueStatus dueStatusFor(long long daysRemaining);

@@ -34,7 +34,7 @@ QString recordWord(const QString& entity) {
 RefusedChangesScreen::RefusedChangesScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RefusedChangesScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("RefusedChangesScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -67,7 +67,7 @@ RefusedChangesScreen::RefusedChangesScreen(QWidget* parent) : QWidget(parent) {
   intro->setText(QStringLiteral("The server refused these changes made on this device; they are not sent again "
                                 "by themselves. Retry sends one again; Discard drops it and reads the record "
                                 "again from the server."));
-  intro->setStyleSheet(QStringLiteral("color: #4B5563; font-size: 13px;"));
+  intro->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey600)));
   listColumn->addWidget(intro);
   cards_ = new QVBoxLayout();
   cards_->setSpacing(12);
@@ -117,7 +117,7 @@ QWidget* RefusedChangesScreen::makeCard(const SyncManager::RefusedOperation& cha
   card->setObjectName(QStringLiteral("refusedChange"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#refusedChange { background: white; border-radius: 12px; "
-                                     "border: 1px solid #FECACA; }"));
+                                     "border: 1px solid %1; }").arg(ui::hex(colours::red200)));
   card->setAccessibleName(change.text());
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(16, 14, 16, 14);
@@ -128,7 +128,7 @@ QWidget* RefusedChangesScreen::makeCard(const SyncManager::RefusedOperation& cha
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text->setText(change.text());
-  text->setStyleSheet(QStringLiteral("color: #111827; font-size: 14px; border: none;"));
+  text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; border: none;").arg(ui::hex(colours::grey900)));
   row->addWidget(text, 1);
   auto* retryButton = ui::makeButton(QStringLiteral("Retry"), ui::ButtonVariant::Outlined, card);
   retryButton->setObjectName(QStringLiteral("refusedRetry"));

@@ -117,13 +117,13 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
       partnerName_(partnerName) {
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Investments"), QColor::fromRgba(0xFF10B981),
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Investments"), colours::emerald500,
                                                      QStringLiteral("trending_up"), QStringLiteral("sumInvestments"),
                                                      &investmentsText_, content()), 1);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Withdrawals"), QColor::fromRgba(0xFFEF4444),
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Withdrawals"), colours::red500,
                                                      QStringLiteral("arrow_downward"), QStringLiteral("sumWithdrawals"),
                                                      &withdrawalsText_, content()), 1);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Net Capital"), QColor::fromRgba(0xFF4F46E5),
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Net Capital"), colours::indigo600,
                                                      QStringLiteral("wallet"), QStringLiteral("sumNet"), &netText_,
                                                      content()), 1);
   header()->addLayout(summary);
@@ -213,7 +213,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
     : QWidget(parent), partners_(partners) {
   setObjectName(QStringLiteral("CapitalTransactionFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("CapitalTransactionFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   date_ = Clock::instance().now().date();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +225,7 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("capitalFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#capitalFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* box = new QWidget(outer);
@@ -256,12 +256,13 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
     auto* chip = new QPushButton(ui::icon(t.glyph, t.colour, 16), t.label, chipsBox);
     chip->setObjectName(QStringLiteral("chip_") + t.key);
     chip->setCursor(Qt::PointingHandCursor);
-    ui::setThemedStyleSheet(chip, QStringLiteral("QPushButton { background: #F5F5F5; border: 1.5px solid transparent; border-radius: 10px;"
-                                       " padding: 8px 12px; color: #6B7280; font-weight: 500; }"
+    ui::setThemedStyleSheet(chip, QStringLiteral("QPushButton { background: %3; border: 1.5px solid transparent; border-radius: 10px;"
+                                       " padding: 8px 12px; color: %4; font-weight: 500; }"
                                        "QPushButton:checked { background: %1; border: 1.5px solid %2; color: %2;"
                                        " font-weight: 700; }"
                                        "QPushButton:focus { border: 1.5px solid @primary; }")
-                            .arg(capitalRgba(t.colour, 38), t.colour.name()));
+                            .arg(capitalRgba(t.colour, 38), t.colour.name(), ui::hex(colours::materialGrey100),
+                                 ui::hex(colours::grey500)));
     QFont bold = chip->font();
     bold.setBold(true);
     chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(t.label) + 16 + 24 + 16);  // the chosen chip's bold label fits

@@ -199,7 +199,7 @@ QWidget* splitRow(const QList<QWidget*>& parts) {
 DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DailyProfitSplitFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#DailyProfitSplitFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   date_ = Clock::instance().now().date();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -228,8 +228,8 @@ DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidge
   dateBox_->setCursor(Qt::PointingHandCursor);
   dateBox_->setMinimumHeight(42);
   ui::setThemedStyleSheet(dateBox_, QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
-                                         " border: 1px solid #D1D5DB; border-radius: 8px; color: #111827; font-size: 14px; }"
-                                         "QPushButton:focus { border: 2px solid @primary; }"));
+                                         " border: 1px solid %1; border-radius: 8px; color: %2; font-size: 14px; }"
+                                         "QPushButton:focus { border: 2px solid @primary; }").arg(ui::hex(colours::grey300), ui::hex(colours::grey900)));
   connect(dateBox_, &QPushButton::clicked, this, [this] { spawn(pickDate(), QStringLiteral("profit split date")); });
   QWidget* dateSpacer = splitRow({dateBox_});
   QWidget* incomeRow = splitRow({numField(income_, QStringLiteral("splitIncome"), QStringLiteral("Total Income"), colours::emerald500, true, QStringLiteral("0")),
@@ -254,7 +254,7 @@ DailyProfitSplitFormScreen::DailyProfitSplitFormScreen(QWidget* parent) : QWidge
   ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 12px;"
                                       " font-size: 15px; font-weight: 700; }"
                                       "QPushButton:disabled { background: @primaryLight; }"
-                                      "QPushButton:focus { border: 2px solid #111827; }"));
+                                      "QPushButton:focus { border: 2px solid %1; }").arg(ui::hex(colours::grey900)));
   connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("profit split save")); });
   ui::setFormKeys(this, save_);
   pageColumn->addWidget(save_);
@@ -287,7 +287,7 @@ QWidget* DailyProfitSplitFormScreen::numField(QLineEdit*& field, const QString& 
   field->setAccessibleName(label);
   field->setFrame(false);
   field->setText(start);
-  field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: #111827; font-size: 14px; }"));
+  field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: %1; font-size: 14px; }").arg(ui::hex(colours::grey900)));
   connect(field, &QLineEdit::textChanged, this, [this] { updateFigures(); });
   row->addWidget(field, 1);
   column->addWidget(frame);
@@ -308,7 +308,7 @@ QWidget* DailyProfitSplitFormScreen::readonlyTile(QLabel*& value, const QString&
   auto* v = new ui::ElidedLabel(QString(), tile);
   v->setObjectName(name);
   v->setAccessibleName(label);
-  v->setStyleSheet(QStringLiteral("color: #111827; font-size: 17px; font-weight: 700;"));
+  v->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 700;").arg(ui::hex(colours::grey900)));
   column->addWidget(v);
   value = v;
   return tile;

@@ -27,7 +27,7 @@ QPushButton* floatingAddButton(QWidget* page, const QString& accessibleName) {
   button->setCursor(Qt::PointingHandCursor);
   ui::setThemedStyleSheet(button, QStringLiteral("QPushButton { background: @primary; border: none; border-radius: 28px; }"
                                                  "QPushButton:hover { background: @primaryDark; }"
-                                                 "QPushButton:focus { border: 2px solid #111827; }"));
+                                                 "QPushButton:focus { border: 2px solid %1; }").arg(ui::hex(colours::grey900)));
   return button;
 }
 
@@ -46,7 +46,7 @@ QPushButton* floatingExtendedButton(QWidget* page, const QString& text) {
   ui::setThemedStyleSheet(button, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 16px;"
                                                  " padding: 0 22px 0 18px; font-size: 15px; font-weight: 600; }"
                                                  "QPushButton:hover { background: @primaryDark; }"
-                                                 "QPushButton:focus { border: 2px solid #111827; }"));
+                                                 "QPushButton:focus { border: 2px solid %1; }").arg(ui::hex(colours::grey900)));
   button->adjustSize();
   return button;
 }
@@ -70,7 +70,7 @@ QWidget* summaryCard(const QString& label, const QColor& colour, const QString& 
   row->addWidget(glyph);
   auto* column = new QVBoxLayout();
   column->setSpacing(2);
-  column->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 12.5px; font-weight: 600;"), card));
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12.5px; font-weight: 600;").arg(ui::hex(colours::grey600)), card));
   auto* value = new ui::ElidedLabel(QString(), card);
   value->setObjectName(valueName);
   value->setAccessibleName(label);
@@ -95,11 +95,11 @@ QWidget* emptyListView(const QString& name, const QString& icon, const QString& 
   glyph->setPixmap(ui::iconPixmap(icon, QColor(0xD1, 0xD5, 0xDB), 56));
   glyph->setAlignment(Qt::AlignCenter);
   column->addWidget(glyph);
-  auto* t = ui::plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), box);
+  auto* t = ui::plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)), box);
   t->setObjectName(name + QStringLiteral("Title"));
   t->setAlignment(Qt::AlignCenter);
   column->addWidget(t);
-  auto* h = ui::plainLabel(hint, QStringLiteral("font-size: 13px; color: #6B7280;"), box);
+  auto* h = ui::plainLabel(hint, QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), box);
   h->setAlignment(Qt::AlignCenter);
   column->addWidget(h);
   column->addStretch(1);
@@ -108,7 +108,7 @@ QWidget* emptyListView(const QString& name, const QString& icon, const QString& 
 
 QLabel* fieldCaption(const QString& text, QWidget* parent) {
   return ui::plainLabel(text,
-                        QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;"),
+                        QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;").arg(ui::hex(colours::grey500)),
                         parent);
 }
 

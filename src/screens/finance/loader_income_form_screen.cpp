@@ -49,7 +49,7 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("LoaderIncomeFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#LoaderIncomeFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const loader_income::Draft draft = loader_income::prefill(existing_, Clock::instance().now().date());
   date_ = draft.date;
 
@@ -61,7 +61,7 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("loaderFormBar"));
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#loaderFormBar { background: white; border-bottom: 1px solid #E5E7EB; }"));
+  bar->setStyleSheet(QStringLiteral("#loaderFormBar { background: white; border-bottom: 1px solid %1; }").arg(ui::hex(colours::grey200)));
   bar->setFixedHeight(64);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(12, 0, 20, 0);
@@ -72,7 +72,7 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   barRow->addWidget(back);
   barRow->addWidget(ui::gradientIconTile(QStringLiteral("local_shipping"), 36, bar));
   auto* title = ui::plainLabel(isEdit() ? QStringLiteral("Edit Loader Income") : QStringLiteral("New Loader Income"),
-                               QStringLiteral("font-size: 19px; font-weight: 700; color: #111827;"), bar);
+                               QStringLiteral("font-size: 19px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), bar);
   title->setObjectName(QStringLiteral("loaderFormTitle"));
   barRow->addWidget(title, 1);
   cancel_ = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, bar);
@@ -115,8 +115,8 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   dateBox_->setCursor(Qt::PointingHandCursor);
   dateBox_->setMinimumHeight(40);
   ui::setThemedStyleSheet(dateBox_, QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; background: white;"
-                                         " border: 1px solid #D1D5DB; border-radius: 8px; color: #111827; font-size: 14px; }"
-                                         "QPushButton:focus { border: 2px solid @primary; }"));
+                                         " border: 1px solid %1; border-radius: 8px; color: %2; font-size: 14px; }"
+                                         "QPushButton:focus { border: 2px solid @primary; }").arg(ui::hex(colours::grey300), ui::hex(colours::grey900)));
   connect(dateBox_, &QPushButton::clicked, this, [this] { spawn(pickDate(), QStringLiteral("loader income date")); });
   totalIncome_ = moneyField(QStringLiteral("loaderTotalIncome"), colours::emerald500);
   sectionColumn->addWidget(ui::formSectionCard(QStringLiteral("Income Details"),
@@ -166,8 +166,8 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   sharingLine->addWidget(people);
   auto* sharingText = new QVBoxLayout();
   sharingText->setSpacing(0);
-  sharingText->addWidget(ui::plainLabel(QStringLiteral("Partner Sharing"), QStringLiteral("font-size: 14px; font-weight: 600; color: #111827;"), sharingRow));
-  sharingText->addWidget(ui::plainLabel(QStringLiteral("Split profit with partners"), QStringLiteral("font-size: 12px; color: #6B7280;"), sharingRow));
+  sharingText->addWidget(ui::plainLabel(QStringLiteral("Partner Sharing"), QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey900)), sharingRow));
+  sharingText->addWidget(ui::plainLabel(QStringLiteral("Split profit with partners"), QStringLiteral("font-size: 12px; color: %1;").arg(ui::hex(colours::grey500)), sharingRow));
   sharingLine->addLayout(sharingText, 1);
   sharing_ = new SettingsToggle(draft.partnerSharing, [this](bool on) { sharing_->setValue(on); },
                                 QColor(0x7C, 0x3A, 0xED), sharingRow);
@@ -235,7 +235,7 @@ QWidget* LoaderIncomeFormScreen::moneyBox(QLineEdit* field, const QColor& colour
   auto* box = new QWidget();
   box->setObjectName(field->objectName() + QStringLiteral("Box"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #D1D5DB; border-radius: 8px; }").arg(box->objectName()));
+  box->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }").arg(box->objectName(), ui::hex(colours::grey300)));
   box->setMinimumHeight(40);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 2, 12, 2);
@@ -251,7 +251,7 @@ QWidget* LoaderIncomeFormScreen::labelled(const QString& label, QWidget* field) 
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  column->addWidget(ui::plainLabel(label, QStringLiteral("color: #374151; font-size: 12.5px; font-weight: 600;"), box));
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12.5px; font-weight: 600;").arg(ui::hex(colours::grey700)), box));
   column->addWidget(field);
   auto* edit = qobject_cast<QLineEdit*>(field);
   if (!edit) edit = field->findChild<QLineEdit*>();
@@ -267,7 +267,7 @@ QWidget* LoaderIncomeFormScreen::buildSummary() {
   column->addWidget(finance_look::fieldCaption(QStringLiteral("LIVE SUMMARY"), card));
   const auto line = [&](const QString& label, QLabel*& value, const QString& name, const QString& colour) {
     auto* row = new QHBoxLayout();
-    row->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 14px;"), card));
+    row->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey600)), card));
     value = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colour), card);
     value->setWordWrap(true);
     value->setObjectName(name);
@@ -275,8 +275,8 @@ QWidget* LoaderIncomeFormScreen::buildSummary() {
     row->addWidget(value, 1);
     column->addLayout(row);
   };
-  line(QStringLiteral("Total Income"), summaryIncome_, QStringLiteral("summaryIncome"), QStringLiteral("#111827"));
-  line(QStringLiteral("Total Expenses"), summaryExpenses_, QStringLiteral("summaryExpenses"), QStringLiteral("#EF4444"));
+  line(QStringLiteral("Total Income"), summaryIncome_, QStringLiteral("summaryIncome"), ui::hex(colours::grey900));
+  line(QStringLiteral("Total Expenses"), summaryExpenses_, QStringLiteral("summaryExpenses"), ui::hex(colours::red500));
   column->addWidget(ui::thinRowDivider());
   netBox_ = new QWidget(card);
   netBox_->setObjectName(QStringLiteral("summaryNetBox"));

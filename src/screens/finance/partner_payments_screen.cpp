@@ -69,7 +69,7 @@ constexpr int kCardGap = 10;
 constexpr int kCardPlain = 70;
 constexpr int kNotesBox = 46;
 constexpr int kCardWithNotes = kCardPlain + kNotesBox + 10;
-const QColor kDarkGreen = QColor::fromRgba(0xFF059669);
+const QColor kDarkGreen = colours::emerald600;
 
 bool hasNotes(const RecordSet& set, size_t record) {
   const RecordSet::Value notes = set.value(record, partners::PaymentNotes);
@@ -99,7 +99,7 @@ public:
     // The initial on a green tile.
     const QRect tile(card.left() + 14, card.top() + 12, 46, 46);
     QLinearGradient green(tile.topLeft(), tile.bottomRight());
-    green.setColorAt(0, QColor::fromRgba(0xFF10B981));
+    green.setColorAt(0, colours::emerald500);
     green.setColorAt(1, kDarkGreen);
     p.setPen(Qt::NoPen);
     p.setBrush(green);
@@ -118,7 +118,7 @@ public:
     ui::paintElided(p, QRect(right - amountWidth + 1, card.top() + 12, amountWidth, 22), t.amount, amountFont,
                     kDarkGreen, Qt::AlignRight);
     ui::paintPill(p, QRect(right - amountWidth + 1, card.top() + 38, amountWidth, 18), QStringLiteral("PAID"),
-                  badgeFont, kDarkGreen, QColor::fromRgba(0xFFD1FAE5), 8, 6, Qt::AlignRight);
+                  badgeFont, kDarkGreen, colours::emerald100, 8, 6, Qt::AlignRight);
 
     // In the middle: the name, and the date as received.
     const int left = tile.right() + 1 + 12;
@@ -132,7 +132,7 @@ public:
     if (!t.notes.isEmpty()) {
       const QRect box(card.left() + 14, card.top() + kCardPlain, card.width() - 28, kNotesBox);
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(0xFFF9FAFB));
+      p.setBrush(colours::grey50);
       p.drawRoundedRect(QRectF(box), 8, 8);
       ui::paintGlyph(p, QPoint(box.left() + 10, box.top() + 9), QStringLiteral("description"), colours::grey400, 14);
       ui::paintWrapped(p, box.adjusted(10 + 14 + 8, 8, -10, -8), t.notes, ui::fontPx(12), colours::grey500, 2);
@@ -165,7 +165,7 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
   banner->setObjectName(QStringLiteral("paymentsHeader"));
   banner->setAttribute(Qt::WA_StyledBackground);
   banner->setStyleSheet(QStringLiteral("#paymentsHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                       " stop:0 #10B981, stop:1 #059669); border-radius: 16px; }"));
+                                       " stop:0 %1, stop:1 %2); border-radius: 16px; }").arg(ui::hex(colours::emerald500), ui::hex(colours::emerald600)));
   auto* h = new QVBoxLayout(banner);
   h->setContentsMargins(20, 18, 20, 18);
   h->setSpacing(10);
@@ -195,8 +195,8 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
   auto* historyIcon = new QLabel(header_);
   historyIcon->setPixmap(ui::iconPixmap(QStringLiteral("schedule"), QColor(0x37, 0x41, 0x51), 18));
   headingRow->addWidget(historyIcon);
-  headingRow->addWidget(ui::plainLabel(QStringLiteral("Payment History"), QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"), header_), 1);
-  heading_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 12px;"), header_);
+  headingRow->addWidget(ui::plainLabel(QStringLiteral("Payment History"), QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(ui::hex(colours::grey900)), header_), 1);
+  heading_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::grey500)), header_);
   heading_->setObjectName(QStringLiteral("paymentsHeading"));
   headingRow->addWidget(heading_);
   listColumn->addLayout(headingRow);
@@ -229,7 +229,7 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
   auto* newButton = ui::makeButton(QStringLiteral("New Payment"), ui::ButtonVariant::Raised, this);
   newButton->setObjectName(QStringLiteral("newPaymentButton"));
   newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
-  newButton->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; font-weight: 700; border-radius: 16px; }"));
+  newButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border-radius: 16px; }").arg(ui::hex(colours::emerald500)));
   // The form closes without a result: the payments are read again however it closes.
   connect(newButton, &QPushButton::clicked, this, [this] {
     auto opening = openPage(new PartnerPaymentFormScreen());
@@ -256,7 +256,7 @@ void PartnerPaymentsScreen::showSummary(const RecordSet& rows, int) {
 PartnerPaymentFormScreen::PartnerPaymentFormScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PartnerPaymentFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PartnerPaymentFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -278,7 +278,7 @@ PartnerPaymentFormScreen::PartnerPaymentFormScreen(QWidget* parent) : QWidget(pa
   form->setContentsMargins(0, 0, 0, 0);
   form->setSpacing(10);
   auto labelled = [box](const QString& caption, QWidget* field) {
-    auto* l = ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 600;"), box);
+    auto* l = ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(ui::hex(colours::grey500)), box);
     l->setBuddy(field);
     field->setAccessibleName(caption);
     return l;
@@ -292,9 +292,9 @@ PartnerPaymentFormScreen::PartnerPaymentFormScreen(QWidget* parent) : QWidget(pa
   partner_->setMaxVisibleItems(10);
   partner_->setStyleSheet(QStringLiteral(
       "QComboBox { combobox-popup: 0; }"
-      "QComboBox QAbstractItemView { background: white; border: 1px solid #D1D5DB; outline: none; padding: 0; }"
-      "QComboBox QAbstractItemView::item { min-height: 34px; padding-left: 12px; color: #111827; background: white; }"
-      "QComboBox QAbstractItemView::item:selected { background: #EEF2FF; }"));
+      "QComboBox QAbstractItemView { background: white; border: 1px solid %1; outline: none; padding: 0; }"
+      "QComboBox QAbstractItemView::item { min-height: 34px; padding-left: 12px; color: %2; background: white; }"
+      "QComboBox QAbstractItemView::item:selected { background: %3; }").arg(ui::hex(colours::grey300), ui::hex(colours::grey900), ui::hex(colours::indigo50)));
   form->addWidget(labelled(QStringLiteral("Partner"), partner_));
   form->addWidget(partner_);
   amount_ = new QLineEdit(box);

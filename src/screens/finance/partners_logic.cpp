@@ -7,6 +7,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/colours.h"
 #include "ui/symbols.h"
 
 namespace partners {
@@ -159,13 +160,13 @@ std::variant<double, QString> readPaymentAmount(const QString& text) {
 
 const std::vector<CapitalType>& capitalTypes() {
   static const std::vector<CapitalType> types = {
-      {"initial_investment", "Initial Investment", "+", QColor::fromRgba(0xFF10B981), "savings", CapitalTotal::Investments},
-      {"additional_investment", "Additional Investment", "+", QColor::fromRgba(0xFF10B981), "add_circle",
+      {"initial_investment", "Initial Investment", "+", colours::emerald500, "savings", CapitalTotal::Investments},
+      {"additional_investment", "Additional Investment", "+", colours::emerald500, "add_circle",
        CapitalTotal::Investments},
-      {"withdrawal", "Withdrawal", "-", QColor::fromRgba(0xFFEF4444), "arrow_downward", CapitalTotal::Withdrawals},
-      {"savings_share", "Savings Share", "+", QColor::fromRgba(0xFF3B82F6), "wallet", CapitalTotal::Investments},
-      {"profit_share", "Profit Share", "+", QColor::fromRgba(0xFF10B981), "trending_up", CapitalTotal::Investments},
-      {"loss_share", "Loss Share", "-", QColor::fromRgba(0xFFEF4444), "arrow_downward", CapitalTotal::Withdrawals},
+      {"withdrawal", "Withdrawal", "-", colours::red500, "arrow_downward", CapitalTotal::Withdrawals},
+      {"savings_share", "Savings Share", "+", colours::blue500, "wallet", CapitalTotal::Investments},
+      {"profit_share", "Profit Share", "+", colours::emerald500, "trending_up", CapitalTotal::Investments},
+      {"loss_share", "Loss Share", "-", colours::red500, "arrow_downward", CapitalTotal::Withdrawals},
   };
   return types;
 }
@@ -174,7 +175,7 @@ CapitalType capitalType(const QString& key) {
   for (const CapitalType& t : capitalTypes()) {
     if (t.key == key) return t;
   }
-  return {key, key, QString(), QColor::fromRgba(0xFF6B7280), QStringLiteral("help"), CapitalTotal::None};
+  return {key, key, QString(), colours::grey500, QStringLiteral("help"), CapitalTotal::None};
 }
 
 const RecordFields& capitalFields() {

@@ -45,7 +45,6 @@ constexpr int kInfoGap = 6;
 constexpr int kActionHeight = 34;
 constexpr int kDeleteWidth = 34;
 constexpr int kActionGap = 6;
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
 
 const QFont& infoFont() {
   static const QFont font = ui::fontPx(12);
@@ -131,8 +130,8 @@ void paintTextAction(QPainter& p, const QRect& rect, const QString& icon, const 
 // The actions of a card as they stand without the mouse or the keyboard on them.
 void paintActionsAtRest(QPainter& p, const QRect& card, const CardGeometry& g) {
   paintTextAction(p, actionRect(card, g, 0), QStringLiteral("wallet"), QStringLiteral("Capital"),
-                  QColor::fromRgba(0xFF10B981), false, false);
-  paintTextAction(p, actionRect(card, g, 1), QStringLiteral("edit"), QStringLiteral("Edit"), QColor::fromRgba(0xFF3B82F6),
+                  colours::emerald500, false, false);
+  paintTextAction(p, actionRect(card, g, 1), QStringLiteral("edit"), QStringLiteral("Edit"), colours::blue500,
                   false, false);
   ui::paintActionButton(p, actionRect(card, g, 2), QStringLiteral("delete_outline"), colours::red500, false, false);
 }
@@ -173,8 +172,8 @@ public:
     const int left = tile.right() + 1 + 12;
     const int width = card.right() - kPad - left;
     ui::paintElided(p, QRect(left, card.top() + kPad + 2, width, 22), t.name, nameFont(), colours::grey900);
-    ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), t.chip, chipFont(), kIndigo,
-                  QColor::fromRgba(0xFFEEF2FF));
+    ui::paintPill(p, QRect(left, card.top() + kPad + 28, width, 20), t.chip, chipFont(), colours::indigo600,
+                  colours::indigo50);
 
     // Phone on one line, the address on one or two.
     const int textLeft = card.left() + kPad + 22;
@@ -209,7 +208,7 @@ public:
       } else {
         paintTextAction(p, at, i == 0 ? QStringLiteral("wallet") : QStringLiteral("edit"),
                         i == 0 ? QStringLiteral("Capital") : QStringLiteral("Edit"),
-                        QColor::fromRgba(i == 0 ? 0xFF10B981 : 0xFF3B82F6), hover, key);
+                        i == 0 ? colours::emerald500 : colours::blue500, hover, key);
       }
     }
     p.restore();
@@ -238,8 +237,8 @@ private:
       ui::paintCard(p, card, 14, false);
       const QRect tile(kPad, kPad, 48, 48);
       QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-      gradient.setColorAt(0, kIndigo);
-      gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+      gradient.setColorAt(0, colours::indigo600);
+      gradient.setColorAt(1, colours::violet600);
       p.setPen(Qt::NoPen);
       p.setBrush(gradient);
       p.drawRoundedRect(QRectF(tile), 12, 12);
@@ -273,9 +272,9 @@ PartnersScreen::PartnersScreen(QWidget* parent)
   tools->setContentsMargins(14, 10, 12, 10);
   tools->setSpacing(10);
   auto* groupIcon = new QLabel(toolbar);
-  groupIcon->setPixmap(ui::iconPixmap(QStringLiteral("groups"), kIndigo, 22));
+  groupIcon->setPixmap(ui::iconPixmap(QStringLiteral("groups"), colours::indigo600, 22));
   tools->addWidget(groupIcon);
-  count_ = ui::plainLabel(QString(), QStringLiteral("color: #374151; font-size: 14px; font-weight: 600;"), toolbar);
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(ui::hex(colours::grey700)), toolbar);
   count_->setObjectName(QStringLiteral("partnerCount"));
   tools->addWidget(count_, 1);
   auto* add = ui::makeButton(QStringLiteral("New Partner"), ui::ButtonVariant::Raised, toolbar);
@@ -306,9 +305,9 @@ PartnersScreen::PartnersScreen(QWidget* parent)
       [this](int row) {
         const QString name = partners::partnerShownName(*listModel()->records(), listModel()->recordAt(row));
         return QList<ui::RowAction>{
-            {CapitalAction, QStringLiteral("wallet"), QColor::fromRgba(0xFF10B981), QStringLiteral("Capital ") + name,
+            {CapitalAction, QStringLiteral("wallet"), colours::emerald500, QStringLiteral("Capital ") + name,
              QStringLiteral("Capital")},
-            {EditAction, QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), QStringLiteral("Edit ") + name,
+            {EditAction, QStringLiteral("edit"), colours::blue500, QStringLiteral("Edit ") + name,
              QStringLiteral("Edit")},
             {DeleteAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Delete ") + name,
              QStringLiteral("Delete")}};
@@ -398,14 +397,14 @@ QWidget* partnerField(const QString& label, bool required, const QString& icon, 
   auto* caption = new QLabel(box);
   caption->setTextFormat(Qt::PlainText);
   caption->setText(label);
-  caption->setStyleSheet(QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"));
+  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey700)));
   caption->setBuddy(field);
   if (required) {
     // The label, then a red " *".
     auto* captionRow = new QHBoxLayout();
     captionRow->setSpacing(0);
     captionRow->addWidget(caption);
-    auto* mark = ui::plainLabel(QStringLiteral(" *"), QStringLiteral("color: #DC2626; font-size: 13px; font-weight: 600;"), box);
+    auto* mark = ui::plainLabel(QStringLiteral(" *"), QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::red600)), box);
     mark->setObjectName(QStringLiteral("requiredMark"));
     mark->setAccessibleName(QStringLiteral("required"));
     captionRow->addWidget(mark);
@@ -422,7 +421,7 @@ QWidget* partnerField(const QString& label, bool required, const QString& icon, 
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     row->addWidget(field, 1);
-    row->addWidget(ui::plainLabel(suffix, QStringLiteral("color: #6B7280; font-weight: 600;"), box));
+    row->addWidget(ui::plainLabel(suffix, QStringLiteral("color: %1; font-weight: 600;").arg(ui::hex(colours::grey500)), box));
     column->addLayout(row);
   } else {
     column->addWidget(field);
@@ -436,7 +435,7 @@ PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Records partne
     : QWidget(parent), partner_(std::move(partner)), partners_(std::move(partners)) {
   setObjectName(QStringLiteral("PartnerFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PartnerFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const bool editing = partner_.has_value();
   const Json record = editing ? *partner_ : Json::object();
   auto* column = new QVBoxLayout(this);
@@ -451,7 +450,7 @@ PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Records partne
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("partnerFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#partnerFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(24, 24, 24, 24);
   auto* box = new QWidget(outer);
@@ -471,11 +470,11 @@ PartnerFormScreen::PartnerFormScreen(std::optional<Json> partner, Records partne
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   auto* title = ui::plainLabel(editing ? QStringLiteral("Edit Partner Details") : QStringLiteral("Add Business Partner"),
-                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), card);
+                               QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900)), card);
   title->setObjectName(QStringLiteral("partnerFormTitle"));
   titles->addWidget(title);
   titles->addWidget(ui::plainLabel(editing ? QStringLiteral("Update the information below") : QStringLiteral("Enter partner information"),
-                                   QStringLiteral("color: #6B7280; font-size: 13px;"), card));
+                                   QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), card));
   header->addLayout(titles, 1);
   cardColumn->addLayout(header);
 

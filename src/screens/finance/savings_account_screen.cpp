@@ -182,18 +182,18 @@ void styleSavingsTile(QToolButton* tile, const SavingsTypeTile& t, bool selected
   tile->setStyleSheet(
       selected ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 12px; color: %2;"
                                 " font-weight: 700; font-size: 13px; padding: 10px; }"
-                                "QToolButton:focus { border: 2px solid #111827; }")
-                     .arg(tint.name(QColor::HexArgb), t.colour.name())
-               : QStringLiteral("QToolButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px;"
-                                " color: #9CA3AF; font-weight: 600; font-size: 13px; padding: 10px; }"
-                                "QToolButton:focus { border: 2px solid #111827; }"));
+                                "QToolButton:focus { border: 2px solid %3; }")
+                     .arg(tint.name(QColor::HexArgb), t.colour.name(), ui::hex(colours::grey900))
+               : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 12px;"
+                                " color: %3; font-weight: 600; font-size: 13px; padding: 10px; }"
+                                "QToolButton:focus { border: 2px solid %4; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200), ui::hex(colours::grey400), ui::hex(colours::grey900)));
 }
 
 QWidget* boxedField(QWidget* field, QWidget* parent, const QString& prefix = {}, const QString& glyph = {}) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("savingsFieldBox"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#savingsFieldBox { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+  box->setStyleSheet(QStringLiteral("#savingsFieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(14, 6, 14, 6);
   row->setSpacing(8);
@@ -203,7 +203,7 @@ QWidget* boxedField(QWidget* field, QWidget* parent, const QString& prefix = {},
     row->addWidget(icon);
   }
   if (!prefix.isEmpty()) {
-    row->addWidget(ui::plainLabel(prefix, QStringLiteral("color: #6B7280; font-size: 18px; font-weight: 700;"), box));
+    row->addWidget(ui::plainLabel(prefix, QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey500)), box));
   }
   row->addWidget(field, 1);
   return box;
@@ -235,7 +235,7 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
 
   auto* handle = new QWidget(panel);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: #D1D5DB; border-radius: 2px;"));
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::hex(colours::grey300)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
   column->addSpacing(10);
 
@@ -245,9 +245,9 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
   auto* headings = new QVBoxLayout();
   headings->setSpacing(2);
   headings->addWidget(ui::plainLabel(QStringLiteral("Add Savings Entry"),
-                                     QStringLiteral("font-size: 20px; font-weight: 700; color: #111827;"), panel));
+                                     QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), panel));
   headings->addWidget(ui::plainLabel(QStringLiteral("Record a new transaction"),
-                                     QStringLiteral("font-size: 13px; color: #6B7280;"), panel));
+                                     QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), panel));
   header->addLayout(headings, 1);
   column->addLayout(header);
   column->addSpacing(14);
@@ -291,7 +291,7 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
   amount->setAccessibleName(QStringLiteral("Amount"));
   amount->setPlaceholderText(QStringLiteral("0"));
   amount->setFrame(false);
-  amount->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 22px; font-weight: 700; color: #111827; }"));
+  amount->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 22px; font-weight: 700; color: %1; }").arg(ui::hex(colours::grey900)));
   column->addWidget(boxedField(amount, panel, QStringLiteral("Rs ")));
   column->addSpacing(6);
 
@@ -300,7 +300,7 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
   date->setObjectName(QStringLiteral("savingsDate"));
   date->setAccessibleName(QStringLiteral("Date"));
   date->setFrame(false);
-  date->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; color: #111827; padding: 4px 0; }"));
+  date->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; color: %1; padding: 4px 0; }").arg(ui::hex(colours::grey900)));
   date->setText(savings::presetDate(Clock::instance().now().date()));
   column->addWidget(boxedField(date, panel, {}, QStringLiteral("calendar")));
   column->addSpacing(6);
@@ -312,11 +312,11 @@ static std::unique_ptr<ui::SheetRoute> savingsEntryRoute(QLineEdit** amountField
   note->setPlaceholderText(QStringLiteral("Add a note..."));
   note->setTabChangesFocus(true);
   note->setFrameShape(QFrame::NoFrame);
-  note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 14px; color: #111827; }"));
+  note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; font-size: 14px; color: %1; }").arg(ui::hex(colours::grey900)));
   note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 14);
   column->addWidget(boxedField(note, panel));
 
-  auto* error = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 13px;"), panel);
+  auto* error = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::red600)), panel);
   error->setObjectName(QStringLiteral("savingsSheetError"));
   error->setWordWrap(true);
   error->hide();

@@ -33,14 +33,6 @@ QScrollArea* separationScroll(QWidget* content, QWidget* parent) {
   return scroll;
 }
 
-QWidget* framedWhiteBox(const QString& name, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  box->setObjectName(name);
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E5E7EB; border-radius: 16px; }").arg(name));
-  return box;
-}
-
 QLabel* glyphLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setPixmap(ui::iconPixmap(icon, colour, size));
@@ -65,7 +57,7 @@ QWidget* resultSummaryCard(const QString& label, const QString& value, const QCo
   auto* top = new QHBoxLayout();
   top->setSpacing(8);
   top->addWidget(glyphLabel(icon, colour, 20, card));
-  top->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 13px; font-weight: 600;"), card), 1);
+  top->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey600)), card), 1);
   column->addLayout(top);
   auto* text = new ui::ElidedLabel(QString(), card);
   text->setObjectName(valueName);
@@ -92,19 +84,19 @@ QWidget* partnerRowWidget(const separation::PartnerRow& p, QWidget* parent) {
   initial->setAlignment(Qt::AlignCenter);
   initial->setFixedSize(32, 32);
   initial->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 14px; border-radius: 8px;"
-                                        "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4F46E5, stop:1 #7C3AED);"));
+                                        "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);").arg(ui::hex(colours::indigo600), ui::hex(colours::violet600)));
   nameBox->addWidget(initial);
   auto* name = new ui::ElidedLabel(QString(), row);
   name->setObjectName(QStringLiteral("partnerName"));
   name->setText(p.name);
-  name->setStyleSheet(QStringLiteral("color: #111827; font-size: 14px; font-weight: 700;"));
+  name->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(ui::hex(colours::grey900)));
   nameBox->addWidget(name, 1);
   line->addLayout(nameBox, 3);
-  auto* invested = ui::plainLabel(p.initialInvestment, QStringLiteral("color: #6B7280; font-size: 14px;"), row);
+  auto* invested = ui::plainLabel(p.initialInvestment, QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey500)), row);
   invested->setObjectName(QStringLiteral("partnerInitialInvestment"));
   invested->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(invested, 2);
-  auto* total = ui::plainLabel(p.total, QStringLiteral("color: #10B981; font-size: 14px; font-weight: 700;"), row);
+  auto* total = ui::plainLabel(p.total, QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(ui::hex(colours::emerald500)), row);
   total->setObjectName(QStringLiteral("partnerTotal"));
   total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(total, 2);
@@ -116,7 +108,7 @@ QWidget* partnerRowWidget(const separation::PartnerRow& p, QWidget* parent) {
 SeparationCalculatorScreen::SeparationCalculatorScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SeparationCalculatorScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#SeparationCalculatorScreen { background-color: #F9FAFB; }"));
+  ui::setStyleRole(this, "lightPage");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(24, 24, 24, 24);
   row->setSpacing(20);
@@ -132,7 +124,7 @@ SeparationCalculatorScreen::SeparationCalculatorScreen(QWidget* parent) : QWidge
   resultsColumn_->setContentsMargins(0, 0, 0, 0);
   resultsColumn_->setSpacing(16);
 
-  emptyResults_ = framedWhiteBox(QStringLiteral("separationEmptyResults"), right);
+  emptyResults_ = ui::whiteCard(QStringLiteral("separationEmptyResults"), 16, right);
   emptyResults_->setFixedHeight(400);
   auto* emptyColumn = new QVBoxLayout(emptyResults_);
   emptyColumn->setAlignment(Qt::AlignCenter);
@@ -141,10 +133,10 @@ SeparationCalculatorScreen::SeparationCalculatorScreen(QWidget* parent) : QWidge
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("calculate"), QColor(0xD1, 0xD5, 0xDB), 64));
   glyph->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(glyph);
-  auto* none = ui::plainLabel(QStringLiteral("No results yet"), QStringLiteral("font-size: 18px; font-weight: 700; color: #374151;"), emptyResults_);
+  auto* none = ui::plainLabel(QStringLiteral("No results yet"), QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey700)), emptyResults_);
   none->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(none);
-  auto* hint = ui::plainLabel(QStringLiteral("Enter values and click Calculate"), QStringLiteral("font-size: 14px; color: #6B7280;"), emptyResults_);
+  auto* hint = ui::plainLabel(QStringLiteral("Enter values and click Calculate"), QStringLiteral("font-size: 14px; color: %1;").arg(ui::hex(colours::grey500)), emptyResults_);
   hint->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(hint);
   resultsColumn_->addWidget(emptyResults_);
@@ -158,11 +150,11 @@ QWidget* SeparationCalculatorScreen::inputField(QLineEdit*& field, const QString
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  column->addWidget(ui::plainLabel(label, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), box));
+  column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey700)), box));
   auto* frame = new QWidget(box);
   frame->setObjectName(name + QStringLiteral("Frame"));
   frame->setAttribute(Qt::WA_StyledBackground);
-  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #D1D5DB; border-radius: 10px; }").arg(frame->objectName()));
+  frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }").arg(frame->objectName(), ui::hex(colours::grey300)));
   auto* line = new QHBoxLayout(frame);
   line->setContentsMargins(12, 4, 12, 4);
   line->setSpacing(8);
@@ -173,7 +165,7 @@ QWidget* SeparationCalculatorScreen::inputField(QLineEdit*& field, const QString
   field->setAccessibleName(label);
   field->setPlaceholderText(QStringLiteral("Rs 0"));
   field->setFrame(false);
-  field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; font-size: 15px; color: #111827; padding: 6px 0; }"));
+  field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; font-size: 15px; color: %1; padding: 6px 0; }").arg(ui::hex(colours::grey900)));
   line->addWidget(field, 1);
   column->addWidget(frame);
   return box;
@@ -192,20 +184,20 @@ QWidget* SeparationCalculatorScreen::buildInputColumn() {
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   titles->addWidget(ui::plainLabel(QStringLiteral("Separation Calculator"),
-                                   QStringLiteral("font-size: 22px; font-weight: 700; color: #111827;"), left));
+                                   QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), left));
   auto* sub = ui::plainLabel(QStringLiteral("Calculate partner separation from business"),
-                             QStringLiteral("font-size: 13px; color: #6B7280;"), left);
+                             QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), left);
   sub->setWordWrap(true);
   titles->addWidget(sub);
   header->addLayout(titles, 1);
   column->addLayout(header);
 
-  QWidget* card = framedWhiteBox(QStringLiteral("separationInputCard"), left);
+  QWidget* card = ui::whiteCard(QStringLiteral("separationInputCard"), 16, left);
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(20, 18, 20, 20);
   cardColumn->setSpacing(14);
   cardColumn->addWidget(ui::plainLabel(QStringLiteral("INPUT VALUES"),
-                                       QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;"), card));
+                                       QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;").arg(ui::hex(colours::grey500)), card));
   cardColumn->addWidget(inputField(assets_, QStringLiteral("separationAssets"), QStringLiteral("Total Assets Current Value"),
                                    QStringLiteral("storefront"), colours::emerald500, card));
   cardColumn->addWidget(inputField(liabilities_, QStringLiteral("separationLiabilities"),
@@ -218,7 +210,7 @@ QWidget* SeparationCalculatorScreen::buildInputColumn() {
   ui::setThemedStyleSheet(calculate_, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 10px;"
                                            " font-size: 15px; font-weight: 700; }"
                                            "QPushButton:disabled { background: @primaryLight; }"
-                                           "QPushButton:focus { border: 2px solid #111827; }"));
+                                           "QPushButton:focus { border: 2px solid %1; }").arg(ui::hex(colours::grey900)));
   connect(calculate_, &QPushButton::clicked, this, [this] { spawn(calculate(), QStringLiteral("separation calculate")); });
   connect(assets_, &QLineEdit::returnPressed, calculate_, &QPushButton::click);
   connect(liabilities_, &QLineEdit::returnPressed, calculate_, &QPushButton::click);
@@ -228,12 +220,12 @@ QWidget* SeparationCalculatorScreen::buildInputColumn() {
   errorBox_ = new QWidget(left);
   errorBox_->setObjectName(QStringLiteral("separationError"));
   errorBox_->setAttribute(Qt::WA_StyledBackground);
-  errorBox_->setStyleSheet(QStringLiteral("#separationError { background: #FEE2E2; border: 1px solid #FECACA; border-radius: 10px; }"));
+  errorBox_->setStyleSheet(QStringLiteral("#separationError { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(ui::hex(colours::red100), ui::hex(colours::red200)));
   auto* errorRow = new QHBoxLayout(errorBox_);
   errorRow->setContentsMargins(14, 12, 14, 12);
   errorRow->setSpacing(10);
   errorRow->addWidget(glyphLabel(QStringLiteral("error"), colours::red600, 20, errorBox_), 0, Qt::AlignTop);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 13px;"), errorBox_);
+  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::red600)), errorBox_);
   errorText_->setObjectName(QStringLiteral("separationErrorText"));
   errorText_->setWordWrap(true);
   errorRow->addWidget(errorText_, 1);
@@ -304,7 +296,7 @@ void SeparationCalculatorScreen::showResult() {
                                      colours::amber500, QStringLiteral("trending_up"), QStringLiteral("separationRemaining"), results_), 1);
   column->addLayout(cards);
 
-  QWidget* table = framedWhiteBox(QStringLiteral("separationPartnerTable"), results_);
+  QWidget* table = ui::whiteCard(QStringLiteral("separationPartnerTable"), 16, results_);
   auto* tableColumn = new QVBoxLayout(table);
   tableColumn->setContentsMargins(0, 16, 0, 12);
   tableColumn->setSpacing(0);
@@ -313,10 +305,10 @@ void SeparationCalculatorScreen::showResult() {
   heading->setSpacing(8);
   heading->addWidget(glyphLabel(QStringLiteral("groups"), colours::indigo600, 20, table));
   heading->addWidget(ui::plainLabel(QStringLiteral("Partner Distribution"),
-                                    QStringLiteral("font-size: 16px; font-weight: 700; color: #111827;"), table), 1);
+                                    QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), table), 1);
   auto* count = ui::plainLabel(separation::partnerCountText(result_),
-                               QStringLiteral("background: #EEF2FF; color: #4F46E5; font-size: 12px; font-weight: 700;"
-                                              " border-radius: 10px; padding: 3px 10px;"),
+                               QStringLiteral("background: %1; color: %2; font-size: 12px; font-weight: 700;"
+                                              " border-radius: 10px; padding: 3px 10px;").arg(ui::hex(colours::indigo50), ui::hex(colours::indigo600)),
                                table);
   count->setObjectName(QStringLiteral("separationPartnerCount"));
   heading->addWidget(count);
@@ -325,10 +317,10 @@ void SeparationCalculatorScreen::showResult() {
   auto* header = new QWidget(table);
   header->setObjectName(QStringLiteral("separationTableHeader"));
   header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("#separationTableHeader { background: #F9FAFB; border-top: 1px solid #F3F4F6; border-bottom: 1px solid #F3F4F6; }"));
+  header->setStyleSheet(QStringLiteral("#separationTableHeader { background: %1; border-top: 1px solid %2; border-bottom: 1px solid %2; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey100)));
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(20, 8, 20, 8);
-  const QString headStyle = QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;");
+  const QString headStyle = QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;").arg(ui::hex(colours::grey500));
   headerRow->addWidget(ui::plainLabel(QStringLiteral("PARTNER"), headStyle, header), 3);
   auto* initialHead = ui::plainLabel(QStringLiteral("INITIAL"), headStyle, header);
   initialHead->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -345,7 +337,7 @@ void SeparationCalculatorScreen::showResult() {
   rowsColumn->setContentsMargins(0, 0, 0, 0);
   rowsColumn->setSpacing(0);
   if (partners.empty()) {
-    auto* none = ui::plainLabel(QStringLiteral("No partners"), QStringLiteral("color: #9CA3AF; font-size: 14px; padding: 20px;"), rows);
+    auto* none = ui::plainLabel(QStringLiteral("No partners"), QStringLiteral("color: %1; font-size: 14px; padding: 20px;").arg(ui::hex(colours::grey400)), rows);
     none->setObjectName(QStringLiteral("separationNoPartners"));
     none->setAlignment(Qt::AlignCenter);
     rowsColumn->addWidget(none);

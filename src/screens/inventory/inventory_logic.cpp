@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/colours.h"
 #include "ui/symbols.h"
 
 namespace inventory_logic {
@@ -108,11 +109,11 @@ int countBy(const RecordSet& items, const QString& key) {
 
 QColor statusColor(const QString& status) {
   const QString s = status.toLower();
-  if (s == QLatin1String("available")) return QColor::fromRgba(0xFF10B981);
-  if (s == QLatin1String("rented")) return QColor::fromRgba(0xFFF59E0B);
-  if (s == QLatin1String("maintenance")) return QColor::fromRgba(0xFF8B5CF6);
-  if (s == QLatin1String("damaged")) return QColor::fromRgba(0xFFEF4444);
-  return QColor::fromRgba(0xFF9E9E9E);
+  if (s == QLatin1String("available")) return colours::emerald500;
+  if (s == QLatin1String("rented")) return colours::amber500;
+  if (s == QLatin1String("maintenance")) return colours::violet500;
+  if (s == QLatin1String("damaged")) return colours::red500;
+  return colours::materialGrey500;
 }
 
 QString rupees(double amount) { return QStringLiteral("Rs ") + formats::fmt(amount); }
@@ -144,9 +145,9 @@ QString dayText(const RecordSet::Value& value) {
 
 RentalBadge rentalBadge(const Json& entry) {
   const QString status = json_read::stringOf(entry, "status");
-  if (status == QLatin1String("open")) return {QStringLiteral("OPEN"), QColor::fromRgba(0xFFF59E0B)};
-  if (status == QLatin1String("cancelled")) return {QStringLiteral("CANCELLED"), QColor::fromRgba(0xFF6B7280)};
-  return {QStringLiteral("RETURNED"), QColor::fromRgba(0xFF10B981)};
+  if (status == QLatin1String("open")) return {QStringLiteral("OPEN"), colours::amber500};
+  if (status == QLatin1String("cancelled")) return {QStringLiteral("CANCELLED"), colours::grey500};
+  return {QStringLiteral("RETURNED"), colours::emerald500};
 }
 
 // --- Maintenance logs ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "screens/inventory/inventory_logic.h"
 #include "theme/app_style.h"
 #include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/confirm_dialog.h"
 #include "ui/navigator.h"
@@ -37,8 +38,7 @@ QPushButton* floatingButton(const QString& text, const QString& icon, const QStr
   b->setCursor(Qt::PointingHandCursor);
   ui::setThemedStyleSheet(b, QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
                                              " padding: 10px 20px; font-size: 14px; font-weight: 600; }"
-                                             "QPushButton:focus { border: 2px solid #C7D2FE; }")
-                                  .arg(colour));
+                                             "QPushButton:focus { border: 2px solid %2; }").arg(colour, ui::hex(colours::indigo200)));
   b->raise();
   return b;
 }
@@ -59,7 +59,7 @@ QWidget* listEmptyState(const QString& objectName, const QString& icon, const QS
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
   column->addWidget(heading);
-  auto* line = ui::plainLabel(hint, QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
+  auto* line = ui::plainLabel(hint, QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey400)), empty);
   line->setObjectName(objectName + QStringLiteral("Hint"));
   line->setAlignment(Qt::AlignCenter);
   line->setWordWrap(true);
@@ -72,10 +72,10 @@ void paintNoteBox(QPainter& p, const QRect& box, const QString& text) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFF9FAFB));
+  p.setBrush(colours::grey50);
   p.drawRoundedRect(QRectF(box), 8, 8);
   p.restore();
-  ui::paintWrapped(p, box.adjusted(10, 7, -10, -7), text, ui::fontPx(12), QColor::fromRgba(0xFF4B5563), 2);
+  ui::paintWrapped(p, box.adjusted(10, 7, -10, -7), text, ui::fontPx(12), colours::grey600, 2);
 }
 
 DateBox::DateBox(QWidget* parent) : QAbstractButton(parent) {

@@ -61,10 +61,6 @@ QString categoryCardSaid(const CategoryCardText& t) {
 
 namespace category_cards {
 
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
-const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
-
 // A category card: 12 pixels above and below the tile (44) or the texts (the name, the
 // description when there is one, the count), 10 pixels between cards.
 constexpr int kGap = 10;
@@ -105,9 +101,9 @@ public:
     const QRect tile(card.left() + 14, card.top() + (card.height() - 44) / 2, 44, 44);
     // The tile's tint drawn opaque over the white card.
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::tintedOver(kIndigo, 0.12));
+    p.setBrush(ui::tintedOver(colours::indigo600, 0.12));
     p.drawRoundedRect(QRectF(tile), 10, 10);
-    ui::paintGlyph(p, QPoint(tile.left() + 11, tile.top() + 11), QStringLiteral("label"), kIndigo, 22);
+    ui::paintGlyph(p, QPoint(tile.left() + 11, tile.top() + 11), QStringLiteral("label"), colours::indigo600, 22);
 
     // The name, the description on one line when there is one, and the count.
     const int left = tile.right() + 1 + 14;
@@ -120,7 +116,7 @@ public:
       ui::paintElided(p, QRect(left, y, width, 18), t.description, ui::fontPx(13), colours::grey600);
       y += 20;
     }
-    ui::paintElided(p, QRect(left, y, width, 16), t.count, ui::fontPx(12, 600), kIndigo);
+    ui::paintElided(p, QRect(left, y, width, 16), t.count, ui::fontPx(12, 600), colours::indigo600);
     view->paintActions(p, option.rect, index.row());
     p.restore();
   }
@@ -153,8 +149,8 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
         const QString name = listModel()->records()->text(listModel()->recordAt(row), item_categories::CategoryName,
                                                           QStringLiteral("No name"));
         return QList<ui::RowAction>{
-            {kEditAction, QStringLiteral("pencil"), category_cards::kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
-            {kDeleteAction, QStringLiteral("delete_outline"), category_cards::kRed, QStringLiteral("Delete ") + name,
+            {kEditAction, QStringLiteral("pencil"), colours::blue500, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Delete ") + name,
              QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int index) { return category_cards::actionRect(item, index); });
@@ -175,10 +171,10 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("label"), QColor(0xD1, 0xD5, 0xDB), 64));
   glyph->setAlignment(Qt::AlignCenter);
   col->addWidget(glyph);
-  auto* title = ui::plainLabel(QStringLiteral("No categories yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700;"), empty);
+  auto* title = ui::plainLabel(QStringLiteral("No categories yet"), QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(ui::hex(colours::grey700)), empty);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Category\" to add one"), QStringLiteral("color: #9CA3AF; font-size: 13px;"), empty);
+  auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Category\" to add one"), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey400)), empty);
   hint->setAlignment(Qt::AlignCenter);
   col->addWidget(hint);
   col->addStretch(1);
@@ -230,7 +226,7 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("ItemCategoryFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ItemCategoryFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const bool editing = existing_.has_value();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -245,7 +241,7 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
   auto* fields = new QVBoxLayout(card);
   fields->setContentsMargins(16, 16, 16, 16);
   fields->setSpacing(8);
-  auto* nameLabel = ui::plainLabel(QStringLiteral("Category Name"), QStringLiteral("color: #374151; font-size: 13px; font-weight: 600; border: none;"), card);
+  auto* nameLabel = ui::plainLabel(QStringLiteral("Category Name"), QStringLiteral("color: %1; font-size: 13px; font-weight: 600; border: none;").arg(ui::hex(colours::grey700)), card);
   fields->addWidget(nameLabel);
   name_ = new QLineEdit(card);
   name_->setObjectName(QStringLiteral("categoryName"));
@@ -255,7 +251,7 @@ ItemCategoryFormScreen::ItemCategoryFormScreen(std::optional<Json> existing, QWi
   nameLabel->setBuddy(name_);
   fields->addWidget(name_);
   fields->addSpacing(8);
-  auto* descLabel = ui::plainLabel(QStringLiteral("Description (optional)"), QStringLiteral("color: #374151; font-size: 13px; font-weight: 600; border: none;"), card);
+  auto* descLabel = ui::plainLabel(QStringLiteral("Description (optional)"), QStringLiteral("color: %1; font-size: 13px; font-weight: 600; border: none;").arg(ui::hex(colours::grey700)), card);
   fields->addWidget(descLabel);
   description_ = new QPlainTextEdit(card);
   description_->setObjectName(QStringLiteral("categoryDescription"));

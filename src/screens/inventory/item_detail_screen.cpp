@@ -17,6 +17,7 @@
 #include "screens/inventory/item_history.h"
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
+#include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/app_keys.h"
@@ -41,8 +42,6 @@ constexpr int kRentalTile = 79;
 constexpr int kPurchaseTile = 78;
 constexpr int kEmptyLine = 20;
 constexpr int kMaxDescriptionLines = 6;
-const QColor kGreen = QColor::fromRgba(0xFF10B981);
-const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
 
 // The fonts of the rows, made once: a row is painted often.
 const QFont& rowFont(int px, int weight = 400) {
@@ -155,7 +154,7 @@ public:
       case Row::RentalsTitle:
       case Row::PurchasesTitle: {
         const bool rentals = kind == Row::RentalsTitle;
-        const QColor colour = rentals ? kAmber : kGreen;
+        const QColor colour = rentals ? colours::amber500 : colours::emerald500;
         const QRect line(inner.left(), r.top() + 14, inner.width(), 20);
         ui::paintGlyph(p, QPoint(line.left(), line.top() + 1), rentals ? QStringLiteral("assignment_return")
                                                                        : QStringLiteral("shopping_cart"),
@@ -191,7 +190,7 @@ private:
   static void paintItemCard(QPainter& p, const QRect& card, const Json& item, bool keyboard) {
     const item_history::ItemCardText t = item_history::itemCardText(item);
     ui::paintCard(p, card, 12, keyboard);
-    ui::paintIconTile(p, QRect(card.left() + 16, card.top() + 16, 52, 52), QStringLiteral("package"), kGreen, 0.12, 28, 12);
+    ui::paintIconTile(p, QRect(card.left() + 16, card.top() + 16, 52, 52), QStringLiteral("package"), colours::emerald500, 0.12, 28, 12);
     // The status badge at the right, then the texts in what is left.
     QColor badgeBack = t.statusColour;
     badgeBack.setAlphaF(0.15f);
@@ -211,8 +210,8 @@ private:
   static void paintTile(QPainter& p, const QRect& tile, bool hovered, bool keyboard) {
     p.save();
     p.setPen(keyboard ? QPen(QColor::fromRgba(ui::kKeyboardRing), 2)
-                      : QPen(hovered ? QColor::fromRgba(0xFFC7D2FE) : colours::grey100, 1));
-    p.setBrush(QColor::fromRgba(0xFFF9FAFB));
+                      : QPen(hovered ? colours::indigo200 : colours::grey100, 1));
+    p.setBrush(colours::grey50);
     p.drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     p.restore();
   }
@@ -248,7 +247,7 @@ private:
                                      small, colours::grey500);
     if (!t.returned.isEmpty()) {
       ui::paintElided(p, QRect(third.left() + used + 6, third.top(), third.right() - third.left() - used - 6, 16),
-                      t.returned, small, kGreen);
+                      t.returned, small, colours::emerald500);
     }
   }
 
@@ -275,7 +274,7 @@ ItemDetailScreen::ItemDetailScreen(long long id, QWidget* parent) : QWidget(pare
 
 void ItemDetailScreen::build() {
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("ItemDetailScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -290,7 +289,7 @@ void ItemDetailScreen::build() {
   auto* loading = new ui::LoadingView(body_);
   loading->setObjectName(QStringLiteral("itemDetailLoading"));
   body_->addWidget(loading);
-  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px; margin: 24px;"), body_);
+  errorText_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px; margin: 24px;").arg(ui::hex(colours::red500)), body_);
   errorText_->setObjectName(QStringLiteral("itemDetailError"));
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);
@@ -320,7 +319,7 @@ void ItemDetailScreen::build() {
         QString number = rentals.text(rental, item_history::RentalNumber);
         if (number.isEmpty()) number = rentals.text(rental, item_history::RentalId);
         return QList<ui::RowAction>{
-            {kOpenRental, QStringLiteral("open_in_new"), kAmber, QStringLiteral("Open Rental ") + number, QStringLiteral("Open")}};
+            {kOpenRental, QStringLiteral("open_in_new"), colours::amber500, QStringLiteral("Open Rental ") + number, QStringLiteral("Open")}};
       },
       [this](const QRect& item, int row, int) { return tileRect(item, model_->kindOf(row)); });
   list_->setDefaultAction(kOpenRental);

@@ -36,7 +36,7 @@ QWidget* itemFormField(const QString& caption, QWidget* field, QWidget* parent) 
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto* label = ui::plainLabel(caption, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), box);
+  auto* label = ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey700)), box);
   label->setBuddy(field);
   column->addWidget(label);
   field->setParent(box);

@@ -4,6 +4,7 @@
 
 #include "core/json_read.h"
 #include "screens/inventory/inventory_logic.h"
+#include "ui/colours.h"
 
 namespace item_history {
 
@@ -55,7 +56,7 @@ ItemCardText itemCardText(const Json& item) {
   t.cost = QStringLiteral("Cost: ") + rupees(json_read::member(item, "purchase_price"));
   const QString status = json_read::textOf(item, "status", QStringLiteral("available"));
   t.status = status.toUpper();
-  t.statusColour = status == QLatin1String("available") ? QColor::fromRgba(0xFF10B981) : QColor::fromRgba(0xFFF59E0B);
+  t.statusColour = status == QLatin1String("available") ? colours::emerald500 : colours::amber500;
   t.description = json_read::textOf(item, "description");
   return t;
 }

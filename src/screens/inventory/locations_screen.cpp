@@ -30,10 +30,6 @@
 // The painted cards (named, not anonymous: the pages of this folder are built in one unit).
 namespace location_cards {
 
-const QColor kIndigo = QColor::fromRgba(0xFF4F46E5);
-const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
-
 // A card of the grid: 300 pixels wide, 16 apart both ways. From the top: the tile beside the name
 // (and the DEFAULT badge) over the Active pill; the address, at most two lines, when there is one;
 // a divider; the Edit button across the free width and the bin at its right.
@@ -72,15 +68,15 @@ void paintEditButton(QPainter& p, const QRect& rect, bool hovered, bool keyboard
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(keyboardRing ? QPen(QColor::fromRgba(ui::kKeyboardRing), 2) : QPen(Qt::NoPen));
-  p.setBrush(QColor::fromRgba(hovered ? 0xFFDBEAFE : 0xFFEFF6FF));
+  p.setBrush(hovered ? colours::blue100 : colours::blue50);
   p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   const QFont font = ui::fontPx(13, 600);
   const QString text = QStringLiteral("Edit");
   const int width = 16 + 6 + QFontMetrics(font).horizontalAdvance(text);
   const int left = rect.left() + (rect.width() - width) / 2;
-  ui::paintGlyph(p, QPoint(left, rect.top() + (rect.height() - 16) / 2), QStringLiteral("edit"), kBlue, 16);
+  ui::paintGlyph(p, QPoint(left, rect.top() + (rect.height() - 16) / 2), QStringLiteral("edit"), colours::blue500, 16);
   p.setFont(font);
-  p.setPen(kBlue);
+  p.setPen(colours::blue500);
   p.drawText(QRect(left + 22, rect.top(), width - 22 + 2, rect.height()), int(Qt::AlignLeft | Qt::AlignVCenter), text);
   p.restore();
 }
@@ -89,13 +85,13 @@ void paintEditButton(QPainter& p, const QRect& rect, bool hovered, bool keyboard
 // pictures (the card frames take 0 to 7).
 struct PillLook {
   QString text;
-  QRgb fg;
-  QRgb bg;
+  QColor fg;
+  QColor bg;
   std::uint64_t picture;
 };
-const PillLook kDefaultPill{QStringLiteral("DEFAULT"), 0xFFD97706, 0xFFFEF3C7, 8};
-const PillLook kActivePill{QStringLiteral("Active"), 0xFF059669, 0xFFD1FAE5, 9};
-const PillLook kInactivePill{QStringLiteral("Inactive"), 0xFF6B7280, 0xFFF3F4F6, 10};
+const PillLook kDefaultPill{QStringLiteral("DEFAULT"), colours::amber600, colours::amber100, 8};
+const PillLook kActivePill{QStringLiteral("Active"), colours::emerald600, colours::emerald100, 9};
+const PillLook kInactivePill{QStringLiteral("Inactive"), colours::grey500, colours::grey100, 10};
 
 QFont pillFont() { return ui::fontPx(11, 700); }
 
@@ -113,13 +109,13 @@ QPixmap cardBackground(ui::CardPictures& pictures, bool address, bool ring, bool
   return pictures.picture(backgroundLook(address, ring, usable), size, dpr, Qt::transparent, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     ui::paintCard(p, QRect(QPoint(0, 0), size), 14, ring);
-    ui::paintIconTile(p, QRect(kPad, kPad, kTile, kTile), QStringLiteral("location"), kIndigo, 0.12, 24, 12);
+    ui::paintIconTile(p, QRect(kPad, kPad, kTile, kTile), QStringLiteral("location"), colours::indigo600, 0.12, 24, 12);
     if (address) ui::paintGlyph(p, QPoint(kPad, kAddressTop + 2), QStringLiteral("place"), colours::grey400, 14);
     ui::paintThinRowDivider(p, QRect(kPad, 0, kCardWidth - 2 * kPad, dividerTop(address) + 1));
     if (!usable) p.setOpacity(0.45);
     const QRect at(QPoint(0, 0), size);
     paintEditButton(p, buttonRect(at, address, 0), false, false);
-    ui::paintActionButton(p, buttonRect(at, address, 1), QStringLiteral("delete_outline"), kRed, false, false);
+    ui::paintActionButton(p, buttonRect(at, address, 1), QStringLiteral("delete_outline"), colours::red500, false, false);
   });
 }
 
@@ -128,7 +124,7 @@ QPixmap pillPixmap(ui::CardPictures& pictures, const PillLook& look, qreal dpr) 
   const QFontMetrics fm(pillFont());
   const QSize size(fm.horizontalAdvance(look.text) + 16, fm.height() + 4);
   return pictures.picture(look.picture, size, dpr, Qt::transparent, [&](QPainter& p) {
-    ui::paintPill(p, QRect(QPoint(0, 0), size), look.text, pillFont(), QColor::fromRgba(look.fg), QColor::fromRgba(look.bg), 8, 8);
+    ui::paintPill(p, QRect(QPoint(0, 0), size), look.text, pillFont(), look.fg, look.bg, 8, 8);
   });
 }
 
@@ -196,7 +192,7 @@ public:
         if (id == LocationsScreen::kEditAction) {
           paintEditButton(p, button, hovered, ringed);
         } else {
-          ui::paintActionButton(p, button, QStringLiteral("delete_outline"), kRed, hovered, ringed);
+          ui::paintActionButton(p, button, QStringLiteral("delete_outline"), colours::red500, hovered, ringed);
         }
       }
     }
@@ -224,9 +220,9 @@ LocationsScreen::LocationsScreen(QWidget* parent)
   auto* toolbar = new QHBoxLayout();
   toolbar->setSpacing(10);
   auto* pin = new QLabel(content());
-  pin->setPixmap(ui::iconPixmap(QStringLiteral("location"), kIndigo, 22));
+  pin->setPixmap(ui::iconPixmap(QStringLiteral("location"), colours::indigo600, 22));
   toolbar->addWidget(pin);
-  count_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), content());
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(ui::hex(colours::grey900)), content());
   count_->setObjectName(QStringLiteral("locationsCount"));
   toolbar->addWidget(count_, 1);
   auto* add = new QPushButton(QStringLiteral("New Location"), content());
@@ -234,7 +230,7 @@ LocationsScreen::LocationsScreen(QWidget* parent)
   add->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 18));
   add->setCursor(Qt::PointingHandCursor);
   ui::setThemedStyleSheet(add, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 10px;"
-                                    " padding: 9px 16px; font-weight: 600; } QPushButton:focus { border: 2px solid #C7D2FE; }"));
+                                    " padding: 9px 16px; font-weight: 600; } QPushButton:focus { border: 2px solid %1; }").arg(ui::hex(colours::indigo200)));
   connect(add, &QPushButton::clicked, this,
           [this] { spawn(createOrUpdateLocation(std::nullopt, QString(), QString(), true), QStringLiteral("location dialog")); });
   toolbar->addWidget(add);
@@ -259,8 +255,8 @@ LocationsScreen::LocationsScreen(QWidget* parent)
         if (!set.id(record, inventory_logic::LocationId)) return QList<ui::RowAction>{};
         const QString name = set.text(record, inventory_logic::LocationName, QStringLiteral("No name"));
         return QList<ui::RowAction>{
-            {kEditAction, QStringLiteral("edit"), kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
-            {kDeleteAction, QStringLiteral("delete_outline"), kRed, QStringLiteral("Delete ") + name, QStringLiteral("Delete")}};
+            {kEditAction, QStringLiteral("edit"), colours::blue500, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Delete ") + name, QStringLiteral("Delete")}};
       },
       [this](const QRect& item, int row, int index) { return buttonRect(item, hasAddress(listModel(), row), index); });
   onRowAction([this](const Records& records, size_t record, int action) {
@@ -285,10 +281,10 @@ LocationsScreen::LocationsScreen(QWidget* parent)
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("place"), QColor(0xD1, 0xD5, 0xDB), 64));
   glyph->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(glyph);
-  auto* title = ui::plainLabel(QStringLiteral("No locations yet"), QStringLiteral("color: #374151; font-size: 16px; font-weight: 700; border: none;"), empty);
+  auto* title = ui::plainLabel(QStringLiteral("No locations yet"), QStringLiteral("color: %1; font-size: 16px; font-weight: 700; border: none;").arg(ui::hex(colours::grey700)), empty);
   title->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(title);
-  auto* hint = ui::plainLabel(QStringLiteral("Add your first branch or location"), QStringLiteral("color: #9CA3AF; font-size: 13px; border: none;"), empty);
+  auto* hint = ui::plainLabel(QStringLiteral("Add your first branch or location"), QStringLiteral("color: %1; font-size: 13px; border: none;").arg(ui::hex(colours::grey400)), empty);
   hint->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(hint);
   emptyColumn->addStretch();
@@ -344,11 +340,11 @@ LocationDialog::LocationDialog(std::optional<long long> id, const QString& name,
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(12);
   auto* title = ui::plainLabel(id ? QStringLiteral("Edit Location") : QStringLiteral("New Location"),
-                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), this);
+                               QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900)), this);
   title->setObjectName(QStringLiteral("locationDialogTitle"));
   column->addWidget(title);
   const auto field = [&](const QString& caption, const char* objectName, const QString& value) {
-    auto* label = ui::plainLabel(caption, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), this);
+    auto* label = ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey700)), this);
     column->addWidget(label);
     auto* edit = new QLineEdit(value, this);
     edit->setObjectName(QString::fromLatin1(objectName));

@@ -36,8 +36,8 @@
 // The painted cards (named, not anonymous: the pages of this folder are built in one unit).
 namespace log_cards {
 
-const QColor kMaintenanceAmber = QColor::fromRgba(0xFFF59E0B);
-const QColor kCostAmber = QColor::fromRgba(0xFFD97706);
+const QColor kMaintenanceAmber = colours::amber500;
+const QColor kCostAmber = colours::amber600;
 
 // One entry's card: the row (tile, item and day, cost), the notes box when there are notes, and
 // the Edit and Delete buttons at the bottom right; 10 pixels between cards.
@@ -137,9 +137,9 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
   row->addWidget(glyph);
   auto* label = new ui::ElidedLabel(QStringLiteral("Total Maintenance Cost"), banner);
   label->setObjectName(QStringLiteral("maintenanceTotalLabel"));
-  label->setStyleSheet(QStringLiteral("color: #B45309; font-size: 14px; font-weight: 600; border: none;"));
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600; border: none;").arg(ui::hex(colours::amber700)));
   row->addWidget(label, 1);
-  total_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 16px; font-weight: 700; border: none;"), banner);
+  total_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 16px; font-weight: 700; border: none;").arg(ui::hex(colours::grey900)), banner);
   total_->setObjectName(QStringLiteral("maintenanceTotal"));
   total_->setAccessibleDescription(QStringLiteral("Total Maintenance Cost"));
   row->addWidget(total_);
@@ -161,9 +161,9 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
         const QString record = inventory_logic::maintenanceRecordName(
             inventory_logic::maintenanceCardText(*listModel()->records(), listModel()->recordAt(row)));
         return QList<ui::RowAction>{
-            {kEditAction, QStringLiteral("edit"), QColor::fromRgba(0xFF3B82F6), QStringLiteral("Edit ") + record,
+            {kEditAction, QStringLiteral("edit"), colours::blue500, QStringLiteral("Edit ") + record,
              QStringLiteral("Edit")},
-            {kDeleteAction, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
+            {kDeleteAction, QStringLiteral("delete_outline"), colours::red500,
              QStringLiteral("Delete ") + record, QStringLiteral("Delete")}};
       },
       [this](const QRect& item, int row, int index) { return buttonRect(item, cardHeight(listModel(), row), index); });
@@ -175,7 +175,7 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
     }
   });
   list->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("maintenanceEmpty"), QStringLiteral("construction"),
-                                                  QStringLiteral("No maintenance logs yet"), QStringLiteral("#6B7280"),
+                                                  QStringLiteral("No maintenance logs yet"), ui::hex(colours::grey500),
                                                   QStringLiteral("Tap \"New Log\" to record one")));
   enablePullToRefresh();
 
@@ -230,7 +230,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("MaintenanceLogFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("MaintenanceLogFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -246,7 +246,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("logFormContent"));
-  content->setStyleSheet(QStringLiteral("#logFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(content, "listPage");
   auto* fields = new QVBoxLayout(content);
   fields->setContentsMargins(16, 16, 16, 16);
   fields->setSpacing(12);
@@ -269,7 +269,7 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   cost_->setMinimumHeight(46);
   cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   auto* prefix = new QLabel(QStringLiteral("Rs "), cost_);
-  prefix->setStyleSheet(QStringLiteral("color: #D97706; font-weight: 700; background: transparent;"));
+  prefix->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(ui::hex(colours::amber600)));
   prefix->move(10, 14);
   cost_->setTextMargins(28, 0, 0, 0);
   auto* pair = new QWidget();

@@ -39,7 +39,8 @@
 // The painted cards (named, not anonymous: the pages of this folder are built in one unit).
 namespace transfer_cards {
 
-const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
+// The summary bar's text, Tailwind blue 900 on the bar's blue tint.
+const QColor kSummaryText = QColor::fromRgba(0xFF1E3A8A);
 
 // One transfer's card: the row (tile; item, route and day; quantity), the note box when there is
 // a note, and the Delete button at the bottom right; 10 pixels between cards.
@@ -114,7 +115,7 @@ public:
     const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), cardHeight(model, index.row()));
     ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
     const QRect tile(card.left() + kPad, card.top() + kTop, kTile, kTile);
-    ui::paintIconTile(p, tile, QStringLiteral("sync_alt"), kBlue, 0.12, 20, 10);
+    ui::paintIconTile(p, tile, QStringLiteral("sync_alt"), colours::blue500, 0.12, 20, 10);
 
     // At the right the quantity with "qty" under it, never wider than a third of the card.
     const QFont quantityFont = ui::fontPx(22, 800);
@@ -124,7 +125,7 @@ public:
         std::min(card.width() / 3, std::max(QFontMetrics(quantityFont).horizontalAdvance(t.quantity),
                                             QFontMetrics(unitFont).horizontalAdvance(QStringLiteral("qty"))) + 2);
     ui::paintElided(p, QRect(right - quantityWidth + 1, card.top() + kTop - 2, quantityWidth, 30), t.quantity,
-                    quantityFont, kBlue, Qt::AlignRight);
+                    quantityFont, colours::blue500, Qt::AlignRight);
     ui::paintElided(p, QRect(right - quantityWidth + 1, card.top() + kTop + 28, quantityWidth, 14), QStringLiteral("qty"),
                     unitFont, colours::grey400, Qt::AlignRight);
 
@@ -176,13 +177,13 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
   auto* glyph = new QLabel(summaryBar);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("sync_alt"), kBlue, 20));
+  glyph->setPixmap(ui::iconPixmap(QStringLiteral("sync_alt"), colours::blue500, 20));
   row->addWidget(glyph);
   auto* label = ui::plainLabel(QStringLiteral("Total Transfers:"),
-                               QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 600; border: none;"), summaryBar);
+                               QStringLiteral("color: %1; font-size: 14px; font-weight: 600; border: none;").arg(ui::hex(kSummaryText)), summaryBar);
   label->setObjectName(QStringLiteral("transfersSummaryLabel"));
   row->addWidget(label, 1);
-  summary_ = ui::plainLabel(QString(), QStringLiteral("color: #1E3A8A; font-size: 14px; font-weight: 700; border: none;"), summaryBar);
+  summary_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;").arg(ui::hex(kSummaryText)), summaryBar);
   summary_->setObjectName(QStringLiteral("transfersSummary"));
   summary_->setAccessibleDescription(QStringLiteral("Total Transfers"));
   row->addWidget(summary_);
@@ -203,7 +204,7 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
       [this](int row) {
         const inventory_logic::TransferCardText t =
             inventory_logic::transferCardText(*listModel()->records(), listModel()->recordAt(row));
-        return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), QColor::fromRgba(0xFFEF4444),
+        return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), colours::red500,
                                      QStringLiteral("Delete transfer of ") + t.item +
                                          (t.date.isEmpty() ? QString() : QStringLiteral(", ") + t.date),
                                      QStringLiteral("Delete")}};
@@ -213,7 +214,7 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
     spawn(deleteTransfer(records->id(record, inventory_logic::TransferId)), QStringLiteral("transfer delete"));
   });
   list->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("transfersEmpty"), QStringLiteral("local_shipping"),
-                                                  QStringLiteral("No stock transfers yet"), QStringLiteral("#374151"),
+                                                  QStringLiteral("No stock transfers yet"), ui::hex(colours::grey700),
                                                   QStringLiteral("Tap \"New Transfer\" to move stock between locations")));
   enablePullToRefresh();
 
@@ -265,7 +266,7 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) 
 StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("StockTransferFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("StockTransferFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -281,7 +282,7 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   failed->setObjectName(QStringLiteral("transferFormFailed"));
   auto* failedColumn = new QVBoxLayout(failed);
   failedColumn->addStretch();
-  failedText_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), failed);
+  failedText_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red500)), failed);
   failedText_->setObjectName(QStringLiteral("transferFormFailedText"));
   failedText_->setAlignment(Qt::AlignCenter);
   failedText_->setWordWrap(true);
@@ -299,7 +300,7 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget();
   content->setObjectName(QStringLiteral("transferFormContent"));
-  content->setStyleSheet(QStringLiteral("#transferFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(content, "listPage");
   auto* fields = new QVBoxLayout(content);
   fields->setContentsMargins(16, 16, 16, 16);
   fields->setSpacing(12);

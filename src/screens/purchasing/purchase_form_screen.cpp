@@ -21,6 +21,7 @@
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/page_focus.h"
@@ -40,7 +41,7 @@ QWidget* purchaseCaptioned(const QString& caption, QWidget* field) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  auto* label = ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 600;"), box);
+  auto* label = ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(ui::hex(colours::grey500)), box);
   label->setBuddy(field);
   column->addWidget(label);
   field->setParent(box);
@@ -101,7 +102,7 @@ constexpr int kNoIdRole = Qt::UserRole + 1;
 
 PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) : QFrame(parent), items_(items) {
   setObjectName(QStringLiteral("purchaseLine"));
-  setStyleSheet(QStringLiteral("#purchaseLine { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"));
+  setStyleSheet(QStringLiteral("#purchaseLine { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
@@ -114,7 +115,7 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   }
   item_->setCurrentIndex(index);
   first->addWidget(item_, 1);
-  auto* remove = ui::tintedIconButton(QStringLiteral("close"), QColor::fromRgba(0xFFEF4444),
+  auto* remove = ui::tintedIconButton(QStringLiteral("close"), colours::red500,
                                       [this] { Q_EMIT removeRequested(); }, QStringLiteral("Remove line"));
   remove->setObjectName(QStringLiteral("lineRemove"));
   remove->setParent(this);
@@ -127,9 +128,9 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   column->addWidget(pairRow(purchaseCaptioned(QStringLiteral("Qty"), quantity_),
                             purchaseCaptioned(QStringLiteral("Unit Price"), price_)));
   auto* third = new QHBoxLayout();
-  third->addWidget(ui::plainLabel(QStringLiteral("Total:"), QStringLiteral("color: #6B7280; font-size: 12px;"), this));
+  third->addWidget(ui::plainLabel(QStringLiteral("Total:"), QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::grey500)), this));
   third->addStretch(1);
-  total_ = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-weight: 700;"), this);
+  total_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-weight: 700;").arg(ui::hex(colours::grey900)), this);
   total_->setObjectName(QStringLiteral("lineTotal"));
   third->addWidget(total_);
   column->addLayout(third);
@@ -171,7 +172,7 @@ PurchaseFormScreen::PurchaseFormScreen(QWidget* parent) : QWidget(parent) {
 
 void PurchaseFormScreen::build() {
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PurchaseFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -191,7 +192,7 @@ void PurchaseFormScreen::build() {
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("purchaseFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#purchaseFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* formBox = new QWidget(outer);
@@ -236,7 +237,7 @@ void PurchaseFormScreen::build() {
   linesLayout_ = new QVBoxLayout(linesBox_);
   linesLayout_->setContentsMargins(0, 0, 0, 10);
   linesLayout_->setSpacing(10);
-  noItems_ = ui::plainLabel(QStringLiteral("No items added"), QStringLiteral("color: #9CA3AF;"), linesBox_);
+  noItems_ = ui::plainLabel(QStringLiteral("No items added"), QStringLiteral("color: %1;").arg(ui::hex(colours::grey400)), linesBox_);
   noItems_->setObjectName(QStringLiteral("noItemsText"));
   linesLayout_->addWidget(noItems_);
   auto* add = ui::makeButton(QStringLiteral("Add Item"), ui::ButtonVariant::Outlined);
@@ -261,23 +262,23 @@ void PurchaseFormScreen::build() {
   connect(methodPicker_, &QComboBox::currentIndexChanged, this, [this](int i) { method_ = methodPicker_->itemData(i).toString(); });
   form->addWidget(ui::formSectionCard(
       QStringLiteral("Payment"),
-      {pairRow(purchaseCaptioned(QStringLiteral("Amount Paid"), rupeeField(paid_, QColor::fromRgba(0xFF10B981))),
-               purchaseCaptioned(QStringLiteral("Discount"), rupeeField(discount_, QColor::fromRgba(0xFFF59E0B)))),
-       pairRow(purchaseCaptioned(QStringLiteral("Tax"), rupeeField(tax_, QColor::fromRgba(0xFFF59E0B))),
+      {pairRow(purchaseCaptioned(QStringLiteral("Amount Paid"), rupeeField(paid_, colours::emerald500)),
+               purchaseCaptioned(QStringLiteral("Discount"), rupeeField(discount_, colours::amber500))),
+       pairRow(purchaseCaptioned(QStringLiteral("Tax"), rupeeField(tax_, colours::amber500)),
                purchaseCaptioned(QStringLiteral("Method"), methodPicker_))}));
 
   // Summary.
   auto* summary = new QWidget(formBox);
   summary->setObjectName(QStringLiteral("purchaseSummary"));
   summary->setAttribute(Qt::WA_StyledBackground);
-  summary->setStyleSheet(QStringLiteral("#purchaseSummary { background: #EEF2FF; border: 1px solid #C7D2FE; border-radius: 12px; }"));
+  summary->setStyleSheet(QStringLiteral("#purchaseSummary { background: %1; border: 1px solid %2; border-radius: 12px; }").arg(ui::hex(colours::indigo50), ui::hex(colours::indigo200)));
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   grid->setVerticalSpacing(6);
   int row = 0;
   auto addRow = [&](const QString& label, const QString& name, const QString& colour, bool strong) {
     const QString weight = strong ? QStringLiteral("font-weight: 700; font-size: 15px;") : QStringLiteral("font-size: 13px;");
-    grid->addWidget(ui::plainLabel(label, QStringLiteral("color: #374151; ") + weight, summary), row, 0);
+    grid->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; ").arg(ui::hex(colours::grey700)) + weight, summary), row, 0);
     QLabel* value = ui::plainLabel(QString(), QStringLiteral("color: %1; ").arg(colour) + weight, summary);
     value->setObjectName(name);
     value->setAccessibleDescription(label);
@@ -285,15 +286,15 @@ void PurchaseFormScreen::build() {
     ++row;
     return value;
   };
-  subtotalText_ = addRow(QStringLiteral("Subtotal"), QStringLiteral("summarySubtotal"), QStringLiteral("#111827"), false);
-  discountText_ = addRow(QStringLiteral("Discount"), QStringLiteral("summaryDiscount"), QStringLiteral("#F59E0B"), false);
-  taxText_ = addRow(QStringLiteral("Tax"), QStringLiteral("summaryTax"), QStringLiteral("#F59E0B"), false);
+  subtotalText_ = addRow(QStringLiteral("Subtotal"), QStringLiteral("summarySubtotal"), ui::hex(colours::grey900), false);
+  discountText_ = addRow(QStringLiteral("Discount"), QStringLiteral("summaryDiscount"), ui::hex(colours::amber500), false);
+  taxText_ = addRow(QStringLiteral("Tax"), QStringLiteral("summaryTax"), ui::hex(colours::amber500), false);
   auto* line = ui::thinRowDivider();
   line->setParent(summary);
   grid->addWidget(line, row++, 0, 1, 2);
-  grandText_ = addRow(QStringLiteral("Grand Total"), QStringLiteral("summaryGrandTotal"), QStringLiteral("#4F46E5"), true);
-  paidText_ = addRow(QStringLiteral("Paid"), QStringLiteral("summaryPaid"), QStringLiteral("#10B981"), false);
-  balanceText_ = addRow(QStringLiteral("Balance"), QStringLiteral("summaryBalance"), QStringLiteral("#10B981"), true);
+  grandText_ = addRow(QStringLiteral("Grand Total"), QStringLiteral("summaryGrandTotal"), ui::hex(colours::indigo600), true);
+  paidText_ = addRow(QStringLiteral("Paid"), QStringLiteral("summaryPaid"), ui::hex(colours::emerald500), false);
+  balanceText_ = addRow(QStringLiteral("Balance"), QStringLiteral("summaryBalance"), ui::hex(colours::emerald500), true);
   form->addWidget(summary);
 
   // Notes.
@@ -455,7 +456,7 @@ void PurchaseFormScreen::refreshSummary() {
   show(balanceText_, QStringLiteral("Rs "), t.balance, t.balanceProblem);
   const bool owed = t.balanceProblem.isEmpty() && t.balance > 0;
   balanceText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;")
-                                  .arg(owed || !t.balanceProblem.isEmpty() ? QStringLiteral("#EF4444") : QStringLiteral("#10B981")));
+                                  .arg(owed || !t.balanceProblem.isEmpty() ? ui::hex(colours::red500) : ui::hex(colours::emerald500)));
 }
 
 void PurchaseFormScreen::setSaving(bool saving) {

@@ -28,7 +28,6 @@ namespace {
 constexpr int kCardHeight = 128;
 constexpr int kCardGap = 10;
 constexpr int kPad = 14;
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
 
 QRect cardRect(const QRect& item) { return QRect(item.left(), item.top(), item.width(), kCardHeight); }
 // The bin at the right under the divider.
@@ -56,7 +55,7 @@ public:
     ui::paintCard(p, card, 12, view->keyboardOnRow(index.row()));
 
     const QRect tile(card.left() + kPad, card.top() + 12, 44, 44);
-    ui::paintIconTile(p, tile, QStringLiteral("shopping_cart"), kRed, 0.12, 22, 10);
+    ui::paintIconTile(p, tile, QStringLiteral("shopping_cart"), colours::red500, 0.12, 22, 10);
 
     // At the right: the total, and under it what is still due.
     const QFont totalFont = ui::fontPx(15, 700);
@@ -67,7 +66,7 @@ public:
     ui::paintElided(p, QRect(right - rightWidth + 1, card.top() + 12, rightWidth, 20), t.total, totalFont,
                     colours::grey900, Qt::AlignRight);
     if (!t.due.isEmpty()) {
-      ui::paintElided(p, QRect(right - rightWidth + 1, card.top() + 33, rightWidth, 16), t.due, dueFont, kRed,
+      ui::paintElided(p, QRect(right - rightWidth + 1, card.top() + 33, rightWidth, 16), t.due, dueFont, colours::red500,
                       Qt::AlignRight);
     }
 
@@ -112,14 +111,14 @@ PurchasesScreen::PurchasesScreen(QWidget* parent)
                    parent) {
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Spent"), kRed, QStringLiteral("shopping_cart"),
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Spent"), colours::red500, QStringLiteral("shopping_cart"),
                                                      QStringLiteral("summarySpent"), &spent_, content()),
                      1);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Paid"), QColor::fromRgba(0xFF10B981),
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Paid"), colours::emerald500,
                                                      QStringLiteral("payments"), QStringLiteral("summaryPaid"), &paid_,
                                                      content()),
                      1);
-  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Balance"), QColor::fromRgba(0xFFF59E0B),
+  summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Balance"), colours::amber500,
                                                      QStringLiteral("warning"), QStringLiteral("summaryBalance"),
                                                      &balance_, content()),
                      1);
@@ -135,7 +134,7 @@ PurchasesScreen::PurchasesScreen(QWidget* parent)
   list->setRowActions(
       [this](int row) {
         const QString number = listModel()->records()->text(listModel()->recordAt(row), purchasing::PurchaseNumber);
-        return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), kRed,
+        return QList<ui::RowAction>{{kDeleteAction, QStringLiteral("delete_outline"), colours::red500,
                                      QStringLiteral("Delete Purchase ") + number, QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int) { return deleteRect(item); });

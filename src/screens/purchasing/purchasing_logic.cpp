@@ -8,6 +8,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
+#include "ui/colours.h"
 #include "ui/symbols.h"
 
 namespace purchasing {
@@ -71,9 +72,9 @@ PurchaseCardText purchaseCardText(const RecordSet& p, size_t r) {
   t.number = p.text(r, PurchaseNumber, symbols::kNone);
   const QString status = p.text(r, PurchaseStatus, QStringLiteral("unpaid"));
   t.status = status.toUpper();
-  t.statusColour = status == QLatin1String("paid")      ? 0xFF10B981u
-                   : status == QLatin1String("partial") ? 0xFFF59E0Bu
-                                                        : 0xFFEF4444u;
+  t.statusColour = status == QLatin1String("paid")      ? colours::emerald500.rgba()
+                   : status == QLatin1String("partial") ? colours::amber500.rgba()
+                                                        : colours::red500.rgba();
   const QString supplier = p.text(r, SupplierName);
   const QString location = p.text(r, LocationName);
   t.parties = (supplier.isEmpty() ? QStringLiteral("No supplier") : supplier) + QStringLiteral(" \u2022 ") + location;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 
@@ -27,7 +29,7 @@ QWidget* tintedFigureCard(const QString& label, const QColor& colour, const QStr
   glyph->setPixmap(ui::iconPixmap(icon, colour, 22));
   column->addWidget(glyph);
   column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(colour.name()), card));
-  *value = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), card);
+  *value = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900)), card);
   (*value)->setObjectName(valueName);
   (*value)->setAccessibleDescription(label);
   column->addWidget(*value);

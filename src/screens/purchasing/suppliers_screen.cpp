@@ -44,9 +44,7 @@ constexpr int kTile = 48;
 constexpr int kInfoRow = 18;
 constexpr int kButtons = 34;
 constexpr int kBase = kPad + kTile + 8 + 1 + 8 + kButtons + 12;
-const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
-const QColor kRed = QColor::fromRgba(0xFFEF4444);
-const QColor kAccent = QColor::fromRgba(0xFF4F46E5);
+const QColor kAccent = colours::indigo600;
 
 int cardHeight(const RecordSet& set, size_t record) {
   return kBase + (purchasing::supplierHasPhone(set, record) ? kInfoRow + 8 : 0) +
@@ -90,7 +88,7 @@ void paintSupplierCard(QPainter& p, const QRect& item, const purchasing::Supplie
   // The initial on a light tint of the accent, the name and the company beside it.
   const QRect tile(card.left() + kPad, card.top() + kPad, kTile, kTile);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFE0E7FF));
+  p.setBrush(colours::indigo100);
   p.drawRoundedRect(QRectF(tile), 12, 12);
   p.setFont(ui::fontPx(20, 700));
   p.setPen(kAccent);
@@ -118,14 +116,14 @@ void paintSupplierCard(QPainter& p, const QRect& item, const purchasing::Supplie
 
   // "Edit" on a light blue, the bin on a light red.
   ui::LabelButtonLook edit;
-  edit.colour = kBlue;
-  edit.fill = QColor::fromRgba(0xFFEFF6FF);
+  edit.colour = colours::blue500;
+  edit.fill = colours::blue50;
   edit.border = QColor::fromRgba(0xFFBFDBFE);
   edit.font = ui::fontPx(13, 600);
   ui::paintLabelButton(p, actionRect(item, 0), QStringLiteral("edit"), QStringLiteral("Edit"), edit,
                        state.hovered == SuppliersScreen::kEditAction, state.keyboardOn == SuppliersScreen::kEditAction);
   ui::LabelButtonLook bin;
-  bin.colour = kRed;
+  bin.colour = colours::red500;
   bin.fill = QColor::fromRgba(0xFFFEF0F0);    // the red at 8 % on the white card
   bin.border = QColor::fromRgba(0xFFFCDADA);  // and at 20 %
   ui::paintLabelButton(p, actionRect(item, 1), QStringLiteral("delete_outline"), QString(), bin,
@@ -200,7 +198,7 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
   // The search runs on every change of the field; the count follows the cards shown.
   connect(searchField_, &QLineEdit::textChanged, this, &SuppliersScreen::setSearchText);
   bar->addWidget(searchField_, 1);
-  count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px;"), toolbar);
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), toolbar);
   count_->setObjectName(QStringLiteral("supplierCount"));
   bar->addWidget(count_);
   auto* add = ui::makeButton(QStringLiteral("New Supplier"), ui::ButtonVariant::Raised, toolbar);
@@ -230,8 +228,8 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
         const QString name =
             listModel()->records()->text(listModel()->recordAt(row), purchasing::SupName, QStringLiteral("No name"));
         return QList<ui::RowAction>{
-            {kEditAction, QStringLiteral("edit"), suppliers_grid::kBlue, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
-            {kDeleteAction, QStringLiteral("delete_outline"), suppliers_grid::kRed, QStringLiteral("Delete ") + name,
+            {kEditAction, QStringLiteral("edit"), colours::blue500, QStringLiteral("Edit ") + name, QStringLiteral("Edit")},
+            {kDeleteAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Delete ") + name,
              QStringLiteral("Delete")}};
       },
       [](const QRect& item, int, int index) { return suppliers_grid::actionRect(item, index); });
@@ -300,7 +298,7 @@ QWidget* supplierField(const QString& label, QWidget* field, bool required = fal
     // A required field's label in the theme's colour, the others grey.
     auto* caption = ui::plainLabel(
         label, required ? QStringLiteral("font-size: 12px; font-weight: 600;")
-                        : QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 600;"), box);
+                        : QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(ui::hex(colours::grey500)), box);
     if (required) ui::setStyleRole(caption, "fieldLabel");
     caption->setBuddy(field);
     column->addWidget(caption);
@@ -338,7 +336,7 @@ SupplierFormScreen::SupplierFormScreen(std::optional<Json> existing, QWidget* pa
     : QWidget(parent), existing_(std::move(existing)) {
   setObjectName(QStringLiteral("SupplierFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("SupplierFormScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   const bool editing = existing_.has_value();
   const Json record = editing ? *existing_ : Json::object();
   auto* column = new QVBoxLayout(this);
@@ -353,7 +351,7 @@ SupplierFormScreen::SupplierFormScreen(std::optional<Json> existing, QWidget* pa
   auto* outer = new QWidget();
   outer->setObjectName(QStringLiteral("supplierFormContent"));
   outer->setAttribute(Qt::WA_StyledBackground);
-  outer->setStyleSheet(QStringLiteral("#supplierFormContent { background: #F4F6FA; }"));
+  ui::setStyleRole(outer, "listPage");
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(16, 16, 16, 16);
   auto* box = new QWidget(outer);

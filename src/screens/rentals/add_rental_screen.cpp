@@ -20,6 +20,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
@@ -32,10 +33,10 @@ using rental_form::FormCard;
 
 namespace {
 
-const QColor kFoundGreen = QColor::fromRgba(0xFF388E3C);
-const QColor kNoticeOrange = QColor::fromRgba(0xFFEF6C00);
-const QColor kBalanceGreen = QColor::fromRgba(0xFF10B981);
-const QColor kBalanceRed = QColor::fromRgba(0xFFE53935);
+const QColor kFoundGreen = colours::materialGreen700;
+const QColor kNoticeOrange = colours::materialOrange800;
+const QColor kBalanceGreen = colours::emerald500;
+const QColor kBalanceRed = colours::materialRed600;
 const QColor kPageGrey(0xF4, 0xF6, 0xFA);
 
 QLabel* plainLabel(const QString& text, QWidget* parent, qreal px, QFont::Weight weight,
@@ -229,7 +230,7 @@ QWidget* AddRentalScreen::buildCustomerCard() {
   selectColumn->setContentsMargins(0, 0, 0, 0);
   selectColumn->setSpacing(4);
   auto* caption = plainLabel(QStringLiteral("Select Customer"), customerSelectBox_, 11, QFont::Medium,
-                             QStringLiteral("#6B7280"));
+                             ui::hex(colours::grey500));
   selectColumn->addWidget(caption);
   auto* combo = new rental_form::ElidingComboBox(customerSelectBox_);
   combo->setObjectName(QStringLiteral("customerSelect"));
@@ -272,7 +273,7 @@ QWidget* AddRentalScreen::buildItemsCard() {
   itemRows_->setSpacing(8);
   itemsCard_->body()->addLayout(itemRows_);
   itemsEmpty_ = plainLabel(QStringLiteral("No items yet - tap Add Item below"), itemsCard_, 13,
-                           QFont::Normal, QStringLiteral("#9CA3AF"));
+                           QFont::Normal, ui::hex(colours::grey400));
   itemsEmpty_->setObjectName(QStringLiteral("itemsEmpty"));
   itemsEmpty_->setAlignment(Qt::AlignCenter);
   itemsEmpty_->setMinimumHeight(56);
@@ -304,7 +305,7 @@ QWidget* AddRentalScreen::buildDatesCard() {
   connect(firstDayFreeSwitch_, &QAbstractButton::toggled, this, &AddRentalScreen::setFirstDayFree);
   row->addWidget(firstDayFreeSwitch_);
   row->addWidget(plainLabel(QStringLiteral("First Day Free"), firstDayFreeRow_, 14, QFont::Medium,
-                            QStringLiteral("#111827")));
+                            ui::hex(colours::grey900)));
   row->addStretch(1);
   card->body()->addWidget(firstDayFreeRow_);
   return card;
@@ -316,7 +317,7 @@ QWidget* AddRentalScreen::buildRightPanel() {
   panel->setFixedWidth(380);
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setStyleSheet(QStringLiteral("QWidget#summaryPanel { background-color: white; "
-                                      "border-left: 1px solid #E5E7EB; }"));
+                                      "border-left: 1px solid %1; }").arg(ui::hex(colours::grey200)));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -334,7 +335,7 @@ QWidget* AddRentalScreen::buildRightPanel() {
   inner->setSpacing(16);
 
   auto* heading = plainLabel(isEdit() ? QStringLiteral("Edit Summary") : QStringLiteral("New Rental Summary"),
-                             content, 18, QFont::Bold, QStringLiteral("#111827"));
+                             content, 18, QFont::Bold, ui::hex(colours::grey900));
   heading->setObjectName(QStringLiteral("summaryHeading"));
   inner->addWidget(heading);
 
@@ -342,9 +343,9 @@ QWidget* AddRentalScreen::buildRightPanel() {
   payment->setObjectName(QStringLiteral("paymentCard"));
   auto* subtotalRow = new QHBoxLayout();
   subtotalRow->addWidget(plainLabel(QStringLiteral("Subtotal"), payment, 14, QFont::Normal,
-                                    QStringLiteral("#4B5563")));
+                                    ui::hex(colours::grey600)));
   subtotalRow->addStretch(1);
-  subtotal_ = plainLabel(QString(), payment, 15, QFont::DemiBold, QStringLiteral("#111827"));
+  subtotal_ = plainLabel(QString(), payment, 15, QFont::DemiBold, ui::hex(colours::grey900));
   subtotal_->setObjectName(QStringLiteral("subtotalValue"));
   subtotalRow->addWidget(subtotal_);
   payment->body()->addLayout(subtotalRow);
@@ -362,11 +363,11 @@ QWidget* AddRentalScreen::buildRightPanel() {
   payment->body()->addWidget(advance_);
   auto* divider = new QFrame(payment);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background-color: #E5E7EB; border: none;"));
+  divider->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(ui::hex(colours::grey200)));
   payment->body()->addWidget(divider);
   auto* balanceRow = new QHBoxLayout();
   balanceRow->addWidget(plainLabel(QStringLiteral("Balance"), payment, 16, QFont::Bold,
-                                   QStringLiteral("#111827")));
+                                   ui::hex(colours::grey900)));
   balanceRow->addStretch(1);
   balance_ = plainLabel(QString(), payment, 18, QFont::Bold, kBalanceGreen.name());
   balance_->setObjectName(QStringLiteral("balanceValue"));
@@ -376,7 +377,7 @@ QWidget* AddRentalScreen::buildRightPanel() {
 
   auto* info = new FormCard(QStringLiteral("info"), QStringLiteral("Quick Info"), content);
   info->setObjectName(QStringLiteral("quickInfoCard"));
-  quickInfo_ = plainLabel(QString(), info, 13, QFont::Normal, QStringLiteral("#4B5563"));
+  quickInfo_ = plainLabel(QString(), info, 13, QFont::Normal, ui::hex(colours::grey600));
   quickInfo_->setObjectName(QStringLiteral("quickInfoText"));
   info->body()->addWidget(quickInfo_);
   inner->addWidget(info);
@@ -489,18 +490,18 @@ void AddRentalScreen::refreshCart() {
     row->setProperty("itemId", QVariant::fromValue<qlonglong>(itemId));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral(
-        "QFrame#itemRow { background-color: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"));
+        "QFrame#itemRow { background-color: %1; border: 1px solid %2; border-radius: 10px; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 10, 10, 10);
     layout->setSpacing(10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* name = plainLabel(rental_form::itemName(line.item, QStringLiteral("Item")), row, 14,
-                            QFont::DemiBold, QStringLiteral("#111827"));
+                            QFont::DemiBold, ui::hex(colours::grey900));
     name->setObjectName(QStringLiteral("itemRowName"));
     texts->addWidget(name);
     auto* detail = plainLabel(rental_form::lineDetail(line), row, 12, QFont::Normal,
-                              QStringLiteral("#6B7280"));
+                              ui::hex(colours::grey500));
     detail->setObjectName(QStringLiteral("itemRowDetail"));
     texts->addWidget(detail);
     layout->addLayout(texts, 1);

@@ -183,7 +183,7 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   auto* handle = new QWidget(this);
   handle->setFixedSize(40, 4);
   handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background-color: #D1D5DB; border-radius: 2px;"));
+  handle->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 2px;").arg(ui::hex(colours::grey300)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
 
   auto* header = new QHBoxLayout();
@@ -194,7 +194,7 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   setPixelSize(tf, 18, this);
   tf.setWeight(QFont::Bold);
   title->setFont(tf);
-  title->setStyleSheet(QStringLiteral("color: #111827;"));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::grey900)));
   header->addWidget(title, 1);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("itemSheetClose"));
@@ -252,7 +252,7 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   empty_->setTextFormat(Qt::PlainText);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setMinimumHeight(80);
-  empty_->setStyleSheet(QStringLiteral("color: #6B7280;"));
+  empty_->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::grey500)));
   column->addWidget(empty_);
 
   // Rate, days and quantity.
@@ -273,11 +273,11 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   totalBox->setObjectName(QStringLiteral("itemTotalBox"));
   totalBox->setAttribute(Qt::WA_StyledBackground);
   totalBox->setStyleSheet(
-      QStringLiteral("QFrame#itemTotalBox { background-color: #F3F4F6; border-radius: 10px; }"));
+      QStringLiteral("QFrame#itemTotalBox { background-color: %1; border-radius: 10px; }").arg(ui::hex(colours::grey100)));
   auto* totalRow = new QHBoxLayout(totalBox);
   totalRow->setContentsMargins(14, 10, 14, 10);
   auto* totalLabel = new QLabel(QStringLiteral("Total"), totalBox);
-  totalLabel->setStyleSheet(QStringLiteral("color: #374151; font-weight: 600;"));
+  totalLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::hex(colours::grey700)));
   totalRow->addWidget(totalLabel);
   totalRow->addStretch(1);
   total_ = new QLabel(totalBox);

@@ -7,7 +7,9 @@
 #include <QStylePainter>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
 #include "theme/theme_service.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 
 namespace rental_form {
@@ -113,7 +115,7 @@ FormCard::FormCard(const QString& icon, const QString& title, QWidget* parent) :
   setProperty("formCard", true);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QFrame[formCard=\"true\"] { background-color: white; "
-                               "border: 1px solid #E5E7EB; border-radius: 12px; }"));
+                               "border: 1px solid %1; border-radius: 12px; }").arg(ui::hex(colours::grey200)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 16);
   column->setSpacing(12);
@@ -134,7 +136,7 @@ FormCard::FormCard(const QString& icon, const QString& title, QWidget* parent) :
   setPixelSize(f, 15, this);
   f.setWeight(QFont::DemiBold);
   title_->setFont(f);
-  title_->setStyleSheet(QStringLiteral("color: #111827;"));
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::grey900)));
   header->addWidget(title_, 1);
   column->addLayout(header);
 

@@ -16,6 +16,7 @@
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
 #include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
@@ -31,6 +32,13 @@ struct Method {
   const char* label;
 };
 constexpr Method kMethods[] = {{"cash", "Cash"}, {"bank", "Bank Transfer"}, {"cheque", "Cheque"}, {"other", "Other"}};
+
+// The box of what is still owed: Tailwind orange 50 framed in orange 200, its texts in orange
+// 800 and, the figure, orange 700.
+const QColor kOwedFill = QColor::fromRgba(0xFFFFF7ED);
+const QColor kOwedBorder = QColor::fromRgba(0xFFFED7AA);
+const QColor kOwedText = QColor::fromRgba(0xFF9A3412);
+const QColor kOwedFigure = QColor::fromRgba(0xFFC2410C);
 
 using rental_parts::FittingScrollArea;
 using rental_parts::GrabHandle;
@@ -63,25 +71,25 @@ public:
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(glyphTile(QStringLiteral("payments"), QColor::fromRgba(0xFF10B981),
-                                QColor::fromRgba(0xFFD1FAE5), 40, 22, body));
+    header->addWidget(glyphTile(QStringLiteral("payments"), colours::emerald500,
+                                colours::emerald100, 40, 22, body));
     auto* title = ui::plainLabel(QStringLiteral("Receive Payment"),
-                                 QStringLiteral("color: #111827; font-size: 19px; font-weight: 700;"), body);
+                                 QStringLiteral("color: %1; font-size: 19px; font-weight: 700;").arg(ui::hex(colours::grey900)), body);
     title->setObjectName(QStringLiteral("paymentTitle"));
     header->addWidget(title, 1);
     layout->addLayout(header);
     layout->addSpacing(16);
 
-    auto* info = new TintBox(QColor::fromRgba(0xFFFFF7ED), QColor::fromRgba(0xFFFED7AA), 12, body);
+    auto* info = new TintBox(kOwedFill, kOwedBorder, 12, body);
     auto* infoLayout = new QVBoxLayout(info);
     infoLayout->setContentsMargins(14, 12, 14, 12);
     infoLayout->setSpacing(4);
     auto* rental = ui::plainLabel(QStringLiteral("Rental: ") + rentalNumber,
-                                  QStringLiteral("color: #9A3412; font-size: 13px; background: transparent;"), info);
+                                  QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(ui::hex(kOwedText)), info);
     rental->setObjectName(QStringLiteral("paymentInfoRental"));
     auto* pending = ui::plainLabel(QStringLiteral("Pending: Rs ") + rupeesText(amountDue),
-                                   QStringLiteral("color: #C2410C; font-size: 20px; font-weight: 700; "
-                                                  "background: transparent;"),
+                                   QStringLiteral("color: %1; font-size: 20px; font-weight: 700; "
+                                                  "background: transparent;").arg(ui::hex(kOwedFigure)),
                                    info);
     pending->setObjectName(QStringLiteral("paymentInfoPending"));
     infoLayout->addWidget(rental);
@@ -127,8 +135,8 @@ public:
     receive->setObjectName(QStringLiteral("paymentReceive"));
     receive->setIcon(ui::icon(QStringLiteral("check"), Qt::white, 18));
     receive->setIconSize(QSize(18, 18));
-    receive->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; }"
-                                          "QPushButton:hover { background-color: #059669; }"));
+    receive->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }"
+                                          "QPushButton:hover { background-color: %2; }").arg(ui::hex(colours::emerald500), ui::hex(colours::emerald600)));
     connect(receive, &QPushButton::clicked, this, [this] { confirm(); });
     ui::setFormKeys(this, receive, cancel);
     buttons->addWidget(cancel, 1);
@@ -144,7 +152,7 @@ private:
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(6);
-    auto* l = ui::plainLabel(label, QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;"), block);
+    auto* l = ui::plainLabel(label, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey700)), block);
     layout->addWidget(l);
     return layout;
   }

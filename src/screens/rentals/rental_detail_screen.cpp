@@ -58,10 +58,10 @@ QString fmt(double amount) { return formats::fmt(std::fabs(amount)); }
 QString fmt(const Json& value) { return fmt(json_read::readAmount(value)); }
 
 QColor statusColor(const QString& status) {
-  if (status == u"open") return QColor::fromRgba(0xFFF59E0B);
-  if (status == u"returned") return QColor::fromRgba(0xFF10B981);
-  if (status == u"cancelled") return QColor::fromRgba(0xFFEF4444);
-  return QColor::fromRgba(0xFF9E9E9E);
+  if (status == u"open") return colours::amber500;
+  if (status == u"returned") return colours::emerald500;
+  if (status == u"cancelled") return colours::red500;
+  return colours::materialGrey500;
 }
 
 Json mergeRefresh(const Json& shown, Json reply) {
@@ -90,7 +90,7 @@ RentalDetailScreen::FormFactory& formFactory() {
 // The white card of a section: a glyph and the title in capitals above the rows.
 QWidget* sectionCard(const QString& objectName, const QString& icon, const QString& title,
                      const QList<QWidget*>& children) {
-  auto* card = new rental_parts::TintBox(Qt::white, QColor::fromRgba(0xFFE5E7EB), 14);
+  auto* card = new rental_parts::TintBox(Qt::white, colours::grey200, 14);
   card->setObjectName(objectName);
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(18, 16, 18, 16);
@@ -100,8 +100,8 @@ QWidget* sectionCard(const QString& objectName, const QString& icon, const QStri
   auto* glyph = new QLabel(card);
   glyph->setPixmap(ui::iconPixmap(icon, colours::indigo600, 18));
   glyph->setFixedSize(18, 18);
-  auto* heading = ui::plainLabel(title.toUpper(), QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 700; "
-                                                                 "letter-spacing: 1px; background: transparent;"),
+  auto* heading = ui::plainLabel(title.toUpper(), QStringLiteral("color: %1; font-size: 12px; font-weight: 700; "
+                                                                 "letter-spacing: 1px; background: transparent;").arg(ui::hex(colours::grey500)),
                                  card);
   heading->setObjectName(QStringLiteral("sectionTitle"));
   header->addWidget(glyph);
@@ -116,12 +116,12 @@ QWidget* sectionCard(const QString& objectName, const QString& icon, const QStri
 }
 
 // A label and value row.
-QWidget* kv(const QString& label, const QString& value, const QColor& valueColour = QColor::fromRgba(0xFF111827),
+QWidget* kv(const QString& label, const QString& value, const QColor& valueColour = colours::grey900,
             const char* valueName = nullptr) {
   auto* row = new QWidget();
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 2, 0, 2);
-  layout->addWidget(ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 14px; background: transparent;"), row));
+  layout->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(ui::hex(colours::grey600)), row));
   layout->addStretch();
   auto* v = ui::plainLabel(value,
                            QStringLiteral("color: %1; font-size: 14px; font-weight: 600; background: transparent;")
@@ -140,9 +140,9 @@ public:
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 0, 0, line ? 10 : 0);
     layout->setSpacing(2);
-    layout->addWidget(ui::plainLabel(label, QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), this));
-    auto* v = ui::plainLabel(value, QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                                   "background: transparent;"),
+    layout->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(ui::hex(colours::grey500)), this));
+    auto* v = ui::plainLabel(value, QStringLiteral("color: %1; font-size: 14px; font-weight: 600; "
+                                                   "background: transparent;").arg(ui::hex(colours::grey900)),
                              this);
     v->setObjectName(QStringLiteral("timelineValue"));
     layout->addWidget(v);
@@ -152,7 +152,7 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (line_) p.fillRect(QRect(7, 16, 2, height() - 14), QColor::fromRgba(0xFFE5E7EB));
+    if (line_) p.fillRect(QRect(7, 16, 2, height() - 14), colours::grey200);
     p.setPen(Qt::NoPen);
     p.setBrush(colour_);
     p.drawEllipse(QRectF(2, 4, 12, 12));
@@ -171,7 +171,7 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
     : QWidget(parent), rentalId_(args.rentalId) {
   setObjectName(QStringLiteral("RentalDetailScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#RentalDetailScreen { background: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -212,12 +212,12 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
   auto* loadingView = new ui::LoadingView(stack_);
   loadingView->setObjectName(QStringLiteral("detailLoading"));
   stack_->addWidget(loadingView);
-  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
+  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), stack_);
   errorLabel_->setObjectName(QStringLiteral("detailError"));
   errorLabel_->setAlignment(Qt::AlignCenter);
   errorLabel_->setWordWrap(true);
   stack_->addWidget(errorLabel_);
-  auto* noData = ui::plainLabel(QStringLiteral("No data"), QStringLiteral("color: #6B7280; font-size: 15px;"), stack_);
+  auto* noData = ui::plainLabel(QStringLiteral("No data"), QStringLiteral("color: %1; font-size: 15px;").arg(ui::hex(colours::grey500)), stack_);
   noData->setObjectName(QStringLiteral("detailNoData"));
   noData->setAlignment(Qt::AlignCenter);
   stack_->addWidget(noData);
@@ -231,11 +231,11 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: #F4F6FA; }"));
+  ui::setStyleRole(scroll_, "listPage");
   new ui::PullToRefresh(scroll_, [this] { return refresh(); });
   fullLayout->addWidget(scroll_, 1);
 
-  bottomBar_ = new rental_parts::TintBox(Qt::white, QColor::fromRgba(0xFFE5E7EB), 0, full);
+  bottomBar_ = new rental_parts::TintBox(Qt::white, colours::grey200, 0, full);
   bottomBar_->setObjectName(QStringLiteral("detailBottomBar"));
   auto* bar = new QHBoxLayout(bottomBar_);
   bar->setContentsMargins(16, 12, 16, 12);
@@ -243,12 +243,12 @@ RentalDetailScreen::RentalDetailScreen(const screens::RentalDetailScreenArgs& ar
   auto* returnButton = ui::makeButton(QStringLiteral("Return Rental"), ui::ButtonVariant::Raised, bottomBar_);
   returnButton->setObjectName(QStringLiteral("detailReturn"));
   returnButton->setIcon(ui::icon(QStringLiteral("assignment_return"), Qt::white, 18));
-  returnButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #1976D2; color: white; }"));
+  returnButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(ui::hex(colours::materialBlue700)));
   connect(returnButton, &QPushButton::clicked, this, [this] { spawn(handleReturn(), QStringLiteral("rental return")); });
   auto* paymentButton = ui::makeButton(QStringLiteral("Receive Payment"), ui::ButtonVariant::Raised, bottomBar_);
   paymentButton->setObjectName(QStringLiteral("detailReceivePayment"));
   paymentButton->setIcon(ui::icon(QStringLiteral("payments"), Qt::white, 18));
-  paymentButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; }"));
+  paymentButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(ui::hex(colours::emerald500)));
   connect(paymentButton, &QPushButton::clicked, this,
           [this] { spawn(handleReceivePayment(), QStringLiteral("rental payment")); });
   bar->addWidget(returnButton, 1);
@@ -318,7 +318,7 @@ QWidget* RentalDetailScreen::buildCards() const {
   const Json& r = *rental_;
   auto* cards = new QWidget();
   cards->setObjectName(QStringLiteral("detailCards"));
-  cards->setStyleSheet(QStringLiteral("#detailCards { background: #F4F6FA; }"));
+  ui::setStyleRole(cards, "listPage");
   auto* layout = new QVBoxLayout(cards);
   layout->setContentsMargins(20, 16, 20, 0);
   layout->setSpacing(12);
@@ -339,14 +339,14 @@ QWidget* RentalDetailScreen::buildCards() const {
     if (name.isEmpty()) name = customerName;
     if (name.isEmpty()) name = QStringLiteral("Walk-in Customer");
     QList<QWidget*> rows;
-    auto* nameLabel = ui::plainLabel(name, QStringLiteral("color: #111827; font-size: 18px; font-weight: 700; "
-                                                          "background: transparent;"));
+    auto* nameLabel = ui::plainLabel(name, QStringLiteral("color: %1; font-size: 18px; font-weight: 700; "
+                                                          "background: transparent;").arg(ui::hex(colours::grey900)));
     nameLabel->setObjectName(QStringLiteral("customerName"));
     nameLabel->setWordWrap(true);
     rows << nameLabel;
     if (!billing.isEmpty() && !customerName.isEmpty() && billing != customerName) {
       auto* also = ui::plainLabel(QStringLiteral("Customer: ") + customerName,
-                                  QStringLiteral("color: #6B7280; font-size: 13px; background: transparent;"));
+                                  QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(ui::hex(colours::grey500)));
       also->setObjectName(QStringLiteral("customerAlso"));
       rows << also;
     }
@@ -369,7 +369,7 @@ QWidget* RentalDetailScreen::buildCards() const {
     const int count = lines.is_array() ? int(lines.size()) : 0;
     QList<QWidget*> rows;
     if (count == 0) {
-      rows << ui::plainLabel(QStringLiteral("No items"), QStringLiteral("color: #9CA3AF; font-size: 14px; background: transparent;"));
+      rows << ui::plainLabel(QStringLiteral("No items"), QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(ui::hex(colours::grey400)));
     } else {
       int at = 0;
       for (const Json& line : lines) {
@@ -386,19 +386,19 @@ QWidget* RentalDetailScreen::buildCards() const {
         rowLayout->setContentsMargins(0, 6, 0, 6);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* nameLabel = ui::plainLabel(name, QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                                              "background: transparent;"),
+        auto* nameLabel = ui::plainLabel(name, QStringLiteral("color: %1; font-size: 14px; font-weight: 600; "
+                                                              "background: transparent;").arg(ui::hex(colours::grey900)),
                                          row);
         nameLabel->setObjectName(QStringLiteral("itemName"));
         auto* detail = ui::plainLabel(QString::number(quantity) + QStringLiteral(" x Rs ") + fmt(rate) + QStringLiteral(" x ") +
                                           QString::number(days) + QStringLiteral(" day") + (days >= 2 ? QStringLiteral("s") : QString()),
-                                      QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), row);
+                                      QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(ui::hex(colours::grey500)), row);
         detail->setObjectName(QStringLiteral("itemDetail"));
         texts->addWidget(nameLabel);
         texts->addWidget(detail);
         rowLayout->addLayout(texts, 1);
         auto* amount = ui::plainLabel(QStringLiteral("Rs ") + fmt(double(quantity) * rate * double(days)),
-                                      QStringLiteral("color: #111827; font-size: 14px; font-weight: 700; background: transparent;"),
+                                      QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;").arg(ui::hex(colours::grey900)),
                                       row);
         amount->setObjectName(QStringLiteral("itemTotal"));
         rowLayout->addWidget(amount);
@@ -413,7 +413,7 @@ QWidget* RentalDetailScreen::buildCards() const {
   // Payment summary.
   {
     QList<QWidget*> rows;
-    rows << kv(QStringLiteral("Total Amount"), QStringLiteral("Rs ") + fmt(totalShown), QColor::fromRgba(0xFF111827),
+    rows << kv(QStringLiteral("Total Amount"), QStringLiteral("Rs ") + fmt(totalShown), colours::grey900,
                "summaryTotal");
     if (discount > 0) rows << kv(QStringLiteral("Discount"), QStringLiteral("- Rs ") + fmt(discount), colours::materialRed600, "summaryDiscount");
     // What the customer paid in all: the advance, and the later payments when there are any (as
@@ -427,7 +427,7 @@ QWidget* RentalDetailScreen::buildCards() const {
     }
     auto* divider = new QWidget();
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E5E7EB;"));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ui::hex(colours::grey200)));
     rows << divider;
     const QColor balanceColour = balance >= 0 ? colours::emerald500 : colours::materialRed600;
     QColor tint = balanceColour;
@@ -451,7 +451,7 @@ QWidget* RentalDetailScreen::buildCards() const {
     } else {
       what = balance >= 0 ? QStringLiteral("Receivable from customer") : QStringLiteral("Refund to customer");
     }
-    auto* whatLabel = ui::plainLabel(what, QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), box);
+    auto* whatLabel = ui::plainLabel(what, QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(ui::hex(colours::grey500)), box);
     whatLabel->setObjectName(QStringLiteral("balanceWhat"));
     words->addWidget(who);
     words->addWidget(whatLabel);
@@ -473,7 +473,7 @@ QWidget* RentalDetailScreen::buildCards() const {
     rows << new TimelineRow(QStringLiteral("Start"), rental_detail::fmtDate(textOf(r, "start_datetime")), colours::indigo600, true);
     if (open) {
       rows << new TimelineRow(QStringLiteral("Expected Return"), rental_detail::fmtDate(textOf(r, "expected_return_date")),
-                              QColor::fromRgba(0xFFF59E0B), false);
+                              colours::amber500, false);
     } else {
       rows << new TimelineRow(QStringLiteral("Return"), rental_detail::fmtDate(textOf(r, "return_datetime")), colours::emerald500, false);
     }
@@ -483,7 +483,7 @@ QWidget* RentalDetailScreen::buildCards() const {
   // Notes.
   const QString notes = textOf(r, "notes");
   if (!notes.isEmpty()) {
-    auto* text = ui::plainLabel(notes, QStringLiteral("color: #374151; font-size: 14px; background: transparent;"));
+    auto* text = ui::plainLabel(notes, QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(ui::hex(colours::grey700)));
     text->setObjectName(QStringLiteral("notesText"));
     text->setWordWrap(true);
     layout->addWidget(sectionCard(QStringLiteral("notesCard"), QStringLiteral("description"), QStringLiteral("Notes"), {text}));

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/colours.h"
 #include "ui/icons.h"
 
 namespace rental_parts {
@@ -61,7 +62,7 @@ void GrabHandle::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFFD1D5DB));
+  p.setBrush(colours::grey300);
   p.drawRoundedRect(QRectF(rect()), 2, 2);
 }
 

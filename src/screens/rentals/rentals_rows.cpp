@@ -6,6 +6,7 @@
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "screens/dashboard/dashboard_home_data.h"
+#include "ui/colours.h"
 
 namespace rentals_rows {
 
@@ -36,12 +37,12 @@ QString actionIcon(RowAction action) {
 
 QColor actionColour(RowAction action) {
   switch (action) {
-    case RowAction::View: return QColor::fromRgba(0xFF4F46E5);
-    case RowAction::Return: return QColor::fromRgba(0xFF3B82F6);
-    case RowAction::Pay: return QColor::fromRgba(0xFF10B981);
-    case RowAction::Reopen: return QColor::fromRgba(0xFFF59E0B);
-    case RowAction::Pdf: return QColor::fromRgba(0xFF8B5CF6);
-    case RowAction::Delete: return QColor::fromRgba(0xFFEF4444);
+    case RowAction::View: return colours::indigo600;
+    case RowAction::Return: return colours::blue500;
+    case RowAction::Pay: return colours::emerald500;
+    case RowAction::Reopen: return colours::amber500;
+    case RowAction::Pdf: return colours::violet500;
+    case RowAction::Delete: return colours::red500;
   }
   return {};
 }
@@ -228,14 +229,14 @@ long long daysBadge(const RowTexts& row, const QDateTime& now) {
 }
 
 BadgeColours badgeColours(const RowTexts& row, long long days) {
-  if (!row.open) return {QColor::fromRgba(0xFF6B7280), QColor::fromRgba(0xFFF3F4F6)};
-  if (days <= 2) return {QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFFD1FAE5)};
-  if (days <= 7) return {QColor::fromRgba(0xFFD97706), QColor::fromRgba(0xFFFEF3C7)};
-  return {QColor::fromRgba(0xFFDC2626), QColor::fromRgba(0xFFFEE2E2)};
+  if (!row.open) return {colours::grey500, colours::grey100};
+  if (days <= 2) return {colours::emerald600, colours::emerald100};
+  if (days <= 7) return {colours::amber600, colours::amber100};
+  return {colours::red600, colours::red100};
 }
 
 QColor balanceColour(double balance) {
-  return balance > 0 ? QColor::fromRgba(0xFF10B981) : QColor::fromRgba(0xFFDC2626);
+  return balance > 0 ? colours::emerald500 : colours::red600;
 }
 
 QList<RowAction> actionsFor(const RentalRow& row) {

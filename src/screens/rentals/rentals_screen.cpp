@@ -56,9 +56,10 @@ namespace {
 struct ChipSpec {
   const char* key;
   const char* label;
-  QRgb colour;
+  QColor colour;
 };
-constexpr ChipSpec kChips[] = {{"all", "All", 0xFF4F46E5}, {"open", "Open", 0xFFF59E0B}, {"returned", "Returned", 0xFF10B981}};
+constexpr ChipSpec kChips[] = {
+    {"all", "All", colours::indigo600}, {"open", "Open", colours::amber500}, {"returned", "Returned", colours::emerald500}};
 
 // A status chip: selected, its colour at 15 % with a border and bold text in the colour;
 // otherwise white with a grey border and grey text.
@@ -87,7 +88,7 @@ protected:
     const bool on = isChecked();
     QColor fill = colour_;
     fill.setAlphaF(0.15);
-    p.setPen(QPen(on ? colour_ : QColor::fromRgba(0xFFE5E7EB), on ? 1.5 : 1));
+    p.setPen(QPen(on ? colour_ : colours::grey200, on ? 1.5 : 1));
     p.setBrush(on ? fill : QColor(Qt::white));
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -155,7 +156,7 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = date_ ? colours::indigo600 : QColor::fromRgba(0xFF9CA3AF);
+    const QColor ink = date_ ? colours::indigo600 : colours::grey400;
     p.drawPixmap(10, (height() - 16) / 2, ui::iconPixmap(QStringLiteral("calendar"), ink, 16));
     QFont f = font();
     f.setPixelSize(13);
@@ -173,7 +174,7 @@ private:
 };
 
 QWidget* framed(QWidget* inside, QWidget* parent) {
-  auto* box = new rental_parts::TintBox(Qt::white, QColor::fromRgba(0xFFE5E7EB), 10, parent);
+  auto* box = new rental_parts::TintBox(Qt::white, colours::grey200, 10, parent);
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 4, 0);
   layout->setSpacing(0);
@@ -190,10 +191,10 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
   layout->setContentsMargins(24, 22, 24, 16);
   layout->setSpacing(12);
   auto* title = ui::plainLabel(QStringLiteral("Reopen Rental"),
-                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"), content);
+                               QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900)), content);
   auto* text = ui::plainLabel(
       QStringLiteral("Reopen ") + rentalNumber + QStringLiteral("?\n\nAll final payments will be deleted."),
-      QStringLiteral("color: #374151; font-size: 14px;"), content);
+      QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey700)), content);
   text->setObjectName(QStringLiteral("reopenConfirmText"));
   text->setWordWrap(true);
   layout->addWidget(title);
@@ -205,7 +206,7 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
   QObject::connect(cancel, &QPushButton::clicked, content, [content] { ui::closeDialogCancelled(content); });
   auto* reopen = ui::makeButton(QStringLiteral("Reopen"), ui::ButtonVariant::Raised, content);
   reopen->setObjectName(QStringLiteral("reopenConfirmButton"));
-  reopen->setStyleSheet(QStringLiteral("QPushButton { background-color: #1976D2; color: white; }"));
+  reopen->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(ui::hex(colours::materialBlue700)));
   QObject::connect(reopen, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
   buttons->addWidget(cancel);
   buttons->addWidget(reopen);
@@ -237,7 +238,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
       filterByReturnDate_(args.filterByReturnDate) {
   setObjectName(QStringLiteral("RentalsScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#RentalsScreen { background: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
@@ -250,7 +251,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   loadingView->setObjectName(QStringLiteral("rentalsLoading"));
   stack_->addWidget(loadingView);
 
-  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), stack_);
+  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), stack_);
   errorLabel_->setObjectName(QStringLiteral("rentalsError"));
   errorLabel_->setAlignment(Qt::AlignCenter);
   errorLabel_->setWordWrap(true);
@@ -315,7 +316,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   statusChips_ = new ui::ChoiceGroup(listPage);
   for (const ChipSpec& spec : kChips) {
     const QString key = QString::fromLatin1(spec.key);
-    auto* chip = new StatusChip(key, QString::fromLatin1(spec.label), QColor::fromRgba(spec.colour), listPage);
+    auto* chip = new StatusChip(key, QString::fromLatin1(spec.label), spec.colour, listPage);
     connect(chip, &QAbstractButton::pressed, this, [key] { qDebug().noquote() << ">>> DESKTOP TAP DOWN: " + key; });
     connect(chip, &QAbstractButton::clicked, this, [key] { qDebug().noquote() << ">>> DESKTOP CHIP TAPPED: " + key; });
     statusChips_->add(chip, key);
@@ -323,14 +324,14 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   }
   connect(statusChips_, &ui::ChoiceGroup::chosen, this, &RentalsScreen::setStatusFilter);
   toolbar->addStretch();
-  count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; font-weight: 600;"),
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey500)),
                           listPage);
   count_->setObjectName(QStringLiteral("rentalsCount"));
   toolbar->addWidget(count_);
   listLayout->addLayout(toolbar);
 
   // Table, or the empty view when no row is left.
-  auto* card = new rental_parts::TintBox(Qt::white, QColor::fromRgba(0xFFE5E7EB), 12, listPage);
+  auto* card = new rental_parts::TintBox(Qt::white, colours::grey200, 12, listPage);
   auto* cardLayout = new QVBoxLayout(card);
   cardLayout->setContentsMargins(1, 1, 1, 1);
   tableStack_ = new QStackedWidget(card);

@@ -179,10 +179,10 @@ QPixmap prerendered(QSize size, Draw draw) {
 QPixmap markTile(bool open) {
   return prerendered(QSize(32, 32), [open](QPainter& p) {
     p.setPen(Qt::NoPen);
-    p.setBrush(open ? QColor::fromRgba(0xFFDBEAFE) : QColor::fromRgba(0xFFD1FAE5));
+    p.setBrush(open ? colours::blue100 : colours::emerald100);
     p.drawRoundedRect(QRectF(0, 0, 32, 32), 8, 8);
     p.drawPixmap(7, 7, ui::iconPixmap(open ? QStringLiteral("arrow_upward") : QStringLiteral("check"),
-                                      open ? QColor::fromRgba(0xFF2563EB) : QColor::fromRgba(0xFF059669), 18));
+                                      open ? colours::blue600 : colours::emerald600, 18));
   });
 }
 
@@ -304,11 +304,11 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   p.setRenderHint(QPainter::Antialiasing);
   const bool hovered = option.state & QStyle::State_MouseOver;
   const bool keyboardRow = view && view->hasFocus() && view->currentIndex().row() == index.row();
-  p.fillRect(r, hovered || keyboardRow ? QColor::fromRgba(0xFFF9FAFB) : QColor(Qt::white));
+  p.fillRect(r, hovered || keyboardRow ? colours::grey50 : QColor(Qt::white));
   ui::paintThinRowDivider(p, r);
   if (view && view->keyboardOnRow(index.row())) {
     // The row the keyboard is on: a clear ring inside its edges.
-    p.setPen(QPen(QColor::fromRgba(0xFF2563EB), 2));
+    p.setPen(QPen(colours::blue600, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 6, 6);
   }
@@ -329,7 +329,7 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
 
   // Items, in one or two lines.
-  p.setPen(QColor::fromRgba(0xFF374151));
+  p.setPen(colours::grey700);
   const QRect items = c.items.adjusted(0, 6, 0, -6);
   const int lineHeight = QFontMetrics(l.items).height();
   const int lines = d.line2.text().isEmpty() ? 1 : 2;
@@ -439,8 +439,8 @@ QSize RentalsTableHeader::sizeHint() const { return {600, 38}; }
 
 void RentalsTableHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(0xFFF9FAFB));
-  p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE5E7EB));
+  p.fillRect(rect(), colours::grey50);
+  p.fillRect(QRect(0, height() - 1, width(), 1), colours::grey200);
   const int width = view_ ? view_->viewport()->width() : this->width();
   const Columns c = layoutColumns(QRect(0, 0, width, height()));
   QFont f = font();

@@ -41,8 +41,19 @@ struct Method {
 };
 constexpr Method kMethods[] = {{"cash", "Cash"}, {"bank", "Bank Transfer"}, {"cheque", "Cheque"}, {"other", "Other"}};
 
+// The dialog's light Material steps: blue 50 behind its glyph and the free first day (framed in
+// blue 200), grey 300 framing that row otherwise, grey 400 for the switch when off; what is
+// still due on green 50 framed in green 200, a refund on red 50 framed in red 200.
+const QColor kBlueTint = QColor::fromRgba(0xFFE3F2FD);
+const QColor kFreeDayBorder = QColor::fromRgba(0xFF90CAF9);
+const QColor kPlainDayBorder = QColor::fromRgba(0xFFE0E0E0);
+const QColor kSwitchOff = QColor::fromRgba(0xFFBDBDBD);
+const QColor kDueFill = QColor::fromRgba(0xFFE8F5E9);
+const QColor kDueBorder = QColor::fromRgba(0xFFA5D6A7);
+const QColor kRefundFill = QColor::fromRgba(0xFFFFEBEE);
+const QColor kRefundBorder = QColor::fromRgba(0xFFEF9A9A);
 
-const QString kFieldLabelStyle = QStringLiteral("color: #374151; font-size: 13px; font-weight: 600;");
+const QString kFieldLabelStyle = QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey700));
 
 // The tappable box that shows the return date and time.
 class DateTimeBox : public QAbstractButton {
@@ -59,17 +70,17 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(hasFocus() ? colours::materialBlue700 : QColor::fromRgba(0xFFD1D5DB), hasFocus() ? 2 : 1));
-    p.setBrush(underMouse() ? QColor::fromRgba(0xFFF9FAFB) : QColor(Qt::white));
+    p.setPen(QPen(hasFocus() ? colours::materialBlue700 : colours::grey300, hasFocus() ? 2 : 1));
+    p.setBrush(underMouse() ? colours::grey50 : QColor(Qt::white));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     p.drawPixmap(14, (height() - 20) / 2, ui::iconPixmap(QStringLiteral("calendar"), colours::materialBlue700, 20));
     p.drawPixmap(width() - 34, (height() - 18) / 2,
-                 ui::iconPixmap(QStringLiteral("edit"), QColor::fromRgba(0xFF9CA3AF), 18));
+                 ui::iconPixmap(QStringLiteral("edit"), colours::grey400, 18));
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
-    p.setPen(QColor::fromRgba(0xFF111827));
+    p.setPen(colours::grey900);
     p.drawText(QRect(46, 0, width() - 90, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
   }
 };
@@ -91,7 +102,7 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
     p.setPen(hasFocus() ? QPen(colours::materialBlue700.darker(130), 1.5) : Qt::NoPen);
-    p.setBrush(isChecked() ? colours::materialBlue700 : QColor::fromRgba(0xFFBDBDBD));
+    p.setBrush(isChecked() ? colours::materialBlue700 : kSwitchOff);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const qreal d = height() - 4;
     const qreal x = isChecked() ? width() - d - 2 : 2;
@@ -105,9 +116,9 @@ protected:
 QLabel* summaryRow(QVBoxLayout* layout, QWidget* parent, const QString& label, const char* valueName,
                    QLabel** labelOut = nullptr) {
   auto* row = new QHBoxLayout();
-  auto* l = ui::plainLabel(label, QStringLiteral("color: #4B5563; font-size: 13px; background: transparent;"), parent);
-  auto* v = ui::plainLabel(QString(), QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                                     "background: transparent;"),
+  auto* l = ui::plainLabel(label, QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(ui::hex(colours::grey600)), parent);
+  auto* v = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px; font-weight: 600; "
+                                                     "background: transparent;").arg(ui::hex(colours::grey900)),
                            parent);
   v->setObjectName(QString::fromLatin1(valueName));
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -147,21 +158,21 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   headerRow->setContentsMargins(20, 18, 12, 12);
   headerRow->setSpacing(12);
   headerRow->addWidget(rental_parts::glyphTile(QStringLiteral("assignment_return"), colours::materialBlue700,
-                                               QColor::fromRgba(0xFFE3F2FD), 44, 24, header));
+                                               kBlueTint, 44, 24, header));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Return Rental"),
-                               QStringLiteral("color: #111827; font-size: 19px; font-weight: 700;"), header);
+                               QStringLiteral("color: %1; font-size: 19px; font-weight: 700;").arg(ui::hex(colours::grey900)), header);
   title->setObjectName(QStringLiteral("returnTitle"));
   auto* number = ui::plainLabel(json_read::textOf(rental_, "rental_number"),
-                                QStringLiteral("color: #6B7280; font-size: 13px;"), header);
+                                QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), header);
   number->setObjectName(QStringLiteral("returnRentalNumber"));
   titles->addWidget(title);
   titles->addWidget(number);
   headerRow->addLayout(titles, 1);
   auto* close = new QToolButton(header);
   close->setObjectName(QStringLiteral("returnClose"));
-  close->setIcon(ui::icon(QStringLiteral("close"), QColor::fromRgba(0xFF6B7280), 20));
+  close->setIcon(ui::icon(QStringLiteral("close"), colours::grey500, 20));
   close->setIconSize(QSize(20, 20));
   close->setAutoRaise(true);
   close->setToolTip(QStringLiteral("Close"));
@@ -210,10 +221,10 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     texts->addWidget(ui::plainLabel(QStringLiteral("First Day Free"),
-                                    QStringLiteral("color: #111827; font-size: 14px; font-weight: 600; "
-                                                   "background: transparent;"),
+                                    QStringLiteral("color: %1; font-size: 14px; font-weight: 600; "
+                                                   "background: transparent;").arg(ui::hex(colours::grey900)),
                                     row));
-    firstDaySubtitle_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"), row);
+    firstDaySubtitle_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(ui::hex(colours::grey500)), row);
     firstDaySubtitle_->setObjectName(QStringLiteral("firstDayFreeSubtitle"));
     texts->addWidget(firstDaySubtitle_);
     rowLayout->addLayout(texts, 1);
@@ -246,7 +257,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
       recalculate();
     });
     layout->addWidget(manualDays_);
-    manualDaysError_ = ui::plainLabel(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"), body);
+    manualDaysError_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::materialRed700)), body);
     manualDaysError_->setObjectName(QStringLiteral("manualDaysError"));
     manualDaysError_->setWordWrap(true);
     manualDaysError_->hide();
@@ -256,7 +267,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   }
 
   // Summary.
-  auto* summary = new TintBox(QColor::fromRgba(0xFFF5F5F5), Qt::transparent, 12, body);
+  auto* summary = new TintBox(colours::materialGrey100, Qt::transparent, 12, body);
   summary->setObjectName(QStringLiteral("returnSummary"));
   auto* summaryLayout = new QVBoxLayout(summary);
   summaryLayout->setContentsMargins(14, 12, 14, 12);
@@ -265,19 +276,19 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   total_ = summaryRow(summaryLayout, summary, QStringLiteral("Total Amount"), "totalAmountValue");
   paid_ = summaryRow(summaryLayout, summary, QStringLiteral("Advance Paid"), "paidValue", &paidLabel_);
   paidLabel_->setObjectName(QStringLiteral("paidLabel"));
-  paid_->setStyleSheet(QStringLiteral("color: #388E3C; font-size: 14px; font-weight: 600; background: transparent;"));
+  paid_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600; background: transparent;").arg(ui::hex(colours::materialGreen700)));
   layout->addWidget(summary);
   layout->addSpacing(12);
 
   // Current due.
-  auto* dueBox = new TintBox(QColor::fromRgba(0xFFE8F5E9), QColor::fromRgba(0xFFA5D6A7), 12, body);
+  auto* dueBox = new TintBox(kDueFill, kDueBorder, 12, body);
   dueBox_ = dueBox;
   dueBox->setObjectName(QStringLiteral("currentDueBox"));
   auto* dueLayout = new QHBoxLayout(dueBox);
   dueLayout->setContentsMargins(14, 12, 14, 12);
   dueLayout->addWidget(ui::plainLabel(QStringLiteral("Current Due"),
-                                      QStringLiteral("color: #374151; font-size: 14px; font-weight: 600; "
-                                                     "background: transparent;"),
+                                      QStringLiteral("color: %1; font-size: 14px; font-weight: 600; "
+                                                     "background: transparent;").arg(ui::hex(colours::grey700)),
                                       dueBox));
   dueLayout->addStretch();
   due_ = ui::plainLabel(QString(), QString(), dueBox);
@@ -299,7 +310,7 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
       recalculate();
     });
     layout->addWidget(payment_);
-    paymentError_ = ui::plainLabel(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"), body);
+    paymentError_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::materialRed700)), body);
     paymentError_->setObjectName(QStringLiteral("paymentError"));
     paymentError_->setWordWrap(true);
     paymentError_->hide();
@@ -330,8 +341,8 @@ ReturnRentalDialog::ReturnRentalDialog(Json rental, std::shared_ptr<std::optiona
   connect(cancel, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   auto* confirmButton = ui::makeButton(QStringLiteral("Confirm Return"), ui::ButtonVariant::Raised, footer);
   confirmButton->setObjectName(QStringLiteral("returnConfirm"));
-  confirmButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #1976D2; color: white; }"
-                                              "QPushButton:hover { background-color: #1565C0; }"));
+  confirmButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }"
+                                              "QPushButton:hover { background-color: %2; }").arg(ui::hex(colours::materialBlue700), ui::hex(colours::materialBlue800)));
   connect(confirmButton, &QPushButton::clicked, this, [this] { confirm(); });
   ui::setFormKeys(this, confirmButton, cancel);
   buttons->addWidget(cancel, 1);
@@ -371,15 +382,15 @@ void ReturnRentalDialog::redraw() {
   if (firstDayRow_) {
     auto* row = static_cast<TintBox*>(firstDayRow_);
     if (firstDayFree_) {
-      row->setColours(QColor::fromRgba(0xFFE3F2FD), QColor::fromRgba(0xFF90CAF9));
+      row->setColours(kBlueTint, kFreeDayBorder);
     } else {
-      row->setColours(QColor::fromRgba(0xFFF5F5F5), QColor::fromRgba(0xFFE0E0E0));
+      row->setColours(colours::materialGrey100, kPlainDayBorder);
     }
     firstDaySubtitle_->setText(firstDayFree_ ? QStringLiteral("1 day will be deducted from billing")
                                              : QStringLiteral("Toggle to skip 1 day of billing"));
     if (auto* icon = firstDayRow_->findChild<QLabel*>(QStringLiteral("firstDayFreeIcon"))) {
       icon->setPixmap(ui::iconPixmap(QStringLiteral("card_giftcard"),
-                                     firstDayFree_ ? colours::materialBlue700 : QColor::fromRgba(0xFF9E9E9E), 22));
+                                     firstDayFree_ ? colours::materialBlue700 : colours::materialGrey500, 22));
     }
   }
   billingDays_->setText(QString::number(figures_.billingDays));
@@ -388,8 +399,7 @@ void ReturnRentalDialog::redraw() {
                                                                                   : QStringLiteral("Advance Paid"));
   paid_->setText(QStringLiteral("Rs ") + fmt(figures_.totalPaid));
   const bool refund = figures_.currentDue < 0;
-  static_cast<TintBox*>(dueBox_)->setColours(refund ? QColor::fromRgba(0xFFFFEBEE) : QColor::fromRgba(0xFFE8F5E9),
-                                             refund ? QColor::fromRgba(0xFFEF9A9A) : QColor::fromRgba(0xFFA5D6A7));
+  static_cast<TintBox*>(dueBox_)->setColours(refund ? kRefundFill : kDueFill, refund ? kRefundBorder : kDueBorder);
   due_->setText(QStringLiteral("Rs ") + fmt(figures_.currentDue));
   due_->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700; background: transparent;")
                           .arg((refund ? colours::materialRed700 : colours::materialGreen700).name()));

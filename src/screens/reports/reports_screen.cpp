@@ -186,7 +186,7 @@ QWidget* reportDeskCard(const QString& heading, QWidget* content, QWidget* paren
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 14, 16, 16);
   column->setSpacing(10);
-  column->addWidget(ui::plainLabel(heading, QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1px;"), card));
+  column->addWidget(ui::plainLabel(heading, QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;").arg(ui::hex(colours::grey500)), card));
   content->setParent(card);
   column->addWidget(content);
   return card;
@@ -201,9 +201,9 @@ QString reportChipStyle(const QColor& colour, bool strong) {
              "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 5px 12px;"
              " font-size: 12.5px; font-weight: 600; }"
              "QPushButton:checked { background: %4; color: white; border-color: %4; }"
-             "QPushButton:focus { border: 2px solid #111827; }")
-      .arg(strong ? tint.name(QColor::HexArgb) : QStringLiteral("#F3F4F6"), strong ? colour.name() : QStringLiteral("#374151"),
-           strong ? edge.name(QColor::HexArgb) : QStringLiteral("#F3F4F6"), colour.name());
+             "QPushButton:focus { border: 2px solid %5; }")
+      .arg(strong ? tint.name(QColor::HexArgb) : ui::hex(colours::grey100), strong ? colour.name() : ui::hex(colours::grey700),
+           strong ? edge.name(QColor::HexArgb) : ui::hex(colours::grey100), colour.name(), ui::hex(colours::grey900));
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ using namespace rentals_report;
 ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ReportsScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#ReportsScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   range_ = initialRange(Clock::instance().now());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -275,8 +275,8 @@ QWidget* ReportsScreen::buildFilterPanel() {
   header->addWidget(ui::gradientIconTile(QStringLiteral("bar_chart"), 44, panel));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(0);
-  titles->addWidget(ui::plainLabel(QStringLiteral("Reports"), QStringLiteral("font-size: 20px; font-weight: 700; color: #111827;"), panel));
-  titles->addWidget(ui::plainLabel(QStringLiteral("Rentals summary & analytics"), QStringLiteral("font-size: 12.5px; color: #6B7280;"), panel));
+  titles->addWidget(ui::plainLabel(QStringLiteral("Reports"), QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), panel));
+  titles->addWidget(ui::plainLabel(QStringLiteral("Rentals summary & analytics"), QStringLiteral("font-size: 12.5px; color: %1;").arg(ui::hex(colours::grey500)), panel));
   header->addLayout(titles, 1);
   column->addLayout(header);
 
@@ -292,8 +292,8 @@ QWidget* ReportsScreen::buildFilterPanel() {
   box->setMinimumHeight(60);
   // As tall as its texts need at its width (heightForWidth): the range may take two lines.
   box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  ui::setThemedStyleSheet(box, QStringLiteral("QPushButton { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 10px; }"
-                                    "QPushButton:focus { border: 2px solid @primary; }"));
+  ui::setThemedStyleSheet(box, QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                    "QPushButton:focus { border: 2px solid @primary; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
   auto* boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(12, 8, 12, 8);
   boxRow->setSpacing(10);
@@ -302,10 +302,10 @@ QWidget* ReportsScreen::buildFilterPanel() {
   boxRow->addWidget(cal);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  rangeText_ = ui::plainLabel(QString(), QStringLiteral("font-size: 13px; font-weight: 600; color: #111827; background: transparent;"), box);
+  rangeText_ = ui::plainLabel(QString(), QStringLiteral("font-size: 13px; font-weight: 600; color: %1; background: transparent;").arg(ui::hex(colours::grey900)), box);
   rangeText_->setObjectName(QStringLiteral("reportRangeText"));
   rangeText_->setWordWrap(true);
-  dayCount_ = ui::plainLabel(QString(), QStringLiteral("font-size: 12px; color: #6B7280; background: transparent;"), box);
+  dayCount_ = ui::plainLabel(QString(), QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(ui::hex(colours::grey500)), box);
   dayCount_->setObjectName(QStringLiteral("reportDayCount"));
   texts->addWidget(rangeText_);
   texts->addWidget(dayCount_);
@@ -393,9 +393,9 @@ QWidget* ReportsScreen::buildFilterPanel() {
     auto* v = new ui::ElidedLabel(QString(), r);
     v->setObjectName(name);
     v->setAccessibleName(label);
-    v->setStyleSheet(QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;"));
+    v->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900)));
     col->addWidget(v);
-    auto* n = ui::plainLabel(note, QStringLiteral("color: #6B7280; font-size: 11.5px;"), r);
+    auto* n = ui::plainLabel(note, QStringLiteral("color: %1; font-size: 11.5px;").arg(ui::hex(colours::grey500)), r);
     if (noteLabel) *noteLabel = n;
     col->addWidget(n);
     line->addLayout(col, 1);
@@ -432,8 +432,8 @@ QWidget* ReportsScreen::buildList() {
   glyph->setPixmap(ui::iconPixmap(QStringLiteral("receipt"), QColor(0xD1, 0xD5, 0xDB), 56));
   glyph->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(glyph);
-  centred(QStringLiteral("No rentals found"), QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"));
-  centred(QStringLiteral("Try a different date range or status"), QStringLiteral("font-size: 12.5px; color: #6B7280;"));
+  centred(QStringLiteral("No rentals found"), QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)));
+  centred(QStringLiteral("Try a different date range or status"), QStringLiteral("font-size: 12.5px; color: %1;").arg(ui::hex(colours::grey500)));
   listStack_->addWidget(empty);
 
   auto* card = ui::whiteCard(QStringLiteral("reportTableCard"), 14, listStack_);
@@ -444,8 +444,8 @@ QWidget* ReportsScreen::buildList() {
   header->setObjectName(QStringLiteral("reportTableHeader"));
   header->setFixedHeight(40);
   header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("#reportTableHeader { background: #F9FAFB; border-top-left-radius: 14px; border-top-right-radius: 14px;"
-                                       " border-bottom: 1px solid #E5E7EB; }"));
+  header->setStyleSheet(QStringLiteral("#reportTableHeader { background: %1; border-top-left-radius: 14px; border-top-right-radius: 14px;"
+                                       " border-bottom: 1px solid %2; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
   // The header's titles follow the rows' columns.
   class HeaderBand : public QWidget {
   public:

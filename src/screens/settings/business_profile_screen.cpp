@@ -20,6 +20,7 @@
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -88,7 +89,7 @@ QWidget* profileWarningCard() {
   card->setObjectName(QStringLiteral("emailWarningCard"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral(
-      "QWidget#emailWarningCard { background: #FEF3C7; border-left: 4px solid #D97706; border-radius: 8px; }"));
+      "QWidget#emailWarningCard { background: %1; border-left: 4px solid %2; border-radius: 8px; }").arg(ui::hex(colours::amber100), ui::hex(colours::amber600)));
   auto* layout = new QHBoxLayout(card);
   layout->setContentsMargins(16, 14, 16, 14);
   layout->setSpacing(12);
@@ -100,7 +101,7 @@ QWidget* profileWarningCard() {
   texts->setSpacing(4);
   const QString brown = QStringLiteral("background: transparent; color: #78350F; font-size: 13px;");
   texts->addWidget(ui::plainLabel(QStringLiteral("Email Not Receiving?"),
-                                  QStringLiteral("background: transparent; color: #92400E; font-size: 14px; font-weight: 700;")));
+                                  QStringLiteral("background: transparent; color: %1; font-size: 14px; font-weight: 700;").arg(ui::hex(colours::amber800))));
   texts->addWidget(ui::plainLabel(QStringLiteral("Notifications aksar Spam / Junk folder mein jati hain. Barah-e-karam:"), brown));
   texts->addWidget(ui::plainLabel(QStringLiteral("- Apna Spam / Junk folder check karein"), brown));
   texts->addWidget(ui::plainLabel(QStringLiteral("- Email ko \"Not Spam\" mark karein"), brown));
@@ -118,7 +119,7 @@ QString profileShown(const Json& settings, const char* key, const QString& fallb
 BusinessProfileScreen::BusinessProfileScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("BusinessProfileScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("BusinessProfileScreen { background: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -132,7 +133,7 @@ BusinessProfileScreen::BusinessProfileScreen(QWidget* parent) : QWidget(parent) 
   lp->addWidget(new ui::Spinner(loadingPane_), 0, Qt::AlignCenter);
   stack_->addWidget(loadingPane_);
 
-  errorPane_ = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 14px;"), stack_);
+  errorPane_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red500)), stack_);
   errorPane_->setObjectName(QStringLiteral("profileError"));
   static_cast<QLabel*>(errorPane_)->setAlignment(Qt::AlignCenter);
   static_cast<QLabel*>(errorPane_)->setWordWrap(true);
@@ -160,7 +161,7 @@ QLineEdit* BusinessProfileScreen::field(const QString& name, const QString& labe
   if (readOnly) {
     edit->setReadOnly(true);
     edit->setEnabled(false);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: #F5F5F5; color: #616161; }"));
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: #616161; }").arg(ui::hex(colours::materialGrey100)));
   }
   caption->setBuddy(edit);
   l->addWidget(edit);
@@ -193,8 +194,9 @@ QWidget* BusinessProfileScreen::buildForm() {
   scroll->setObjectName(QStringLiteral("profileScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea#profileScroll, QScrollArea#profileScroll > QWidget > QWidget { background: #F4F6FA; }"));
+  ui::setStyleRole(scroll, "listPage");
   auto* body = new QWidget();
+  ui::setStyleRole(body, "listPage");
   scroll->setWidget(body);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(16, 16, 16, 16);
@@ -254,7 +256,7 @@ QWidget* BusinessProfileScreen::buildForm() {
   saveButton_->setCursor(Qt::PointingHandCursor);
   ui::setThemedStyleSheet(saveButton_, QStringLiteral(
       "QPushButton { background: @primary; color: white; border: none; border-radius: 12px; font-size: 15px;"
-      " font-weight: 600; } QPushButton:focus { border: 2px solid #312E81; } QPushButton:disabled { background: #6366F1; }"));
+      " font-weight: 600; } QPushButton:focus { border: 2px solid %1; } QPushButton:disabled { background: %2; }").arg(ui::hex(colours::indigo900), ui::hex(colours::indigo500)));
   auto* sl = new QHBoxLayout(saveButton_);
   saveSpinner_ = new ui::Spinner(saveButton_, 20, Qt::white, 2.5);
   sl->addWidget(saveSpinner_, 0, Qt::AlignCenter);

@@ -13,7 +13,9 @@
 #include "core/spawn.h"
 #include "screens/settings/settings_page_parts.h"
 #include "services/api_service.h"
+#include "theme/app_style.h"
 #include "ui/choice_group.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
@@ -250,15 +252,12 @@ void PrinterTile::paintEvent(QPaintEvent*) {
 
 namespace {
 QWidget* printWhiteSection(const QString& caption, QWidget* content) {
-  auto* card = new QWidget();
-  card->setObjectName(QStringLiteral("printSection"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("QWidget#printSection { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+  QWidget* card = ui::whiteCard(QStringLiteral("printSection"), 12, nullptr);
   auto* outer = new QVBoxLayout();
   auto* l = new QVBoxLayout(card);
   l->setContentsMargins(16, 14, 16, 14);
   l->setSpacing(12);
-  l->addWidget(ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 11px; font-weight: 700; letter-spacing: 1.2px;")));
+  l->addWidget(ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1.2px;").arg(ui::hex(colours::grey500))));
   l->addWidget(content);
   auto* wrap = new QWidget();
   wrap->setLayout(outer);
@@ -276,7 +275,7 @@ std::optional<QString> printTextOrNull(const QString& text) {
 PrintSettingsScreen::PrintSettingsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PrintSettingsScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PrintSettingsScreen { background: #F9FAFB; }"));
+  ui::setStyleRole(this, "lightPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   shell_ = new settings_parts::PageShell(this, [this] { spawn(load(), QStringLiteral("print settings load")); }, this);

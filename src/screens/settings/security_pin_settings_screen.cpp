@@ -12,6 +12,7 @@
 #include "core/spawn.h"
 #include "screens/settings/settings_page_parts.h"
 #include "services/api_service.h"
+#include "ui/colours.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -62,7 +63,7 @@ QString pinInfoText(bool pinSet) {
 PasswordSettingsScreen::PasswordSettingsScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PasswordSettingsScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("PasswordSettingsScreen { background: #F9FAFB; }"));
+  ui::setStyleRole(this, "lightPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   shell_ = new settings_parts::PageShell(this, [this] { spawn(load(), QStringLiteral("PIN settings load")); }, this);
@@ -144,7 +145,7 @@ QWidget* PasswordSettingsScreen::buildForm() {
   fl->setSpacing(10);
   fl->addWidget(newPin_);
   fl->addWidget(confirmPin_);
-  auto* note = ui::plainLabel(QStringLiteral("Leave empty to keep current PIN"), QStringLiteral("color: #6B7280; font-size: 12px;"));
+  auto* note = ui::plainLabel(QStringLiteral("Leave empty to keep current PIN"), QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::grey500)));
   note->setContentsMargins(4, 0, 0, 0);
   fl->addWidget(note);
   pinCard_ = new SettingsCard(QString(), QStringLiteral("lock"), std::nullopt, {fields});

@@ -11,6 +11,8 @@
 #include "screens/screen_factory.h"
 #include "screens/settings/settings_page_parts.h"
 #include "screens/settings/settings_screens.h"
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
@@ -42,12 +44,12 @@ QWidget* hubGroupHeader(const Group& group) {
   tile->setPixmap(ui::iconPixmap(group.icon, group.colour, 18));
   tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(hubTint(group.colour, 0.12).name(QColor::HexArgb)));
   layout->addWidget(tile);
-  auto* title = ui::plainLabel(group.title, QStringLiteral("color: #111827; font-size: 16px; font-weight: 700;"), row);
+  auto* title = ui::plainLabel(group.title, QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(ui::hex(colours::grey900)), row);
   title->setObjectName(QStringLiteral("hubGroupTitle"));
   layout->addWidget(title);
   auto* pill = ui::plainLabel(QString::number(group.cards.size()),
-                              QStringLiteral("color: #4B5563; background: #E5E7EB; border-radius: 9px;"
-                                             " padding: 1px 8px; font-size: 12px; font-weight: 600;"),
+                              QStringLiteral("color: %1; background: %2; border-radius: 9px;"
+                                             " padding: 1px 8px; font-size: 12px; font-weight: 600;").arg(ui::hex(colours::grey600), ui::hex(colours::grey200)),
                               row);
   pill->setObjectName(QStringLiteral("hubGroupCount"));
   layout->addWidget(pill);
@@ -61,8 +63,10 @@ const QList<Group>& groups() {
   using namespace screens;
   using namespace settings_pages;
   static const QList<Group> table = [] {
-    const QColor indigo = hubRgb(0x4F46E5), violet = hubRgb(0x7C3AED), emerald = hubRgb(0x10B981), amber = hubRgb(0xF59E0B),
-                 rose = hubRgb(0xE11D48), sky = hubRgb(0x0284C7), slate = hubRgb(0x475569), teal = hubRgb(0x0D9488);
+    const QColor indigo = colours::indigo600, violet = colours::violet600, emerald = colours::emerald500,
+                 amber = colours::amber500, teal = colours::teal600;
+    // Rose 600, sky 600 and slate 600: the hub alone uses them.
+    const QColor rose = hubRgb(0xE11D48), sky = hubRgb(0x0284C7), slate = hubRgb(0x475569);
     return QList<Group>{
         {"Appearance & Layout", "palette", violet,
          {{"Appearance / Theme", "Choose color theme for your app", "palette", violet, [] { return themePicker(); }},
@@ -130,7 +134,7 @@ HubCard::HubCard(const Card& card, QWidget* parent) : QAbstractButton(parent), c
   texts->setSpacing(3);
   auto* title = new ui::ElidedLabel(card.title, this);
   title->setObjectName(QStringLiteral("hubCardTitle"));
-  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"));
+  title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(ui::hex(colours::grey900)));
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
   texts->addWidget(title);
   auto* subtitle = new QLabel(this);
@@ -139,7 +143,7 @@ HubCard::HubCard(const Card& card, QWidget* parent) : QAbstractButton(parent), c
   subtitle->setWordWrap(true);
   subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing() + 4);  // at most two lines
   subtitle->setText(card.subtitle);
-  subtitle->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px;"));
+  subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::grey500)));
   subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
   texts->addWidget(subtitle);
   texts->addStretch();
@@ -173,16 +177,17 @@ void HubCard::keyPressEvent(QKeyEvent* event) {
 SettingsHubScreen::SettingsHubScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SettingsHubScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("SettingsHubScreen { background: #F9FAFB; }"));
+  ui::setStyleRole(this, "lightPage");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("hubScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea#hubScroll, QScrollArea#hubScroll > QWidget > QWidget { background: #F9FAFB; }"));
+  ui::setStyleRole(scroll, "lightPage");
   outer->addWidget(scroll);
   auto* body = new QWidget();
+  ui::setStyleRole(body, "lightPage");
   scroll->setWidget(body);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(24, 24, 24, 24);
@@ -198,7 +203,7 @@ SettingsHubScreen::SettingsHubScreen(QWidget* parent) : QWidget(parent) {
   tile->setFixedSize(48, 48);
   tile->setObjectName(QStringLiteral("hubHeaderTile"));
   tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("QWidget#hubHeaderTile { border-radius: 13px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #4F46E5, stop:1 #7C3AED); }"));
+  tile->setStyleSheet(QStringLiteral("QWidget#hubHeaderTile { border-radius: 13px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }").arg(ui::hex(colours::indigo600), ui::hex(colours::violet600)));
   auto* tileLayout = new QVBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   auto* glyph = new QLabel(tile);
@@ -209,9 +214,9 @@ SettingsHubScreen::SettingsHubScreen(QWidget* parent) : QWidget(parent) {
   head->addWidget(tile);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(ui::plainLabel(QStringLiteral("Settings"), QStringLiteral("color: #111827; font-size: 26px; font-weight: 800;"), body));
+  texts->addWidget(ui::plainLabel(QStringLiteral("Settings"), QStringLiteral("color: %1; font-size: 26px; font-weight: 800;").arg(ui::hex(colours::grey900)), body));
   texts->addWidget(ui::plainLabel(QStringLiteral("Customize your business preferences"),
-                                  QStringLiteral("color: #6B7280; font-size: 13px;"), body));
+                                  QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), body));
   head->addLayout(texts, 1);
   layout->addLayout(head);
   layout->addSpacing(28);

@@ -239,7 +239,7 @@ Config sidebarModules() {
 SettingsListScreen::SettingsListScreen(settings_list::Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
   setObjectName(config_.pageName);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(config_.pageName + QStringLiteral(" { background: #F9FAFB; }"));
+  setStyleSheet(config_.pageName + QStringLiteral(" { background: %1; }").arg(ui::hex(colours::grey50)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   shell_ = new settings_parts::PageShell(this, [this] { spawn(loadSettings(), QStringLiteral("settings list load")); }, this);
@@ -399,9 +399,9 @@ QCoro::Task<> SettingsListScreen::resetToDefaults() {
   auto* l = new QVBoxLayout(content);
   l->setContentsMargins(24, 22, 24, 16);
   l->setSpacing(12);
-  l->addWidget(ui::plainLabel(QStringLiteral("Reset to Defaults?"), QStringLiteral("color: #111827; font-size: 18px; font-weight: 700;")));
+  l->addWidget(ui::plainLabel(QStringLiteral("Reset to Defaults?"), QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900))));
   auto* question = ui::plainLabel(config_.resetQuestion + QStringLiteral("\n\nUnsaved changes on this page are discarded and the list is reloaded from the server."),
-                                  QStringLiteral("color: #374151; font-size: 14px;"));
+                                  QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey700)));
   question->setObjectName(QStringLiteral("resetQuestion"));
   question->setWordWrap(true);
   l->addWidget(question);
@@ -412,7 +412,7 @@ QCoro::Task<> SettingsListScreen::resetToDefaults() {
   auto* reset = new QPushButton(QStringLiteral("Reset"), content);
   reset->setObjectName(QStringLiteral("resetConfirm"));
   ui::setThemedStyleSheet(reset, QStringLiteral("QPushButton { background: @primary; color: white; border: none; border-radius: 10px; padding: 10px 20px; font-weight: 600; }"
-                                      "QPushButton:focus { border: 2px solid #312E81; }"));
+                                      "QPushButton:focus { border: 2px solid %1; }").arg(ui::hex(colours::indigo900)));
   QObject::connect(cancel, &QPushButton::clicked, content, [content] { ui::closeDialogCancelled(content); });
   QObject::connect(reset, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
   buttons->addWidget(cancel);

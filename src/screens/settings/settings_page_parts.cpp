@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
@@ -28,8 +29,8 @@ QAbstractButton* backButton(QWidget* page) {
   back->setFixedSize(40, 40);
   back->setCursor(Qt::PointingHandCursor);
   ui::setThemedStyleSheet(back, QStringLiteral(
-      "QToolButton { background: #F3F4F6; border: 1px solid #E5E7EB; border-radius: 10px; }"
-      "QToolButton:hover { background: #E5E7EB; } QToolButton:focus { border: 2px solid @primary; }"));
+      "QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
+      "QToolButton:hover { background: %2; } QToolButton:focus { border: 2px solid @primary; }").arg(ui::hex(colours::grey100), ui::hex(colours::grey200)));
   QObject::connect(back, &QToolButton::clicked, page, [page] { ui::closeCurrentRoute(page); });
   return back;
 }
@@ -46,11 +47,11 @@ QWidget* header(QWidget* page, const QString& icon, const QString& subtitle, int
   texts->setSpacing(2);
   // Shown as "Settings" over the subtitle, read as the page's own name.
   auto* title = new ui::PageHeading(QStringLiteral("Settings"), row);
-  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 22px; font-weight: 800;"));
+  title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(ui::hex(colours::grey900)));
   title->setObjectName(QStringLiteral("settingsTitle"));
   title->setAccessibleName(QStringLiteral("Settings: ") + subtitle);
   texts->addWidget(title);
-  auto* sub = ui::plainLabel(subtitle, QStringLiteral("color: #6B7280; font-size: 13px;"), row);
+  auto* sub = ui::plainLabel(subtitle, QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), row);
   sub->setObjectName(QStringLiteral("settingsSubtitle"));
   texts->addWidget(sub);
   layout->addLayout(texts, 1);

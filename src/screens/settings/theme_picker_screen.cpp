@@ -14,6 +14,7 @@
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
 #include "ui/choice_group.h"
+#include "ui/colours.h"
 #include "ui/flow_layout.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
@@ -155,8 +156,8 @@ ThemePickerScreen::ThemePickerScreen(QWidget* parent) : QWidget(parent) {
   back->setFixedSize(40, 40);
   back->setIconSize(QSize(20, 20));
   back->setCursor(Qt::PointingHandCursor);
-  ui::setThemedStyleSheet(back, QStringLiteral("QToolButton { background: white; border: 1px solid #E5E7EB; border-radius: 10px; }"
-                                     "QToolButton:focus { border: 2px solid @primary; }"));
+  ui::setThemedStyleSheet(back, QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 10px; }"
+                                     "QToolButton:focus { border: 2px solid @primary; }").arg(ui::hex(colours::grey200)));
   connect(back, &QToolButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   back_ = back;
   ui::setFormKeys(this, nullptr, back);  // Esc leaves as Back does; nothing waits to be saved
@@ -168,14 +169,14 @@ ThemePickerScreen::ThemePickerScreen(QWidget* parent) : QWidget(parent) {
   auto* title = ui::plainLabel(QStringLiteral("Appearance"), {}, column);
   title->setObjectName(QStringLiteral("appearanceTitle"));
   texts->addWidget(title);
-  current_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px;"), column);
+  current_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), column);
   current_->setObjectName(QStringLiteral("currentThemeText"));
   texts->addWidget(current_);
   head->addLayout(texts, 1);
   layout->addLayout(head);
   layout->addSpacing(24);
   layout->addWidget(ui::plainLabel(QStringLiteral("CHOOSE A THEME"),
-                                   QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 700; letter-spacing: 1.2px;"),
+                                   QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1.2px;").arg(ui::hex(colours::grey500)),
                                    column));
   layout->addSpacing(12);
   auto* scroll = new QScrollArea(column);

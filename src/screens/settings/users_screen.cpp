@@ -77,12 +77,12 @@ QWidget* usersConfirmDialog(const QString& name, const QString& title, const QSt
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(0);
-  auto* t = ui::plainLabel(title, QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content);
+  auto* t = ui::plainLabel(title, QStringLiteral("font-size: 20px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), content);
   t->setObjectName(QStringLiteral("dialogTitle"));
   t->setWordWrap(true);
   column->addWidget(t);
   column->addSpacing(16);
-  auto* body = ui::plainLabel(text, QStringLiteral("font-size: 14px; color: #374151;"), content);
+  auto* body = ui::plainLabel(text, QStringLiteral("font-size: 14px; color: %1;").arg(ui::hex(colours::grey700)), content);
   body->setObjectName(QStringLiteral("dialogText"));
   body->setWordWrap(true);
   column->addWidget(body);
@@ -113,7 +113,7 @@ QLineEdit* usersField(const QString& name, const QString& glyph, const QString& 
 }
 
 QLabel* usersFieldLabel(const QString& text, QWidget* parent) {
-  return ui::plainLabel(text, QStringLiteral("font-size: 13px; font-weight: 600; color: #374151;"), parent);
+  return ui::plainLabel(text, QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)), parent);
 }
 
 // The signed-in user's id, when one is stored.
@@ -206,10 +206,10 @@ public:
     // The initial in a round badge.
     const QRect badge(card.left() + 16, card.top() + 14, 44, 44);
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::tintedOver(QColor::fromRgba(0xFF4F46E5), 30.0 / 255));  // opaque over the white card
+    p.setBrush(ui::tintedOver(colours::indigo600, 30.0 / 255));  // opaque over the white card
     p.drawEllipse(badge);
     p.setFont(ui::fontPx(18, 700));
-    p.setPen(QColor::fromRgba(0xFF4F46E5));
+    p.setPen(colours::indigo600);
     p.drawText(badge, Qt::AlignCenter, users_ui::initialOf(name));
 
     // The name, and the e-mail address under a small mail glyph, each cut to its room.
@@ -239,7 +239,7 @@ UsersScreen::UsersScreen(QWidget* parent)
   error->setObjectName(QStringLiteral("usersError"));
   auto* ev = new QVBoxLayout(error);
   ev->setContentsMargins(32, 32, 32, 32);
-  QLabel* errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), error);
+  QLabel* errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: %1;").arg(ui::hex(colours::materialRed600)), error);
   errorText->setObjectName(QStringLiteral("usersErrorText"));
   errorText->setAlignment(Qt::AlignCenter);
   errorText->setWordWrap(true);
@@ -258,12 +258,12 @@ UsersScreen::UsersScreen(QWidget* parent)
     v->addWidget(glyph);
     v->addSpacing(12);
     auto* title = ui::plainLabel(QStringLiteral("No team members yet"),
-                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), emptyView);
+                                 QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey700)), emptyView);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addSpacing(6);
     auto* hint = ui::plainLabel(QStringLiteral("Tap \"Add Member\" to invite"),
-                                QStringLiteral("font-size: 13px; color: #6B7280;"), emptyView);
+                                QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), emptyView);
     hint->setAlignment(Qt::AlignCenter);
     v->addWidget(hint);
     v->addStretch(1);
@@ -427,7 +427,7 @@ void UserFormScreen::build() {
   auto* page = new QWidget();
   page->setObjectName(QStringLiteral("userFormPage"));
   page->setAttribute(Qt::WA_StyledBackground);
-  page->setStyleSheet(QStringLiteral("#userFormPage { background-color: #F9FAFB; border-radius: 16px; }"));
+  page->setStyleSheet(QStringLiteral("#userFormPage { background-color: %1; border-radius: 16px; }").arg(ui::hex(colours::grey50)));
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -456,7 +456,7 @@ void UserFormScreen::build() {
   if (editing) {
     email_->setEnabled(false);
     auto* locked = ui::plainLabel(QStringLiteral("Email cannot be changed"),
-                                  QStringLiteral("font-size: 12px; color: #6B7280;"), card);
+                                  QStringLiteral("font-size: 12px; color: %1;").arg(ui::hex(colours::grey500)), card);
     locked->setObjectName(QStringLiteral("userEmailLocked"));
     fields->addWidget(locked);
   }

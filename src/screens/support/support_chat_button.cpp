@@ -10,6 +10,7 @@
 #include "core/spawn.h"
 #include "screens/support/support_chat_sheet.h"
 #include "services/support_api_service.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 
@@ -137,8 +138,8 @@ void SupportChatButton::paintEvent(QPaintEvent*) {
 
   const qreal r = kDiameter / 2.0 * pressScale_;
   QLinearGradient gradient(centre - QPointF(r, r), centre + QPointF(r, r));
-  gradient.setColorAt(0, QColor::fromRgba(0xFF4F46E5));
-  gradient.setColorAt(1, QColor::fromRgba(0xFF7C3AED));
+  gradient.setColorAt(0, colours::indigo600);
+  gradient.setColorAt(1, colours::violet600);
   p.setPen(Qt::NoPen);
   p.setBrush(gradient);
   p.drawEllipse(centre, r, r);
@@ -161,7 +162,7 @@ void SupportChatButton::paintEvent(QPaintEvent*) {
     // Over the circle's top-right corner.
     const QRectF badge(centre.x() + kDiameter / 2.0 - w + 6, centre.y() - kDiameter / 2.0 - 4, w, h);
     p.setPen(QPen(Qt::white, 2));
-    p.setBrush(QColor::fromRgba(0xFFEF4444));
+    p.setBrush(colours::red500);
     p.drawRoundedRect(badge, h / 2, h / 2);
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, label);

@@ -47,9 +47,8 @@ QLabel* agentAvatar(int size, QWidget* parent) {
   avatar->setFixedSize(size, size);
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setPixmap(ui::iconPixmap(QStringLiteral("support_agent"), Qt::white, size * 11 / 20));
-  avatar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4F46E5, "
-                                       "stop:1 #7C3AED); border-radius: %1px;")
-                            .arg(size / 2));
+  avatar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, "
+                                       "stop:1 %3); border-radius: %1px;").arg(QString::number(size / 2), ui::hex(colours::indigo600), ui::hex(colours::violet600)));
   return avatar;
 }
 
@@ -128,13 +127,13 @@ void SupportChatSheet::build() {
   // The drag handle.
   auto* handle = new QWidget(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background-color: #D1D5DB; border-radius: 2px;"));
+  handle->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 2px;").arg(ui::hex(colours::grey300)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
   column->addSpacing(8);
   column->addWidget(buildHeader());
   auto* divider = new QWidget(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background-color: #E5E7EB;"));
+  divider->setStyleSheet(QStringLiteral("background-color: %1;").arg(ui::hex(colours::grey200)));
   column->addWidget(divider);
 
   area_ = new QStackedWidget(this);
@@ -161,12 +160,12 @@ void SupportChatSheet::build() {
     v->addWidget(circle, 0, Qt::AlignHCenter);
     v->addSpacing(14);
     auto* title = ui::plainLabel(QStringLiteral("No messages yet"),
-                                 QStringLiteral("font-size: 16px; font-weight: 600; color: #374151;"), emptyView_);
+                                 QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)), emptyView_);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addSpacing(4);
     auto* hint = ui::plainLabel(QStringLiteral("Send us a message and we will reply soon"),
-                                QStringLiteral("font-size: 13px; color: #6B7280;"), emptyView_);
+                                QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), emptyView_);
     hint->setAlignment(Qt::AlignCenter);
     v->addWidget(hint);
     v->addStretch(1);
@@ -193,16 +192,16 @@ QWidget* SupportChatSheet::buildHeader() {
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Support Chat"),
-                               QStringLiteral("font-size: 17px; font-weight: bold; color: #111827;"), header);
+                               QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), header);
   texts->addWidget(title);
   auto* status = new QHBoxLayout();
   status->setSpacing(6);
   auto* dot = new QWidget(header);
   dot->setFixedSize(8, 8);
-  dot->setStyleSheet(QStringLiteral("background-color: #10B981; border-radius: 4px;"));
+  dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;").arg(ui::hex(colours::emerald500)));
   status->addWidget(dot, 0, Qt::AlignVCenter);
   status->addWidget(ui::plainLabel(QStringLiteral("Usually replies in minutes"),
-                                   QStringLiteral("font-size: 12px; color: #6B7280;"), header));
+                                   QStringLiteral("font-size: 12px; color: %1;").arg(ui::hex(colours::grey500)), header));
   status->addStretch(1);
   texts->addLayout(status);
   row->addLayout(texts, 1);
@@ -216,7 +215,7 @@ QWidget* SupportChatSheet::buildHeader() {
   close->setToolTip(QStringLiteral("Close"));
   close->setAccessibleName(QStringLiteral("Close"));
   close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 20px; } "
-                                      "QPushButton:hover { background-color: #F3F4F6; }"));
+                                      "QPushButton:hover { background-color: %1; }").arg(ui::hex(colours::grey100)));
   connect(close, &QPushButton::clicked, this, [this] { ui::closeCurrentRoute(this); });
   row->addWidget(close, 0, Qt::AlignTop);
   return header;
@@ -226,7 +225,7 @@ QWidget* SupportChatSheet::buildInputBar() {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("supportChatInputBar"));
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#supportChatInputBar { background-color: white; border-top: 1px solid #E5E7EB; }"));
+  bar->setStyleSheet(QStringLiteral("#supportChatInputBar { background-color: white; border-top: 1px solid %1; }").arg(ui::hex(colours::grey200)));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 12, 16, 16);
   row->setSpacing(10);
@@ -238,8 +237,8 @@ QWidget* SupportChatSheet::buildInputBar() {
   input_->setTabChangesFocus(true);
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  input_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #F3F4F6; border: 1px solid #E5E7EB; "
-                                       "border-radius: 20px; padding: 6px 12px; font-size: 14px; color: #111827; }"));
+  input_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; border: 1px solid %2; "
+                                       "border-radius: 20px; padding: 6px 12px; font-size: 14px; color: %3; }").arg(ui::hex(colours::grey100), ui::hex(colours::grey200), ui::hex(colours::grey900)));
   input_->installEventFilter(this);
   // One to five lines high, following the text.
   const auto fit = [this] {
