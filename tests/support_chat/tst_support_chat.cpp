@@ -589,6 +589,9 @@ private Q_SLOTS:
     content->setCurrentWidget(plain);
     test_support::settle();
     QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
+    // The count the button asked for when it was made ends here: on a busy machine it could
+    // otherwise reach the server during the next case and be counted there.
+    QTRY_VERIFY_WITH_TIMEOUT(!button->isRefreshing(), 30000);
   }
 
   // Against a server that never answers, the unread count is asked for one request at a time:
