@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <sys/socket.h>
 
 #include "core/json_write.h"
@@ -203,6 +204,9 @@ void FakeShopServer::onReadyRead(QTcpSocket* socket) {
   it->second += socket->readAll();
   RecordedRequest req;
   if (!parseRequest(it->second, req)) return;
+  req.receivedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
   if (recording_) requests_.append(req);
   Q_EMIT requestReceived(req);
   answer(socket, req);

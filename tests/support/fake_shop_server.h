@@ -27,6 +27,7 @@ struct RecordedRequest {
   QByteArray target;  // the raw request target, e.g. "/api/rentals?search=a%20b"
   HeaderList headers; // in the order sent, names as sent
   QByteArray body;    // exact bytes
+  qint64 receivedMs = 0;  // when the server had the whole request (a steady clock's milliseconds)
 
   // Case-insensitive header lookup; empty when absent.
   QByteArray header(QByteArrayView name) const;

@@ -627,11 +627,21 @@ private Q_SLOTS:
     QVERIFY(test_support::staysFalse([&] { return counts() > 2; }));
 
     // The timer turns every 20 ms; each request lasts its 300 ms: the turns while one is on its
-    // way are skipped, so the requests go one at a time.
+    // way are skipped, so the requests go one at a time: each reaches the server no sooner than
+    // the 300 ms after the one before it (a turn that was not skipped would come about 20 ms
+    // after). The server's count of open connections cannot say it: it learns of a connection
+    // the program has closed only when its own event loop comes round to it, which on a busy
+    // machine can be after the next connection has come.
     button->refreshTimer().setInterval(20);
     QVERIFY(QTest::qWaitFor([&] { return counts() >= 5; }, 60000));
     button->refreshTimer().setInterval(std::chrono::hours(1));
-    QCOMPARE(f.server.peakOpenConnections(), 1);
+    const QList<RecordedRequest> asked = f.requestsTo("/settings/support/unread-count");
+    for (qsizetype i = 1; i < asked.size(); ++i) {
+      QVERIFY2(asked[i].receivedMs - asked[i - 1].receivedMs >= 250,
+               qPrintable(QStringLiteral("count %1 came %2 ms after the one before it")
+                              .arg(i + 1)
+                              .arg(asked[i].receivedMs - asked[i - 1].receivedMs)));
+    }
     QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30000);
     QCOMPARE(button->unreadCount(), 0);
