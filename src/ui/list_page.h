@@ -5,7 +5,7 @@
 //   +-------------------------------------------+
 //   | app bar: title, Back while pushed         |   Setup::bar, Setup::title
 //   +-------------------------------------------+
-//   | body, one of:                             |
+//   | body (a ui::ListPane), one of:            |
 //   |   loading: a spinner                      |   Setup::loadingName
 //   |   failure: red text | plain text | Retry  |   Setup::failure, failureText, failureName
 //   |   content:                                |   Setup::contentName, margins, spacing
@@ -96,12 +96,22 @@
 //    co_await opening;` (openPage for a page or form that closes without a result: it loads again
 //    however it closes).
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
+// 11. A page with more than one list (a tab per kind of record) is no ListPage: it holds one
+//    ui::ListPane per list, each the body above with its own load, failure, empty view, list,
+//    model and search (a ListPage is its app bar, one ListPane and the floating button). The page
+//    takes the list pages' background with ui::setStyleRole(page, "listPage"), builds each pane as
+//    steps 1-5, 7 and 8 say, calling the pane (pane->addList, setFetch, onRowAction, ...), reads a
+//    list's figures through pane->onRecordsShown in place of showSummary, and starts each pane with
+//    startLoading(). The room under the last card is the page's own (listView()->setBottomRoom, or
+//    floating::keepListClear). See screens/settings/recycle_bin_screen.cpp.
 #include <QMargins>
 #include <QPointer>
 #include <QSize>
+#include <QStackedWidget>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -116,7 +126,6 @@
 class QAbstractButton;
 class QAbstractItemDelegate;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace ui {
@@ -125,17 +134,13 @@ class AppBar;
 class ErrorView;
 class Navigator;
 
-class ListPage : public QWidget {
+// The body of a list page: the spinner while a load runs, the failure, or the content (the
+// header's widgets over the list, the empty view), with the load, the one model, the search and
+// the card pictures of that list. A ListPage holds one; a page with a list per tab, one per tab.
+class ListPane : public QStackedWidget {
   Q_OBJECT
 public:
-  // The bar at the top of the page.
-  enum class Bar {
-    None,            // no bar: a page that only the frame shows (the frame says what it is)
-    Title,           // the title alone
-    BackWhenPushed,  // the title, and Back while the page is pushed over another route
-    Back,            // the title and Back always (a page that is only ever pushed)
-  };
-  // What shows in place of the body when a load failed.
+  // What shows in place of the content when a load failed.
   enum class Failure {
     RedText,    // the failure's text, centred, red 0xFFEF4444, 14 px
     PlainText,  // the failure's text, centred, 0xFF374151, 15 px
@@ -147,6 +152,130 @@ public:
     ErrorPrefix,    // failLoadingWithErrorPrefix: "Error: " and the text
     OnlyWhenEmpty,  // failLoadingIfEmpty: records shown before stay, with no failure shown
   };
+
+  struct Setup {
+    QString name;         // the pane's objectName (none in a ListPage)
+    QString loadingName;  // objectNames of the spinner, the failure's view and the content
+    QString failureName;
+    QString contentName;
+    Failure failure = Failure::RedText;
+    FailureText failureText = FailureText::AsIs;
+    // Not empty: with no records, this text shows in the failure's text in place of the content
+    // (for a list without header whose empty list is one line of text; not with Failure::Retry).
+    QString emptyText;
+    QMargins margins;  // around the header and the list
+    int spacing = 0;   // between the header's parts and the list
+  };
+
+  struct ListSetup {
+    QString name;            // the list's objectName
+    QString accessibleName;  // what assistive technology calls the list
+    RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
+    QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
+    bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
+    bool varyingHeights = false;  // one column of cards of differing heights (ui::layOutVaryingCards)
+    int batchSize = 0;       // rows laid out per batch (0: the view's own)
+    int topPadding = 0;      // room above the first card
+    bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
+                                // colour between them itself
+    bool roomForSupportButton = false;  // (read by ListPage) room under the last card for the
+                                        // support button above the floating button also where
+                                        // the page is not inside the frame (a page pushed over it)
+  };
+
+  // What a load reads.
+  using Fetch = std::function<QCoro::Task<Records>()>;
+  // An action of a row, with the record it acts on.
+  using RowActionRun = std::function<void(const Records& records, size_t record, int action)>;
+  // Figures of the loaded records beside the list: `shown` is the number of rows the list shows.
+  using RecordsShown = std::function<void(const RecordSet& records, int shown)>;
+
+  explicit ListPane(const Setup& setup, QWidget* parent = nullptr);
+  ~ListPane() override;
+
+  // --- Built by the page's constructor, in this order ----------------------------------------
+  // The content's column and its widget (the parent of the header's widgets).
+  QVBoxLayout* header() const { return header_; }
+  QWidget* content() const { return content_; }
+  // The list, added below the header with the rest of the height.
+  RecordListView* addList(const ListSetup& list);
+  // Runs a row's action (RecordListView::rowActionTriggered) with its record.
+  void onRowAction(RowActionRun run);
+  // The page's own view for a failed load, in place of the one Setup::failure makes: `text` (a
+  // label inside it) shows the failure's text. A Retry of its own calls load().
+  void setFailureView(QWidget* view, QLabel* text);
+  // The page's own view for a load that brought no records, in place of the content (header and
+  // list): an empty list that is a page of its own, which cannot be pulled.
+  void setEmptyPage(QWidget* view);
+  // Scrolling up past the top of the list loads again.
+  void enablePullToRefresh();
+  // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
+  void setFetch(Fetch fetch, const QString& logTag);
+  // Runs after each load that shows the content, and after each change of the search.
+  void onRecordsShown(RecordsShown shown);
+  // Shows the spinner and runs the first load.
+  void startLoading();
+
+  // --- While the pane is shown --------------------------------------------------------------
+  // Loads the records again (see the top of this file).
+  QCoro::Task<> load();
+  // The records `records` (those a fetch is about to hand over) are shown in `order` (the indexes
+  // of the records to show, in the order shown) rather than in their own.
+  void showInOrder(const Records& records, std::vector<size_t> order);
+  // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
+  // search stays through later loads. An empty text shows every record.
+  void setSearchText(const QString& text);
+
+  const Records& records() const { return state_.data; }
+  bool isLoading() const { return state_.loading; }
+  // The failure's text while the last load's failure shows.
+  const std::optional<QString>& error() const { return state_.error; }
+  RecordListView* listView() const { return list_; }
+  RecordListModel* listModel() const { return model_; }
+  CardPictures& cardPictures() { return pictures_; }
+
+Q_SIGNALS:
+  // After each load has ended (also when it failed), while the pane is shown.
+  void loadFinished();
+
+private:
+  void redraw();
+  void showRecords();
+
+  Setup setup_;
+  LoadState<Records> state_;
+  Fetch fetch_;
+  QString logTag_;
+  RecordsShown recordsShown_;
+  QWidget* loading_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
+  QWidget* empty_ = nullptr;       // setEmptyPage's view
+  ErrorView* errorView_ = nullptr;  // the failure with Retry
+  QWidget* content_ = nullptr;
+  QVBoxLayout* header_ = nullptr;
+  RecordListView* list_ = nullptr;
+  RecordListModel* model_ = nullptr;
+  Records ordered_;  // the records showInOrder was given, and their order
+  std::vector<size_t> order_;
+  QString query_;
+  RecordSearch search_;
+  CardPictures pictures_;
+};
+
+class ListPage : public QWidget {
+  Q_OBJECT
+public:
+  // The bar at the top of the page.
+  enum class Bar {
+    None,            // no bar: a page that only the frame shows (the frame says what it is)
+    Title,           // the title alone
+    BackWhenPushed,  // the title, and Back while the page is pushed over another route
+    Back,            // the title and Back always (a page that is only ever pushed)
+  };
+  // What shows in place of the body when a load failed, and how its text reads.
+  using Failure = ListPane::Failure;
+  using FailureText = ListPane::FailureText;
 
   struct Setup {
     QString name;   // the page's objectName
@@ -164,21 +293,7 @@ public:
     int spacing = 0;   // between the header's parts and the list
   };
 
-  struct ListSetup {
-    QString name;            // the list's objectName
-    QString accessibleName;  // what assistive technology calls the list
-    RecordListModel::Describe describe;    // what a row says: the card's texts, joined by ", "
-    QAbstractItemDelegate* delegate = nullptr;  // paints the cards (the list takes it over)
-    bool grid = false;       // cards left to right, wrapped into rows (ui::wrapCardsIntoRows)
-    bool varyingHeights = false;  // one column of cards of differing heights (ui::layOutVaryingCards)
-    int batchSize = 0;       // rows laid out per batch (0: the view's own)
-    int topPadding = 0;      // room above the first card
-    bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
-                                // colour between them itself
-    bool roomForSupportButton = false;  // room under the last card for the support button above
-                                        // the floating button also where the page is not inside
-                                        // the frame (a page pushed over it)
-  };
+  using ListSetup = ListPane::ListSetup;
 
   // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
   // own size, or at least at `least`.
@@ -188,59 +303,59 @@ public:
     QSize least;
   };
 
-  // What a load reads.
-  using Fetch = std::function<QCoro::Task<Records>()>;
-  // An action of a row, with the record it acts on.
-  using RowActionRun = std::function<void(const Records& records, size_t record, int action)>;
+  using Fetch = ListPane::Fetch;
+  using RowActionRun = ListPane::RowActionRun;
 
   explicit ListPage(const Setup& setup, QWidget* parent = nullptr);
   ~ListPage() override;
 
   // --- Built by the page's constructor, in this order ----------------------------------------
   // The content's column and its widget (the parent of the header's widgets).
-  QVBoxLayout* header() const { return header_; }
-  QWidget* content() const { return content_; }
+  QVBoxLayout* header() const { return pane_->header(); }
+  QWidget* content() const { return pane_->content(); }
   // The list, added below the header with the rest of the height.
   RecordListView* addList(const ListSetup& list);
   // Runs a row's action (RecordListView::rowActionTriggered) with its record.
-  void onRowAction(RowActionRun run);
+  void onRowAction(RowActionRun run) { pane_->onRowAction(std::move(run)); }
   // `button` stands in the page's bottom-right corner, above everything, in every state; the
   // list keeps room for it.
   void setFloatingButton(QWidget* button);
   void setFloatingButton(QWidget* button, const FloatingPlace& place);
   // The page's own view for a failed load, in place of the one Setup::failure makes: `text` (a
   // label inside it) shows the failure's text.
-  void setFailureView(QWidget* view, QLabel* text);
+  void setFailureView(QWidget* view, QLabel* text) { pane_->setFailureView(view, text); }
   // The page's own view for a load that brought no records, in place of the content (header and
   // list): a page whose empty list is a page of its own, which cannot be pulled.
-  void setEmptyPage(QWidget* view);
+  void setEmptyPage(QWidget* view) { pane_->setEmptyPage(view); }
   // Scrolling up past the top of the list loads again.
-  void enablePullToRefresh();
+  void enablePullToRefresh() { pane_->enablePullToRefresh(); }
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
-  void setFetch(Fetch fetch, const QString& logTag);
+  void setFetch(Fetch fetch, const QString& logTag) { pane_->setFetch(std::move(fetch), logTag); }
   // Shows the spinner and runs the first load.
   void startLoading();
 
   // --- While the page is shown --------------------------------------------------------------
   // Loads the records again (see the top of this file).
-  QCoro::Task<> load();
+  QCoro::Task<> load() { return pane_->load(); }
   // Pushes `form` over this page and loads again when it closes with true.
   QCoro::Task<> openForm(QWidget* form);
   // Pushes `page` over this page and loads again however it closes.
   QCoro::Task<> openPage(QWidget* page);
   // The records `records` (those a fetch is about to hand over) are shown in `order` (the indexes
   // of the records to show, in the order shown) rather than in their own.
-  void showInOrder(const Records& records, std::vector<size_t> order);
+  void showInOrder(const Records& records, std::vector<size_t> order) { pane_->showInOrder(records, std::move(order)); }
   // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
   // search stays through later loads. An empty text shows every record.
-  void setSearchText(const QString& text);
+  void setSearchText(const QString& text) { pane_->setSearchText(text); }
 
-  const Records& records() const { return state_.data; }
-  bool isLoading() const { return state_.loading; }
-  RecordListView* listView() const { return list_; }
-  RecordListModel* listModel() const { return model_; }
+  const Records& records() const { return pane_->records(); }
+  bool isLoading() const { return pane_->isLoading(); }
+  RecordListView* listView() const { return pane_->listView(); }
+  RecordListModel* listModel() const { return pane_->listModel(); }
   AppBar* appBar() const { return bar_; }
-  CardPictures& cardPictures() { return pictures_; }
+  CardPictures& cardPictures() { return pane_->cardPictures(); }
+  // The body: load state, failure, content and list.
+  ListPane* pane() const { return pane_; }
   // The navigator this page lies in, else the application's (ui::navigatorFor).
   Navigator* navigator() const;
 
@@ -257,35 +372,16 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void redraw();
-  void showRecords();
   void placeFloatingButton();
   QCoro::Task<> openOver(QWidget* page, bool onlyWhenConfirmed);
 
-  Setup setup_;
-  LoadState<Records> state_;
-  Fetch fetch_;
-  QString logTag_;
+  Bar barKind_;
   AppBar* bar_ = nullptr;
   QAbstractButton* back_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  QWidget* loading_ = nullptr;
-  QWidget* failure_ = nullptr;
-  QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
-  QWidget* empty_ = nullptr;       // setEmptyPage's view
-  ErrorView* errorView_ = nullptr;  // the failure with Retry
-  QWidget* content_ = nullptr;
-  QVBoxLayout* header_ = nullptr;
-  RecordListView* list_ = nullptr;
-  RecordListModel* model_ = nullptr;
+  ListPane* pane_ = nullptr;
   QPointer<QWidget> floating_;
   FloatingPlace floatingPlace_;
   bool roomForSupportButton_ = false;
-  Records ordered_;  // the records showInOrder was given, and their order
-  std::vector<size_t> order_;
-  QString query_;
-  RecordSearch search_;
-  CardPictures pictures_;
 };
 
 }  // namespace ui
