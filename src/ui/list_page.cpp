@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -46,55 +45,44 @@ QLabel* failureLabel(const QString& style, QWidget* parent) {
 
 }  // namespace
 
-ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), setup_(setup) {
+// ---- ListPane -----------------------------------------------------------------------------------
+
+ListPane::ListPane(const Setup& setup, QWidget* parent) : QStackedWidget(parent), setup_(setup) {
   // An empty list said in text shows in the failure's text.
   Q_ASSERT(setup.emptyText.isEmpty() || setup.failure != Failure::Retry);
-  setObjectName(setup.name);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleRole(this, "listPage");
+  if (!setup.name.isEmpty()) setObjectName(setup.name);
   state_.redraw = [this] { redraw(); };
   state_.data = record_set::none();
   state_.loading = true;
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  if (setup.bar != Bar::None) {
-    bar_ = new AppBar(setup.title, setup.bar != Bar::Title, this);
-    back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-    column->addWidget(bar_);
-  }
-
-  body_ = new QStackedWidget(this);
-  loading_ = new LoadingView(body_);
+  loading_ = new LoadingView(this);
   if (!setup.loadingName.isEmpty()) loading_->setObjectName(setup.loadingName);
-  body_->addWidget(loading_);
+  addWidget(loading_);
   switch (setup.failure) {
     case Failure::RedText:
-      failure_ = failureText_ = failureLabel(QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
+      failure_ = failureText_ = failureLabel(QStringLiteral("color: #EF4444; font-size: 14px;"), this);
       break;
     case Failure::PlainText:
-      failure_ = failureText_ = failureLabel(QStringLiteral("color: #374151; font-size: 15px;"), body_);
+      failure_ = failureText_ = failureLabel(QStringLiteral("color: #374151; font-size: 15px;"), this);
       break;
     case Failure::Retry:
-      failure_ = errorView_ = new ErrorView(QString(), [this] { spawn(load(), logTag_); }, body_);
+      failure_ = errorView_ = new ErrorView(QString(), [this] { spawn(load(), logTag_); }, this);
       break;
   }
   if (!setup.failureName.isEmpty()) failure_->setObjectName(setup.failureName);
-  body_->addWidget(failure_);
+  addWidget(failure_);
 
-  content_ = new QWidget(body_);
+  content_ = new QWidget(this);
   if (!setup.contentName.isEmpty()) content_->setObjectName(setup.contentName);
   header_ = new QVBoxLayout(content_);
   header_->setContentsMargins(setup.margins);
   header_->setSpacing(setup.spacing);
-  body_->addWidget(content_);
-  column->addWidget(body_, 1);
+  addWidget(content_);
 }
 
-ListPage::~ListPage() = default;
+ListPane::~ListPane() = default;
 
-RecordListView* ListPage::addList(const ListSetup& setup) {
+RecordListView* ListPane::addList(const ListSetup& setup) {
   model_ = new RecordListModel(setup.describe, this);
   list_ = new RecordListView(content_);
   list_->setObjectName(setup.name);
@@ -124,75 +112,57 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
     setup.delegate->setParent(list_);
     list_->setItemDelegate(setup.delegate);
   }
-  // Inside the frame the support button stands over the list's corner (over the floating button
-  // wherever the page shows, when the page asks for it).
-  roomForSupportButton_ = setup.roomForSupportButton;
-  roomUnderList_ = !setup.clearOfCorner;
-  if (!roomForSupportButton_ && roomUnderList_) floating::keepListClear(list_, floating_);
   (setup.column ? setup.column : header_)->addWidget(list_, 1);
   return list_;
 }
 
-void ListPage::addAboveBody(QWidget* widget) {
-  auto* column = static_cast<QVBoxLayout*>(layout());
-  column->insertWidget(column->indexOf(body_), widget);
-}
-
-void ListPage::onRowAction(RowActionRun run) {
+void ListPane::onRowAction(RowActionRun run) {
   connect(list_, &RecordListView::rowActionTriggered, this, [this, run = std::move(run)](int row, int action) {
     const Records records = model_->records();
     run(records, model_->recordAt(row), action);
   });
 }
 
-void ListPage::setFloatingButton(QWidget* button) { setFloatingButton(button, FloatingPlace{}); }
-
-void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
-  floating_ = button;
-  floatingPlace_ = place;
-  button->setParent(this);
-  if (list_ && !roomForSupportButton_ && roomUnderList_) floating::keepListClear(list_, button);
-  placeFloatingButton();
-}
-
-void ListPage::setFailureView(QWidget* view, QLabel* text) {
-  body_->removeWidget(failure_);
+void ListPane::setFailureView(QWidget* view, QLabel* text) {
+  removeWidget(failure_);
   delete failure_;
   failure_ = view;
   failureText_ = text;
   errorView_ = nullptr;
-  body_->insertWidget(1, view);
+  insertWidget(1, view);
 }
 
-void ListPage::setEmptyPage(QWidget* view) {
+void ListPane::setEmptyPage(QWidget* view) {
   empty_ = view;
-  body_->addWidget(view);
+  addWidget(view);
 }
 
-void ListPage::setEmptyPageWhenNoneShown(QWidget* view) {
+void ListPane::setEmptyPageWhenNoneShown(QWidget* view) {
   setEmptyPage(view);
   emptyWhenNoneShown_ = true;
 }
 
-void ListPage::enablePullToRefresh() {
+void ListPane::enablePullToRefresh() {
   new PullToRefresh(list_, [this]() -> QCoro::Task<> {
     auto loading = load();
     co_await loading;
   });
 }
 
-void ListPage::setFetch(Fetch fetch, const QString& logTag) {
+void ListPane::setFetch(Fetch fetch, const QString& logTag) {
   fetch_ = std::move(fetch);
   logTag_ = logTag;
 }
 
-void ListPage::startLoading() {
+void ListPane::onRecordsShown(RecordsShown shown) { recordsShown_ = std::move(shown); }
+
+void ListPane::startLoading() {
   redraw();
   spawn(load(), logTag_);
 }
 
-QCoro::Task<> ListPage::load() {
-  QPointer<ListPage> self(this);
+QCoro::Task<> ListPane::load() {
+  QPointer<ListPane> self(this);
   state_.beginLoading();
   try {
     auto fetching = fetch_();
@@ -222,6 +192,145 @@ QCoro::Task<> ListPage::load() {
   Q_EMIT loadFinished();
 }
 
+void ListPane::showInOrder(const Records& records, std::vector<size_t> order) {
+  ordered_ = records;
+  order_ = std::move(order);
+}
+
+void ListPane::setSearchText(const QString& text) {
+  query_ = text;
+  model_->setFilter(keepFor(model_->records()));
+  if (recordsShown_) recordsShown_(*model_->records(), model_->rowCount());
+  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
+}
+
+void ListPane::setFilter(RecordListModel::Keep keep) {
+  filter_ = std::move(keep);
+  model_->setFilter(keepFor(model_->records()));
+  if (recordsShown_) recordsShown_(*model_->records(), model_->rowCount());
+  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
+}
+
+void ListPane::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
+
+RecordListModel::Keep ListPane::keepFor(const Records& records) {
+  RecordListModel::Keep search = search_.filterFor(records, query_);
+  if (!filter_) return search;
+  if (!search) return filter_;
+  return [search = std::move(search), filter = filter_](const RecordSet& set, size_t record) {
+    return filter(set, record) && search(set, record);
+  };
+}
+
+void ListPane::redraw() {
+  if (state_.loading) {
+    setCurrentWidget(loading_);
+  } else if (state_.error) {
+    if (failureText_) failureText_->setText(*state_.error);
+    if (errorView_) errorView_->setText(*state_.error);
+    setCurrentWidget(failure_);
+  } else {
+    showRecords();
+  }
+}
+
+void ListPane::showRecords() {
+  const Records& records = state_.data;
+  Records shownBefore = model_->records();
+  const bool replaced = shownBefore != records;
+  if (replaced) pictures_.forget();
+  if (ordered_ && ordered_ == records) {
+    model_->setRecords(records, order_);
+    if (!query_.isEmpty() || filter_) model_->setFilter(keepFor(records));
+  } else {
+    model_->setRecords(records, keepFor(records));
+  }
+  if (recordsShown_) recordsShown_(*records, model_->rowCount());
+  showContentOrEmpty();
+  // The records shown before are let go on a worker thread (the model held them last).
+  if (replaced && shownBefore) {
+    const bool large = shownBefore->size() > heap_trim::kLargeList;
+    heap_trim::letGo(std::move(shownBefore), large);
+  }
+}
+
+void ListPane::showContentOrEmpty() {
+  const Records& records = state_.data;
+  if (!setup_.emptyText.isEmpty() && records->empty()) {
+    failureText_->setText(setup_.emptyText);
+    setCurrentWidget(failure_);
+  } else if (empty_ && (emptyWhenNoneShown_ ? model_->rowCount() == 0 : records->empty())) {
+    setCurrentWidget(empty_);
+  } else {
+    setCurrentWidget(content_);
+  }
+}
+
+// ---- ListPage -----------------------------------------------------------------------------------
+
+ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), barKind_(setup.bar) {
+  setObjectName(setup.name);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleRole(this, "listPage");
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (setup.bar != Bar::None) {
+    bar_ = new AppBar(setup.title, setup.bar != Bar::Title, this);
+    back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+    column->addWidget(bar_);
+  }
+
+  pane_ = new ListPane({.loadingName = setup.loadingName,
+                        .failureName = setup.failureName,
+                        .contentName = setup.contentName,
+                        .failure = setup.failure,
+                        .failureText = setup.failureText,
+                        .emptyText = setup.emptyText,
+                        .margins = setup.margins,
+                        .spacing = setup.spacing},
+                       this);
+  pane_->onRecordsShown([this](const RecordSet& records, int shown) { showSummary(records, shown); });
+  connect(pane_, &ListPane::loadFinished, this, [this] {
+    if (floating_) floating_->raise();
+    Q_EMIT loadFinished();
+  });
+  column->addWidget(pane_, 1);
+}
+
+ListPage::~ListPage() = default;
+
+RecordListView* ListPage::addList(const ListSetup& setup) {
+  RecordListView* list = pane_->addList(setup);
+  // Inside the frame the support button stands over the list's corner (over the floating button
+  // wherever the page shows, when the page asks for it).
+  roomForSupportButton_ = setup.roomForSupportButton;
+  roomUnderList_ = !setup.clearOfCorner;
+  if (!roomForSupportButton_ && roomUnderList_) floating::keepListClear(list, floating_);
+  return list;
+}
+
+void ListPage::addAboveBody(QWidget* widget) {
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(column->indexOf(pane_), widget);
+}
+
+void ListPage::setFloatingButton(QWidget* button) { setFloatingButton(button, FloatingPlace{}); }
+
+void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
+  floating_ = button;
+  floatingPlace_ = place;
+  button->setParent(this);
+  if (listView() && !roomForSupportButton_ && roomUnderList_) floating::keepListClear(listView(), button);
+  placeFloatingButton();
+}
+
+void ListPage::startLoading() {
+  pane_->startLoading();
+  if (floating_) floating_->raise();
+}
+
 Navigator* ListPage::navigator() const { return navigatorFor(this); }
 
 QCoro::Task<> ListPage::openForm(QWidget* form) {
@@ -248,86 +357,11 @@ QCoro::Task<> ListPage::openOver(QWidget* page, bool onlyWhenConfirmed) {
   co_await reloading;
 }
 
-void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
-  ordered_ = records;
-  order_ = std::move(order);
-}
-
-void ListPage::setSearchText(const QString& text) {
-  query_ = text;
-  model_->setFilter(keepFor(model_->records()));
-  showSummary(*model_->records(), model_->rowCount());
-  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
-}
-
-void ListPage::setFilter(RecordListModel::Keep keep) {
-  filter_ = std::move(keep);
-  model_->setFilter(keepFor(model_->records()));
-  showSummary(*model_->records(), model_->rowCount());
-  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
-}
-
-void ListPage::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
-
-RecordListModel::Keep ListPage::keepFor(const Records& records) {
-  RecordListModel::Keep search = search_.filterFor(records, query_);
-  if (!filter_) return search;
-  if (!search) return filter_;
-  return [search = std::move(search), filter = filter_](const RecordSet& set, size_t record) {
-    return filter(set, record) && search(set, record);
-  };
-}
-
 void ListPage::showSummary(const RecordSet&, int) {}
-
-void ListPage::redraw() {
-  if (state_.loading) {
-    body_->setCurrentWidget(loading_);
-  } else if (state_.error) {
-    if (failureText_) failureText_->setText(*state_.error);
-    if (errorView_) errorView_->setText(*state_.error);
-    body_->setCurrentWidget(failure_);
-  } else {
-    showRecords();
-  }
-  if (floating_) floating_->raise();
-}
-
-void ListPage::showRecords() {
-  const Records& records = state_.data;
-  Records shownBefore = model_->records();
-  const bool replaced = shownBefore != records;
-  if (replaced) pictures_.forget();
-  if (ordered_ && ordered_ == records) {
-    model_->setRecords(records, order_);
-    if (!query_.isEmpty() || filter_) model_->setFilter(keepFor(records));
-  } else {
-    model_->setRecords(records, keepFor(records));
-  }
-  showSummary(*records, model_->rowCount());
-  showContentOrEmpty();
-  // The records shown before are let go on a worker thread (the model held them last).
-  if (replaced && shownBefore) {
-    const bool large = shownBefore->size() > heap_trim::kLargeList;
-    heap_trim::letGo(std::move(shownBefore), large);
-  }
-}
-
-void ListPage::showContentOrEmpty() {
-  const Records& records = state_.data;
-  if (!setup_.emptyText.isEmpty() && records->empty()) {
-    failureText_->setText(setup_.emptyText);
-    body_->setCurrentWidget(failure_);
-  } else if (empty_ && (emptyWhenNoneShown_ ? model_->rowCount() == 0 : records->empty())) {
-    body_->setCurrentWidget(empty_);
-  } else {
-    body_->setCurrentWidget(content_);
-  }
-}
 
 void ListPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (setup_.bar == Bar::BackWhenPushed) showBackOnlyWhenPushed(this, back_);
+  if (barKind_ == Bar::BackWhenPushed) showBackOnlyWhenPushed(this, back_);
   placeFloatingButton();
 }
 
@@ -346,7 +380,7 @@ void ListPage::placeFloatingButton() {
   floating_->move(width() - floating_->width() - floatingPlace_.right,
                   height() - floating_->height() - floatingPlace_.bottom);
   floating_->raise();
-  if (list_ && roomForSupportButton_ && roomUnderList_) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
+  if (listView() && roomForSupportButton_ && roomUnderList_) listView()->setBottomRoom(floating::roomBelow(floating_->height(), true));
 }
 
 }  // namespace ui

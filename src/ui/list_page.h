@@ -100,8 +100,6 @@
 //    setFloatingButton(button, {.right = 28, .bottom = 24, .least = QSize(150, 48)}).
 //    Pull to refresh: enablePullToRefresh().
 // 7. Search: connect the page's field to setSearchText(text); showSummary() shows the count.
-//    A filter of the page's own (a category chosen, rules the searched fields cannot say):
-//    setFilter(keep), which holds together with the search.
 //    Figures over the loaded records (sums, counts, chips): override showSummary().
 //    A filter of the page's own rules (chips, a search by digits): setFilter(keep), set again
 //    whenever what it reads changes; it holds through later loads, together with the search.
@@ -115,12 +113,22 @@
 //    A load that shows what it has before it ends (a first read, then a sync pass and a second
 //    read): the fetch hands the first records to showMeanwhile(records) and returns the last.
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
+// 11. A page with more than one list (a tab per kind of record) is no ListPage: it holds one
+//    ui::ListPane per list, each the body above with its own load, failure, empty view, list,
+//    model and search (a ListPage is its app bar, one ListPane and the floating button). The page
+//    takes the list pages' background with ui::setStyleRole(page, "listPage"), builds each pane as
+//    steps 1-5, 7 and 8 say, calling the pane (pane->addList, setFetch, onRowAction, ...), reads a
+//    list's figures through pane->onRecordsShown in place of showSummary, and starts each pane with
+//    startLoading(). The room under the last card is the page's own (listView()->setBottomRoom, or
+//    floating::keepListClear). See screens/settings/recycle_bin_screen.cpp.
 #include <QMargins>
 #include <QPointer>
 #include <QSize>
+#include <QStackedWidget>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -136,7 +144,6 @@ class QAbstractButton;
 class QAbstractItemDelegate;
 class QBoxLayout;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace ui {
@@ -145,17 +152,13 @@ class AppBar;
 class ErrorView;
 class Navigator;
 
-class ListPage : public QWidget {
+// The body of a list page: the spinner while a load runs, the failure, or the content (the
+// header's widgets over the list, the empty view), with the load, the one model, the search and
+// the card pictures of that list. A ListPage holds one; a page with a list per tab, one per tab.
+class ListPane : public QStackedWidget {
   Q_OBJECT
 public:
-  // The bar at the top of the page.
-  enum class Bar {
-    None,            // no bar: a page that only the frame shows (the frame says what it is)
-    Title,           // the title alone
-    BackWhenPushed,  // the title, and Back while the page is pushed over another route
-    Back,            // the title and Back always (a page that is only ever pushed)
-  };
-  // What shows in place of the body when a load failed.
+  // What shows in place of the content when a load failed.
   enum class Failure {
     RedText,    // the failure's text, centred, red 0xFFEF4444, 14 px
     PlainText,  // the failure's text, centred, 0xFF374151, 15 px
@@ -169,16 +172,14 @@ public:
   };
 
   struct Setup {
-    QString name;   // the page's objectName
-    QString title;  // the app bar's title
-    Bar bar = Bar::None;
+    QString name;         // the pane's objectName (none in a ListPage)
     QString loadingName;  // objectNames of the spinner, the failure's view and the content
     QString failureName;
     QString contentName;
     Failure failure = Failure::RedText;
     FailureText failureText = FailureText::AsIs;
     // Not empty: with no records, this text shows in the failure's text in place of the content
-    // (for a page without header whose empty list is one line of text; not with Failure::Retry).
+    // (for a list without header whose empty list is one line of text; not with Failure::Retry).
     QString emptyText;
     QMargins margins;  // around the header and the list
     int spacing = 0;   // between the header's parts and the list
@@ -197,50 +198,39 @@ public:
     int topPadding = 0;      // room above the first card
     bool cardPictures = false;  // cards copied from cardPictures(): the list paints the page
                                 // colour between them itself
-    bool roomForSupportButton = false;  // room under the last card for the support button above
-                                        // the floating button also where the page is not inside
-                                        // the frame (a page pushed over it)
+    bool roomForSupportButton = false;  // (read by ListPage) room under the last card for the
+                                        // support button above the floating button also where
+                                        // the page is not inside the frame (a page pushed over it)
     QBoxLayout* column = nullptr;  // where the list goes: the header's column (null), or a layout
                                    // of the page's inside it (a list with a panel beside it)
-    bool clearOfCorner = false;  // the list stands clear of the page's bottom-right corner (a
-                                 // panel of the page's lies there): no room under its last card
-  };
-
-  // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
-  // own size, or at least at `least`.
-  struct FloatingPlace {
-    int right = floating::kEdge;
-    int bottom = floating::kEdge;
-    QSize least;
+    bool clearOfCorner = false;  // (read by ListPage) the list stands clear of the page's
+                                 // bottom-right corner (a panel of the page's lies there): no
+                                 // room under its last card
   };
 
   // What a load reads.
   using Fetch = std::function<QCoro::Task<Records>()>;
   // An action of a row, with the record it acts on.
   using RowActionRun = std::function<void(const Records& records, size_t record, int action)>;
+  // Figures of the loaded records beside the list: `shown` is the number of rows the list shows.
+  using RecordsShown = std::function<void(const RecordSet& records, int shown)>;
 
-  explicit ListPage(const Setup& setup, QWidget* parent = nullptr);
-  ~ListPage() override;
+  explicit ListPane(const Setup& setup, QWidget* parent = nullptr);
+  ~ListPane() override;
 
   // --- Built by the page's constructor, in this order ----------------------------------------
   // The content's column and its widget (the parent of the header's widgets).
   QVBoxLayout* header() const { return header_; }
   QWidget* content() const { return content_; }
-  // `widget` stands between the bar (and what was added before it) and the body, in every state.
-  void addAboveBody(QWidget* widget);
   // The list, added below the header with the rest of the height.
   RecordListView* addList(const ListSetup& list);
   // Runs a row's action (RecordListView::rowActionTriggered) with its record.
   void onRowAction(RowActionRun run);
-  // `button` stands in the page's bottom-right corner, above everything, in every state; the
-  // list keeps room for it.
-  void setFloatingButton(QWidget* button);
-  void setFloatingButton(QWidget* button, const FloatingPlace& place);
   // The page's own view for a failed load, in place of the one Setup::failure makes: `text` (a
-  // label inside it) shows the failure's text.
+  // label inside it) shows the failure's text. A Retry of its own calls load().
   void setFailureView(QWidget* view, QLabel* text);
   // The page's own view for a load that brought no records, in place of the content (header and
-  // list): a page whose empty list is a page of its own, which cannot be pulled.
+  // list): an empty list that is a page of its own, which cannot be pulled.
   void setEmptyPage(QWidget* view);
   // As setEmptyPage, and shown also while the search or the page's filter leaves no record shown.
   void setEmptyPageWhenNoneShown(QWidget* view);
@@ -248,16 +238,14 @@ public:
   void enablePullToRefresh();
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
   void setFetch(Fetch fetch, const QString& logTag);
+  // Runs after each load that shows the content, and after each change of the search.
+  void onRecordsShown(RecordsShown shown);
   // Shows the spinner and runs the first load.
   void startLoading();
 
-  // --- While the page is shown --------------------------------------------------------------
+  // --- While the pane is shown --------------------------------------------------------------
   // Loads the records again (see the top of this file).
   QCoro::Task<> load();
-  // Pushes `form` over this page and loads again when it closes with true.
-  QCoro::Task<> openForm(QWidget* form);
-  // Pushes `page` over this page and loads again however it closes.
-  QCoro::Task<> openPage(QWidget* page);
   // The records `records` (those a fetch is about to hand over) are shown in `order` (the indexes
   // of the records to show, in the order shown) rather than in their own.
   void showInOrder(const Records& records, std::vector<size_t> order);
@@ -273,10 +261,146 @@ public:
 
   const Records& records() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
+  // The failure's text while the last load's failure shows.
+  const std::optional<QString>& error() const { return state_.error; }
   RecordListView* listView() const { return list_; }
   RecordListModel* listModel() const { return model_; }
-  AppBar* appBar() const { return bar_; }
   CardPictures& cardPictures() { return pictures_; }
+
+Q_SIGNALS:
+  // After each load has ended (also when it failed), while the pane is shown.
+  void loadFinished();
+
+private:
+  void redraw();
+  void showRecords();
+  void showContentOrEmpty();
+  RecordListModel::Keep keepFor(const Records& records);
+
+  Setup setup_;
+  LoadState<Records> state_;
+  Fetch fetch_;
+  QString logTag_;
+  RecordsShown recordsShown_;
+  QWidget* loading_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
+  QWidget* empty_ = nullptr;       // setEmptyPage's view
+  bool emptyWhenNoneShown_ = false;  // empty_ also for a search or filter that leaves none
+  ErrorView* errorView_ = nullptr;  // the failure with Retry
+  QWidget* content_ = nullptr;
+  QVBoxLayout* header_ = nullptr;
+  RecordListView* list_ = nullptr;
+  RecordListModel* model_ = nullptr;
+  Records ordered_;  // the records showInOrder was given, and their order
+  std::vector<size_t> order_;
+  QString query_;
+  RecordSearch search_;
+  RecordListModel::Keep filter_;  // setFilter's
+  CardPictures pictures_;
+};
+
+class ListPage : public QWidget {
+  Q_OBJECT
+public:
+  // The bar at the top of the page.
+  enum class Bar {
+    None,            // no bar: a page that only the frame shows (the frame says what it is)
+    Title,           // the title alone
+    BackWhenPushed,  // the title, and Back while the page is pushed over another route
+    Back,            // the title and Back always (a page that is only ever pushed)
+  };
+  // What shows in place of the body when a load failed, and how its text reads.
+  using Failure = ListPane::Failure;
+  using FailureText = ListPane::FailureText;
+
+  struct Setup {
+    QString name;   // the page's objectName
+    QString title;  // the app bar's title
+    Bar bar = Bar::None;
+    QString loadingName;  // objectNames of the spinner, the failure's view and the content
+    QString failureName;
+    QString contentName;
+    Failure failure = Failure::RedText;
+    FailureText failureText = FailureText::AsIs;
+    // Not empty: with no records, this text shows in the failure's text in place of the content
+    // (for a page without header whose empty list is one line of text; not with Failure::Retry).
+    QString emptyText;
+    QMargins margins;  // around the header and the list
+    int spacing = 0;   // between the header's parts and the list
+  };
+
+  using ListSetup = ListPane::ListSetup;
+
+  // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its
+  // own size, or at least at `least`.
+  struct FloatingPlace {
+    int right = floating::kEdge;
+    int bottom = floating::kEdge;
+    QSize least;
+  };
+
+  using Fetch = ListPane::Fetch;
+  using RowActionRun = ListPane::RowActionRun;
+
+  explicit ListPage(const Setup& setup, QWidget* parent = nullptr);
+  ~ListPage() override;
+
+  // --- Built by the page's constructor, in this order ----------------------------------------
+  // The content's column and its widget (the parent of the header's widgets).
+  QVBoxLayout* header() const { return pane_->header(); }
+  QWidget* content() const { return pane_->content(); }
+  // `widget` stands between the bar (and what was added before it) and the body, in every state.
+  void addAboveBody(QWidget* widget);
+  // The list, added below the header with the rest of the height.
+  RecordListView* addList(const ListSetup& list);
+  // Runs a row's action (RecordListView::rowActionTriggered) with its record.
+  void onRowAction(RowActionRun run) { pane_->onRowAction(std::move(run)); }
+  // `button` stands in the page's bottom-right corner, above everything, in every state; the
+  // list keeps room for it.
+  void setFloatingButton(QWidget* button);
+  void setFloatingButton(QWidget* button, const FloatingPlace& place);
+  // The page's own view for a failed load, in place of the one Setup::failure makes: `text` (a
+  // label inside it) shows the failure's text.
+  void setFailureView(QWidget* view, QLabel* text) { pane_->setFailureView(view, text); }
+  // The page's own view for a load that brought no records, in place of the content (header and
+  // list): a page whose empty list is a page of its own, which cannot be pulled.
+  void setEmptyPage(QWidget* view) { pane_->setEmptyPage(view); }
+  // As setEmptyPage, and shown also while the search or the page's filter leaves no record shown.
+  void setEmptyPageWhenNoneShown(QWidget* view) { pane_->setEmptyPageWhenNoneShown(view); }
+  // Scrolling up past the top of the list loads again.
+  void enablePullToRefresh() { pane_->enablePullToRefresh(); }
+  // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
+  void setFetch(Fetch fetch, const QString& logTag) { pane_->setFetch(std::move(fetch), logTag); }
+  // Shows the spinner and runs the first load.
+  void startLoading();
+
+  // --- While the page is shown --------------------------------------------------------------
+  // Loads the records again (see the top of this file).
+  QCoro::Task<> load() { return pane_->load(); }
+  // Pushes `form` over this page and loads again when it closes with true.
+  QCoro::Task<> openForm(QWidget* form);
+  // Pushes `page` over this page and loads again however it closes.
+  QCoro::Task<> openPage(QWidget* page);
+  // The records `records` (those a fetch is about to hand over) are shown in `order` (the indexes
+  // of the records to show, in the order shown) rather than in their own.
+  void showInOrder(const Records& records, std::vector<size_t> order) { pane_->showInOrder(records, std::move(order)); }
+  // Shows only the records whose searched fields hold `text` (lower-cased, not trimmed); the
+  // search stays through later loads. An empty text shows every record.
+  void setSearchText(const QString& text) { pane_->setSearchText(text); }
+  // Shows only the records `keep` accepts (and the search keeps), through later loads too.
+  void setFilter(RecordListModel::Keep keep) { pane_->setFilter(std::move(keep)); }
+  // Shows `records` while the load goes on; the records the load ends with replace them.
+  void showMeanwhile(Records records) { pane_->showMeanwhile(std::move(records)); }
+
+  const Records& records() const { return pane_->records(); }
+  bool isLoading() const { return pane_->isLoading(); }
+  RecordListView* listView() const { return pane_->listView(); }
+  RecordListModel* listModel() const { return pane_->listModel(); }
+  AppBar* appBar() const { return bar_; }
+  CardPictures& cardPictures() { return pane_->cardPictures(); }
+  // The body: load state, failure, content and list.
+  ListPane* pane() const { return pane_; }
   // The navigator this page lies in, else the application's (ui::navigatorFor).
   Navigator* navigator() const;
 
@@ -293,40 +417,17 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void redraw();
-  void showRecords();
-  void showContentOrEmpty();
-  RecordListModel::Keep keepFor(const Records& records);
   void placeFloatingButton();
   QCoro::Task<> openOver(QWidget* page, bool onlyWhenConfirmed);
 
-  Setup setup_;
-  LoadState<Records> state_;
-  Fetch fetch_;
-  QString logTag_;
+  Bar barKind_;
   AppBar* bar_ = nullptr;
   QAbstractButton* back_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  QWidget* loading_ = nullptr;
-  QWidget* failure_ = nullptr;
-  QLabel* failureText_ = nullptr;  // the failure's text, when it shows as text
-  QWidget* empty_ = nullptr;       // setEmptyPage's view
-  bool emptyWhenNoneShown_ = false;  // empty_ also for a search or filter that leaves none
-  ErrorView* errorView_ = nullptr;  // the failure with Retry
-  QWidget* content_ = nullptr;
-  QVBoxLayout* header_ = nullptr;
-  RecordListView* list_ = nullptr;
-  RecordListModel* model_ = nullptr;
+  ListPane* pane_ = nullptr;
   QPointer<QWidget> floating_;
   FloatingPlace floatingPlace_;
   bool roomForSupportButton_ = false;
-  bool roomUnderList_ = true;
-  Records ordered_;  // the records showInOrder was given, and their order
-  std::vector<size_t> order_;
-  QString query_;
-  RecordSearch search_;
-  RecordListModel::Keep filter_;  // setFilter's
-  CardPictures pictures_;
+  bool roomUnderList_ = true;  // false: the list stands clear of the corner (ListSetup::clearOfCorner)
 };
 
 }  // namespace ui

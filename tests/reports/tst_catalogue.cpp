@@ -2,6 +2,7 @@
 // shop.
 #include <QLabel>
 #include <QListView>
+#include <QScopeGuard>
 
 #include "screens/reports/catalogue_report_logic.h"
 #include "screens/reports/catalogue_report_screen.h"
@@ -99,6 +100,73 @@ private Q_SLOTS:
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
     QVERIFY(done.wait(20000));
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("catalogueContent"))->isVisible());
+  }
+
+  // Each card shows its own entry in the order of the figures (an item's rank, a stock line's
+  // columns), with the report's totals; a reload that brings nothing leaves the empty view and
+  // no heading, and one that brings entries again shows them.
+  void cardsFollowTheirEntries_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("empty");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("qty");
+    QTest::newRow("items ranked by revenue")
+        << int(Kind::Items) << QByteArray("/api/reports/items")
+        << QByteArray(R"([{"name":"Tents","quantity":3,"revenue":100},{"name":"Chairs","quantity":"4","revenue":"400"},)"
+                      R"({"quantity":1,"revenue":"abc"}])")
+        << QByteArray("[]")
+        << QStringList{"1. Chairs, 4 units rented, Rs 400", "2. Tents, 3 units rented, Rs 100", "3. Unknown, 1 units rented, Rs 0"}
+        << "Rs 500" << "8";
+    QTest::newRow("stock by value, with the server's totals")
+        << int(Kind::Stock) << QByteArray("/api/reports/stock-summary")
+        << QByteArray(R"({"total_value":1100,"total_quantity":3,"items":[{"name":"A","quantity":2,"purchase_price":100,)"
+                      R"("total_value":200},{"name":"B","quantity":1,"purchase_price":900,"total_value":900}]})")
+        << QByteArray(R"({"total_value":0,"items":[]})") << QStringList{"B, 1, Rs 900, Rs 900", "A, 2, Rs 100, Rs 200"}
+        << "Rs 1,100" << "3";
+  }
+  void cardsFollowTheirEntries() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, empty);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, money);
+    QFETCH(QString, qty);
+    f.newCase();
+    f.server.setHandler({});
+    const auto restore = qScopeGuard([this] { f.shop.install(f.server); });
+    f.server.setReply("GET", path, test_support::Reply::json(200, reply));
+    test_support::AppFixture app;
+    auto* page = new CatalogueReportScreen(Kind(kind));
+    QSignalSpy done(page, &CatalogueReportScreen::loadFinished);
+    app.navigator().pushPage(page);
+    QVERIFY(done.wait(20000));
+    auto* list = page->findChild<QListView*>(QStringLiteral("catalogueList"));
+    const auto shown = [list] {
+      QStringList out;
+      for (int row = 0; row < list->model()->rowCount(); ++row) out << list->model()->index(row, 0).data().toString();
+      return out;
+    };
+    const auto text = [page](const char* name) { return page->findChild<QLabel*>(QLatin1String(name))->text(); };
+    QCOMPARE(shown(), rows);
+    QCOMPARE(text("catalogueTotalMoney"), money);
+    QCOMPARE(text("catalogueTotalQty"), qty);
+    QVERIFY(page->findChild<QLabel*>(QStringLiteral("catalogueHeading"))->isVisible());
+
+    f.server.setReply("GET", path, test_support::Reply::json(200, empty));
+    run(page->load());
+    QCOMPARE(list->model()->rowCount(), 0);
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("catalogueEmpty"))->isVisible());
+    QVERIFY(!page->findChild<QLabel*>(QStringLiteral("catalogueHeading"))->isVisible());
+    QCOMPARE(text("catalogueTotalMoney"), QStringLiteral("Rs 0"));
+
+    f.server.setReply("GET", path, test_support::Reply::json(200, reply));
+    run(page->load());
+    QCOMPARE(shown(), rows);
+    QVERIFY(page->findChild<QLabel*>(QStringLiteral("catalogueHeading"))->isVisible());
   }
 
 private:

@@ -41,30 +41,47 @@ double topRevenue(const Json& r) {
 }
 }  // namespace
 
+const Json& entriesOf(Kind kind, const Json& reply) {
+  return kind == Kind::Stock ? json_read::member(reply, "items") : reply;
+}
+
 View viewOf(Kind kind, const Json& reply) {
   View view;
-  const Json& list = kind == Kind::Stock ? json_read::member(reply, "items") : reply;
-  std::vector<std::pair<const Json*, Row>> rows;
+  const Json& list = entriesOf(kind, reply);
+  std::vector<std::pair<size_t, Row>> rows;
   if (list.is_array()) {
     rows.reserve(list.size());
-    for (const Json& r : list) rows.emplace_back(&r, rowOf(kind, r));
+    for (size_t i = 0; i < list.size(); ++i) rows.emplace_back(i, rowOf(kind, list[i]));
   }
   if (kind == Kind::Stock) {
     view.totalMoney = json_read::readAmount(reply, "total_value");
     view.totalQty = wholeQuantity(json_read::member(reply, "total_quantity"));
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.value > b.second.value; });
   } else {
-    for (const auto& [json, row] : rows) {
+    for (const auto& [entry, row] : rows) {
       view.totalMoney += row.revenue;
       view.totalQty += row.quantity;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.revenue > b.second.revenue; });
-    const double top = rows.empty() ? 1.0 : topRevenue(*rows.front().first);
-    for (auto& [json, row] : rows) row.bar = top > 0 ? std::clamp(row.revenue / top, 0.0, 1.0) : 0.0;
+    const double top = rows.empty() ? 1.0 : topRevenue(list[rows.front().first]);
+    for (auto& [entry, row] : rows) row.bar = top > 0 ? std::clamp(row.revenue / top, 0.0, 1.0) : 0.0;
   }
   view.rows.reserve(rows.size());
-  for (auto& [json, row] : rows) view.rows.push_back(std::move(row));
+  view.order.reserve(rows.size());
+  for (auto& [entry, row] : rows) {
+    view.rows.push_back(std::move(row));
+    view.order.push_back(entry);
+  }
   return view;
+}
+
+Records shownEntries(Kind kind, const Json& reply, const View& view) {
+  const Json& list = entriesOf(kind, reply);
+  Json shown = Json::array();
+  for (size_t entry : view.order) shown.push_back(list[entry]);
+  // The rows already hold what the cards show: the records only keep each entry in its place.
+  static const RecordFields fields = {{"name"}};
+  return record_set::decode(shown.dump(), fields);
 }
 
 }  // namespace catalogue_report

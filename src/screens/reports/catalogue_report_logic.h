@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace catalogue_report {
 
@@ -27,8 +28,15 @@ struct View {
   double totalMoney = 0;  // the revenue sum, or the server's total_value
   qint64 totalQty = 0;    // the quantity sum, or the server's total_quantity
   std::vector<Row> rows;  // larger revenue (stock: value) first
+  std::vector<size_t> order;  // the entry of each row: its index in entriesOf(kind, reply)
 };
 View viewOf(Kind kind, const Json& reply);
+
+// The reply's entries: the reply itself, or the stock summary's "items" (null when absent).
+const Json& entriesOf(Kind kind, const Json& reply);
+// The entries as records (services/record_set.h), in the order of the view's rows: record i is
+// the entry of rows[i].
+Records shownEntries(Kind kind, const Json& reply, const View& view);
 
 // "Rs " and the money text with its sign.
 QString catalogueMoneyText(double amount);

@@ -1,59 +1,34 @@
 #include "screens/reports/catalogue_report_screen.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "core/spawn.h"
 #include "screens/finance/finance_look.h"
 #include "services/api_service.h"
-#include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/floating_room.h"
-#include "ui/list_view.h"
 #include "ui/icons.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
-#include "ui/state_views.h"
 
 namespace catalogue_report {
-
-class EntriesModel : public QAbstractListModel {
-public:
-  using QAbstractListModel::QAbstractListModel;
-  Kind kind = Kind::Categories;
-  void setRows(std::vector<Row> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-  }
-  const Row* at(int i) const { return i >= 0 && i < int(rows_.size()) ? &rows_[size_t(i)] : nullptr; }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    const Row* r = index.isValid() ? at(index.row()) : nullptr;
-    if (!r || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    if (kind == Kind::Stock) {
-      return QStringLiteral("%1, %2, %3, %4").arg(r->name).arg(r->quantity).arg(catalogueMoneyText(r->purchasePrice), catalogueMoneyText(r->value));
-    }
-    QString text = r->name + QStringLiteral(", ") + QString::number(r->quantity) + QStringLiteral(" units rented, ") + catalogueMoneyText(r->revenue);
-    if (kind == Kind::Items) text = QString::number(index.row() + 1) + QStringLiteral(". ") + text;
-    return text;
-  }
-
-private:
-  std::vector<Row> rows_;
-};
 
 namespace {
 
 const QColor kPurple(0x8B, 0x5C, 0xF6);
+
+// What an entry's card says; `rank` counts the rows from 1.
+QString entrySaid(Kind kind, const Row& r, size_t rank) {
+  if (kind == Kind::Stock) {
+    return QStringLiteral("%1, %2, %3, %4").arg(r.name).arg(r.quantity).arg(catalogueMoneyText(r.purchasePrice), catalogueMoneyText(r.value));
+  }
+  QString text = r.name + QStringLiteral(", ") + QString::number(r.quantity) + QStringLiteral(" units rented, ") + catalogueMoneyText(r.revenue);
+  if (kind == Kind::Items) text = QString::number(rank) + QStringLiteral(". ") + text;
+  return text;
+}
 
 struct StockColumns {
   QRect item, qty, price, value;
@@ -71,12 +46,13 @@ StockColumns stockColumns(const QRect& r) {
 
 class EntryDelegate : public QStyledItemDelegate {
 public:
-  EntryDelegate(const EntriesModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  explicit EntryDelegate(const CatalogueReportScreen* page) : page_(page) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return QSize(option.rect.width(), model_->kind == Kind::Stock ? 56 : 92);
+    return QSize(option.rect.width(), page_->kind() == Kind::Stock ? 56 : 92);
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const Row* r = model_->at(index.row());
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    const Row* r = model ? page_->rowOf(model->recordAt(index.row())) : nullptr;
     if (!r) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -88,7 +64,7 @@ public:
     p->drawPath(shape);
     if (ui::keyboardOn(option)) ui::paintFocusRing(*p, QRectF(card), 12);
     const auto elide = [p](const QString& t, int w) { return QFontMetrics(p->font()).elidedText(t, Qt::ElideRight, w); };
-    if (model_->kind == Kind::Stock) {
+    if (page_->kind() == Kind::Stock) {
       const StockColumns c = stockColumns(card);
       p->setFont(ui::fontPx(13.5, 700));
       p->setPen(colours::grey900);
@@ -104,7 +80,7 @@ public:
       p->restore();
       return;
     }
-    const bool items = model_->kind == Kind::Items;
+    const bool items = page_->kind() == Kind::Items;
     const QRect badge(card.left() + 14, card.top() + 14, 40, 40);
     QColor badgeColour = kPurple;
     QColor badgeFill = kPurple;
@@ -155,7 +131,7 @@ public:
   }
 
 private:
-  const EntriesModel* model_;
+  const CatalogueReportScreen* page_;
 };
 
 struct KindLook {
@@ -190,30 +166,21 @@ KindLook lookOf(Kind kind) {
 using namespace catalogue_report;
 
 CatalogueReportScreen::CatalogueReportScreen(Kind kind, QWidget* parent)
-    : QWidget(parent), kind_(kind), state_{[this] { redraw(); }} {
+    : ui::ListPage({.name = lookOf(kind).objectName,
+                    .title = lookOf(kind).title,
+                    .bar = Bar::Back,
+                    .loadingName = QStringLiteral("catalogueLoading"),
+                    .failureName = QStringLiteral("catalogueError"),
+                    .contentName = QStringLiteral("catalogueContent"),
+                    .failure = Failure::Retry,
+                    .failureText = FailureText::AsIs,
+                    .margins = QMargins(16, 16, 16, 0),
+                    .spacing = 12},
+                   parent),
+      kind_(kind) {
   const KindLook look = lookOf(kind);
-  setObjectName(look.objectName);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#%1 { background-color: #F4F6FA; }").arg(look.objectName));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new ui::AppBar(look.title, true, this);
-  column->addWidget(bar);
-
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("catalogueLoading"));
-  body_->addWidget(loading);
-  error_ = new ui::ErrorView(QString(), [this] { spawn(load(), QStringLiteral("catalogue report load")); }, body_);
-  error_->setObjectName(QStringLiteral("catalogueError"));
-  body_->addWidget(error_);
-
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("catalogueContent"));
-  auto* contentColumn = new QVBoxLayout(content);
-  contentColumn->setContentsMargins(16, 16, 16, 0);
-  contentColumn->setSpacing(12);
+  QWidget* content = this->content();
+  QVBoxLayout* contentColumn = header();
   summary_ = new QWidget(content);
   auto* cards = new QHBoxLayout(summary_);
   cards->setContentsMargins(0, 0, 0, 0);
@@ -246,11 +213,11 @@ CatalogueReportScreen::CatalogueReportScreen(Kind kind, QWidget* parent)
     }
     contentColumn->addWidget(stockHeader_);
   }
-  empty_ = new QWidget(content);
-  empty_->setObjectName(QStringLiteral("catalogueEmpty"));
-  auto* emptyColumn = new QVBoxLayout(empty_);
+  auto* empty = new QWidget(content);
+  empty->setObjectName(QStringLiteral("catalogueEmpty"));
+  auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->setContentsMargins(0, 40, 0, 40);
-  auto* glyph = new QLabel(empty_);
+  auto* glyph = new QLabel(empty);
   glyph->setObjectName(QStringLiteral("catalogueEmptyGlyph"));
   glyph->setPixmap(ui::iconPixmap(look.emptyIcon, QColor(0xD1, 0xD5, 0xDB), 56));
   glyph->setAlignment(Qt::AlignCenter);
@@ -258,81 +225,56 @@ CatalogueReportScreen::CatalogueReportScreen(Kind kind, QWidget* parent)
   for (const auto& [text, style] : {std::pair{look.emptyTitle, QStringLiteral("font-size: 15px; color: #6B7280; font-weight: 600;")},
                                     std::pair{look.emptyHint, QStringLiteral("font-size: 12.5px; color: #9CA3AF;")}}) {
     if (text.isEmpty()) continue;
-    auto* l = ui::plainLabel(text, style, empty_);
+    auto* l = ui::plainLabel(text, style, empty);
     l->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(l);
   }
   emptyColumn->addStretch(1);
-  list_ = new ui::ListView(content);
-  list_->setObjectName(QStringLiteral("catalogueList"));
-  list_->setAccessibleName(look.heading);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  list_->viewport()->setAutoFillBackground(false);
-  model_ = new EntriesModel(list_);
-  model_->kind = kind;
-  list_->setModel(model_);
-  list_->setItemDelegate(new EntryDelegate(model_, list_));
+  ui::RecordListView* list = addList({.name = QStringLiteral("catalogueList"),
+                                      .accessibleName = look.heading,
+                                      .describe =
+                                          [this](const RecordSet&, size_t record) {
+                                            const Row* r = rowOf(record);
+                                            return r ? entrySaid(kind_, *r, record + 1) : QString();
+                                          },
+                                      .delegate = new EntryDelegate(this)});
   // The empty view lies over the list, which stays shown so that it can be pulled to refresh.
-  list_->setEmptyView(empty_);
-  ui::floating::keepListClear(list_);
-  new ui::PullToRefresh(list_, [this]() -> QCoro::Task<> { return load(); });
-  contentColumn->addWidget(list_, 1);
-  body_->addWidget(content);
-  column->addWidget(body_, 1);
-
-  state_.data = kind == Kind::Stock ? Json(nullptr) : Json::array();
-  state_.loading = true;
-  redraw();
-  spawn(load(), QStringLiteral("catalogue report load"));
+  list->setEmptyView(empty);
+  enablePullToRefresh();
+  setFetch([this] { return fetchReport(); }, QStringLiteral("catalogue report load"));
+  startLoading();
 }
 
 CatalogueReportScreen::~CatalogueReportScreen() = default;
 
-void CatalogueReportScreen::redraw() {
-  if (state_.loading) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (state_.error) {
-    error_->setText(*state_.error);
-    body_->setCurrentWidget(error_);
-    return;
-  }
-  View view = viewOf(kind_, state_.data);
-  finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalMoney"), catalogueMoneyText(view.totalMoney));
-  finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalQty"), QString::number(view.totalQty));
-  const bool none = view.rows.empty();
-  model_->setRows(std::move(view.rows));
-  heading_->setVisible(!none);
-  if (stockHeader_) stockHeader_->setVisible(!none);
-  body_->setCurrentIndex(2);
+const Row* CatalogueReportScreen::rowOf(size_t record) const {
+  return record < view_.rows.size() ? &view_.rows[record] : nullptr;
 }
 
-QCoro::Task<> CatalogueReportScreen::load() {
+void CatalogueReportScreen::showSummary(const RecordSet& entries, int) {
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalMoney"), catalogueMoneyText(view_.totalMoney));
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalQty"), QString::number(view_.totalQty));
+  const bool none = entries.empty();
+  heading_->setVisible(!none);
+  if (stockHeader_) stockHeader_->setVisible(!none);
+}
+
+QCoro::Task<Records> CatalogueReportScreen::fetchReport() {
   QPointer<CatalogueReportScreen> self(this);
-  state_.beginLoading();
-  try {
-    // One co_await per statement: GCC mishandles co_await inside a conditional expression.
-    Json reply;
-    if (kind_ == Kind::Categories) {
-      auto fetching = ApiService::fetchCategoryReport();
-      reply = co_await fetching;
-    } else if (kind_ == Kind::Items) {
-      auto fetching = ApiService::fetchItemReport();
-      reply = co_await fetching;
-    } else {
-      auto loading = ApiService::fetchStockSummary();
-      reply = co_await loading;
-    }
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(reply));
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    state_.failLoading(e);
+  // One co_await per statement: GCC mishandles co_await inside a conditional expression.
+  Json reply;
+  if (kind_ == Kind::Categories) {
+    auto fetching = ApiService::fetchCategoryReport();
+    reply = co_await fetching;
+  } else if (kind_ == Kind::Items) {
+    auto fetching = ApiService::fetchItemReport();
+    reply = co_await fetching;
+  } else {
+    auto loading = ApiService::fetchStockSummary();
+    reply = co_await loading;
   }
-  Q_EMIT loadFinished();
+  if (!self) co_return record_set::none();
+  // The figures and rows go with the records handed over: record i is rows[i].
+  view_ = viewOf(kind_, reply);
+  co_return shownEntries(kind_, reply, view_);
 }

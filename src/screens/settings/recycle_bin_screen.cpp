@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -22,13 +21,12 @@
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
+#include "ui/list_page.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
-#include "ui/pull_to_refresh.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
-#include "ui/state_views.h"
 #include "widgets/pin_helper.h"
 
 namespace recycle_bin_ui {
@@ -284,7 +282,7 @@ private:
 RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RecycleBinScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("RecycleBinScreen { background-color: #F4F6FA; }"));
+  ui::setStyleRole(this, "listPage");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -300,88 +298,75 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
       "QTabWidget::pane { border: none; }"));
   for (int tab = 0; tab < 2; ++tab) {
     tabWidget_->addTab(buildTab(tab), ui::icon(bin_cards::binIcon(tab), colours::grey500, 18), QString());
-    redraw(tab);
+    showCount(tab);
   }
   column->addWidget(tabWidget_, 1);
 
   // Both lists load at once; each tab fills when its own reply arrives.
-  spawn(loadType(0), QStringLiteral("recycle bin items"));
-  spawn(loadType(1), QStringLiteral("recycle bin rentals"));
+  for (TabState& t : tabs_) t.pane->startLoading();
 }
 
-QWidget* RecycleBinScreen::buildTab(int tab) {
+ui::ListPane* RecycleBinScreen::buildTab(int tab) {
   TabState& t = tabs_[size_t(tab)];
-  t.entries = record_set::none();
   const QString type = typeAt(tab);
-  t.stack = new QStackedWidget();
-  t.stack->setObjectName(type + QStringLiteral("Tab"));
+  t.pane = new ui::ListPane({.name = type + QStringLiteral("Tab"),
+                             .loadingName = type + QStringLiteral("Loading"),
+                             .contentName = QStringLiteral("binColumn"),
+                             .margins = QMargins(24, 20, 24, 0)});
+  ui::ListPane* pane = t.pane;
 
-  t.loadingView = new ui::LoadingView(t.stack);
-  t.loadingView->setObjectName(type + QStringLiteral("Loading"));
-  t.stack->addWidget(t.loadingView);
-
-  t.errorView = new QWidget(t.stack);
-  t.errorView->setObjectName(type + QStringLiteral("Error"));
+  auto* errorView = new QWidget();
+  errorView->setObjectName(type + QStringLiteral("Error"));
+  QLabel* errorText = nullptr;
   {
-    auto* v = new QVBoxLayout(t.errorView);
+    auto* v = new QVBoxLayout(errorView);
     v->addStretch(1);
-    t.errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), t.errorView);
-    t.errorText->setObjectName(type + QStringLiteral("ErrorText"));
-    t.errorText->setAlignment(Qt::AlignCenter);
-    t.errorText->setWordWrap(true);
-    v->addWidget(t.errorText);
+    errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), errorView);
+    errorText->setObjectName(type + QStringLiteral("ErrorText"));
+    errorText->setAlignment(Qt::AlignCenter);
+    errorText->setWordWrap(true);
+    v->addWidget(errorText);
     v->addSpacing(16);
-    auto* retry = ui::makeButton(QStringLiteral("Retry"), ui::ButtonVariant::Raised, t.errorView);
+    auto* retry = ui::makeButton(QStringLiteral("Retry"), ui::ButtonVariant::Raised, errorView);
     retry->setObjectName(type + QStringLiteral("Retry"));
     connect(retry, &QPushButton::clicked, this, [this, tab] { spawn(loadType(tab), QStringLiteral("recycle bin")); });
     v->addWidget(retry, 0, Qt::AlignHCenter);
     v->addStretch(1);
   }
-  t.stack->addWidget(t.errorView);
+  pane->setFailureView(errorView, errorText);
 
   // No entries: a view of its own, which cannot be pulled.
-  t.emptyView = new QWidget(t.stack);
-  t.emptyView->setObjectName(type + QStringLiteral("Empty"));
+  auto* emptyView = new QWidget();
+  emptyView->setObjectName(type + QStringLiteral("Empty"));
   {
-    auto* v = new QVBoxLayout(t.emptyView);
+    auto* v = new QVBoxLayout(emptyView);
     v->addStretch(1);
-    auto* glyph = new QLabel(t.emptyView);
+    auto* glyph = new QLabel(emptyView);
     glyph->setPixmap(ui::iconPixmap(QStringLiteral("delete_outline"), colours::grey400, 48));
     glyph->setAlignment(Qt::AlignCenter);
     v->addWidget(glyph);
     v->addSpacing(12);
     auto* title = ui::plainLabel(QStringLiteral("Recycle bin is empty"),
-                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), t.emptyView);
+                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), emptyView);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addStretch(1);
   }
-  t.stack->addWidget(t.emptyView);
+  pane->setEmptyPage(emptyView);
 
-  t.listPage = new QWidget(t.stack);
-  t.listPage->setObjectName(QStringLiteral("binColumn"));
-  t.listPage->setAttribute(Qt::WA_StyledBackground);
-  t.listPage->setStyleSheet(QStringLiteral("#binColumn { background-color: #F4F6FA; }"));
-  auto* inner = new QVBoxLayout(t.listPage);
-  inner->setContentsMargins(24, 20, 24, 0);
-  t.model = new ui::RecordListModel(
-      [this, tab](const RecordSet& set, size_t record) {
-        return recycle_bin_ui::entrySaid(set, record, isRepeated(tab, record));
-      },
-      this);
-  t.list = new ui::RecordListView(t.listPage);
-  t.list->setObjectName(type + QStringLiteral("List"));
-  t.list->setAccessibleName(tab == 0 ? QStringLiteral("Deleted items") : QStringLiteral("Deleted rentals"));
-  ui::showCardsOnPage(t.list);
   // A card that says why it offers nothing is taller: the rows are laid out a batch at a time.
-  ui::layOutVaryingCards(t.list);
-  t.list->setModel(t.model);
-  t.list->setItemDelegate(new bin_cards::BinCardDelegate(tab, this, t.list));
-  t.list->setRowActions(
+  ui::RecordListView* list = pane->addList(
+      {.name = type + QStringLiteral("List"),
+       .accessibleName = tab == 0 ? QStringLiteral("Deleted items") : QStringLiteral("Deleted rentals"),
+       .describe = [this, tab](const RecordSet& set,
+                               size_t record) { return recycle_bin_ui::entrySaid(set, record, isRepeated(tab, record)); },
+       .delegate = new bin_cards::BinCardDelegate(tab, this, nullptr),
+       .varyingHeights = true});
+  list->setRowActions(
       [this, tab](int row) {
         const TabState& t = tabs_[size_t(tab)];
-        const RecordSet& set = *t.model->records();
-        const size_t record = t.model->recordAt(row);
+        const RecordSet& set = *t.pane->listModel()->records();
+        const size_t record = t.pane->listModel()->recordAt(row);
         const QString name = recycle_bin_ui::entryName(set, record);
         const std::optional<QString> refusal = recycle_bin_ui::entryRefusal(set, record, isRepeated(tab, record));
         const bool on = !refusal && t.busy.count(std::string(set.rawJson(record))) == 0;
@@ -392,45 +377,43 @@ QWidget* RecycleBinScreen::buildTab(int tab) {
              QStringLiteral("Delete Forever ") + name, refusal.value_or(QStringLiteral("Delete Forever")), on}};
       },
       [](const QRect& item, int, int index) { return bin_cards::actionRect(item, index); });
-  t.list->setBottomRoom(24);
-  connect(t.list, &ui::RecordListView::rowActionTriggered, this, [this, tab](int row, int action) {
-    const TabState& t = tabs_[size_t(tab)];
-    const RecordSet& set = *t.model->records();
-    const size_t record = t.model->recordAt(row);
-    spawn(runCardAction(tab, set.json(record), std::string(set.rawJson(record)), action == kDeleteForeverAction),
+  list->setBottomRoom(24);
+  pane->onRowAction([this, tab](const Records& records, size_t record, int action) {
+    spawn(runCardAction(tab, records->json(record), std::string(records->rawJson(record)), action == kDeleteForeverAction),
           action == kDeleteForeverAction ? QStringLiteral("recycle bin delete") : QStringLiteral("recycle bin restore"));
   });
-  new ui::PullToRefresh(t.list, [this, tab]() -> QCoro::Task<> {
-    auto loading = loadType(tab);
-    co_await loading;
-  });
-  inner->addWidget(t.list, 1);
-  t.stack->addWidget(t.listPage);
-  return t.stack;
+  pane->enablePullToRefresh();
+  pane->setFetch([this, tab] { return fetchEntries(tab); }, QStringLiteral("recycle bin ") + type);
+  pane->onRecordsShown([this, tab](const RecordSet&, int) { showCount(tab); });
+  connect(pane, &ui::ListPane::loadFinished, this, [this, tab] { Q_EMIT typeLoaded(tab); });
+  return pane;
 }
 
-void RecycleBinScreen::redraw(int tab) {
-  TabState& t = tabs_[size_t(tab)];
-  const qsizetype count = qsizetype(t.entries->size());
-  tabWidget_->setTabText(tab, (tab == 0 ? QStringLiteral("Items (%1)") : QStringLiteral("Rentals (%1)")).arg(count));
-  if (t.loading) {
-    t.stack->setCurrentWidget(t.loadingView);
-  } else if (t.error) {
-    t.errorText->setText(*t.error);
-    t.stack->setCurrentWidget(t.errorView);
-  } else {
-    t.repeated = recycle_bin_ui::repeatedIds(*t.entries);
-    t.model->setRecords(t.entries);
-    t.stack->setCurrentWidget(count == 0 ? t.emptyView : t.listPage);
-  }
+QCoro::Task<Records> RecycleBinScreen::fetchEntries(int tab) {
+  QPointer<RecycleBinScreen> self(this);
+  auto fetching = ApiService::fetchRecycleBin(typeAt(tab), recycle_bin_ui::entryFields());
+  Records entries = co_await fetching;
+  // Worked out once per load, for the cards about to be shown.
+  if (self) tabs_[size_t(tab)].repeated = recycle_bin_ui::repeatedIds(*entries);
+  co_return entries;
 }
+
+void RecycleBinScreen::showCount(int tab) {
+  const qsizetype count = qsizetype(entries(tab)->size());
+  tabWidget_->setTabText(tab, (tab == 0 ? QStringLiteral("Items (%1)") : QStringLiteral("Rentals (%1)")).arg(count));
+}
+
+const Records& RecycleBinScreen::entries(int tab) const { return tabs_[size_t(tab)].pane->records(); }
+bool RecycleBinScreen::isLoading(int tab) const { return tabs_[size_t(tab)].pane->isLoading(); }
+const std::optional<QString>& RecycleBinScreen::error(int tab) const { return tabs_[size_t(tab)].pane->error(); }
+ui::RecordListView* RecycleBinScreen::listView(int tab) const { return tabs_[size_t(tab)].pane->listView(); }
 
 // A card's buttons are off from the press until its request has ended.
 QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, std::string key, bool purge) {
   TabState& t = tabs_[size_t(tab)];
   if (!t.busy.insert(key).second) co_return;
   QPointer<RecycleBinScreen> self(this);
-  t.list->viewport()->update();
+  t.pane->listView()->viewport()->update();
   std::exception_ptr failure;
   try {
     if (purge) {
@@ -445,32 +428,12 @@ QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, std::string k
   }
   if (self) {
     t.busy.erase(key);
-    t.list->viewport()->update();
+    t.pane->listView()->viewport()->update();
   }
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> RecycleBinScreen::loadType(int tab) {
-  QPointer<RecycleBinScreen> self(this);
-  TabState& t = tabs_[size_t(tab)];
-  t.loading = true;
-  t.error.reset();
-  redraw(tab);
-  try {
-    auto fetching = ApiService::fetchRecycleBin(typeAt(tab), recycle_bin_ui::entryFields());
-    Records entries = co_await fetching;
-    if (!self) co_return;
-    t.entries = std::move(entries);
-    t.loading = false;
-    redraw(tab);
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    t.loading = false;
-    t.error = userText(e);
-    redraw(tab);
-  }
-  Q_EMIT typeLoaded(tab);
-}
+QCoro::Task<> RecycleBinScreen::loadType(int tab) { return tabs_[size_t(tab)].pane->load(); }
 
 bool RecycleBinScreen::isRepeated(int tab, size_t record) const {
   const std::vector<bool>& repeated = tabs_[size_t(tab)].repeated;
@@ -481,7 +444,7 @@ std::optional<qint64> RecycleBinScreen::recordOf(int tab, const Json& entry) con
   const std::optional<qint64> id = recycle_bin_ui::entryId(entry);
   if (!id) return std::nullopt;
   // An entry that repeats the id of an entry before it names no record.
-  const RecordSet& set = *tabs_[size_t(tab)].entries;
+  const RecordSet& set = *entries(tab);
   for (size_t r = 0; r < set.size(); ++r) {
     if (recycle_bin_ui::entryId(set, r) == id) return set.json(r) == entry ? id : std::nullopt;
   }

@@ -5,8 +5,8 @@
 // for confirmation; a card's buttons are off while its request runs; an entry whose id names no
 // record offers no action and its card says why.
 //
-// Parts, by objectName: "recycleTabs" (a QTabWidget), and per type ("items", "rentals"):
-// "<type>Loading", "<type>Error" (with "<type>ErrorText", "<type>Retry"), "<type>Empty",
+// Parts, by objectName: "recycleTabs" (a QTabWidget), and per type ("items", "rentals"): the
+// tab "<type>Tab" (a ui::ListPane), "<type>Loading", "<type>Error" (with "<type>ErrorText", "<type>Retry"), "<type>Empty",
 // "<type>List" (one painted card per entry, ui/record_list.h; each row says the name, the
 // deletion date and, for an entry without a usable id, why it offers nothing; its buttons are
 // "Restore <name>" and "Delete Forever <name>"); the dialog "forceDeleteDialog" with
@@ -24,11 +24,9 @@
 #include "core/json.h"
 #include "services/record_set.h"
 
-class QLabel;
-class QStackedWidget;
 class QTabWidget;
 namespace ui {
-class RecordListModel;
+class ListPane;
 class RecordListView;
 }
 
@@ -72,11 +70,11 @@ public:
 
   // 0: items, 1: rentals.
   static QString typeAt(int tab) { return tab == 0 ? QStringLiteral("items") : QStringLiteral("rentals"); }
-  const Records& entries(int tab) const { return tabs_[size_t(tab)].entries; }
-  bool isLoading(int tab) const { return tabs_[size_t(tab)].loading; }
-  const std::optional<QString>& error(int tab) const { return tabs_[size_t(tab)].error; }
+  const Records& entries(int tab) const;
+  bool isLoading(int tab) const;
+  const std::optional<QString>& error(int tab) const;
   QTabWidget* tabWidget() const { return tabWidget_; }
-  ui::RecordListView* listView(int tab) const { return tabs_[size_t(tab)].list; }
+  ui::RecordListView* listView(int tab) const;
 
   QCoro::Task<> loadType(int tab);
   // Send nothing for an entry that names no record (see entryRefusal and repeatedIds).
@@ -91,26 +89,18 @@ Q_SIGNALS:
 
 private:
   struct TabState {
-    Records entries;
-    bool loading = true;
-    std::optional<QString> error;
+    ui::ListPane* pane = nullptr;  // the tab's load, failure, empty view and list
     // The entries whose request runs (by their record's text): their buttons are off meanwhile.
     std::set<std::string> busy;
-    std::vector<bool> repeated;  // by record of `entries`: see recycle_bin_ui::repeatedIds
-    QStackedWidget* stack = nullptr;
-    QWidget* loadingView = nullptr;
-    QWidget* errorView = nullptr;
-    QLabel* errorText = nullptr;
-    QWidget* emptyView = nullptr;
-    QWidget* listPage = nullptr;
-    ui::RecordListView* list = nullptr;
-    ui::RecordListModel* model = nullptr;
+    std::vector<bool> repeated;  // by record of the entries shown: see recycle_bin_ui::repeatedIds
   };
 
-  QWidget* buildTab(int tab);
+  ui::ListPane* buildTab(int tab);
+  QCoro::Task<Records> fetchEntries(int tab);
+  // The tab's title, with the number of entries it holds.
+  void showCount(int tab);
   // The record an entry names: its id, unless it names none or repeats the id of an entry before it.
   std::optional<qint64> recordOf(int tab, const Json& entry) const;
-  void redraw(int tab);
   QCoro::Task<> runCardAction(int tab, Json entry, std::string key, bool purge);
 
   std::array<TabState, 2> tabs_;
