@@ -88,7 +88,7 @@ size_t touch(od::value v, double& sum) {
     }
     case od::json_type::boolean: {
       bool b = false;
-      (void)v.get_bool().get(b);
+      if (v.get_bool().get(b)) return 0;
       return b ? 1 : 0;
     }
     default: return 0;
