@@ -31,9 +31,9 @@ Json customerValues(const QString& clientUuid, const QString& name, const QStrin
 }  // namespace
 
 QCoro::Task<Json> CustomersRepository::getAll() {
-  auto fetching = ApiService::fetchCustomers();
-  Json list = co_await fetching;
-  Json out = repository_util::copyRecords(std::move(list), "customer");
+  auto fetching = ApiService::fetchCustomers(RecordFields{});
+  const Records records = co_await fetching;
+  Json out = repository_util::copyRecords(repository_util::wholeRecords(*records), "customer");
   co_return out;
 }
 

@@ -12,9 +12,9 @@ const QString kItemsTable = QStringLiteral("items");
 }  // namespace
 
 QCoro::Task<Json> ItemsRepository::getAll() {
-  auto fetching = ApiService::fetchItems();
-  Json list = co_await fetching;
-  Json out = repository_util::copyRecords(std::move(list), "item");
+  auto fetching = ApiService::fetchItems(RecordFields{});
+  const Records records = co_await fetching;
+  Json out = repository_util::copyRecords(repository_util::wholeRecords(*records), "item");
   co_return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/json.h"
+#include "services/record_set.h"
 
 namespace repository_util {
 
@@ -18,6 +19,14 @@ inline Json copyRecords(Json list, const char* what) {
       throw AppError::type(QStringLiteral("A record of the %1 list is not an object").arg(QLatin1String(what)));
     }
   }
+  return list;
+}
+
+// The records whole, each decoded from its own text as the server sent it, in the server's order
+// (fails as the REST client's reader does on a record it cannot read).
+inline Json wholeRecords(const RecordSet& records) {
+  Json list = Json::array();
+  for (size_t i = 0; i < records.size(); ++i) list.push_back(decodeJson(records.rawJson(i)));
   return list;
 }
 

@@ -98,7 +98,8 @@ public:
   static QCoro::Task<> deleteRental(qint64 rentalId);
   static QCoro::Task<QByteArray> downloadRentalPdfA4(qint64 rentalId);
 
-  static QCoro::Task<Json> fetchCustomers();
+  // The list as compact records of the given fields (services/record_set.h); a caller that keeps
+  // or hands on whole records takes RecordSet::json of those it uses.
   static QCoro::Task<Records> fetchCustomers(RecordFields fields);
   // Never fails: answers a copy of the server's `customer` object, or null (fewer than 5 digits,
   // no customer, any refusal or failure).
@@ -129,7 +130,8 @@ public:
 
   // --- Items, inventory and purchasing ---------------------------------------------------
 
-  static QCoro::Task<Json> fetchItems();
+  // The list as compact records of the given fields (services/record_set.h); a caller that keeps
+  // or hands on whole records takes RecordSet::json of those it uses.
   static QCoro::Task<Records> fetchItems(RecordFields fields);
   static QCoro::Task<Json> createItem(QString name, QString description, QString status,
                                       double dailyRate, double purchasePrice, qint64 quantity);
@@ -146,9 +148,7 @@ public:
                                               std::optional<QString> description);
   static QCoro::Task<> deleteItemCategory(qint64 categoryId);
 
-  // The whole list, for the forms that offer its records to choose from; the list page reads it
-  // as compact records. The same holds for the suppliers and the partners.
-  static QCoro::Task<Json> fetchLocations();
+  // The list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchLocations(RecordFields fields);
   static QCoro::Task<Json> createLocation(QString name, QString address, bool isActive);
   static QCoro::Task<Json> updateLocation(qint64 locationId, QString name, QString address,
@@ -170,7 +170,7 @@ public:
                                          std::optional<QString> notes, Json items);
   static QCoro::Task<> deletePurchase(qint64 purchaseId);
 
-  static QCoro::Task<Json> fetchSuppliers();
+  // The list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchSuppliers(RecordFields fields);
   static QCoro::Task<Json> storeSupplier(QString name, std::optional<QString> phone,
                                          std::optional<QString> email,
@@ -197,7 +197,7 @@ public:
 
   // --- Finance and reports ---------------------------------------------------------------
 
-  static QCoro::Task<Json> fetchPartners();
+  // The list as compact records of the given fields (services/record_set.h).
   static QCoro::Task<Records> fetchPartners(RecordFields fields);
   static QCoro::Task<Json> createPartner(QString name, QString phone, QString address,
                                          double profitPercent);

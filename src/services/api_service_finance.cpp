@@ -7,10 +7,6 @@ using namespace api_body;
 
 namespace {
 
-// Both reads of the partners' list (the whole list, the records) ask for this and fail so.
-const char* const kPartners = "/partners";
-const char* const kPartnersRefused = "Failed to load partners";
-
 Json partnerBody(const QString& name, const QString& phone, double profitPercent,
                  const QString& address) {
   Json body = Json::object();
@@ -54,13 +50,8 @@ Json loaderIncomeBody(const QString& incomeDate, double totalIncome,
 
 }  // namespace
 
-QCoro::Task<Json> ApiService::fetchPartners() {
-  auto loading = getJson(QString::fromLatin1(kPartners), QString::fromLatin1(kPartnersRefused), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchPartners(RecordFields fields) {
-  auto reading = getRecords(QString::fromLatin1(kPartners), QString::fromLatin1(kPartnersRefused), std::move(fields));
+  auto reading = getRecords(QStringLiteral("/partners"), QStringLiteral("Failed to load partners"), std::move(fields));
   co_return co_await reading;
 }
 

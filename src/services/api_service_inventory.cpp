@@ -7,15 +7,6 @@ using namespace api_body;
 
 namespace {
 
-// Both reads of the locations' and the suppliers' lists (the whole list, the records) ask for
-// these and fail so.
-const char* const kItems = "/items";
-const char* const kItemsRefused = "Failed to load items";
-const char* const kLocations = "/locations";
-const char* const kLocationsRefused = "Failed to load locations";
-const char* const kSuppliers = "/suppliers";
-const char* const kSuppliersRefused = "Failed to load suppliers";
-
 Json categoryBody(const QString& name, const std::optional<QString>& description) {
   Json body = Json::object();
   body["name"] = text(name);
@@ -58,13 +49,8 @@ Json maintenanceBody(qint64 itemId, const QString& maintenanceDate, double cost,
 
 }  // namespace
 
-QCoro::Task<Json> ApiService::fetchItems() {
-  auto loading = getJson(QString::fromLatin1(kItems), QString::fromLatin1(kItemsRefused), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchItems(RecordFields fields) {
-  auto reading = getRecords(QString::fromLatin1(kItems), QString::fromLatin1(kItemsRefused), std::move(fields));
+  auto reading = getRecords(QStringLiteral("/items"), QStringLiteral("Failed to load items"), std::move(fields));
   co_return co_await reading;
 }
 
@@ -123,13 +109,8 @@ QCoro::Task<> ApiService::deleteItemCategory(qint64 categoryId) {
   co_await deleting;
 }
 
-QCoro::Task<Json> ApiService::fetchLocations() {
-  auto loading = getJson(QString::fromLatin1(kLocations), QString::fromLatin1(kLocationsRefused), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchLocations(RecordFields fields) {
-  auto reading = getRecords(QString::fromLatin1(kLocations), QString::fromLatin1(kLocationsRefused), std::move(fields));
+  auto reading = getRecords(QStringLiteral("/locations"), QStringLiteral("Failed to load locations"), std::move(fields));
   co_return co_await reading;
 }
 
@@ -209,13 +190,8 @@ QCoro::Task<> ApiService::deletePurchase(qint64 purchaseId) {
   co_await deleting;
 }
 
-QCoro::Task<Json> ApiService::fetchSuppliers() {
-  auto loading = getJson(QString::fromLatin1(kSuppliers), QString::fromLatin1(kSuppliersRefused), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchSuppliers(RecordFields fields) {
-  auto reading = getRecords(QString::fromLatin1(kSuppliers), QString::fromLatin1(kSuppliersRefused), std::move(fields));
+  auto reading = getRecords(QStringLiteral("/suppliers"), QStringLiteral("Failed to load suppliers"), std::move(fields));
   co_return co_await reading;
 }
 

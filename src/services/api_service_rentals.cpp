@@ -15,10 +15,6 @@ using namespace api_body;
 
 namespace {
 
-// The customer list, read whole or as records.
-const char* const kCustomers = "/customers";
-const char* const kCustomersRefused = "Failed to load customers";
-
 // encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) as %XX per UTF-8 byte.
 QString encodeUriComponent(const QString& value) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -191,13 +187,8 @@ QCoro::Task<QByteArray> ApiService::downloadRentalPdfA4(qint64 rentalId) {
   co_return reply.body;
 }
 
-QCoro::Task<Json> ApiService::fetchCustomers() {
-  auto loading = getJson(QString::fromLatin1(kCustomers), QString::fromLatin1(kCustomersRefused), Shape::Array);
-  co_return co_await loading;
-}
-
 QCoro::Task<Records> ApiService::fetchCustomers(RecordFields fields) {
-  auto reading = getRecords(QString::fromLatin1(kCustomers), QString::fromLatin1(kCustomersRefused), std::move(fields));
+  auto reading = getRecords(QStringLiteral("/customers"), QStringLiteral("Failed to load customers"), std::move(fields));
   co_return co_await reading;
 }
 

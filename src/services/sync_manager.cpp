@@ -545,23 +545,23 @@ namespace {
 // The server's copy of a record, read afresh; null when the server has none. Only the records
 // whose operations the queue carries (items, customers, rentals) are read.
 QCoro::Task<Json> serverCopy(QString entity, qint64 serverId) {
-  const auto find = [serverId](const Json& list) {
-    if (list.is_array()) {
-      for (const Json& record : list) {
-        if (json_read::readId(record, "id") == std::optional<long long>(serverId)) return record;
-      }
+  // The list is read for the ids; the record found is decoded whole from its own text.
+  const RecordFields idOnly = {RecordField("id")};
+  const auto find = [serverId](const RecordSet& list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list.id(i, 0) == std::optional<long long>(serverId)) return decodeJson(list.rawJson(i));
     }
     return Json();
   };
   if (entity == QLatin1String("items")) {
-    auto fetching = ApiService::fetchItems();
-    const Json list = co_await fetching;
-    co_return find(list);
+    auto fetching = ApiService::fetchItems(idOnly);
+    const Records list = co_await fetching;
+    co_return find(*list);
   }
   if (entity == QLatin1String("customers")) {
-    auto fetching = ApiService::fetchCustomers();
-    const Json list = co_await fetching;
-    co_return find(list);
+    auto fetching = ApiService::fetchCustomers(idOnly);
+    const Records list = co_await fetching;
+    co_return find(*list);
   }
   if (entity == QLatin1String("rentals")) {
     auto fetching = ApiService::fetchRentalDetail(serverId);

@@ -1072,7 +1072,8 @@ private Q_SLOTS:
     });
     row("new capital transaction", [](const FakeShop& s, const FakeShop::Account& a) {
       const Json partners = s.records(a.tenantId, "partners");
-      return new CapitalTransactionFormScreen(partners, json_read::readId(partners.front(), "id").value_or(0));
+      return new CapitalTransactionFormScreen(RecordSet::fromJson(partners, partners::partnerFields()),
+                                              json_read::readId(partners.front(), "id").value_or(0));
     });
     row("new partner payment", [](auto&, auto&) { return new PartnerPaymentFormScreen(); });
     row("new loader income", [](auto&, auto&) { return new LoaderIncomeFormScreen(); });
@@ -1380,7 +1381,7 @@ private Q_SLOTS:
         {"supplier", [] { return new SupplierFormScreen(); }},
         {"purchase", [] { return new PurchaseFormScreen(); }},
         {"partner", [] { return new PartnerFormScreen(); }},
-        {"capital", [&] { return new CapitalTransactionFormScreen(partners, partnerId); }},
+        {"capital", [&] { return new CapitalTransactionFormScreen(RecordSet::fromJson(partners, partners::partnerFields()), partnerId); }},
         {"partner payment", [] { return new PartnerPaymentFormScreen(); }},
         {"loader income", [] { return new LoaderIncomeFormScreen(); }},
         {"profit split", [] { return new DailyProfitSplitFormScreen(); }},
@@ -1519,7 +1520,8 @@ private Q_SLOTS:
         [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) -> QWidget* {
           const Json partners = s.records(a.tenantId, "partners");
           return pushed<CapitalTransactionFormScreen>(
-              p, new CapitalTransactionFormScreen(partners, json_read::readId(partners.front(), "id").value_or(0)));
+              p, new CapitalTransactionFormScreen(RecordSet::fromJson(partners, partners::partnerFields()),
+                                                  json_read::readId(partners.front(), "id").value_or(0)));
         },
         QStringLiteral("Additional Investment"),
         [](RunningProgram& p, test_support::FakeShopServer& server, QWidget* page, bool) {

@@ -53,6 +53,9 @@ private:
   QTcpServer server_;
 };
 
+// A list read as the list pages make it: the items, keeping their ids.
+QCoro::Task<Records> readItems() { return ApiService::fetchItems({RecordField("id")}); }
+
 Json urduCustomer() {
   Json c = Json::object();
   c["id"] = 3;
@@ -107,7 +110,7 @@ private Q_SLOTS:
     server_->setReply("POST", "/api/items", Reply::closed(close));
 
     const auto failure = post ? failureOf(ApiService::createItem("Drill", "", "available", 1500, 900, 2))
-                              : failureOf(ApiService::fetchItems());
+                              : failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(failure->kind(), AppError::Kind::Exception);
     QCOMPARE(failure->text(), QStringLiteral("Exception: No Internet Connection"));
@@ -119,7 +122,7 @@ private Q_SLOTS:
   void threeFailuresShowThreeBadges() {
     app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     auto a = ApiService::fetchRentals();
-    auto b = ApiService::fetchCustomers();
+    auto b = ApiService::fetchCustomers({RecordField("id")});
     auto c = ApiService::fetchSummary();
     QVERIFY(failureOf(std::move(a)));
     QVERIFY(failureOf(std::move(b)));
@@ -136,7 +139,7 @@ private Q_SLOTS:
     QFETCH(QString, baseUrl);
     PlainPort plain;
     app_config::setApiBaseUrl(baseUrl.arg(plain.port()));
-    const auto failure = failureOf(ApiService::fetchItems());
+    const auto failure = failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(failure->kind(), AppError::Kind::Network);
     QVERIFY(!failure->text().isEmpty());
@@ -148,11 +151,11 @@ private Q_SLOTS:
     Reply slow = Reply::json(200, QByteArray("[]"));
     slow.delayMs = 400;
     server_->setReply("GET", "/api/items", slow);
-    std::vector<QCoro::Task<Json>> tasks;
-    for (int i = 0; i < 10; ++i) tasks.push_back(ApiService::fetchItems());
+    std::vector<QCoro::Task<Records>> tasks;
+    for (int i = 0; i < 10; ++i) tasks.push_back(readItems());
     // All ten are at the server before the first reply goes out.
     QVERIFY(server_->waitForRequests(10, 350));
-    for (auto& t : tasks) COMPARE_JSON(api_test::run(std::move(t)), Json::array());
+    for (auto& t : tasks) QVERIFY(api_test::run(std::move(t))->empty());
   }
 
   void aLargeBodyArrivesWhole() {
@@ -199,7 +202,7 @@ private Q_SLOTS:
     Reply moved = Reply::json(302, QByteArray("{}"));
     moved.headers.append(qMakePair(QByteArray("Location"), (server_->origin() + QStringLiteral("/api/elsewhere")).toUtf8()));
     server_->setReply("GET", "/api/items", moved);
-    const auto failure = failureOf(ApiService::fetchItems());
+    const auto failure = failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: Failed to load items"));
     QCOMPARE(server_->requests().size(), 1);
@@ -220,7 +223,7 @@ private Q_SLOTS:
     QFETCH(Reply, reply);
     QFETCH(int, kind);
     server_->setReply("GET", "/api/items", reply);
-    const auto failure = failureOf(ApiService::fetchItems());
+    const auto failure = failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(int(failure->kind()), kind);
     QVERIFY(!failure->text().startsWith(QStringLiteral("Exception: ")));
@@ -251,8 +254,8 @@ private Q_SLOTS:
     QFETCH(QString, name);
     server_->setReply("GET", "/api/customers",
                       Reply::raw(200, contentType, "[{\"id\":3,\"name\":\"" + bytes + "\"}]"));
-    const Json customers = api_test::run(ApiService::fetchCustomers());
-    QCOMPARE(qstr(customers.at(0).at("name").get<std::string>()), name);
+    const Records customers = api_test::run(ApiService::fetchCustomers({RecordField("id"), RecordField("name")}));
+    QCOMPARE(customers->text(0, 1), name);
     // The same rule for the text appended to a refusal.
     server_->setReply("PUT", "/api/rentals/5", Reply::raw(422, contentType, bytes));
     const auto failure = failureOf(ApiService::updateRentalFull(5, Json::array(), 0, 0, "", "", std::nullopt, "", "", "", "",
@@ -331,7 +334,7 @@ private Q_SLOTS:
     Reply reply = Reply::json(200, body);
     reply.chunked = chunked;
     const char* path = record ? "/api/business-settings"
-                       : read == u"list" ? "/api/items"
+                       : read == u"list" ? "/api/reports/categories"
                        : read == u"records" ? "/api/purchases"
                                               : "/api/rentals";
     server_->setReply("GET", path, reply);
@@ -340,7 +343,7 @@ private Q_SLOTS:
     reply_limit::setBytes(1024 * 1024, 2 * 1024 * 1024);
     std::optional<AppError> failure;
     if (record) failure = failureOf(ApiService::fetchBusinessSettings());
-    else if (read == u"list") failure = failureOf(ApiService::fetchItems());
+    else if (read == u"list") failure = failureOf(ApiService::fetchCategoryReport());
     else if (read == u"records") failure = failureOf(ApiService::fetchPurchases(RecordFields{}));
     else failure = failureOf(ApiService::fetchRentalsRaw());
     reply_limit::setBytes(ordinary, large);
@@ -413,7 +416,7 @@ private Q_SLOTS:
     reply_silence::setLimit(std::chrono::milliseconds(20000));
     QElapsedTimer clock;
     clock.start();
-    const auto failure = failureOf(ApiService::fetchItems());
+    const auto failure = failureOf(readItems());
     reply_silence::setLimit(silence);
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server's reply is too large"));
@@ -429,7 +432,7 @@ private Q_SLOTS:
     const test_support::ShortSilence shortSilence(*server_, std::chrono::milliseconds(300));
     QElapsedTimer clock;
     clock.start();
-    const auto failure = failureOf(ApiService::fetchItems());
+    const auto failure = failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server did not answer"));
     QVERIFY(clock.elapsed() < 10000);
@@ -693,7 +696,7 @@ private Q_SLOTS:
         throw AppError(QStringLiteral("Cannot write Invoice-1.pdf: ") +
                        PdfShareService::writeFailureCause(ENOSPC, QStringLiteral("Unknown error")));
       } else {
-        api_test::run(ApiService::fetchItems());
+        api_test::run(readItems());
       }
     } catch (...) {
       failure = std::current_exception();

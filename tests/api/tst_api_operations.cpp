@@ -150,7 +150,7 @@ const Cases& cases() {
     addDelete(c, "deleteRental", [] { return asJson(A::deleteRental(7)); }, "/api/rentals/7", "Delete failed");
     addRead(c, "downloadRentalPdfA4", [] { return asJson(A::downloadRentalPdfA4(7)); }, "/api/rentals/7/pdf-a4",
             Kind::Bytes, "PDF download failed: HTTP 201");
-    addRead(c, "fetchCustomers", [] { return A::fetchCustomers(); }, "/api/customers", Kind::Array,
+    addRead(c, "fetchCustomers", [] { return asJson(A::fetchCustomers(idOnly())); }, "/api/customers", Kind::Array,
             "Failed to load customers");
     addRead(c, "lookupCustomerByCnic", [] { return A::lookupCustomerByCnic("35202-1234567-1"); },
             "/api/customers/lookup?cnic=3520212345671", Kind::Lookup, {});
@@ -171,7 +171,7 @@ const Cases& cases() {
     c.back().second.appendsBody = true;
 
     // Items, inventory, purchasing.
-    addRead(c, "fetchItems", [] { return A::fetchItems(); }, "/api/items", Kind::Array, "Failed to load items");
+    addRead(c, "fetchItems", [] { return asJson(A::fetchItems(idOnly())); }, "/api/items", Kind::Array, "Failed to load items");
     addWrite(c, "createItem", [] { return A::createItem("Drill", "Bosch 13mm", "available", 1500, 12000, 3); },
              "POST", "/api/items",
              R"({"name":"Drill","daily_rate":1500.0,"quantity":3,"purchase_price":12000.0,"status":"available",)"
@@ -191,9 +191,7 @@ const Cases& cases() {
              Kind::Object, "Failed to update item category");
     addDelete(c, "deleteItemCategory", [] { return asJson(A::deleteItemCategory(2)); }, "/api/item-categories/2",
               "Failed to delete item category");
-    addRead(c, "fetchLocations", [] { return A::fetchLocations(); }, "/api/locations", Kind::Array,
-            "Failed to load locations");
-    addRead(c, "fetchLocations as records", [] { return asJson(A::fetchLocations(idOnly())); }, "/api/locations", Kind::Array,
+    addRead(c, "fetchLocations", [] { return asJson(A::fetchLocations(idOnly())); }, "/api/locations", Kind::Array,
             "Failed to load locations");
     addWrite(c, "createLocation", [] { return A::createLocation("Main store", "Mall Road", true); }, "POST",
              "/api/locations", R"({"name":"Main store","address":"Mall Road","is_active":true})", 201, Kind::Object,
@@ -225,9 +223,7 @@ const Cases& cases() {
              201, Kind::Object, "Failed to store purchase");
     addDelete(c, "deletePurchase", [] { return asJson(A::deletePurchase(6)); }, "/api/purchases/6",
               "Failed to delete purchase");
-    addRead(c, "fetchSuppliers", [] { return A::fetchSuppliers(); }, "/api/suppliers", Kind::Array,
-            "Failed to load suppliers");
-    addRead(c, "fetchSuppliers as records", [] { return asJson(A::fetchSuppliers(idOnly())); }, "/api/suppliers", Kind::Array,
+    addRead(c, "fetchSuppliers", [] { return asJson(A::fetchSuppliers(idOnly())); }, "/api/suppliers", Kind::Array,
             "Failed to load suppliers");
     addWrite(c, "storeSupplier with only a name",
              [none] { return A::storeSupplier("Hamid Traders", none, none, none, none, none, none); }, "POST",
@@ -260,9 +256,7 @@ const Cases& cases() {
               "/api/maintenance-logs/11", "Failed to delete maintenance log");
 
     // Finance and reports.
-    addRead(c, "fetchPartners", [] { return A::fetchPartners(); }, "/api/partners", Kind::Array,
-            "Failed to load partners");
-    addRead(c, "fetchPartners as records", [] { return asJson(A::fetchPartners(idOnly())); }, "/api/partners", Kind::Array,
+    addRead(c, "fetchPartners", [] { return asJson(A::fetchPartners(idOnly())); }, "/api/partners", Kind::Array,
             "Failed to load partners");
     addWrite(c, "createPartner", [] { return A::createPartner("Usman", "0300", "Lahore", 40); }, "POST",
              "/api/partners", R"({"name":"Usman","phone":"0300","profit_percent":40.0,"address":"Lahore"})", 201,

@@ -69,7 +69,8 @@ using Request = std::function<QCoro::Task<QString>()>;
 // the e-mail sign-in, the Google code exchange and the support client.
 const std::vector<std::pair<const char*, Request>>& requests() {
   static const std::vector<std::pair<const char*, Request>> table = {
-      {"REST GET", [] { return seenOf(ApiService::fetchItems()); }},
+      {"REST GET", [] { return seenOf(ApiService::fetchCategoryReport()); }},
+      {"REST GET of a list", [] { return seenOf(ApiService::fetchItems({RecordField("id")})); }},
       {"REST POST", [] { return seenOf(ApiService::storeItemCategory(QStringLiteral("Tools"), std::nullopt)); }},
       {"REST POST without a body", [] { return seenOf(ApiService::reopenRental(4)); }},
       {"REST PUT", [] { return seenOf(ApiService::updateItemCategory(3, QStringLiteral("Tools"), std::nullopt)); }},
@@ -173,7 +174,7 @@ private Q_SLOTS:
     server_->enqueue(drip);
     const auto pace = reply_silence::pace();
     reply_silence::setPace({std::chrono::milliseconds(300), 20});
-    const QString outcome = outcomeOf(ApiService::fetchItems());
+    const QString outcome = outcomeOf(ApiService::fetchItems({RecordField("id")}));
     reply_silence::setPace(pace);
     QCOMPARE(outcome, QStringLiteral("a reply"));
   }
@@ -208,7 +209,7 @@ private Q_SLOTS:
   // A sign-out ends the requests of the session at once, well before any limit, and closes their
   // connections; a request made afterwards is not touched by it.
   void aSignOutEndsEveryRequestOfTheSession() {
-    auto items = ApiService::fetchItems();
+    auto items = ApiService::fetchItems({RecordField("id")});
     auto rentals = ApiService::fetchRentalsRaw();
     auto pull = ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"));
     auto messages = SupportApiService::fetchMessages(42);
@@ -238,7 +239,7 @@ private Q_SLOTS:
 
     // The requests of the next session are not touched by the sign-out that came before them.
     api_test::run(AuthService::saveSession(QStringLiteral("tok-2"), Json{{"id", 1}, {"tenant_id", 2}}));
-    QCOMPARE(outcomeOf(ApiService::fetchItems()), QStringLiteral("a reply"));
+    QCOMPARE(outcomeOf(ApiService::fetchItems({RecordField("id")})), QStringLiteral("a reply"));
     QCOMPARE(server_->lastRequest().header("Authorization"), QByteArray("Bearer tok-2"));
   }
 };

@@ -142,7 +142,7 @@ int runCase(const QStringList& chosen, int argc, char** argv) {
     if (chosen.contains(QStringLiteral("decode"))) held = std::make_unique<HeldPool>();
 
     if (chosen.contains(QStringLiteral("request"))) {
-      spawn(ApiService::fetchItems(), QStringLiteral("items"));
+      spawn(ApiService::fetchItems({RecordField("id")}), QStringLiteral("items"));
       if (!chosen.contains(QStringLiteral("decode"))) spawn(RentalList::instance().reload(), QStringLiteral("rentals list reload"));
       if (!server.waitForRequests(chosen.contains(QStringLiteral("decode")) ? 1 : 2, 60000)) {
         say(QStringLiteral("the requests never reached the server"));

@@ -23,6 +23,9 @@ using namespace customers_test;
 
 namespace {
 
+// The partners as the capital form takes them (the ledger page's records).
+Records partnerRecords(const Json& partners) { return RecordSet::fromJson(partners, partners::partnerFields()); }
+
 void press(QAbstractButton* b) {
   QVERIFY(b);
   QVERIFY(b->isEnabled());
@@ -647,7 +650,7 @@ private Q_SLOTS:
     const long long p = addPartner(f, shop.tenantId, R"({"name":"Imran"})");
     test_support::AppFixture app;
     SnackLog snacks(app.messenger());
-    auto route = app.navigator().pushPage(new CapitalTransactionFormScreen(f.shop.records(shop.tenantId, "partners"), p));
+    auto route = app.navigator().pushPage(new CapitalTransactionFormScreen(partnerRecords(f.shop.records(shop.tenantId, "partners")), p));
     auto* form = qobject_cast<CapitalTransactionFormScreen*>(app.top()->content());
     form->setDate(QDate(2024, 3, 5));
     child<QLineEdit>(form, "capitalAmountField")->setText(amount);
@@ -674,7 +677,7 @@ private Q_SLOTS:
     const long long other = addPartner(f, shop.tenantId, R"({"name":"First"})");
     test_support::AppFixture app;
     SnackLog snacks(app.messenger());
-    auto route = app.navigator().pushPage(new CapitalTransactionFormScreen(f.shop.records(shop.tenantId, "partners"), other + 100));
+    auto route = app.navigator().pushPage(new CapitalTransactionFormScreen(partnerRecords(f.shop.records(shop.tenantId, "partners")), other + 100));
     auto* form = qobject_cast<CapitalTransactionFormScreen*>(app.top()->content());
     auto* picker = child<QComboBox>(form, "capitalPartnerPicker");
     QCOMPARE(picker->currentIndex(), -1);
@@ -720,7 +723,7 @@ private Q_SLOTS:
     {
       test_support::AppFixture app;
       SnackLog snacks(app.messenger());
-      app.navigator().pushPage(new CapitalTransactionFormScreen(Json::parse(R"([{"name":"Loose"}])"), 0));
+      app.navigator().pushPage(new CapitalTransactionFormScreen(partnerRecords(Json::parse(R"([{"name":"Loose"}])")), 0));
       auto* form = app.top()->content();
       auto* picker = child<QComboBox>(form, "capitalPartnerPicker");
       QCOMPARE(picker->currentIndex(), -1);  // no entry stands for partner 0

@@ -78,6 +78,35 @@ private Q_SLOTS:
     QCOMPARE(failure->text(), QStringLiteral("Exception: Failed to load customers"));
   }
 
+  // Every record of a list is read whole: one that is not an object, or whose text the reader
+  // refuses (in a member no list page reads), fails the list.
+  void aListWithARecordThatCannotBeReadFails_data() {
+    QTest::addColumn<bool>("items");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    const QByteArray notAnObject = R"([{"id":1,"name":"A"},5])";
+    const QByteArray loneSurrogate = R"([{"id":1,"notes":"\ud800"},{"id":2}])";
+    QTest::newRow("customer, not an object") << false << notAnObject << int(AppError::Kind::Type)
+                                             << "A record of the customer list is not an object";
+    QTest::newRow("item, not an object") << true << notAnObject << int(AppError::Kind::Type)
+                                         << "A record of the item list is not an object";
+    QTest::newRow("customer, unreadable text") << false << loneSurrogate << int(AppError::Kind::Format) << QString();
+    QTest::newRow("item, unreadable text") << true << loneSurrogate << int(AppError::Kind::Format) << QString();
+  }
+  void aListWithARecordThatCannotBeReadFails() {
+    QFETCH(bool, items);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    f.newCase();
+    f.server.enqueue(test_support::Reply::json(200, reply));
+    const auto failure = items ? failureOf(ItemsRepository::getAll()) : failureOf(CustomersRepository::getAll());
+    QVERIFY(failure);
+    QCOMPARE(int(failure->kind()), kind);
+    if (!message.isEmpty()) QCOMPARE(failure->message(), message);
+  }
+
   void aNewCustomerIsStoredAndQueuedWithoutItsLocalKeys() {
     const auto account = f.newCase();
     connectivity().setOnline(false);  // the pass that the queueing starts stays offline

@@ -10,6 +10,7 @@
 #include "repositories/customers_repository.h"
 #include "repositories/items_repository.h"
 #include "repositories/rentals_repository.h"
+#include "repositories/repository_util.h"
 #include "services/reply_silence.h"
 #include "store/sync_fixture.h"
 #include "support/test_env.h"
@@ -651,6 +652,8 @@ private Q_SLOTS:
     const Json local = run(f.store().getByServerId("items", id, t));
     QCOMPARE(json_read::readAmount(local, "daily_rate"), 500.0);
     COMPARE_JSON(local["_sync_status"], Json("synced"));
+    // The server's record whole, as it sent it, under the local keys.
+    COMPARE_JSON(repository_util::withoutLocalKeys(local), f.shop.record(t, "items", id));
     QCOMPARE(f.requestsTo("/sync/push").size(), 1);
 
     // A new customer the server refused.

@@ -169,16 +169,16 @@ QCoro::Task<Records> CapitalTransactionsScreen::fetchLedger() {
   // Both lists are asked for at once; a failure of either ends the load (the partners' first).
   // The order and the totals are worked out on the worker that decodes the transactions.
   auto ledger = std::make_shared<CapitalLedgerFigures>();
-  auto fetchingPartners = ApiService::fetchPartners();
+  auto fetchingPartners = ApiService::fetchPartners(partners::partnerFields());
   auto loading = ApiService::fetchCapitalTransactions(partnerId_, partners::capitalFields(), [ledger](const RecordSet& rows) {
     ledger->order = partners::newestFirst(rows);
     ledger->sums = partners::capitalSums(rows);
   });
-  Json partners = co_await fetchingPartners;
+  Records partners = co_await fetchingPartners;
   if (!self) co_return record_set::none();
   Records rows = co_await loading;
   if (!self) co_return rows;
-  partners_ = partners.is_array() ? std::move(partners) : Json::array();
+  partners_ = std::move(partners);
   sums_ = ledger->sums;
   showInOrder(rows, std::move(ledger->order));
   co_return rows;
@@ -191,7 +191,7 @@ void CapitalTransactionsScreen::showSummary(const RecordSet&, int) {
 }
 
 QCoro::Task<> CapitalTransactionsScreen::openAddForm() {
-  if (partners_.empty()) {
+  if (partners_->empty()) {
     ui::notify(ui::Notice::Error, QStringLiteral("No partners available"));
     co_return;
   }
@@ -209,8 +209,8 @@ QWidget* capitalSection(const QString& title, QWidget* content) {
 
 }  // namespace
 
-CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners, long long partnerId, QWidget* parent)
-    : QWidget(parent), partners_(partners) {
+CapitalTransactionFormScreen::CapitalTransactionFormScreen(Records partners, long long partnerId, QWidget* parent)
+    : QWidget(parent), partners_(std::move(partners)) {
   setObjectName(QStringLiteral("CapitalTransactionFormScreen"));
   setAttribute(Qt::WA_StyledBackground);
   ui::setStyleRole(this, "listPage");
@@ -241,9 +241,9 @@ CapitalTransactionFormScreen::CapitalTransactionFormScreen(const Json& partners,
   partner_->setObjectName(QStringLiteral("capitalPartnerPicker"));
   partner_->setAccessibleName(QStringLiteral("Partner"));
   partner_->setPlaceholderText(QStringLiteral("Choose a partner"));
-  for (const Json& p : partners_) {
-    partner_->addItem(ui::icon(QStringLiteral("person"), QColor(0x6B, 0x72, 0x80), 16), partners::partnerShownName(p),
-                      partners::partnerIdData(p));
+  for (size_t p = 0; p < partners_->size(); ++p) {
+    partner_->addItem(ui::icon(QStringLiteral("person"), QColor(0x6B, 0x72, 0x80), 16),
+                      partners::partnerShownName(*partners_, p), partners::partnerIdData(*partners_, p));
   }
   partner_->setCurrentIndex(partner_->findData(QVariant::fromValue<qlonglong>(partnerId)));
   form->addWidget(capitalSection(QStringLiteral("Partner"), partner_));

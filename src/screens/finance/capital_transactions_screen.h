@@ -49,7 +49,7 @@ private:
 
   long long partnerId_;
   QString partnerName_;
-  Json partners_ = Json::array();
+  Records partners_ = record_set::none();  // read with partners::partnerFields()
   partners::CapitalSums sums_;
 
   QLabel* investmentsText_ = nullptr;
@@ -57,7 +57,8 @@ private:
   QLabel* netText_ = nullptr;
 };
 
-// A new capital transaction. `partners`: the partners to choose from (the ledger's list);
+// A new capital transaction. `partners`: the partners to choose from (the ledger's list, read
+// with partners::partnerFields());
 // `partnerId`: the one chosen at first. Closes with true after a save.
 //
 // Parts, by objectName: "capitalPartnerPicker", "chip_<type key>" (checkable buttons),
@@ -66,7 +67,7 @@ private:
 class CapitalTransactionFormScreen : public QWidget {
   Q_OBJECT
 public:
-  CapitalTransactionFormScreen(const Json& partners, long long partnerId, QWidget* parent = nullptr);
+  CapitalTransactionFormScreen(Records partners, long long partnerId, QWidget* parent = nullptr);
 
   QString typeKey() const { return type_; }
   void setType(const QString& key);
@@ -79,7 +80,7 @@ private:
   QCoro::Task<> pickDate();
   void setSaving(bool saving);
 
-  Json partners_;
+  Records partners_;
   QString type_ = QStringLiteral("initial_investment");
   QDate date_;
   bool saving_ = false;

@@ -332,14 +332,12 @@ QCoro::Task<> PartnerPaymentFormScreen::loadPartners() {
   loading_ = true;
   body_->setCurrentIndex(0);
   try {
-    auto loading = ApiService::fetchPartners();
-    const Json rows = co_await loading;
+    auto loading = ApiService::fetchPartners(partners::partnerFields());
+    const Records rows = co_await loading;
     if (!self) co_return;
     partner_->clear();
-    if (rows.is_array()) {
-      for (const Json& p : rows) {
-        partner_->addItem(json_read::textOf(p, "name"), partners::partnerIdData(p));
-      }
+    for (size_t p = 0; p < rows->size(); ++p) {
+      partner_->addItem(rows->text(p, partners::PartnerName), partners::partnerIdData(*rows, p));
     }
     partner_->setCurrentIndex(-1);
   } catch (const std::exception& e) {

@@ -264,8 +264,8 @@ std::variant<double, QString> readCapitalAmount(const QString& text) {
   return readAmountAbove0(text, QStringLiteral("Enter a valid amount"));
 }
 
-QVariant partnerIdData(const Json& partner) {
-  const std::optional<long long> id = readId(partner, "id");
+QVariant partnerIdData(const RecordSet& partners, size_t record) {
+  const std::optional<long long> id = partners.id(record, PartnerId);
   return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
 }
 

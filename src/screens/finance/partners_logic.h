@@ -141,6 +141,6 @@ std::variant<double, QString> readCapitalAmount(const QString& text);
 
 // A partner as a picker entry holds it: its id, or no data when the record has none (such an
 // entry is refused when chosen, never sent as partner 0).
-QVariant partnerIdData(const Json& partner);
+QVariant partnerIdData(const RecordSet& partners, size_t record);
 
 }  // namespace partners

@@ -305,21 +305,28 @@ MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing,
   spawn(loadRefs(), QStringLiteral("log refs"));
 }
 
+namespace {
+
+// What the form's item drop-down reads of an item.
+enum LogItemField { LogItemId, LogItemName };
+const RecordFields kLogItemFields = {{"id"}, {"name"}};
+
+}  // namespace
+
 QCoro::Task<> MaintenanceLogFormScreen::loadRefs() {
   QPointer<MaintenanceLogFormScreen> self(this);
-  Json items = Json::array();
-  bool ok = true;
+  Records items;
   try {
-    auto fetching = ApiService::fetchItems();
+    auto fetching = ApiService::fetchItems(kLogItemFields);
     items = co_await fetching;
   } catch (const std::exception&) {
-    ok = false;  // the form opens with no items; Save then asks for one
+    // the form opens with no items; Save then asks for one
   }
   if (!self) co_return;
-  if (ok && items.is_array()) {
-    for (const Json& item : items) {
-      const auto id = json_read::readId(item, "id");
-      if (id) item_->addItem(json_read::textOf(item, "name"), QVariant::fromValue<qlonglong>(*id));
+  if (items) {
+    for (size_t i = 0; i < items->size(); ++i) {
+      const auto id = items->id(i, LogItemId);
+      if (id) item_->addItem(items->text(i, LogItemName), QVariant::fromValue<qlonglong>(*id));
     }
     if (!existing_) {
       if (item_->count() > 0) chosenItem_ = item_->itemData(0).toLongLong();

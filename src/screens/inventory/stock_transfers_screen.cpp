@@ -366,6 +366,14 @@ StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(pare
   spawn(loadRefs(), QStringLiteral("transfer refs"));
 }
 
+namespace {
+
+// What the form's drop-downs read of an item and of a location.
+enum TransferChoiceField { TransferChoiceId, TransferChoiceName };
+const RecordFields kTransferChoiceFields = {{"id"}, {"name"}};
+
+}  // namespace
+
 QCoro::Task<> StockTransferFormScreen::loadRefs() {
   QPointer<StockTransferFormScreen> self(this);
   loading_ = true;
@@ -373,14 +381,14 @@ QCoro::Task<> StockTransferFormScreen::loadRefs() {
   body_->setCurrentIndex(0);
   std::optional<QString> failure;
   try {
-    auto items = ApiService::fetchItems();
-    auto locations = ApiService::fetchLocations();
+    auto items = ApiService::fetchItems(kTransferChoiceFields);
+    auto locations = ApiService::fetchLocations(kTransferChoiceFields);
     // Both requests run together; the form waits for both.
-    Json itemList = co_await items;
-    Json locationList = co_await locations;
+    Records itemList = co_await items;
+    Records locationList = co_await locations;
     if (!self) co_return;
-    items_ = itemList.is_array() ? std::move(itemList) : Json::array();
-    locations_ = locationList.is_array() ? std::move(locationList) : Json::array();
+    items_ = std::move(itemList);
+    locations_ = std::move(locationList);
   } catch (const std::exception& e) {
     failure = userText(e);
   }
@@ -401,14 +409,14 @@ void StockTransferFormScreen::fillChoices() {
   item_->clear();
   from_->clear();
   to_->clear();
-  for (const Json& item : items_) {
-    const auto id = json_read::readId(item, "id");
-    if (id) item_->addItem(json_read::textOf(item, "name"), QVariant::fromValue<qlonglong>(*id));
+  for (size_t i = 0; i < items_->size(); ++i) {
+    const auto id = items_->id(i, TransferChoiceId);
+    if (id) item_->addItem(items_->text(i, TransferChoiceName), QVariant::fromValue<qlonglong>(*id));
   }
-  for (const Json& location : locations_) {
-    const auto id = json_read::readId(location, "id");
+  for (size_t i = 0; i < locations_->size(); ++i) {
+    const auto id = locations_->id(i, TransferChoiceId);
     if (!id) continue;
-    const QString name = json_read::textOf(location, "name");
+    const QString name = locations_->text(i, TransferChoiceName);
     from_->addItem(QStringLiteral("From: ") + name, QVariant::fromValue<qlonglong>(*id));
     to_->addItem(QStringLiteral("To: ") + name, QVariant::fromValue<qlonglong>(*id));
   }

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 #include "ui/list_page.h"
 
 class QComboBox;
@@ -67,8 +68,9 @@ private:
   void fillChoices();
   void updateBusy();
 
-  Json items_ = Json::array();
-  Json locations_ = Json::array();
+  // The items and locations offered (id and name).
+  Records items_ = record_set::none();
+  Records locations_ = record_set::none();
   bool loading_ = true;
   bool failed_ = false;
   bool saving_ = false;

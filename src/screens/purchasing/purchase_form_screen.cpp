@@ -87,9 +87,14 @@ QString slashDate(const QDate& d) {
   return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 
+// What the pickers read of a supplier, a location and an item (only items have a price).
+enum PurchasePickerField { PickerId, PickerName, PickerPurchasePrice };
+const RecordFields kPurchasePickerFields = {{"id"}, {"name"}};
+const RecordFields kPurchaseItemFields = {{"id"}, {"name"}, {"purchase_price"}};
+
 // A picker entry's record id; a record without one is listed with no data and never sent.
-QVariant idData(const Json& record) {
-  const std::optional<long long> id = json_read::readId(record, "id");
+QVariant idData(const RecordSet& records, size_t record) {
+  const std::optional<long long> id = records.id(record, PickerId);
   return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
 }
 
@@ -100,7 +105,7 @@ constexpr int kNoIdRole = Qt::UserRole + 1;
 
 // ---------------------------------------------------------------------------------------------
 
-PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) : QFrame(parent), items_(items) {
+PurchaseLineBox::PurchaseLineBox(Records items, int index, QWidget* parent) : QFrame(parent), items_(std::move(items)) {
   setObjectName(QStringLiteral("purchaseLine"));
   setStyleSheet(QStringLiteral("#purchaseLine { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
   auto* column = new QVBoxLayout(this);
@@ -110,8 +115,8 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   item_ = new QComboBox(this);
   item_->setObjectName(QStringLiteral("lineItem"));
   item_->setAccessibleName(QStringLiteral("Item"));
-  for (const Json& it : items_) {
-    item_->addItem(json_read::textOf(it, "name"), idData(it));
+  for (size_t i = 0; i < items_->size(); ++i) {
+    item_->addItem(items_->text(i, PickerName), idData(*items_, i));
   }
   item_->setCurrentIndex(index);
   first->addWidget(item_, 1);
@@ -122,9 +127,9 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   first->addWidget(remove);
   column->addLayout(first);
 
-  const Json& chosen = items_.at(size_t(index));
   quantity_ = purchaseLineEdit(QStringLiteral("lineQty"), QStringLiteral("1"));
-  price_ = purchaseLineEdit(QStringLiteral("linePrice"), purchasing::priceFieldText(json_read::readAmount(chosen, "purchase_price")));
+  price_ = purchaseLineEdit(QStringLiteral("linePrice"),
+                            purchasing::priceFieldText(items_->amount(size_t(index), PickerPurchasePrice)));
   column->addWidget(pairRow(purchaseCaptioned(QStringLiteral("Qty"), quantity_),
                             purchaseCaptioned(QStringLiteral("Unit Price"), price_)));
   auto* third = new QHBoxLayout();
@@ -137,9 +142,9 @@ PurchaseLineBox::PurchaseLineBox(const Json& items, int index, QWidget* parent) 
   refreshTotal();
 
   connect(item_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (i < 0 || size_t(i) >= items_.size()) return;
+    if (i < 0 || size_t(i) >= items_->size()) return;
     // Another item: its purchase price, the quantity stays.
-    price_->setText(purchasing::priceFieldText(json_read::readAmount(items_.at(size_t(i)), "purchase_price")));
+    price_->setText(purchasing::priceFieldText(items_->amount(size_t(i), PickerPurchasePrice)));
     refreshTotal();
     Q_EMIT changed();
   });
@@ -331,11 +336,11 @@ QCoro::Task<> PurchaseFormScreen::loadRefs() {
   loading_ = true;
   body_->setCurrentIndex(0);
   // The three reads run at the same time; each is awaited so none is left running unseen.
-  auto suppliersTask = ApiService::fetchSuppliers();
-  auto locationsTask = ApiService::fetchLocations();
-  auto itemsTask = ApiService::fetchItems();
+  auto suppliersTask = ApiService::fetchSuppliers(kPurchasePickerFields);
+  auto locationsTask = ApiService::fetchLocations(kPurchasePickerFields);
+  auto itemsTask = ApiService::fetchItems(kPurchaseItemFields);
   std::optional<QString> failure;
-  Json suppliers, locations, items;
+  Records suppliers, locations, items;
   try {
     suppliers = co_await suppliersTask;
   } catch (const std::exception& e) {
@@ -359,11 +364,11 @@ QCoro::Task<> PurchaseFormScreen::loadRefs() {
     Q_EMIT refsLoaded();
     co_return;
   }
-  suppliers_ = suppliers.is_array() ? std::move(suppliers) : Json::array();
-  locations_ = locations.is_array() ? std::move(locations) : Json::array();
-  items_ = items.is_array() ? std::move(items) : Json::array();
+  suppliers_ = std::move(suppliers);
+  locations_ = std::move(locations);
+  items_ = std::move(items);
   locationId_.reset();
-  if (!locations_.empty()) locationId_ = json_read::readId(locations_.at(0), "id");
+  if (!locations_->empty()) locationId_ = locations_->id(0, PickerId);
   supplierId_.reset();
   fillPickers();
   body_->setCurrentIndex(2);
@@ -372,13 +377,13 @@ QCoro::Task<> PurchaseFormScreen::loadRefs() {
 
 void PurchaseFormScreen::fillPickers() {
   location_->clear();
-  for (const Json& l : locations_) location_->addItem(json_read::textOf(l, "name"), idData(l));
-  if (!locations_.empty()) location_->setCurrentIndex(0);
+  for (size_t i = 0; i < locations_->size(); ++i) location_->addItem(locations_->text(i, PickerName), idData(*locations_, i));
+  if (!locations_->empty()) location_->setCurrentIndex(0);
   supplier_->clear();
   supplier_->addItem(QStringLiteral("No supplier"), QVariant());
-  for (const Json& s : suppliers_) {
-    const QVariant id = idData(s);
-    supplier_->addItem(json_read::textOf(s, "name"), id);
+  for (size_t i = 0; i < suppliers_->size(); ++i) {
+    const QVariant id = idData(*suppliers_, i);
+    supplier_->addItem(suppliers_->text(i, PickerName), id);
     if (!id.isValid()) supplier_->setItemData(supplier_->count() - 1, true, kNoIdRole);
   }
   supplier_->setCurrentIndex(0);
@@ -404,7 +409,7 @@ QCoro::Task<> PurchaseFormScreen::pickDate() {
 }
 
 void PurchaseFormScreen::addLine() {
-  if (items_.empty()) return;
+  if (items_->empty()) return;
   // Tab reaches the new line where it stands: after the lines above it, before "Add Item" (a
   // widget made later is otherwise reached last, after "Save Purchase").
   QWidget* before = lines_.empty() ? noItems_ : static_cast<QWidget*>(lines_.back());

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/record_set.h"
 #include "screens/purchasing/purchasing_logic.h"
 
 class QAbstractButton;
@@ -41,8 +42,9 @@ class Spinner;
 class PurchaseLineBox : public QFrame {
   Q_OBJECT
 public:
-  // `items`: the loaded items (the picker's entries); the line starts on the item at `index`.
-  PurchaseLineBox(const Json& items, int index, QWidget* parent = nullptr);
+  // `items`: the loaded items (the picker's entries: id, name and purchase price); the line
+  // starts on the item at `index`.
+  PurchaseLineBox(Records items, int index, QWidget* parent = nullptr);
 
   // The chosen item's id; nothing when that item has none.
   std::optional<long long> itemId() const;
@@ -58,7 +60,7 @@ Q_SIGNALS:
   void removeRequested();
 
 private:
-  const Json& items_;
+  Records items_;
   QComboBox* item_;
   QLineEdit* quantity_;
   QLineEdit* price_;
@@ -99,9 +101,9 @@ private:
   QString method_ = QStringLiteral("cash");
   bool saving_ = false;
   bool loading_ = true;
-  Json suppliers_ = Json::array();
-  Json locations_ = Json::array();
-  Json items_ = Json::array();
+  Records suppliers_ = record_set::none();
+  Records locations_ = record_set::none();
+  Records items_ = record_set::none();
   std::vector<PurchaseLineBox*> lines_;
 
   QStackedWidget* body_ = nullptr;

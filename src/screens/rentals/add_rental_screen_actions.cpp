@@ -32,13 +32,28 @@ using rental_form::cnicDigits;
 
 // --- Loading ------------------------------------------------------------------------------------
 
+namespace {
+
+// What the form reads of a customer (the drop-down) and of an item (the item sheet and the lines,
+// which keep the item they were made with).
+const RecordFields kRentalFormCustomerFields = {{"id"}, {"name"}, {"_pending"}};
+const RecordFields kRentalFormItemFields = {{"id"}, {"name"}, {"daily_rate"}, {"rate_amount"}, {"quantity"}};
+
+Json rentalFormRecords(const RecordSet& records) {
+  Json list = Json::array();
+  for (size_t i = 0; i < records.size(); ++i) list.push_back(records.json(i));
+  return list;
+}
+
+}  // namespace
+
 QCoro::Task<> AddRentalScreen::load() {
   QPointer<AddRentalScreen> self(this);
   try {
-    auto fetch = ApiService::fetchCustomers();
-    Json list = co_await fetch;
+    auto fetch = ApiService::fetchCustomers(kRentalFormCustomerFields);
+    const Records list = co_await fetch;
     if (self) {
-      customers_.setLoaded(list);
+      customers_.setLoaded(rentalFormRecords(*list));
       refreshCustomers();
     }
   } catch (const std::exception& e) {
@@ -46,9 +61,9 @@ QCoro::Task<> AddRentalScreen::load() {
   }
   if (!self) co_return;
   try {
-    auto fetch = ApiService::fetchItems();
-    Json list = co_await fetch;
-    if (self) items_ = std::move(list);
+    auto fetch = ApiService::fetchItems(kRentalFormItemFields);
+    const Records list = co_await fetch;
+    if (self) items_ = rentalFormRecords(*list);
   } catch (const std::exception& e) {
     qDebug().noquote() << QStringLiteral("Items fetch failed: ") + errorText(e);
   }
