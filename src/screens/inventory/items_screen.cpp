@@ -266,16 +266,6 @@ ui::RecordListModel::Keep chipFilter(const QString& key) {
   return [key](const RecordSet& items, size_t record) { return inventory_logic::chipKeeps(items, record, key); };
 }
 
-// Every element of the item list is an item: a list that holds anything else fails the load.
-void checkItems(const RecordSet& items) {
-  for (size_t r = 0; r < items.size(); ++r) {
-    const std::string_view raw = items.rawJson(r);
-    if (raw.empty() || raw.front() != '{') {
-      throw AppError::type(QStringLiteral("A record of the item list is not an object"));
-    }
-  }
-}
-
 // The stock figures and the chips' numbers of one pass, worked out on a worker thread.
 QCoro::Task<ItemsScreen::Figures> countFigures(Records items, RentalSnapshot rentals) {
   QFuture<ItemsScreen::Figures> counting = QtConcurrent::run([items, rentals] {
@@ -541,7 +531,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   try {
     auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
     Records items = co_await fetchingItems;
-    checkItems(*items);
+    inventory_logic::checkItems(*items);
     RentalSnapshot rentals;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       rentals = shared.snapshot();
@@ -568,7 +558,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   // Second pass: what the sync pass left on the server. Its failure ends the load.
   auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
   Records items = co_await fetchingItems;
-  checkItems(*items);
+  inventory_logic::checkItems(*items);
   // Unchanged on the server since it was read, the rentals list is not downloaded again.
   auto fetchingRentals = shared.current();
   RentalSnapshot rentals = co_await fetchingRentals;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json_read.h"
+#include "screens/inventory/inventory_logic.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
@@ -798,13 +799,16 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
 // ---------------------------------------------------------------------------------------------
 
 // The items as the server holds them. Signed in and online, what the first read brought shows
-// while a sync pass runs, and the items are read again after it.
+// while a sync pass runs, and the items are read again after it. A list holding anything but
+// items fails its read.
 QCoro::Task<Records> TilloraScreen::readItems() {
   QPointer<TilloraScreen> self(this);
   Records first;
   try {
     auto reading = ApiService::fetchItems(itemFields());
-    first = co_await reading;
+    Records read = co_await reading;
+    inventory_logic::checkItems(*read);
+    first = std::move(read);
   } catch (const std::exception&) {
     // Read again after the sync pass; offline, the grid stays empty.
   }
@@ -816,6 +820,7 @@ QCoro::Task<Records> TilloraScreen::readItems() {
   if (!self) co_return record_set::none();
   auto reading = ApiService::fetchItems(itemFields());
   Records second = co_await reading;
+  inventory_logic::checkItems(*second);
   co_return second;
 }
 
