@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -635,6 +636,18 @@ void CustomersScreen::showCounts(const Records& customers) {
     else text = QStringLiteral("Walk-in");
     chip->setText(text);
   }
+}
+
+void CustomersScreen::keyPressEvent(QKeyEvent* event) {
+  // Enter with Shift (or another modifier) on the current card opens the customer's ledger too:
+  // the list runs only a plain Enter itself and leaves the others to its page.
+  const QModelIndex current = listView()->currentIndex();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && listView()->hasFocus() && current.isValid()) {
+    listView()->trigger(current.row(), kViewAction);
+    event->accept();
+    return;
+  }
+  ui::ListPage::keyPressEvent(event);
 }
 
 void CustomersScreen::keepCurrentRow() {

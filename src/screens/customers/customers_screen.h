@@ -103,6 +103,7 @@ public:
 
 protected:
   void showSummary(const RecordSet& customers, int shown) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   QWidget* buildStatsBar();
