@@ -222,6 +222,7 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "customersEmpty")));
     QCOMPARE(labelText(screen, "customersEmptyText"), QStringLiteral("No results found"));
     QVERIFY(isShown(child(screen, "customersClearSearch")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("customers_no_results"));
     QTest::mouseClick(child<QPushButton>(screen, "customersClearSearch"), Qt::LeftButton);
     QCOMPARE(search->text(), QString());
     QVERIFY(isShown(list));
@@ -350,6 +351,7 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "customersEmpty")));
     QCOMPARE(labelText(screen, "customersEmptyText"), QStringLiteral("No customers yet"));
     QVERIFY(!isShown(child(screen, "customersError")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("customers_empty"));
   }
 
   void signedInServerFailureShowsTheErrorOnlyWithoutRows() {

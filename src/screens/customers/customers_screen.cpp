@@ -35,6 +35,7 @@
 #include "ui/notice.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
+#include "ui/state_views.h"
 #include "ui/symbols.h"
 #include "screens/customers/customer_payment_dialog.h"
 #include "widgets/delete_confirm_sheet.h"
@@ -573,25 +574,15 @@ QWidget* CustomersScreen::buildFilterBar() {
 }
 
 QWidget* CustomersScreen::buildEmptyView() {
-  auto* empty = new QWidget(this);
-  empty->setObjectName(QStringLiteral("customersEmpty"));
-  auto* column = new QVBoxLayout(empty);
-  column->setSpacing(10);
-  column->addStretch();
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("people"), QColor(0xD1, 0xD5, 0xDB), 72));
-  glyph->setAlignment(Qt::AlignCenter);
-  column->addWidget(glyph);
-  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty);
-  emptyText_->setObjectName(QStringLiteral("customersEmptyText"));
-  emptyText_->setAlignment(Qt::AlignCenter);
-  column->addWidget(emptyText_);
-  clearSearch_ = ui::makeButton(QStringLiteral("Clear search"), ui::ButtonVariant::Outlined, empty);
-  clearSearch_->setObjectName(QStringLiteral("customersClearSearch"));
-  connect(clearSearch_, &QPushButton::clicked, this, [this] { search_->clear(); });
-  column->addWidget(clearSearch_, 0, Qt::AlignCenter);
-  column->addStretch();
-  return empty;
+  empty_ = new ui::EmptyView(QStringLiteral("people"), QString(), QString(),
+                             {.glyphSize = 72,
+                              .spacing = 10,
+                              .titleName = QStringLiteral("customersEmptyText"),
+                              .button = {QStringLiteral("Clear search"), QStringLiteral("customersClearSearch"),
+                                         [this] { search_->clear(); }}},
+                             this);
+  empty_->setObjectName(QStringLiteral("customersEmpty"));
+  return empty_;
 }
 
 void CustomersScreen::searchFor(const QString& text) {
@@ -608,8 +599,8 @@ void CustomersScreen::setFilterKey(const QString& key) {
 
 void CustomersScreen::showSummary(const RecordSet&, int) {
   showCounts(records());
-  emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No customers yet") : QStringLiteral("No results found"));
-  clearSearch_->setVisible(!searchText_.isEmpty());
+  empty_->setTitle(searchText_.isEmpty() ? QStringLiteral("No customers yet") : QStringLiteral("No results found"));
+  empty_->button()->setVisible(!searchText_.isEmpty());
 }
 
 void CustomersScreen::showCounts(const Records& customers) {

@@ -32,6 +32,7 @@
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
+#include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "widgets/pin_helper.h"
 #include "widgets/top_notification.h"
@@ -457,25 +458,11 @@ QWidget* ItemsScreen::buildFilterBar() {
 }
 
 QWidget* ItemsScreen::buildEmptyView() {
-  auto* empty = new QWidget();
-  empty->setObjectName(QStringLiteral("itemsEmpty"));
-  auto* column = new QVBoxLayout(empty);
-  column->setSpacing(10);
   // Centred on the page's body, which begins 4 pixels above the list it lies over.
-  QMargins margins = column->contentsMargins();
-  margins.setTop(margins.top() - 4);
-  column->setContentsMargins(margins);
-  column->addStretch();
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("inventory"), QColor(0xD1, 0xD5, 0xDB), 72));
-  glyph->setAlignment(Qt::AlignCenter);
-  column->addWidget(glyph);
-  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty);
-  emptyText_->setObjectName(QStringLiteral("itemsEmptyText"));
-  emptyText_->setAlignment(Qt::AlignCenter);
-  column->addWidget(emptyText_);
-  column->addStretch();
-  return empty;
+  empty_ = new ui::EmptyView(QStringLiteral("inventory"), QString(), QString(),
+                             {.glyphSize = 72, .spacing = 10, .lift = 4, .titleName = QStringLiteral("itemsEmptyText")});
+  empty_->setObjectName(QStringLiteral("itemsEmpty"));
+  return empty_;
 }
 
 void ItemsScreen::showFigures() {
@@ -496,7 +483,7 @@ void ItemsScreen::showFigures() {
 
 void ItemsScreen::showSummary(const RecordSet&, int) {
   showFigures();
-  emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
+  empty_->setTitle(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
 }
 
 void ItemsScreen::keyPressEvent(QKeyEvent* event) {
