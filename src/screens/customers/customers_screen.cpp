@@ -419,7 +419,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
   addAboveBody(buildFilterBar());
   filters_->select(filterKey_);
 
-  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), this);
+  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), this);
   error->setObjectName(QStringLiteral("customersError"));
   error->setAlignment(Qt::AlignCenter);
   error->setWordWrap(true);
@@ -507,11 +507,11 @@ QWidget* CustomersScreen::buildStatsBar() {
     r->addWidget(glyph);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* cap = ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 12px; border: none;"), b);
+    auto* cap = ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; border: none;").arg(ui::hex(colours::grey500)), b);
     texts->addWidget(cap);
     auto* number =
         ui::plainLabel(QStringLiteral("0"),
-                       QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"), b);
+                       QStringLiteral("color: %1; font-size: 20px; font-weight: 700; border: none;").arg(ui::hex(colours::grey900)), b);
     number->setObjectName(name);
     number->setAccessibleDescription(caption);
     texts->addWidget(number);
@@ -561,9 +561,9 @@ QWidget* CustomersScreen::buildFilterBar() {
     chip->setProperty("filterKey", key);
     filters_->add(chip, key);
     chip->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
+        "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px;"
         " padding: 6px 14px; font-size: 13px; }"
-        "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
+        "QPushButton:checked { background: %3; color: white; border-color: %4; }").arg(ui::hex(colours::grey700), ui::hex(colours::grey300), ui::hex(colours::materialBlue700), ui::hex(colours::materialBlue700)));
     chips->addWidget(chip);
     chips_.append(chip);
   }

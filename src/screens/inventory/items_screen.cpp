@@ -299,7 +299,7 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   addAboveBody(buildStatsBar());
   addAboveBody(buildFilterBar());
 
-  QLabel* failure = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), this);
+  QLabel* failure = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), this);
   failure->setObjectName(QStringLiteral("itemsError"));
   failure->setAlignment(Qt::AlignCenter);
   failure->setWordWrap(true);
@@ -353,8 +353,8 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
   newButton->setIconSize(QSize(20, 20));
   newButton->setCursor(Qt::PointingHandCursor);
-  newButton->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; border-radius: 14px;"
-                                          " padding: 10px 20px; font-weight: 600; }"));
+  newButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px;"
+                                          " padding: 10px 20px; font-weight: 600; }").arg(ui::hex(colours::materialBlue700)));
   connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
   setFloatingButton(newButton, {.right = 28, .bottom = 24, .least = QSize(150, 48)});
 
@@ -390,7 +390,7 @@ QWidget* ItemsScreen::buildStatsBar() {
     top->addWidget(glyph);
     top->addWidget(ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(colour.name()), b), 1);
     column->addLayout(top);
-    auto* value = ui::plainLabel(QStringLiteral("0"), QStringLiteral("color: #111827; font-size: 20px; font-weight: 700;"), b);
+    auto* value = ui::plainLabel(QStringLiteral("0"), QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(ui::hex(colours::grey900)), b);
     value->setObjectName(name);
     value->setAccessibleDescription(caption);
     column->addWidget(value);
@@ -440,9 +440,9 @@ QWidget* ItemsScreen::buildFilterBar() {
     chip->setProperty("filterKey", key);
     filters_->add(chip, key);
     chip->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
+        "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px;"
         " padding: 6px 14px; font-size: 13px; }"
-        "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
+        "QPushButton:checked { background: %3; color: white; border-color: %4; }").arg(ui::hex(colours::grey700), ui::hex(colours::grey300), ui::hex(colours::materialBlue700), ui::hex(colours::materialBlue700)));
     chips->addWidget(chip);
     chips_.append(chip);
   }
