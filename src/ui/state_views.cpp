@@ -35,26 +35,42 @@ LoadingView::LoadingView(QWidget* parent) : QWidget(parent) {
   layout->addStretch();
 }
 
-EmptyView::EmptyView(const QString& icon, const QString& title, const QString& message,
+EmptyView::EmptyView(const QString& icon, const QString& title, const QString& message, QWidget* parent)
+    : EmptyView(icon, title, message, EmptyLook(), parent) {}
+
+EmptyView::EmptyView(const QString& icon, const QString& title, const QString& message, const EmptyLook& look,
                      QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("emptyView"));
   auto* layout = new QVBoxLayout(this);
-  layout->setSpacing(8);
-  layout->addStretch();
-  if (!icon.isEmpty()) layout->addWidget(glyph(icon, QColor(0xD1, 0xD5, 0xDB), 64, this));
-  title_ = textLabel(title, QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), this);
-  title_->setObjectName(QStringLiteral("emptyTitle"));
+  layout->setSpacing(look.spacing);
+  QMargins margins = look.margins.value_or(layout->contentsMargins());
+  margins.setTop(margins.top() - look.lift);
+  layout->setContentsMargins(margins);
+  if (look.centred) layout->addStretch();
+  if (!icon.isEmpty()) layout->addWidget(glyph(icon, colours::grey300, look.glyphSize, this));
+  title_ = textLabel(title,
+                     QStringLiteral("color: %1; font-size: 16px; font-weight: %2;")
+                         .arg(hex(look.titleColour), QString::number(look.titleWeight)),
+                     this);
+  title_->setObjectName(look.titleName);
   layout->addWidget(title_);
-  message_ = textLabel(message, QStringLiteral("color: #9CA3AF; font-size: 13px;"), this);
-  message_->setObjectName(QStringLiteral("emptyMessage"));
+  message_ = textLabel(message, QStringLiteral("color: %1; font-size: 13px;").arg(hex(colours::grey400)), this);
+  message_->setObjectName(look.messageName);
   message_->setVisible(!message.isEmpty());
   layout->addWidget(message_);
-  layout->addStretch();
+  if (!look.button.text.isEmpty()) {
+    button_ = makeButton(look.button.text, ButtonVariant::Outlined, this);
+    button_->setObjectName(look.button.name);
+    if (look.button.action) connect(button_, &QPushButton::clicked, this, [action = look.button.action] { action(); });
+    layout->addWidget(button_, 0, Qt::AlignCenter);
+  }
+  layout->addStretch(look.centred ? 0 : 1);
 }
 
 QString EmptyView::title() const { return title_->text(); }
 QString EmptyView::message() const { return message_->text(); }
+void EmptyView::setTitle(const QString& title) { title_->setText(title); }
 
 ErrorView::ErrorView(const QString& message, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent) {

@@ -181,12 +181,12 @@ namespace {
 void addAboutRow(QWidget* box, QVBoxLayout* rows, const QString& label, const QString& value) {
   auto* row = new QHBoxLayout();
   auto* l = new QLabel(label, box);
-  l->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px; background: transparent;"));
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(ui::hex(colours::grey500)));
   auto* v = new QLabel(box);
   v->setTextFormat(Qt::PlainText);
   v->setText(value);
   v->setObjectName(QStringLiteral("about") + label);
-  v->setStyleSheet(QStringLiteral("color: #111827; font-size: 13px; font-weight: bold; background: transparent;"));
+  v->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;").arg(ui::hex(colours::grey900)));
   row->addWidget(l);
   row->addStretch();
   row->addWidget(v);
@@ -467,12 +467,12 @@ QCoro::Task<> CustomTitleBar::showAbout() {
   auto* name = new QLabel(QString::fromLatin1(build_config::kProductName), content);
   name->setObjectName(QStringLiteral("aboutName"));
   name->setAlignment(Qt::AlignCenter);
-  name->setStyleSheet(QStringLiteral("color: #111827; font-size: 22px; font-weight: 800;"));
+  name->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(ui::hex(colours::grey900)));
   layout->addWidget(name);
   layout->addSpacing(4);
   auto* tagline = new QLabel(QStringLiteral("Rental Management Made Simple"), content);
   tagline->setAlignment(Qt::AlignCenter);
-  tagline->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px;"));
+  tagline->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)));
   layout->addWidget(tagline);
   layout->addSpacing(20);
 
@@ -480,7 +480,7 @@ QCoro::Task<> CustomTitleBar::showAbout() {
   box->setObjectName(QStringLiteral("aboutInfo"));
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral(
-      "#aboutInfo { background: #F9FAFB; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+      "#aboutInfo { background: %1; border: 1px solid %2; border-radius: 12px; }").arg(ui::hex(colours::grey50), ui::hex(colours::grey200)));
   auto* rows = new QVBoxLayout(box);
   rows->setContentsMargins(16, 12, 16, 12);
   rows->setSpacing(8);

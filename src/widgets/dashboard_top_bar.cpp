@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
 #include "ui/page_focus.h"
@@ -30,9 +31,9 @@ QToolButton* glyphButton(const QString& name, const QString& icon, const QColor&
   if (!tooltip.isEmpty()) b->setToolTip(tooltip);
   b->setStyleSheet(QStringLiteral(
       "QToolButton { border: none; border-radius: 8px; background: transparent; }"
-      "QToolButton:hover { background: #F3F4F6; }"
-      "QToolButton:pressed { background: #E5E7EB; }"
-      "QToolButton:focus { border: 2px solid #4F46E5; }"));
+      "QToolButton:hover { background: %1; }"
+      "QToolButton:pressed { background: %2; }"
+      "QToolButton:focus { border: 2px solid %3; }").arg(ui::hex(colours::grey100), ui::hex(colours::grey200), ui::hex(colours::indigo600)));
   return b;
 }
 
@@ -117,10 +118,10 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   back->setIconSize(QSize(18, 18));
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: #EEF2FF; color: #4F46E5; border: none; border-radius: 10px; "
+      "QPushButton { background-color: %1; color: %2; border: none; border-radius: 10px; "
       "padding: 8px 12px; font-size: 13px; font-weight: bold; }"
-      "QPushButton:hover { background-color: #E0E7FF; }"
-      "QPushButton:pressed { background-color: #C7D2FE; }"));
+      "QPushButton:hover { background-color: %3; }"
+      "QPushButton:pressed { background-color: %4; }").arg(ui::hex(colours::indigo50), ui::hex(colours::indigo600), ui::hex(colours::indigo100), ui::hex(colours::indigo200)));
   connect(back, &QPushButton::clicked, this, &DashboardTopBar::backClicked);
   backRow->addWidget(back);
   backBox_->hide();
@@ -131,7 +132,7 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   // changes.
   title_ = new ui::PageHeading(QString(), this);
   title_->setObjectName(QStringLiteral("topBarTitle"));
-  title_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: #111827;"));
+  title_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(ui::hex(colours::grey900)));
   row->addWidget(title_);
 
   // 5. The gap that pushes the rest to the right.
@@ -145,11 +146,11 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   refused_->setCursor(Qt::PointingHandCursor);
   refused_->setToolTip(QStringLiteral("Changes the server refused"));
   refused_->setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: #FEE2E2; color: #B91C1C; border: none; border-radius: 10px; "
+      "QPushButton { background-color: %1; color: #B91C1C; border: none; border-radius: 10px; "
       "padding: 8px 12px; font-size: 13px; font-weight: bold; }"
-      "QPushButton:hover { background-color: #FECACA; }"
+      "QPushButton:hover { background-color: %2; }"
       "QPushButton:pressed { background-color: #FCA5A5; }"
-      "QPushButton:focus { border: 2px solid #B91C1C; }"));
+      "QPushButton:focus { border: 2px solid #B91C1C; }").arg(ui::hex(colours::red100), ui::hex(colours::red200)));
   connect(refused_, &QPushButton::clicked, this, &DashboardTopBar::refusedClicked);
   refused_->hide();
   row->addWidget(refused_);
@@ -164,9 +165,9 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor::fromRgba(0xFF6B7280), 20),
                    QLineEdit::LeadingPosition, 20);
   search_->setStyleSheet(QStringLiteral(
-      "QLineEdit { background-color: #F3F4F6; border: none; border-radius: 10px; padding: 0 8px; "
-      "font-size: 14px; color: #111827; }"
-      "QLineEdit:focus { border: none; padding: 0 8px; }"));
+      "QLineEdit { background-color: %1; border: none; border-radius: 10px; padding: 0 8px; "
+      "font-size: 14px; color: %2; }"
+      "QLineEdit:focus { border: none; padding: 0 8px; }").arg(ui::hex(colours::grey100), ui::hex(colours::grey900)));
   QPalette pal = search_->palette();
   pal.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFF9CA3AF));
   search_->setPalette(pal);
@@ -196,8 +197,8 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   badge_->setFixedHeight(18);
   badge_->setMinimumWidth(18);
   badge_->setStyleSheet(QStringLiteral(
-      "QLabel { background-color: #EF4444; color: white; border-radius: 9px; padding: 0 4px; "
-      "font-size: 9px; font-weight: bold; }"));
+      "QLabel { background-color: %1; color: white; border-radius: 9px; padding: 0 4px; "
+      "font-size: 9px; font-weight: bold; }").arg(ui::hex(colours::red500)));
   badge_->hide();
   row->addWidget(bell_);
   row->addSpacing(8);

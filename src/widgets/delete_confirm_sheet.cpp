@@ -8,6 +8,7 @@
 
 #include "theme/app_style.h"
 #include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/painting.h"
@@ -120,7 +121,7 @@ QWidget* buildSheet(const QString& titleText, const QString& messageText) {
   setPixelSizeF(tf, 20, sheet);
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
-  title->setStyleSheet(QStringLiteral("color: #111827;"));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::grey900)));
   layout->addWidget(title);
   layout->addSpacing(8);
 
@@ -133,7 +134,7 @@ QWidget* buildSheet(const QString& titleText, const QString& messageText) {
   QFont mf = message->font();
   setPixelSizeF(mf, 13.5, sheet);
   message->setFont(mf);
-  message->setStyleSheet(QStringLiteral("color: #6B7280;"));
+  message->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::grey500)));
   layout->addWidget(message);
   layout->addSpacing(14);
 

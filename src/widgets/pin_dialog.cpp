@@ -69,7 +69,7 @@ public:
     titleLabel->setText(title);
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(QStringLiteral("color: #111827; font-size: 19px; font-weight: bold;"));
+    titleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 19px; font-weight: bold;").arg(ui::hex(colours::grey900)));
     layout->addWidget(titleLabel);
     layout->addSpacing(6);
     auto* messageLabel = new QLabel(this);
@@ -78,7 +78,7 @@ public:
     messageLabel->setText(message);
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
-    messageLabel->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px;"));
+    messageLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)));
     layout->addWidget(messageLabel);
     layout->addSpacing(20);
 
@@ -120,7 +120,7 @@ public:
     error_->setObjectName(QStringLiteral("pinError"));
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 13px;"));
+    error_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::red600)));
     errorLayout->addWidget(error_, 1);
     errorRow_->hide();
     layout->addWidget(errorRow_);

@@ -13,6 +13,7 @@
 #include "theme/app_style.h"
 #include "ui/app_actions.h"
 #include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 #include "widgets/pin_dialog.h"
@@ -41,14 +42,14 @@ QCoro::Task<> showCheckFailed(ui::Navigator* nav, QString action, QString failur
   auto* title = new QLabel(content);
   title->setTextFormat(Qt::PlainText);
   title->setText(QStringLiteral("PIN Check Failed"));
-  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 18px; font-weight: bold;"));
+  title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(ui::hex(colours::grey900)));
   layout->addWidget(title);
   auto* text = new QLabel(content);
   text->setObjectName(QStringLiteral("pinCheckFailedText"));
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   text->setText(QStringLiteral("Action: ") + action + QStringLiteral("\nError: ") + failure);
-  text->setStyleSheet(QStringLiteral("color: #374151; font-size: 14px;"));
+  text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::grey700)));
   layout->addWidget(text);
   auto* ok = ui::makeButton(QStringLiteral("OK"), ui::ButtonVariant::Text, content);
   ok->setObjectName(QStringLiteral("pinCheckFailedOk"));

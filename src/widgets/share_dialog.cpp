@@ -12,6 +12,7 @@
 
 #include "theme/app_style.h"
 #include "ui/app_keys.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
@@ -30,7 +31,7 @@ QWidget* titleRow(const QString& glyph, const QString& title, QWidget* parent) {
   icon->setFixedSize(22, 22);
   layout->addWidget(icon);
   auto* label =
-      ui::plainLabel(title, QStringLiteral("color: #111827; font-size: 18px; font-weight: bold;"), row);
+      ui::plainLabel(title, QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(ui::hex(colours::grey900)), row);
   label->setObjectName(QStringLiteral("shareTitle"));
   layout->addWidget(label, 1);
   return row;
@@ -71,14 +72,14 @@ QWidget* buildChoice(const ShareRequest& request) {
   layout->addWidget(titleRow(QStringLiteral("description"), title, content));
   layout->addSpacing(14);
   auto* name = ui::plainLabel(fileNameOf(request),
-                              QStringLiteral("color: #374151; font-size: 14px; font-weight: 600;"), content);
+                              QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(ui::hex(colours::grey700)), content);
   name->setObjectName(QStringLiteral("shareFileName"));
   name->setWordWrap(true);
   layout->addWidget(name);
   layout->addSpacing(4);
   auto* hint = ui::plainLabel(QStringLiteral("Open it with the desktop's viewer to print or send it, or "
                                              "save a copy in a folder of your choice."),
-                              QStringLiteral("color: #6B7280; font-size: 13px;"), content);
+                              QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), content);
   hint->setWordWrap(true);
   layout->addWidget(hint);
   layout->addSpacing(20);
@@ -136,7 +137,7 @@ public:
     name_->setAccessibleName(QStringLiteral("File name"));
     layout->addWidget(name_);
 
-    error_ = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 13px;"), this);
+    error_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::red600)), this);
     error_->setObjectName(QStringLiteral("saveCopyError"));
     error_->setWordWrap(true);
     error_->hide();

@@ -173,9 +173,9 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QWidget(parent) {
   titles->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Keyboard Shortcuts"), {}, header);
   title->setObjectName(QStringLiteral("shortcutsTitle"));
-  title->setStyleSheet(QStringLiteral("color: #111827; font-size: 18px; font-weight: 800;"));
+  title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(ui::hex(colours::grey900)));
   auto* subtitle = ui::plainLabel(QStringLiteral("Work faster with these handy shortcuts"), {}, header);
-  subtitle->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 13px;"));
+  subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)));
   titles->addWidget(title);
   titles->addWidget(subtitle);
   headerRow->addLayout(titles, 1);
@@ -217,7 +217,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QWidget(parent) {
   auto* tip = ui::plainLabel(QStringLiteral("Tip: Hold Ctrl and press the key to activate the shortcut"), {},
                          footer);
   tip->setObjectName(QStringLiteral("shortcutsTip"));
-  tip->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px; background: transparent;"));
+  tip->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(ui::hex(colours::grey500)));
   footerRow->addWidget(tip, 1);
   auto* close = ui::makeButton(QStringLiteral("Close"), ui::ButtonVariant::Text, footer);
   close->setObjectName(QStringLiteral("shortcutsClose"));
@@ -240,7 +240,7 @@ QWidget* ShortcutsDialog::section(const ShortcutSection& s) {
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   title->setFont(f);
-  title->setStyleSheet(QStringLiteral("color: #4F46E5;"));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(ui::hex(colours::indigo600)));
   layout->addWidget(title);
 
   auto* card = new SectionCard(box);
@@ -256,7 +256,7 @@ QWidget* ShortcutsDialog::section(const ShortcutSection& s) {
     rowLayout->setSpacing(12);
     auto* action = ui::plainLabel(r.action, {}, row);
     action->setObjectName(QStringLiteral("shortcutAction"));
-    action->setStyleSheet(QStringLiteral("color: #374151; font-size: 13px;"));
+    action->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey700)));
     rowLayout->addWidget(action, 1);
     rowLayout->addWidget(keyChip(r.keys));
     list->addWidget(row);
@@ -278,8 +278,8 @@ QWidget* ShortcutsDialog::keyChip(const QString& keys) {
   f.setBold(true);
   chip->setFont(f);
   chip->setStyleSheet(QStringLiteral(
-      "#shortcutKeyChip { color: #1F2937; background: #F3F4F6; border: 1px solid #D1D5DB; "
-      "border-radius: 6px; padding: 3px 8px; }"));
+      "#shortcutKeyChip { color: %1; background: %2; border: 1px solid %3; "
+      "border-radius: 6px; padding: 3px 8px; }").arg(ui::hex(colours::grey800), ui::hex(colours::grey100), ui::hex(colours::grey300)));
   return chip;
 }
 

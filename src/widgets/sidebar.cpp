@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "services/settings_cache.h"
+#include "theme/app_style.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
 #include "ui/screen_helpers.h"
@@ -52,7 +53,7 @@ QWidget* line(QWidget* parent) {
   auto* l = new QWidget(parent);
   l->setFixedHeight(1);
   l->setAttribute(Qt::WA_StyledBackground);
-  l->setStyleSheet(QStringLiteral("background-color: #E5E7EB;"));
+  l->setStyleSheet(QStringLiteral("background-color: %1;").arg(ui::hex(colours::grey200)));
   return l;
 }
 
@@ -409,8 +410,8 @@ QScrollArea* entryArea(QWidget* parent, QWidget** listOut, QVBoxLayout** layoutO
   scroll->setStyleSheet(QStringLiteral(
       "QScrollArea { background: white; }"
       "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
-      "QScrollBar::handle:vertical { background: #D1D5DB; border-radius: 2px; min-height: 30px; margin: 0; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+      "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 30px; margin: 0; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }").arg(ui::hex(colours::grey300)));
   auto* list = new QWidget();
   list->setObjectName(QStringLiteral("sidebarEntryList"));
   list->setAttribute(Qt::WA_StyledBackground);
@@ -441,7 +442,7 @@ QWidget* Sidebar::buildExpanded(const QList<MenuItem>& entries) {
     empty->setTextFormat(Qt::PlainText);
     empty->setText(QStringLiteral("No modules enabled.\nGo to Settings to enable."));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px; padding: 20px;"));
+    empty->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding: 20px;").arg(ui::hex(colours::grey500)));
     items->addWidget(empty);
   }
   for (const MenuItem& entry : entries) items->addWidget(menuTile(entry, list));

@@ -129,20 +129,20 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   auto* title = ui::plainLabel(QStringLiteral("Update Available"),
-                               QStringLiteral("color: #111827; font-size: 18px; font-weight: 800;"), this);
+                               QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(ui::hex(colours::grey900)), this);
   title->setObjectName(QStringLiteral("updateTitle"));
   titles->addWidget(title);
   auto* version = ui::plainLabel(
       QStringLiteral("Version ") + info_.latestVersion + QStringLiteral("  ") + symbols::kBullet + QStringLiteral("  ") + info_.fileSizeHuman,
-      QStringLiteral("color: #6B7280; font-size: 13px;"), this);
+      QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), this);
   version->setObjectName(QStringLiteral("updateVersion"));
   titles->addWidget(version);
   header->addLayout(titles, 1);
   if (info_.isMandatory) {
     auto* required =
         ui::plainLabel(QStringLiteral("REQUIRED"),
-                       QStringLiteral("color: #92400E; background: #FEF3C7; font-size: 11px; "
-                                      "font-weight: bold; border-radius: 6px; padding: 4px 8px;"),
+                       QStringLiteral("color: %1; background: %2; font-size: 11px; "
+                                      "font-weight: bold; border-radius: 6px; padding: 4px 8px;").arg(ui::hex(colours::amber800), ui::hex(colours::amber100)),
                        this);
     required->setObjectName(QStringLiteral("updateRequired"));
     header->addWidget(required, 0, Qt::AlignVCenter);
@@ -174,7 +174,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   notesLayout->setContentsMargins(0, 0, 0, 0);
   notesLayout->setSpacing(8);
   notesLayout->addWidget(ui::plainLabel(QStringLiteral("What's new:"),
-                                        QStringLiteral("color: #111827; font-size: 13px; font-weight: bold;"),
+                                        QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ui::hex(colours::grey900)),
                                         notes_));
   auto* notesBox = new Box(notes_, QColor(0xF3, 0xF4, 0xF6), QColor());
   auto* notesBoxLayout = new QVBoxLayout(notesBox);
@@ -186,7 +186,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* notesText =
       ui::plainLabel(info_.releaseNotes,
-                     QStringLiteral("color: #374151; font-size: 13px; background: transparent;"), nullptr);
+                     QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(ui::hex(colours::grey700)), nullptr);
   notesText->setObjectName(QStringLiteral("updateNotes"));
   notesText->setWordWrap(true);
   notesText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -202,12 +202,12 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   downloadingLayout->setSpacing(8);
   auto* progressRow = new QHBoxLayout();
   auto* progressText = ui::plainLabel(QStringLiteral("Downloading..."),
-                                      QStringLiteral("color: #374151; font-size: 13px;"), downloading_);
+                                      QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey700)), downloading_);
   progressText->setObjectName(QStringLiteral("updateProgressText"));
   progressRow->addWidget(progressText, 1);
   percent_ =
       ui::plainLabel(QStringLiteral("0%"),
-                     QStringLiteral("color: #4F46E5; font-size: 13px; font-weight: bold;"), downloading_);
+                     QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ui::hex(colours::indigo600)), downloading_);
   percent_->setObjectName(QStringLiteral("updatePercent"));
   progressRow->addWidget(percent_);
   downloadingLayout->addLayout(progressRow);
@@ -222,7 +222,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   installingRow->setSpacing(10);
   installingRow->addWidget(new ui::Spinner(installing_, 18, colours::indigo600, 2.5));
   installingRow->addWidget(ui::plainLabel(QStringLiteral("Installing update..."),
-                                          QStringLiteral("color: #374151; font-size: 13px;"), installing_),
+                                          QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey700)), installing_),
                            1);
   body->addWidget(installing_);
 

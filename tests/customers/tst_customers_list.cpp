@@ -222,6 +222,7 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "customersEmpty")));
     QCOMPARE(labelText(screen, "customersEmptyText"), QStringLiteral("No results found"));
     QVERIFY(isShown(child(screen, "customersClearSearch")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("customers_no_results"));
     QTest::mouseClick(child<QPushButton>(screen, "customersClearSearch"), Qt::LeftButton);
     QCOMPARE(search->text(), QString());
     QVERIFY(isShown(list));
@@ -350,6 +351,7 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "customersEmpty")));
     QCOMPARE(labelText(screen, "customersEmptyText"), QStringLiteral("No customers yet"));
     QVERIFY(!isShown(child(screen, "customersError")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("customers_empty"));
   }
 
   void signedInServerFailureShowsTheErrorOnlyWithoutRows() {
@@ -464,6 +466,31 @@ private Q_SLOTS:
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.navigator().depth(), 3);
     QCOMPARE(qobject_cast<CustomerDetailScreen*>(topPage(app))->customerId(), 2LL);
+  }
+
+  // Enter on the current card opens its customer's ledger, with Shift held as well.
+  void enterOnACardOpensTheLedger_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Shift+Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::ShiftModifier | Qt::KeypadModifier);
+  }
+  void enterOnACardOpensTheLedger() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    f.newCase();
+    serveList(customersJson());
+    test_support::AppFixture app;
+    CustomersScreen* screen = openList(app);
+    QListView* list = screen->listView();
+    list->setFocus(Qt::TabFocusReason);
+    selectRow(list, 1);
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(app.navigator().depth(), 3);
+    QCOMPARE(qobject_cast<CustomerDetailScreen*>(topPage(app))->customerId(), 2LL);
+    // The ledger opens once.
+    QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 3; }));
   }
 
   void theFormOpensNewOrWithTheRecordAndOnlyTrueReloads() {

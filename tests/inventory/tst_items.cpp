@@ -226,6 +226,7 @@ private Q_SLOTS:
     child<QLineEdit>(screen, "itemSearch")->setText(QStringLiteral("zzz"));
     QVERIFY(isShown(child(screen, "itemsEmpty")));
     QCOMPARE(labelText(screen, "itemsEmptyText"), QStringLiteral("No results"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("items_no_results"));
     QCOMPARE(child<QPushButton>(screen, "chip_out")->text(), QStringLiteral("Out of Stock (3)"));
     child<QLineEdit>(screen, "itemSearch")->clear();
     QTest::mouseClick(child<QPushButton>(screen, "chip_rented"), Qt::LeftButton);
@@ -242,6 +243,7 @@ private Q_SLOTS:
     QVERIFY(!child<QPushButton>(page, "chip_all")->isChecked());
     QVERIFY(waitLoaded(static_cast<ItemsScreen*>(page)));
     QCOMPARE(labelText(page, "itemsEmptyText"), QStringLiteral("No assets found"));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("items_empty"));
   }
 
   // "On Rent" adds up the lines of the shop's open rentals, from the shared rentals list: a page

@@ -474,6 +474,7 @@ private Q_SLOTS:
     QVERIFY(isShown(child(screen, "posEmpty")));
     QVERIFY(isShown(child(screen, "cartEmpty")));
     QVERIFY(isShown(child(screen, "posSearch")));
+    test_support::saveScreenshot(&app.root(), QStringLiteral("pos_empty"));
   }
 
   void signedInTheListAfterTheSyncPassIsShown() {
@@ -489,10 +490,25 @@ private Q_SLOTS:
     QVERIFY(!f.requestsTo("/sync/pull").isEmpty());
   }
 
+  void aFailureWithoutItemsShowsTheErrorAlone_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("server error") << 500 << QByteArray("{}") << QStringLiteral("Error: Failed to load items");
+    // One element that is no item fails the whole list (a reply of the wrong shape); it never
+    // shows as an "Unknown" card.
+    QTest::newRow("an element is not an object")
+        << 200 << QByteArray(R"([{"id": 1, "name": "Drill", "quantity": 2}, 7])")
+        << QStringLiteral("Error: The server sent an unreadable reply");
+  }
+
   void aFailureWithoutItemsShowsTheErrorAlone() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
     f.newCase();
     f.server.setHandler([&](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
-      if (r.path() == "/api/items") return test_support::Reply::json(500, QByteArray("{}"));
+      if (r.path() == "/api/items") return test_support::Reply::json(status, body);
       return f.shop.handle(r);
     });
     test_support::AppFixture app;
@@ -501,8 +517,9 @@ private Q_SLOTS:
     app.navigator().pushPage(screen);
     QVERIFY(loaded.wait(20000));
     QVERIFY(isShown(child(screen, "posError")));
-    QCOMPARE(labelText(screen, "posError"), QStringLiteral("Error: Failed to load items"));
+    QCOMPARE(labelText(screen, "posError"), error);
     QVERIFY(!isShown(child(screen, "posSearch")));
+    QVERIFY(!isShown(screen->grid()));
     f.server.setHandler({});
   }
 

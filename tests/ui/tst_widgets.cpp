@@ -392,6 +392,25 @@ void UiTest::emptyAndErrorViews() {
   ui::EmptyView empty(QStringLiteral("inbox"), QStringLiteral("No rentals"), QString());
   QCOMPARE(empty.title(), QStringLiteral("No rentals"));
   QVERIFY(empty.findChild<QLabel*>(QStringLiteral("emptyMessage"))->isHidden());
+  QVERIFY(!empty.button());
+  // A look's names for the texts, a title that follows the page, and a button that runs its action.
+  int clears = 0;
+  ui::EmptyView searched(QStringLiteral("people"), QString(), QStringLiteral("Try another search"),
+                         {.titleName = QStringLiteral("pageEmptyText"),
+                          .messageName = QStringLiteral("pageEmptyHint"),
+                          .button = {QStringLiteral("Clear search"), QStringLiteral("pageClear"), [&clears] { ++clears; }}});
+  searched.setTitle(QStringLiteral("No results <b>found</b>"));
+  auto* title = searched.findChild<QLabel*>(QStringLiteral("pageEmptyText"));
+  QVERIFY(title);
+  QCOMPARE(title->textFormat(), Qt::PlainText);
+  QCOMPARE(searched.title(), QStringLiteral("No results <b>found</b>"));
+  QCOMPARE(searched.findChild<QLabel*>(QStringLiteral("pageEmptyHint"))->text(), QStringLiteral("Try another search"));
+  QPushButton* clear = searched.button();
+  QVERIFY(clear);
+  QCOMPARE(clear->objectName(), QStringLiteral("pageClear"));
+  QCOMPARE(clear->text(), QStringLiteral("Clear search"));
+  QTest::mouseClick(clear, Qt::LeftButton);
+  QCOMPARE(clears, 1);
 
   int retries = 0;
   ui::ErrorView error(QStringLiteral("Exception: <b>Failed to load items</b>"), [&retries] { ++retries; });

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +35,7 @@
 #include "ui/notice.h"
 #include "ui/record_list.h"
 #include "ui/screen_helpers.h"
+#include "ui/state_views.h"
 #include "ui/symbols.h"
 #include "screens/customers/customer_payment_dialog.h"
 #include "widgets/delete_confirm_sheet.h"
@@ -417,7 +419,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
   addAboveBody(buildFilterBar());
   filters_->select(filterKey_);
 
-  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), this);
+  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), this);
   error->setObjectName(QStringLiteral("customersError"));
   error->setAlignment(Qt::AlignCenter);
   error->setWordWrap(true);
@@ -505,11 +507,11 @@ QWidget* CustomersScreen::buildStatsBar() {
     r->addWidget(glyph);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* cap = ui::plainLabel(caption, QStringLiteral("color: #6B7280; font-size: 12px; border: none;"), b);
+    auto* cap = ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; border: none;").arg(ui::hex(colours::grey500)), b);
     texts->addWidget(cap);
     auto* number =
         ui::plainLabel(QStringLiteral("0"),
-                       QStringLiteral("color: #111827; font-size: 20px; font-weight: 700; border: none;"), b);
+                       QStringLiteral("color: %1; font-size: 20px; font-weight: 700; border: none;").arg(ui::hex(colours::grey900)), b);
     number->setObjectName(name);
     number->setAccessibleDescription(caption);
     texts->addWidget(number);
@@ -559,9 +561,9 @@ QWidget* CustomersScreen::buildFilterBar() {
     chip->setProperty("filterKey", key);
     filters_->add(chip, key);
     chip->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
+        "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px;"
         " padding: 6px 14px; font-size: 13px; }"
-        "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
+        "QPushButton:checked { background: %3; color: white; border-color: %4; }").arg(ui::hex(colours::grey700), ui::hex(colours::grey300), ui::hex(colours::materialBlue700), ui::hex(colours::materialBlue700)));
     chips->addWidget(chip);
     chips_.append(chip);
   }
@@ -572,25 +574,15 @@ QWidget* CustomersScreen::buildFilterBar() {
 }
 
 QWidget* CustomersScreen::buildEmptyView() {
-  auto* empty = new QWidget(this);
-  empty->setObjectName(QStringLiteral("customersEmpty"));
-  auto* column = new QVBoxLayout(empty);
-  column->setSpacing(10);
-  column->addStretch();
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("people"), QColor(0xD1, 0xD5, 0xDB), 72));
-  glyph->setAlignment(Qt::AlignCenter);
-  column->addWidget(glyph);
-  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty);
-  emptyText_->setObjectName(QStringLiteral("customersEmptyText"));
-  emptyText_->setAlignment(Qt::AlignCenter);
-  column->addWidget(emptyText_);
-  clearSearch_ = ui::makeButton(QStringLiteral("Clear search"), ui::ButtonVariant::Outlined, empty);
-  clearSearch_->setObjectName(QStringLiteral("customersClearSearch"));
-  connect(clearSearch_, &QPushButton::clicked, this, [this] { search_->clear(); });
-  column->addWidget(clearSearch_, 0, Qt::AlignCenter);
-  column->addStretch();
-  return empty;
+  empty_ = new ui::EmptyView(QStringLiteral("people"), QString(), QString(),
+                             {.glyphSize = 72,
+                              .spacing = 10,
+                              .titleName = QStringLiteral("customersEmptyText"),
+                              .button = {QStringLiteral("Clear search"), QStringLiteral("customersClearSearch"),
+                                         [this] { search_->clear(); }}},
+                             this);
+  empty_->setObjectName(QStringLiteral("customersEmpty"));
+  return empty_;
 }
 
 void CustomersScreen::searchFor(const QString& text) {
@@ -607,8 +599,8 @@ void CustomersScreen::setFilterKey(const QString& key) {
 
 void CustomersScreen::showSummary(const RecordSet&, int) {
   showCounts(records());
-  emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No customers yet") : QStringLiteral("No results found"));
-  clearSearch_->setVisible(!searchText_.isEmpty());
+  empty_->setTitle(searchText_.isEmpty() ? QStringLiteral("No customers yet") : QStringLiteral("No results found"));
+  empty_->button()->setVisible(!searchText_.isEmpty());
 }
 
 void CustomersScreen::showCounts(const Records& customers) {
@@ -635,6 +627,18 @@ void CustomersScreen::showCounts(const Records& customers) {
     else text = QStringLiteral("Walk-in");
     chip->setText(text);
   }
+}
+
+void CustomersScreen::keyPressEvent(QKeyEvent* event) {
+  // Enter with Shift (or another modifier) on the current card opens the customer's ledger too:
+  // the list runs only a plain Enter itself and leaves the others to its page.
+  const QModelIndex current = listView()->currentIndex();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && listView()->hasFocus() && current.isValid()) {
+    listView()->trigger(current.row(), kViewAction);
+    event->accept();
+    return;
+  }
+  ui::ListPage::keyPressEvent(event);
 }
 
 void CustomersScreen::keepCurrentRow() {

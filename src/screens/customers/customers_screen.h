@@ -34,6 +34,7 @@ class QLineEdit;
 class QPushButton;
 namespace ui {
 class ChoiceGroup;
+class EmptyView;
 }
 
 namespace customers_ui {
@@ -103,6 +104,7 @@ public:
 
 protected:
   void showSummary(const RecordSet& customers, int shown) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   QWidget* buildStatsBar();
@@ -133,6 +135,5 @@ private:
   QAction* clearSearchAction_ = nullptr;
   QList<QPushButton*> chips_;
   ui::ChoiceGroup* filters_ = nullptr;
-  QLabel* emptyText_ = nullptr;
-  QPushButton* clearSearch_ = nullptr;
+  ui::EmptyView* empty_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/typed_number.h"
@@ -81,6 +82,15 @@ ItemStats itemStats(const RecordSet& items, const RentalRecords& rentals) {
     if (rental.stringIs(RentalRecord::Field::Status, "open")) s.onRent += rental.itemCount();
   }
   return s;
+}
+
+void checkItems(const RecordSet& items) {
+  for (size_t r = 0; r < items.size(); ++r) {
+    const std::string_view raw = items.rawJson(r);
+    if (raw.empty() || raw.front() != '{') {
+      throw AppError::type(QStringLiteral("A record of the item list is not an object"));
+    }
+  }
 }
 
 ItemCounts itemCounts(const RecordSet& items) {

@@ -57,6 +57,10 @@ struct ItemStats {
 // it is a whole number, 2, "2" or 2.0).
 ItemStats itemStats(const RecordSet& items, const RentalRecords& rentals);
 
+// Every element of an item list is an item: throws AppError (kind Type) "A record of the item list
+// is not an object" for a list that holds anything else.
+void checkItems(const RecordSet& items);
+
 // The numbers on the chips, counted once per load.
 struct ItemCounts {
   int all = 0;

@@ -17,6 +17,7 @@
 #include "ui/painting.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
+#include "ui/state_views.h"
 
 namespace inventory_ui {
 
@@ -44,27 +45,13 @@ QPushButton* floatingButton(const QString& text, const QString& icon, const QStr
 }
 
 QWidget* listEmptyState(const QString& objectName, const QString& icon, const QString& title,
-                        const QString& titleColour, const QString& hint) {
-  auto* empty = new QWidget();
+                        const QColor& titleColour, const QString& hint) {
+  auto* empty = new ui::EmptyView(icon, title, hint,
+                                  {.glyphSize = 48, .titleColour = titleColour, .titleWeight = 700,
+                                   .margins = QMargins(16, 60, 16, 0), .centred = false,
+                                   .titleName = objectName + QStringLiteral("Title"),
+                                   .messageName = objectName + QStringLiteral("Hint")});
   empty->setObjectName(objectName);
-  auto* column = new QVBoxLayout(empty);
-  column->setContentsMargins(16, 60, 16, 0);
-  column->setSpacing(8);
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(icon, QColor(0xD1, 0xD5, 0xDB), 48));
-  glyph->setAlignment(Qt::AlignCenter);
-  column->addWidget(glyph);
-  auto* heading = ui::plainLabel(title, QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(titleColour), empty);
-  heading->setObjectName(objectName + QStringLiteral("Title"));
-  heading->setAlignment(Qt::AlignCenter);
-  heading->setWordWrap(true);
-  column->addWidget(heading);
-  auto* line = ui::plainLabel(hint, QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey400)), empty);
-  line->setObjectName(objectName + QStringLiteral("Hint"));
-  line->setAlignment(Qt::AlignCenter);
-  line->setWordWrap(true);
-  column->addWidget(line);
-  column->addStretch(1);
   return empty;
 }
 

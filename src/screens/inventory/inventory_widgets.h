@@ -3,6 +3,7 @@
 // action button, the empty state and the note box of the painted list cards, and the date box of
 // the forms.
 #include <QAbstractButton>
+#include <QColor>
 #include <QDate>
 #include <QString>
 
@@ -36,10 +37,11 @@ QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page);
 inline const ui::ListPage::FloatingPlace kFloatingPlace{.right = 28, .bottom = 24, .least = QSize(150, 48)};
 
-// The empty state of a list page, shown over its list: 60 pixels below the top, a grey glyph of
-// 48 pixels, the title in bold (`titleColour`) and the hint in lighter grey, centred.
+// The empty state of a list page, shown over its list (a ui::EmptyView): 60 pixels below the top,
+// a grey glyph of 48 pixels, the title in bold (`titleColour`) and the hint in lighter grey,
+// centred. Its texts are named `objectName` + "Title" and + "Hint".
 QWidget* listEmptyState(const QString& objectName, const QString& icon, const QString& title,
-                        const QString& titleColour, const QString& hint);
+                        const QColor& titleColour, const QString& hint);
 
 // The note of a painted list card: a light grey box (radius 8) across the card with the text in
 // small grey type, at most two lines, the second cut with an ellipsis.

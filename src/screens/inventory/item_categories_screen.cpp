@@ -162,22 +162,11 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
       spawn(deleteCategory(category), QStringLiteral("category delete"));
     }
   });
-  auto* empty = new QWidget();
+  auto* empty = new ui::EmptyView(QStringLiteral("label"), QStringLiteral("No categories yet"),
+                                  QStringLiteral("Tap \"New Category\" to add one"),
+                                  {.titleColour = colours::grey700, .titleWeight = 700, .margins = QMargins(0, 80, 0, 0),
+                                   .centred = false});
   empty->setObjectName(QStringLiteral("categoriesEmpty"));
-  auto* col = new QVBoxLayout(empty);
-  col->setContentsMargins(0, 80, 0, 0);
-  col->setSpacing(8);
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("label"), QColor(0xD1, 0xD5, 0xDB), 64));
-  glyph->setAlignment(Qt::AlignCenter);
-  col->addWidget(glyph);
-  auto* title = ui::plainLabel(QStringLiteral("No categories yet"), QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(ui::hex(colours::grey700)), empty);
-  title->setAlignment(Qt::AlignCenter);
-  col->addWidget(title);
-  auto* hint = ui::plainLabel(QStringLiteral("Tap \"New Category\" to add one"), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey400)), empty);
-  hint->setAlignment(Qt::AlignCenter);
-  col->addWidget(hint);
-  col->addStretch(1);
   list->setEmptyView(empty);
   enablePullToRefresh();
 

@@ -32,6 +32,7 @@
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
+#include "ui/state_views.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "widgets/pin_helper.h"
 #include "widgets/top_notification.h"
@@ -266,16 +267,6 @@ ui::RecordListModel::Keep chipFilter(const QString& key) {
   return [key](const RecordSet& items, size_t record) { return inventory_logic::chipKeeps(items, record, key); };
 }
 
-// Every element of the item list is an item: a list that holds anything else fails the load.
-void checkItems(const RecordSet& items) {
-  for (size_t r = 0; r < items.size(); ++r) {
-    const std::string_view raw = items.rawJson(r);
-    if (raw.empty() || raw.front() != '{') {
-      throw AppError::type(QStringLiteral("A record of the item list is not an object"));
-    }
-  }
-}
-
 // The stock figures and the chips' numbers of one pass, worked out on a worker thread.
 QCoro::Task<ItemsScreen::Figures> countFigures(Records items, RentalSnapshot rentals) {
   QFuture<ItemsScreen::Figures> counting = QtConcurrent::run([items, rentals] {
@@ -308,7 +299,7 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   addAboveBody(buildStatsBar());
   addAboveBody(buildFilterBar());
 
-  QLabel* failure = ui::plainLabel(QString(), QStringLiteral("color: #DC2626; font-size: 14px;"), this);
+  QLabel* failure = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), this);
   failure->setObjectName(QStringLiteral("itemsError"));
   failure->setAlignment(Qt::AlignCenter);
   failure->setWordWrap(true);
@@ -362,8 +353,8 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   newButton->setIcon(ui::icon(QStringLiteral("add"), Qt::white, 20));
   newButton->setIconSize(QSize(20, 20));
   newButton->setCursor(Qt::PointingHandCursor);
-  newButton->setStyleSheet(QStringLiteral("QPushButton { background: #1976D2; color: white; border-radius: 14px;"
-                                          " padding: 10px 20px; font-weight: 600; }"));
+  newButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px;"
+                                          " padding: 10px 20px; font-weight: 600; }").arg(ui::hex(colours::materialBlue700)));
   connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
   setFloatingButton(newButton, {.right = 28, .bottom = 24, .least = QSize(150, 48)});
 
@@ -399,7 +390,7 @@ QWidget* ItemsScreen::buildStatsBar() {
     top->addWidget(glyph);
     top->addWidget(ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(colour.name()), b), 1);
     column->addLayout(top);
-    auto* value = ui::plainLabel(QStringLiteral("0"), QStringLiteral("color: #111827; font-size: 20px; font-weight: 700;"), b);
+    auto* value = ui::plainLabel(QStringLiteral("0"), QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(ui::hex(colours::grey900)), b);
     value->setObjectName(name);
     value->setAccessibleDescription(caption);
     column->addWidget(value);
@@ -449,9 +440,9 @@ QWidget* ItemsScreen::buildFilterBar() {
     chip->setProperty("filterKey", key);
     filters_->add(chip, key);
     chip->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB; border-radius: 14px;"
+        "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px;"
         " padding: 6px 14px; font-size: 13px; }"
-        "QPushButton:checked { background: #1976D2; color: white; border-color: #1976D2; }"));
+        "QPushButton:checked { background: %3; color: white; border-color: %4; }").arg(ui::hex(colours::grey700), ui::hex(colours::grey300), ui::hex(colours::materialBlue700), ui::hex(colours::materialBlue700)));
     chips->addWidget(chip);
     chips_.append(chip);
   }
@@ -467,25 +458,11 @@ QWidget* ItemsScreen::buildFilterBar() {
 }
 
 QWidget* ItemsScreen::buildEmptyView() {
-  auto* empty = new QWidget();
-  empty->setObjectName(QStringLiteral("itemsEmpty"));
-  auto* column = new QVBoxLayout(empty);
-  column->setSpacing(10);
   // Centred on the page's body, which begins 4 pixels above the list it lies over.
-  QMargins margins = column->contentsMargins();
-  margins.setTop(margins.top() - 4);
-  column->setContentsMargins(margins);
-  column->addStretch();
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("inventory"), QColor(0xD1, 0xD5, 0xDB), 72));
-  glyph->setAlignment(Qt::AlignCenter);
-  column->addWidget(glyph);
-  emptyText_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 16px; font-weight: 600;"), empty);
-  emptyText_->setObjectName(QStringLiteral("itemsEmptyText"));
-  emptyText_->setAlignment(Qt::AlignCenter);
-  column->addWidget(emptyText_);
-  column->addStretch();
-  return empty;
+  empty_ = new ui::EmptyView(QStringLiteral("inventory"), QString(), QString(),
+                             {.glyphSize = 72, .spacing = 10, .lift = 4, .titleName = QStringLiteral("itemsEmptyText")});
+  empty_->setObjectName(QStringLiteral("itemsEmpty"));
+  return empty_;
 }
 
 void ItemsScreen::showFigures() {
@@ -506,7 +483,7 @@ void ItemsScreen::showFigures() {
 
 void ItemsScreen::showSummary(const RecordSet&, int) {
   showFigures();
-  emptyText_->setText(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
+  empty_->setTitle(searchText_.isEmpty() ? QStringLiteral("No assets found") : QStringLiteral("No results"));
 }
 
 void ItemsScreen::keyPressEvent(QKeyEvent* event) {
@@ -541,7 +518,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   try {
     auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
     Records items = co_await fetchingItems;
-    checkItems(*items);
+    inventory_logic::checkItems(*items);
     RentalSnapshot rentals;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       rentals = shared.snapshot();
@@ -568,7 +545,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   // Second pass: what the sync pass left on the server. Its failure ends the load.
   auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
   Records items = co_await fetchingItems;
-  checkItems(*items);
+  inventory_logic::checkItems(*items);
   // Unchanged on the server since it was read, the rentals list is not downloaded again.
   auto fetchingRentals = shared.current();
   RentalSnapshot rentals = co_await fetchingRentals;

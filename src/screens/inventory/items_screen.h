@@ -23,6 +23,7 @@ class QLabel;
 class QPushButton;
 namespace ui {
 class ChoiceGroup;
+class EmptyView;
 }
 
 class ItemsScreen : public ui::ListPage {
@@ -72,5 +73,5 @@ private:
   QString searchText_;
   QList<QPushButton*> chips_;
   ui::ChoiceGroup* filters_ = nullptr;
-  QLabel* emptyText_ = nullptr;
+  ui::EmptyView* empty_ = nullptr;
 };

@@ -275,19 +275,12 @@ LocationsScreen::LocationsScreen(QWidget* parent)
   // No locations: a white box filling the rest of the page.
   auto* empty = ui::whiteCard(QStringLiteral("locationsEmpty"), 14, nullptr);
   auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setContentsMargins(24, 24, 24, 44);
-  emptyColumn->addStretch();
-  auto* glyph = new QLabel(empty);
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("place"), QColor(0xD1, 0xD5, 0xDB), 64));
-  glyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(glyph);
-  auto* title = ui::plainLabel(QStringLiteral("No locations yet"), QStringLiteral("color: %1; font-size: 16px; font-weight: 700; border: none;").arg(ui::hex(colours::grey700)), empty);
-  title->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(title);
-  auto* hint = ui::plainLabel(QStringLiteral("Add your first branch or location"), QStringLiteral("color: %1; font-size: 13px; border: none;").arg(ui::hex(colours::grey400)), empty);
-  hint->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(hint);
-  emptyColumn->addStretch();
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->addWidget(new ui::EmptyView(QStringLiteral("place"), QStringLiteral("No locations yet"),
+                                           QStringLiteral("Add your first branch or location"),
+                                           {.titleColour = colours::grey700, .titleWeight = 700, .spacing = -1,
+                                            .margins = QMargins(24, 24, 24, 44)},
+                                           empty));
   list->setEmptyView(empty);
 
   setFetch([] { return ApiService::fetchLocations(inventory_logic::locationFields()); }, QStringLiteral("locations load"));

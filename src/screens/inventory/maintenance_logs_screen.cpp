@@ -175,7 +175,7 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
     }
   });
   list->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("maintenanceEmpty"), QStringLiteral("construction"),
-                                                  QStringLiteral("No maintenance logs yet"), ui::hex(colours::grey500),
+                                                  QStringLiteral("No maintenance logs yet"), colours::grey500,
                                                   QStringLiteral("Tap \"New Log\" to record one")));
   enablePullToRefresh();
 

@@ -214,7 +214,7 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
     spawn(deleteTransfer(records->id(record, inventory_logic::TransferId)), QStringLiteral("transfer delete"));
   });
   list->setEmptyView(inventory_ui::listEmptyState(QStringLiteral("transfersEmpty"), QStringLiteral("local_shipping"),
-                                                  QStringLiteral("No stock transfers yet"), ui::hex(colours::grey700),
+                                                  QStringLiteral("No stock transfers yet"), colours::grey700,
                                                   QStringLiteral("Tap \"New Transfer\" to move stock between locations")));
   enablePullToRefresh();
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json_read.h"
+#include "screens/inventory/inventory_logic.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
@@ -336,7 +337,7 @@ QWidget* divider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
   line->setAttribute(Qt::WA_StyledBackground);
-  line->setStyleSheet(QStringLiteral("background: #E5E7EB;"));
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::hex(colours::grey200)));
   return line;
 }
 
@@ -351,10 +352,10 @@ TilloraScreen::TilloraScreen(QWidget* parent)
                     .margins = QMargins(16, 16, 16, 16)},
                    parent) {
   // The point of sale's background is its own, lighter than the list pages'.
-  setStyleSheet(QStringLiteral("TilloraScreen { background-color: #F9FAFB; }"));
+  ui::setStyleRole(this, "lightPage");
   // Pushed by its shortcut, the page has a title and a way back; inside the frame it has neither.
   ui::addAppBarWhenPushed(this, static_cast<QVBoxLayout*>(layout()), QStringLiteral("Tillora"));
-  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: #EF4444; font-size: 15px;"), this);
+  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 15px;").arg(ui::hex(colours::red500)), this);
   error->setObjectName(QStringLiteral("posError"));
   error->setAlignment(Qt::AlignCenter);
   error->setWordWrap(true);
@@ -450,7 +451,7 @@ QWidget* TilloraScreen::buildToolbar() {
     applyFilter();
   });
   row->addWidget(category_, 2);
-  count_ = ui::plainLabel(QString(), QStringLiteral("color: #6B7280; font-size: 13px; border: none;"), bar);
+  count_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px; border: none;").arg(ui::hex(colours::grey500)), bar);
   count_->setObjectName(QStringLiteral("posCount"));
   row->addWidget(count_);
   clearFilter_ = new QPushButton(QStringLiteral("Clear"), bar);
@@ -458,8 +459,8 @@ QWidget* TilloraScreen::buildToolbar() {
   clearFilter_->setIcon(ui::icon(QStringLiteral("close"), QColor(0xDC, 0x26, 0x26), 16));
   clearFilter_->setCursor(Qt::PointingHandCursor);
   clearFilter_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #DC2626; background: #FEE2E2; border: none; border-radius: 8px; padding: 8px 12px;"
-      " font-weight: 600; }"));
+      "QPushButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 8px 12px;"
+      " font-weight: 600; }").arg(ui::hex(colours::red600), ui::hex(colours::red100)));
   connect(clearFilter_, &QPushButton::clicked, this, [this] {
     search_->blockSignals(true);
     search_->clear();
@@ -489,11 +490,11 @@ QWidget* TilloraScreen::buildCart() {
   header->addWidget(glyph);
   header->addWidget(ui::plainLabel(
       QStringLiteral("Cart"),
-      QStringLiteral("color: #111827; font-size: 17px; font-weight: 700; border: none;"), panel));
+      QStringLiteral("color: %1; font-size: 17px; font-weight: 700; border: none;").arg(ui::hex(colours::grey900)), panel));
   cartCount_ =
       ui::plainLabel(QStringLiteral("0"),
-                     QStringLiteral("color: white; background: #4F46E5; border-radius: 9px; padding: 1px 7px;"
-                                    " font-size: 11px; font-weight: 700; border: none;"),
+                     QStringLiteral("color: white; background: %1; border-radius: 9px; padding: 1px 7px;"
+                                    " font-size: 11px; font-weight: 700; border: none;").arg(ui::hex(colours::indigo600)),
                      panel);
   cartCount_->setObjectName(QStringLiteral("cartCount"));
   cartCount_->setAccessibleDescription(QStringLiteral("Lines in the cart"));
@@ -503,8 +504,8 @@ QWidget* TilloraScreen::buildCart() {
   cartClear_->setObjectName(QStringLiteral("cartClear"));
   cartClear_->setCursor(Qt::PointingHandCursor);
   cartClear_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #DC2626; background: transparent; border: none; padding: 4px 8px; font-weight: 600; }"
-      "QPushButton:hover { background: #FEE2E2; border-radius: 6px; }"));
+      "QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; font-weight: 600; }"
+      "QPushButton:hover { background: %2; border-radius: 6px; }").arg(ui::hex(colours::red600), ui::hex(colours::red100)));
   connect(cartClear_, &QPushButton::clicked, this, [this] { clearCart(); });
   header->addWidget(cartClear_);
   column->addLayout(header);
@@ -537,12 +538,12 @@ QWidget* TilloraScreen::buildCart() {
   emptyColumn->addWidget(emptyGlyph);
   auto* emptyTitle = ui::plainLabel(
       QStringLiteral("Cart is empty"),
-      QStringLiteral("color: #6B7280; font-size: 15px; font-weight: 600; border: none;"), cartEmpty_);
+      QStringLiteral("color: %1; font-size: 15px; font-weight: 600; border: none;").arg(ui::hex(colours::grey500)), cartEmpty_);
   emptyTitle->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyTitle);
   auto* emptyHint =
       ui::plainLabel(QStringLiteral("Click items to add"),
-                     QStringLiteral("color: #9CA3AF; font-size: 12px; border: none;"), cartEmpty_);
+                     QStringLiteral("color: %1; font-size: 12px; border: none;").arg(ui::hex(colours::grey400)), cartEmpty_);
   emptyHint->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyHint);
   emptyColumn->addStretch();
@@ -552,7 +553,7 @@ QWidget* TilloraScreen::buildCart() {
   auto totalRow = [&](const QString& caption, QLabel** value, const QString& name, const QString& style) {
     auto* row = new QHBoxLayout();
     row->addWidget(
-        ui::plainLabel(caption, QStringLiteral("color: #4B5563; font-size: 14px; border: none;"), panel));
+        ui::plainLabel(caption, QStringLiteral("color: %1; font-size: 14px; border: none;").arg(ui::hex(colours::grey600)), panel));
     row->addStretch();
     *value = ui::plainLabel(QStringLiteral("Rs 0"), style, panel);
     (*value)->setObjectName(name);
@@ -575,11 +576,11 @@ QWidget* TilloraScreen::buildCart() {
       "QPushButton { background: @primary; color: white; border: none; border-radius: 12px; font-size: 15px;"
       " font-weight: 700; }"
       "QPushButton:hover { background: @primaryDark; }"
-      "QPushButton:disabled { background: #E5E7EB; color: #9CA3AF; }"));
+      "QPushButton:disabled { background: %1; color: %2; }").arg(ui::hex(colours::grey200), ui::hex(colours::grey400)));
   connect(checkout_, &QPushButton::clicked, this, [this] { spawn(proceedToCheckout(), QStringLiteral("checkout")); });
   column->addWidget(checkout_);
   auto* hint = ui::plainLabel(QStringLiteral("Press F2 for quick checkout"),
-                              QStringLiteral("color: #9CA3AF; font-size: 11px; border: none;"), panel);
+                              QStringLiteral("color: %1; font-size: 11px; border: none;").arg(ui::hex(colours::grey400)), panel);
   hint->setObjectName(QStringLiteral("checkoutHint"));
   // F2 anywhere on the point of sale does what the checkout button does, when it may.
   auto* quickCheckout = new QShortcut(QKeySequence(Qt::Key_F2), this);
@@ -654,7 +655,7 @@ void TilloraScreen::redrawCart() {
     auto* line = new QWidget(cartLines_);
     line->setObjectName(QStringLiteral("cartLine"));
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("#cartLine { background: #F9FAFB; border-radius: 10px; }"));
+    line->setStyleSheet(QStringLiteral("#cartLine { background: %1; border-radius: 10px; }").arg(ui::hex(colours::grey50)));
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(10, 8, 8, 8);
     row->setSpacing(8);
@@ -663,18 +664,18 @@ void TilloraScreen::redrawCart() {
     const Json& nameValue = json_read::member(l.item, "name");
     const QString name = nameValue.is_null() ? QStringLiteral("Unknown") : json_read::textForm(nameValue);
     auto* nameLabel =
-        ui::plainLabel(name, QStringLiteral("color: #111827; font-size: 13px; font-weight: 600;"), line);
+        ui::plainLabel(name, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey900)), line);
     nameLabel->setObjectName(QStringLiteral("cartLineName"));
     nameLabel->setMinimumWidth(10);
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(nameLabel);
     auto* detail = ui::plainLabel(QStringLiteral("%1 \u00D7 %2").arg(l.qty).arg(money(l.rate)),
-                                  QStringLiteral("color: #6B7280; font-size: 12px;"), line);
+                                  QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::grey500)), line);
     detail->setObjectName(QStringLiteral("cartLineDetail"));
     texts->addWidget(detail);
     row->addLayout(texts, 1);
     auto* amount = ui::plainLabel(money(l.rate * double(l.qty)),
-                                  QStringLiteral("color: #059669; font-size: 14px; font-weight: 700;"), line);
+                                  QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(ui::hex(colours::emerald600)), line);
     amount->setObjectName(QStringLiteral("cartLineAmount"));
     row->addWidget(amount);
     auto* remove = new QToolButton(line);
@@ -685,8 +686,8 @@ void TilloraScreen::redrawCart() {
     remove->setText(QStringLiteral("Remove ") + name);
     remove->setFixedSize(26, 26);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QToolButton { background: #FEE2E2; border: none; border-radius: 6px; }"
-                                         "QToolButton:hover { background: #FECACA; }"));
+    remove->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }"
+                                         "QToolButton:hover { background: %2; }").arg(ui::hex(colours::red100), ui::hex(colours::red200)));
     const long long id = l.id;
     connect(remove, &QToolButton::clicked, this, [this, id] { removeLine(id); });
     row->addWidget(remove);
@@ -798,13 +799,16 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
 // ---------------------------------------------------------------------------------------------
 
 // The items as the server holds them. Signed in and online, what the first read brought shows
-// while a sync pass runs, and the items are read again after it.
+// while a sync pass runs, and the items are read again after it. A list holding anything but
+// items fails its read.
 QCoro::Task<Records> TilloraScreen::readItems() {
   QPointer<TilloraScreen> self(this);
   Records first;
   try {
     auto reading = ApiService::fetchItems(itemFields());
-    first = co_await reading;
+    Records read = co_await reading;
+    inventory_logic::checkItems(*read);
+    first = std::move(read);
   } catch (const std::exception&) {
     // Read again after the sync pass; offline, the grid stays empty.
   }
@@ -816,6 +820,7 @@ QCoro::Task<Records> TilloraScreen::readItems() {
   if (!self) co_return record_set::none();
   auto reading = ApiService::fetchItems(itemFields());
   Records second = co_await reading;
+  inventory_logic::checkItems(*second);
   co_return second;
 }
 

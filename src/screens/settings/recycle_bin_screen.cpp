@@ -165,12 +165,12 @@ QWidget* binConfirmDialog(const QString& name) {
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(0);
   auto* title = ui::plainLabel(QStringLiteral("Permanently Delete?"),
-                               QStringLiteral("font-size: 20px; font-weight: bold; color: #111827;"), content);
+                               QStringLiteral("font-size: 20px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey900)), content);
   title->setObjectName(QStringLiteral("dialogTitle"));
   column->addWidget(title);
   column->addSpacing(16);
   auto* text = ui::plainLabel(QStringLiteral("Delete \"%1\" forever? This cannot be undone.").arg(name),
-                              QStringLiteral("font-size: 14px; color: #374151;"), content);
+                              QStringLiteral("font-size: 14px; color: %1;").arg(ui::hex(colours::grey700)), content);
   text->setObjectName(QStringLiteral("dialogText"));
   text->setWordWrap(true);
   column->addWidget(text);
@@ -292,10 +292,10 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
   tabWidget_->setObjectName(QStringLiteral("recycleTabs"));
   tabWidget_->setDocumentMode(true);
   tabWidget_->setStyleSheet(QStringLiteral(
-      "QTabBar::tab { padding: 12px 28px; font-size: 14px; font-weight: 600; color: #6B7280; "
+      "QTabBar::tab { padding: 12px 28px; font-size: 14px; font-weight: 600; color: %1; "
       "border: none; border-bottom: 3px solid transparent; background: white; } "
-      "QTabBar::tab:selected { color: #4F46E5; border-bottom: 3px solid #4F46E5; } "
-      "QTabWidget::pane { border: none; }"));
+      "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %3; } "
+      "QTabWidget::pane { border: none; }").arg(ui::hex(colours::grey500), ui::hex(colours::indigo600), ui::hex(colours::indigo600)));
   for (int tab = 0; tab < 2; ++tab) {
     tabWidget_->addTab(buildTab(tab), ui::icon(bin_cards::binIcon(tab), colours::grey500, 18), QString());
     showCount(tab);
@@ -321,7 +321,7 @@ ui::ListPane* RecycleBinScreen::buildTab(int tab) {
   {
     auto* v = new QVBoxLayout(errorView);
     v->addStretch(1);
-    errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: #E53935;"), errorView);
+    errorText = ui::plainLabel(QString(), QStringLiteral("font-size: 15px; color: %1;").arg(ui::hex(colours::materialRed600)), errorView);
     errorText->setObjectName(type + QStringLiteral("ErrorText"));
     errorText->setAlignment(Qt::AlignCenter);
     errorText->setWordWrap(true);
@@ -347,7 +347,7 @@ ui::ListPane* RecycleBinScreen::buildTab(int tab) {
     v->addWidget(glyph);
     v->addSpacing(12);
     auto* title = ui::plainLabel(QStringLiteral("Recycle bin is empty"),
-                                 QStringLiteral("font-size: 17px; font-weight: bold; color: #374151;"), emptyView);
+                                 QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(ui::hex(colours::grey700)), emptyView);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addStretch(1);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/spinner.h"
@@ -22,9 +23,9 @@ SettingsActionBar::SettingsActionBar(bool saving, std::function<void()> onCancel
     reset_->setIcon(ui::icon(QStringLiteral("refresh"), QColor(0x6B, 0x72, 0x80), 16));
     reset_->setCursor(Qt::PointingHandCursor);
     reset_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: #6B7280; font-size: 14px; padding: 10px 8px; }"
-        "QPushButton:hover { color: #374151; } QPushButton:focus { text-decoration: underline; }"
-        "QPushButton:disabled { color: #D1D5DB; }"));
+        "QPushButton { background: transparent; border: none; color: %1; font-size: 14px; padding: 10px 8px; }"
+        "QPushButton:hover { color: %2; } QPushButton:focus { text-decoration: underline; }"
+        "QPushButton:disabled { color: %3; }").arg(ui::hex(colours::grey500), ui::hex(colours::grey700), ui::hex(colours::grey300)));
     connect(reset_, &QPushButton::clicked, this, [this, cb = std::move(onReset)] { if (!saving_) cb(); });
     layout->addWidget(reset_);
   }
@@ -33,9 +34,9 @@ SettingsActionBar::SettingsActionBar(bool saving, std::function<void()> onCancel
   cancel_->setObjectName(QStringLiteral("cancelButton"));
   cancel_->setCursor(Qt::PointingHandCursor);
   ui::setThemedStyleSheet(cancel_, QStringLiteral(
-      "QPushButton { background: white; border: 1px solid #D1D5DB; border-radius: 10px; color: #6B7280;"
+      "QPushButton { background: white; border: 1px solid %1; border-radius: 10px; color: %2;"
       " font-size: 14px; padding: 10px 20px; } QPushButton:focus { border-color: @primary; }"
-      "QPushButton:disabled { color: #D1D5DB; }"));
+      "QPushButton:disabled { color: %3; }").arg(ui::hex(colours::grey300), ui::hex(colours::grey500), ui::hex(colours::grey300)));
   connect(cancel_, &QPushButton::clicked, this, [this, cb = std::move(onCancel)] { if (!saving_ && cb) cb(); });
   layout->addWidget(cancel_);
   save_ = new QPushButton(this);

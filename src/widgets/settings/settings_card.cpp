@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "widgets/settings/settings_look.h"
 
@@ -18,7 +20,7 @@ SettingsCard::SettingsCard(const QString& title, const QString& icon, std::optio
   card->setObjectName(QStringLiteral("settingsCardBody"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral(
-      "QWidget#settingsCardBody { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }"));
+      "QWidget#settingsCardBody { background: white; border: 1px solid %1; border-radius: 12px; }").arg(ui::hex(colours::grey200)));
   outer->addWidget(card);
 
   auto* layout = new QVBoxLayout(card);
@@ -34,7 +36,7 @@ SettingsCard::SettingsCard(const QString& title, const QString& icon, std::optio
   title_->setObjectName(QStringLiteral("settingsCardTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setText(title);
-  title_->setStyleSheet(QStringLiteral("color: #111827; font-size: 15px; font-weight: 700;"));
+  title_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(ui::hex(colours::grey900)));
   header->addWidget(title_);
   if (count) {
     pill_ = new QLabel(card);
@@ -42,8 +44,8 @@ SettingsCard::SettingsCard(const QString& title, const QString& icon, std::optio
     pill_->setTextFormat(Qt::PlainText);
     pill_->setText(QString::number(*count));
     pill_->setStyleSheet(QStringLiteral(
-        "QLabel { color: #4F46E5; background: #EEF2FF; border-radius: 9px; padding: 1px 8px;"
-        " font-size: 12px; font-weight: 600; }"));
+        "QLabel { color: %1; background: %2; border-radius: 9px; padding: 1px 8px;"
+        " font-size: 12px; font-weight: 600; }").arg(ui::hex(colours::indigo600), ui::hex(colours::indigo50)));
     header->addWidget(pill_);
   }
   header->addStretch();
@@ -51,7 +53,7 @@ SettingsCard::SettingsCard(const QString& title, const QString& icon, std::optio
   auto* rule = new QWidget(card);
   rule->setFixedHeight(2);
   rule->setAttribute(Qt::WA_StyledBackground);
-  rule->setStyleSheet(QStringLiteral("background: #F3F4F6;"));
+  rule->setStyleSheet(QStringLiteral("background: %1;").arg(ui::hex(colours::grey100)));
   layout->addWidget(rule);
   rows_ = new QVBoxLayout();
   rows_->setContentsMargins(8, 8, 8, 0);

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "widgets/settings/settings_look.h"
 
 SettingsDropdownRow::SettingsDropdownRow(const QString& label, const QString& icon, const QString& value,
@@ -18,7 +20,7 @@ SettingsDropdownRow::SettingsDropdownRow(const QString& label, const QString& ic
   auto* text = new QLabel(this);
   text->setTextFormat(Qt::PlainText);
   text->setText(label);
-  text->setStyleSheet(QStringLiteral("color: #111827; font-size: 14px; font-weight: 600;"));
+  text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(ui::hex(colours::grey900)));
   layout->addWidget(text, 1);
   combo_ = new QComboBox(this);
   combo_->setFixedWidth(200);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "ui/colours.h"
 #include "widgets/settings/settings_look.h"
 #include "theme/app_style.h"
 
@@ -76,7 +77,7 @@ void SettingsFieldRow::nameControls() {
 void SettingsFieldRow::paintWord(QLabel* label, const QString& word, bool on, const QColor& colour) {
   label->setText(word);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;")
-                           .arg(on ? colour.name() : QStringLiteral("#6B7280")));
+                           .arg(on ? colour.name() : QStringLiteral("%1").arg(ui::hex(colours::grey500))));
 }
 
 void SettingsFieldRow::setLabel(const QString& label) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "ui/colours.h"
 #include "ui/icons.h"
 #include "theme/app_style.h"
 
@@ -13,7 +14,7 @@ QWidget* iconTile(const QString& icon, QWidget* parent) {
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
   tile->setPixmap(ui::iconPixmap(icon, kAccent, 20));
-  tile->setStyleSheet(QStringLiteral("QLabel#settingsIconTile { background: #F3F4F6; border-radius: 10px; }"));
+  tile->setStyleSheet(QStringLiteral("QLabel#settingsIconTile { background: %1; border-radius: 10px; }").arg(ui::hex(colours::grey100)));
   return tile;
 }
 

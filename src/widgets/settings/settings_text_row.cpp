@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "ui/colours.h"
 #include "ui/screen_helpers.h"
 #include "widgets/settings/settings_look.h"
 #include "theme/app_style.h"
@@ -24,7 +25,7 @@ SettingsTextRow::SettingsTextRow(const QString& label, const QString& icon, cons
   auto* labelText = new QLabel(this);
   labelText->setTextFormat(Qt::PlainText);
   labelText->setText(label);
-  labelText->setStyleSheet(QStringLiteral("color: #111827; font-size: 14px; font-weight: 600;"));
+  labelText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(ui::hex(colours::grey900)));
   head->addWidget(labelText, 1);
   layout->addLayout(head);
   auto* fieldRow = new QHBoxLayout();

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "theme/app_style.h"
+#include "ui/colours.h"
 #include "widgets/settings/settings_look.h"
 
 SettingsToggleRow::SettingsToggleRow(const QString& title, const QString& subtitle, const QString& icon,
@@ -20,14 +22,14 @@ SettingsToggleRow::SettingsToggleRow(const QString& title, const QString& subtit
   auto* titleLabel = new QLabel(this);
   titleLabel->setTextFormat(Qt::PlainText);
   titleLabel->setText(title);
-  titleLabel->setStyleSheet(QStringLiteral("color: #111827; font-size: 14px; font-weight: 600;"));
+  titleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(ui::hex(colours::grey900)));
   texts->addWidget(titleLabel);
   subtitle_ = new QLabel(this);
   subtitle_->setObjectName(QStringLiteral("toggleRowSubtitle"));
   subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setText(subtitle);
   subtitle_->setWordWrap(true);
-  subtitle_->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px;"));
+  subtitle_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ui::hex(colours::grey500)));
   texts->addWidget(subtitle_);
   layout->addLayout(texts, 1);
   toggle_ = new SettingsToggle(value, std::move(onChanged), activeColor, this);
