@@ -277,9 +277,9 @@ void checkItems(const RecordSet& items) {
 }
 
 // The stock figures and the chips' numbers of one pass, worked out on a worker thread.
-QCoro::Task<ItemsScreen::Figures> countFigures(Records items, RentalSnapshot rentals) {
+QCoro::Task<ItemsScreen::Figures> countFigures(Records items, Records rentals) {
   QFuture<ItemsScreen::Figures> counting = QtConcurrent::run([items, rentals] {
-    static const RentalRecords none;
+    static const RecordSet none;
     ItemsScreen::Figures figures;
     figures.stats = inventory_logic::itemStats(*items, rentals ? *rentals : none);
     figures.counts = inventory_logic::itemCounts(*items);
@@ -542,7 +542,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
     auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
     Records items = co_await fetchingItems;
     checkItems(*items);
-    RentalSnapshot rentals;
+    Records rentals;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       rentals = shared.snapshot();
     } else {
@@ -571,7 +571,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   checkItems(*items);
   // Unchanged on the server since it was read, the rentals list is not downloaded again.
   auto fetchingRentals = shared.current();
-  RentalSnapshot rentals = co_await fetchingRentals;
+  Records rentals = co_await fetchingRentals;
   if (!self) co_return record_set::none();
   auto counting = countFigures(items, std::move(rentals));
   const Figures figures = co_await counting;
