@@ -21,14 +21,14 @@ const QDateTime& now() {
   return at;
 }
 
-const RentalRecords& sample() {
-  static const RentalRecords records = rental_decode::decodeRentals(bench_sample::rentalsText());
-  return records;
+const RecordSet& sample() {
+  static const Records records = rental_decode::decodeRentals(bench_sample::rentalsText());
+  return *records;
 }
 
 // What the home content computes once per new list.
 void BM_DashboardFigures(benchmark::State& state) {
-  const RentalRecords& rentals = sample();
+  const RecordSet& rentals = sample();
   for (auto _ : state) {
     benchmark::DoNotOptimize(dashboard::buildLocalSummary(rentals, now()));
     benchmark::DoNotOptimize(dashboard::homeFigures(rentals, now()));
@@ -39,21 +39,21 @@ void BM_DashboardFigures(benchmark::State& state) {
 // The floor: one walk over each record's fields that the figures read, each text looked at and
 // each amount read.
 void BM_FieldWalk(benchmark::State& state) {
-  using F = RentalRecord::Field;
-  const RentalRecords& rentals = sample();
+  using F = rental_fields::Field;
+  const RecordSet& rentals = sample();
   static const F kTexts[] = {F::Status, F::StartDatetime, F::ReturnDatetime, F::CreatedAt,
                              F::ExpectedReturnDate, F::BillingName, F::RentalNumber};
   static const F kAmounts[] = {F::AdvanceAmount, F::BalanceAmount, F::TotalAmount, F::CurrentDue};
   for (auto _ : state) {
     size_t chars = 0;
     double sum = 0;
-    for (const RentalRecord& r : rentals) {
+    for (const RecordRef& r : rentals) {
       for (F f : kTexts) {
-        const RentalRecord::Value v = r.value(f);
+        const RecordSet::Value v = r.value(f);
         if (!v.isNull()) chars += v.text.size() + size_t(v.text.empty() ? 0 : v.text.front());
       }
       for (F f : kAmounts) sum += r.amount(f);
-      sum += double(r.id().value_or(0));
+      sum += double(r.id(rental_fields::Id).value_or(0));
     }
     benchmark::DoNotOptimize(chars);
     benchmark::DoNotOptimize(sum);

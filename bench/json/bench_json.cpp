@@ -167,9 +167,9 @@ void BM_DecodeRentals(benchmark::State& state) {
     state.PauseTiming();
     QByteArray reply(text.data(), qsizetype(text.size()));
     state.ResumeTiming();
-    RentalRecords out = rental_decode::decodeRentalBytes(std::move(reply));
-    records = out.size();
-    benchmark::DoNotOptimize(out.data());
+    Records out = rental_decode::decodeRentalBytes(std::move(reply));
+    records = out->size();
+    benchmark::DoNotOptimize(out.get());
   }
   state.counters["records"] = double(records);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

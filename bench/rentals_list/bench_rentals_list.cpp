@@ -242,7 +242,7 @@ void BM_KeystrokeNewWord(benchmark::State& state) { runKeystrokes(state, kOtherW
 
 // Building the rows of the loaded records (the worker's part of a load).
 void BM_BuildRows(benchmark::State& state) {
-  const RentalSnapshot records = RentalList::instance().snapshot();
+  const Records records = RentalList::instance().snapshot();
   for (auto _ : state) {
     auto rows = rentals_rows::makeRows(*records);
     benchmark::DoNotOptimize(rows.rows.data());
@@ -258,7 +258,7 @@ void BM_Decode(benchmark::State& state) {
     QByteArray reply(text.data(), qsizetype(text.size()));
     state.ResumeTiming();
     auto records = rental_decode::decodeRentalBytes(std::move(reply));
-    benchmark::DoNotOptimize(records.data());
+    benchmark::DoNotOptimize(records.get());
   }
 }
 

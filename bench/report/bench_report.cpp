@@ -20,16 +20,16 @@
 
 namespace {
 
-using F = RentalRecord::Field;
+using F = rental_fields::Field;
 
 const QTimeZone& zone() {
   static const QTimeZone z(5 * 3600);
   return z;
 }
 
-const RentalRecords& sample() {
-  static const RentalRecords records = rental_decode::decodeRentals(bench_sample::rentalsText());
-  return records;
+const RecordSet& sample() {
+  static const Records records = rental_decode::decodeRentals(bench_sample::rentalsText());
+  return *records;
 }
 
 // The sample's rentals start in March 2026: the whole month keeps every one of them (the
@@ -40,7 +40,7 @@ rentals_report::Filter filter(int firstDay, int lastDay) {
 }
 
 void reportPass(benchmark::State& state, const rentals_report::Filter& f) {
-  const RentalRecords& r = sample();
+  const RecordSet& r = sample();
   for (auto _ : state) benchmark::DoNotOptimize(rentals_report::report(r, f));
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(r.size()));
 }
@@ -59,8 +59,8 @@ const std::vector<PlainFields>& plainFields() {
   static const std::vector<PlainFields> fields = [] {
     std::vector<PlainFields> out;
     out.reserve(sample().size());
-    const auto text = [](const RentalRecord& r, F f) { return r.value(f).text; };
-    for (const RentalRecord& r : sample()) {
+    const auto text = [](const RecordRef& r, F f) { return r.value(f).text; };
+    for (const RecordRef& r : sample()) {
       out.push_back({text(r, F::StartDatetime), text(r, F::Status), text(r, F::AdvanceAmount), text(r, F::TotalAmount),
                      text(r, F::CurrentDue), text(r, F::BalanceAmount), text(r, F::ItemCount)});
     }

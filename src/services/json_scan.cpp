@@ -6,26 +6,10 @@
 #include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "core/app_error.h"
 #include "core/json_read.h"
 
 namespace json_scan {
-
-Kind kindOfJson(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return Kind::Null;
-    case Json::value_t::string: return Kind::String;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return Kind::Integer;
-    case Json::value_t::number_float: return Kind::Real;
-    case Json::value_t::boolean: return v.get<bool>() ? Kind::True : Kind::False;
-    default: return Kind::Other;
-  }
-}
 
 void unreadable(simdjson::error_code error) {
   throw AppError::format(QStringLiteral("FormatException: ") + QString::fromUtf8(simdjson::error_message(error)));
@@ -196,30 +180,6 @@ std::optional<long long> idOf(Kind kind, std::string_view text) {
   // An integer's digits as sent, or a string's text: digits alone, above 0 ("-5" is no id).
   if (kind != Kind::Integer && kind != Kind::String) return std::nullopt;
   return json_read::idFromDigits(text);
-}
-
-namespace {
-constexpr size_t kLargePage = size_t(2) << 20;
-}  // namespace
-
-void preferLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(kLargePage - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-char* newPaddedText(size_t size) {
-  const size_t padded = size + simdjson::SIMDJSON_PADDING;
-  void* bytes = nullptr;
-  if (padded >= kLargePage) {
-    bytes = std::aligned_alloc(kLargePage, (padded + kLargePage - 1) & ~(kLargePage - 1));
-    if (bytes) preferLargePages(bytes, padded);
-  }
-  if (!bytes) bytes = std::malloc(padded);
-  if (!bytes) throw std::bad_alloc();
-  return static_cast<char*>(bytes);
 }
 
 }  // namespace json_scan

@@ -1,8 +1,7 @@
 #pragma once
-// What the list decoders share (services/rental_list.h for the rentals, services/record_set.h for
-// every other list): the kind of a field's value and the program's reading rules
-// (core/json_read.h) applied to a field's text as it lies in the reply, and the block a reply's
-// text is kept in. The parser side is services/json_scan_ondemand.h.
+// What the list decoder (services/record_set.h) reads with: the kind of a field's value and the
+// program's reading rules (core/json_read.h) applied to a field's text as it lies in the reply.
+// The parser side is services/json_scan_ondemand.h.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -15,8 +14,6 @@ namespace json_scan {
 // object (its text is json_read::textForm's).
 enum class Kind : std::uint8_t { Absent, Null, String, Integer, Real, True, False, Other };
 
-Kind kindOfJson(const Json& value);
-
 // The reading rules on a field's kind and text (a string's decoded text, a number's digits):
 // amount (0 when missing, unreadable or not finite), whole number (a JSON integer or a string
 // holding one), a JSON integer as it stands, and a record id (json_read::readId's rule: a JSON
@@ -25,12 +22,5 @@ double amountOf(Kind kind, std::string_view text);
 std::optional<long long> wholeOf(Kind kind, std::string_view text);
 std::optional<long long> integerOf(Kind kind, std::string_view text);
 std::optional<long long> idOf(Kind kind, std::string_view text);
-
-// A block for a reply's text and the parser's padding (simdjson's padding after `size` bytes),
-// on large pages when it is large. Released with std::free.
-char* newPaddedText(size_t size);
-// Asks the system to back the bytes with large pages where it can: a fresh small page costs a
-// fault on first touch, and a reply of 60 MB has fifteen thousand of them.
-void preferLargePages(void* bytes, size_t size);
 
 }  // namespace json_scan

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "core/app_error.h"
@@ -36,17 +37,61 @@ void appendLower(std::string& out, std::string_view text) {
   out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 
-}  // namespace
-
-RecordField::RecordField(const char* dottedPath, Read read, bool search) : read(read), search(search) {
-  std::string_view rest(dottedPath);
+// The keys of a dotted path.
+std::vector<std::string> pathOf(const char* dotted) {
+  std::vector<std::string> path;
+  std::string_view rest(dotted);
   while (true) {
     const size_t dot = rest.find('.');
     path.emplace_back(rest.substr(0, dot));
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
+  return path;
 }
+
+// The items one line's quantity counts: a whole number, written as an integer or as a decimal
+// with nothing but zeros after the point (2, "2", 2.0, "2.0"); any other value counts 0.
+long long wholeQuantity(Kind kind, std::string_view text) {
+  std::optional<double> number;
+  switch (kind) {
+    case Kind::Integer: {
+      long long n = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+    }
+    case Kind::Real: {
+      double d = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+      if (ec == std::errc()) number = d;
+      break;
+    }
+    case Kind::String: number = json_read::parseDecimal(text); break;
+    default: return 0;
+  }
+  if (!number || !std::isfinite(*number)) return 0;
+  const double whole = std::trunc(*number);
+  if (whole != *number || std::fabs(whole) > 1e15) return 0;
+  return (long long)whole;
+}
+
+}  // namespace
+
+RecordField RecordField::lines(const char* listPath, const char* quantityPath, const char* namePath) {
+  RecordField field(listPath, Read::Lines);
+  field.quantityPath = pathOf(quantityPath);
+  field.namePath = pathOf(namePath);
+  return field;
+}
+
+RecordField RecordField::quantitySum(const char* listPath, const char* quantityPath) {
+  RecordField field(listPath, Read::QuantitySum);
+  field.quantityPath = pathOf(quantityPath);
+  return field;
+}
+
+RecordField::RecordField(const char* dottedPath, Read read, bool search)
+    : path(pathOf(dottedPath)), read(read), search(search) {}
 
 // --- Building --------------------------------------------------------------------------------
 
@@ -56,6 +101,9 @@ public:
   RecordSetBuilder(RecordSet& set, const RecordFields& fields) : set_(set), fields_(fields) {
     if (fields.size() > size_t(RecordSet::kMaxFields)) {
       throw AppError(QStringLiteral("A list page reads at most 64 fields"));
+    }
+    if (std::count_if(fields.begin(), fields.end(), [](const RecordField& f) { return f.readsLines(); }) > 32) {
+      throw AppError(QStringLiteral("A list page reads at most 32 fields of lines"));
     }
     set_.fieldCount_ = int(fields.size());
     set_.fields_ = fields;
@@ -105,6 +153,8 @@ public:
         continue;
       }
       if (passes != 0) {
+        // A key named twice counts as the general reader counts it: the last one.
+        for (std::uint64_t left = passes; left != 0; left &= left - 1) set(__builtin_ctzll(left), Kind::Absent, 0, 0, false);
         od::json_type type{};
         check(v.type().get(type));
         if (type == od::json_type::object) {
@@ -170,11 +220,32 @@ private:
   // The value of the fields in `fields` (all with the same path).
   void readValue(od::value& v, std::uint64_t fields, size_t outer) {
     bool counting = false;
+    std::uint64_t lineFields = 0;
     for (std::uint64_t left = fields; left != 0; left &= left - 1) {
-      counting = counting || fields_[size_t(__builtin_ctzll(left))].read == RecordField::Read::Count;
+      const RecordField& field = fields_[size_t(__builtin_ctzll(left))];
+      counting = counting || field.read == RecordField::Read::Count;
+      if (field.readsLines()) lineFields |= left & -left;
     }
     od::json_type type{};
     check(v.type().get(type));
+    if (lineFields != 0) {
+      for (std::uint64_t left = lineFields; left != 0; left &= left - 1) set(__builtin_ctzll(left), Kind::Absent, 0, 0, false);
+      if (type != od::json_type::array) {
+        json_scan::skipValue(v, outer);
+        return;
+      }
+      od::array list;
+      check(v.get_array().get(list));
+      const size_t lines = readLines(list, lineFields, outer + 1);
+      if (counting) {
+        const std::string digits = countText((long long)lines);
+        for (std::uint64_t left = fields & ~lineFields; left != 0; left &= left - 1) {
+          const int f = __builtin_ctzll(left);
+          if (fields_[size_t(f)].read == RecordField::Read::Count) setOwn(f, Kind::Integer, digits);
+        }
+      }
+      return;
+    }
     if (counting && type == od::json_type::array) {
       od::array list;
       check(v.get_array().get(list));
@@ -200,6 +271,107 @@ private:
         set(f, s.kind, size_t(s.text.data() - set_.text()), s.text.size(), false);
       }
     }
+  }
+
+  // The lines of a list (its elements lie in containers `outer` levels deep) for the Lines and
+  // QuantitySum fields in `fields`; answers the number of lines.
+  size_t readLines(od::array& list, std::uint64_t fields, size_t outer) {
+    // The paths read inside each line: a quantity and a name per field.
+    paths_.clear();
+    for (std::uint64_t left = fields; left != 0; left &= left - 1) {
+      const RecordField& field = fields_[size_t(__builtin_ctzll(left))];
+      paths_.push_back(&field.quantityPath);
+      paths_.push_back(field.read == RecordField::Read::Lines ? &field.namePath : nullptr);
+    }
+    const int fieldsRead = int(paths_.size() / 2);
+    texts_.resize(size_t(fieldsRead));
+    for (std::string& text : texts_) text.clear();
+    sums_.assign(size_t(fieldsRead), 0);
+    std::vector<json_scan::Scalar>& found = found_;
+    size_t lines = 0;
+    for (auto element : list) {
+      od::value line;
+      check(element.get(line));
+      found.assign(paths_.size(), json_scan::Scalar{});
+      od::json_type type{};
+      check(line.type().get(type));
+      std::uint64_t wanted = 0;
+      for (size_t i = 0; i < paths_.size(); ++i) wanted |= paths_[i] ? std::uint64_t(1) << i : 0;
+      if (type == od::json_type::object) {
+        od::object object;
+        check(line.get_object().get(object));
+        readLine(object, 0, wanted, outer + 1);
+      } else {
+        json_scan::skipValue(line, outer);
+      }
+      for (int i = 0; i < fieldsRead; ++i) {
+        const json_scan::Scalar& quantity = found[size_t(2 * i)];
+        long long sum = 0;
+        if (!__builtin_add_overflow(sums_[size_t(i)], wholeQuantity(quantity.kind, quantity.text), &sum)) {
+          sums_[size_t(i)] = sum;
+        }
+        if (!paths_[size_t(2 * i + 1)]) continue;
+        std::string& text = texts_[size_t(i)];
+        if (lines > 0) text += ", ";
+        text += lineText(quantity, "1");
+        text += "\u00D7 ";
+        text += lineText(found[size_t(2 * i + 1)], "Item");
+      }
+      ++lines;
+    }
+    if (lines == 0) return 0;
+    int i = 0;
+    for (std::uint64_t left = fields; left != 0; left &= left - 1, ++i) {
+      const int f = __builtin_ctzll(left);
+      if (fields_[size_t(f)].read == RecordField::Read::Lines) {
+        setOwn(f, Kind::String, texts_[size_t(i)]);
+      } else {
+        setOwn(f, Kind::Integer, countText(sums_[size_t(i)]));
+      }
+    }
+    return lines;
+  }
+
+  // Reads, from a line's object (its members lie in containers `outer` levels deep, `depth` keys
+  // down the paths), the values at the paths in `candidates` into found_.
+  void readLine(od::object& object, size_t depth, std::uint64_t candidates, size_t outer) {
+    for (auto field : object) {
+      const std::string_view key = json_scan::fieldKey(field);
+      od::value v;
+      check(field.value().get(v));
+      std::uint64_t ends = 0;
+      std::uint64_t passes = 0;
+      for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
+        const int i = __builtin_ctzll(left);
+        const std::vector<std::string>& path = *paths_[size_t(i)];
+        if (path.size() <= depth || path[depth] != key) continue;
+        (path.size() == depth + 1 ? ends : passes) |= std::uint64_t(1) << i;
+      }
+      if (ends != 0) {
+        const json_scan::Scalar s = json_scan::readScalar(v, outer);
+        for (std::uint64_t left = ends; left != 0; left &= left - 1) found_[size_t(__builtin_ctzll(left))] = s;
+        continue;
+      }
+      if (passes != 0) {
+        // The last of a key named twice counts, as for the record's own fields.
+        for (std::uint64_t left = passes; left != 0; left &= left - 1) found_[size_t(__builtin_ctzll(left))] = {};
+        od::json_type type{};
+        check(v.type().get(type));
+        if (type == od::json_type::object) {
+          od::object inner;
+          check(v.get_object().get(inner));
+          readLine(inner, depth + 1, passes, outer + 1);
+          continue;
+        }
+      }
+      json_scan::skipValue(v, outer);
+    }
+  }
+
+  // A quantity's or name's text in the lines text; `fallback` when missing or null.
+  static std::string_view lineText(const json_scan::Scalar& s, std::string_view fallback) {
+    if (s.kind == Kind::Null || s.kind == Kind::Absent) return fallback;
+    return s.kept();
   }
 
   void setOwn(int f, Kind kind, std::string_view text) {
@@ -229,6 +401,11 @@ private:
   const RecordFields& fields_;
   std::uint64_t all_ = 0;
   bool searched_ = false;
+  // What readLines works with, kept from one record to the next.
+  std::vector<const std::vector<std::string>*> paths_;
+  std::vector<json_scan::Scalar> found_;
+  std::vector<std::string> texts_;
+  std::vector<long long> sums_;
 };
 
 // --- Reading ---------------------------------------------------------------------------------
@@ -268,7 +445,8 @@ std::optional<long long> RecordSet::id(size_t record, int field) const {
 
 long long RecordSet::count(size_t record, int field) const {
   if (record >= spans_.size() || field < 0 || field >= fieldCount_ ||
-      fields_[size_t(field)].read != RecordField::Read::Count) {
+      (fields_[size_t(field)].read != RecordField::Read::Count &&
+       fields_[size_t(field)].read != RecordField::Read::QuantitySum)) {
     return 0;
   }
   // A count is kept apart; an integer that stands where a list should be lies in the reply's text.
@@ -303,7 +481,7 @@ Json RecordSet::json(size_t record) const {
   for (int f = 0; f < fieldCount_; ++f) {
     const RecordField& field = fields_[size_t(f)];
     const Value v = value(record, f);
-    if (v.kind == Kind::Absent || field.read == RecordField::Read::Count) continue;
+    if (v.kind == Kind::Absent || field.read != RecordField::Read::Value) continue;
     Json* at = &out;
     for (size_t i = 0; i + 1 < field.path.size(); ++i) {
       Json& next = (*at)[field.path[i]];

@@ -34,20 +34,41 @@ struct RecordField {
   enum class Read : std::uint8_t {
     Value,  // the value at the path (a list or object reads as json_read::textForm's text)
     Count,  // the number of elements of the list at the path (0 when it is not a list)
+    // Over the list at the path whose elements are lines of a quantity and a name (lines() and
+    // quantitySum() make these fields):
+    Lines,        // "2× Drill, 1× Ladder": each line's quantity ("1" when missing or null), "× "
+                  // and name ("Item" when missing or null), the lines joined by ", "; a quantity
+                  // or name reads as a Value field does. A String; absent when the value is no
+                  // list or an empty one.
+    QuantitySum,  // the sum of the lines' quantities as an Integer, where a quantity counts when it
+                  // is a whole number (2, "2", 2.0, "2.0") and any other value (a missing or null
+                  // one included) counts 0; a sum past the largest whole number stays where it
+                  // was. Absent when the value is no list or an empty one.
   };
   // The keys from the record to the value, joined by dots: "supplier.name" is the member "name"
   // of the record's member "supplier". No path may lead through another field's value.
   RecordField(const char* dottedPath, Read read = Read::Value, bool search = false);
   // A field whose text (lower-cased) is looked in by RecordSet::matches.
   static RecordField searched(const char* dottedPath) { return RecordField(dottedPath, Read::Value, true); }
+  // The lines text of the list at `listPath`; `quantityPath` and `namePath` lead from a line to
+  // its quantity and its name (dotted as above).
+  static RecordField lines(const char* listPath, const char* quantityPath, const char* namePath);
+  // The sum of the whole quantities of the list's lines.
+  static RecordField quantitySum(const char* listPath, const char* quantityPath);
 
   std::vector<std::string> path;
   Read read = Read::Value;
   bool search = false;
+  // Lines and QuantitySum: the paths inside each line.
+  std::vector<std::string> quantityPath;
+  std::vector<std::string> namePath;
+  // Whether the field reads a list's lines.
+  bool readsLines() const { return read == Read::Lines || read == Read::QuantitySum; }
 };
 using RecordFields = std::vector<RecordField>;
 
 class RecordSet;
+class RecordRef;
 namespace record_set {
 std::shared_ptr<const RecordSet> decode(QByteArray utf8, const RecordFields& fields);
 }
@@ -64,6 +85,8 @@ public:
     Kind kind = Kind::Absent;
     std::string_view text;
     bool isNull() const { return kind == Kind::Absent || kind == Kind::Null; }
+    bool isString() const { return kind == Kind::String; }
+    bool isNumber() const { return kind == Kind::Integer || kind == Kind::Real; }
   };
 
   RecordSet() = default;
@@ -89,7 +112,8 @@ public:
   double amount(size_t record, int field) const;
   std::optional<long long> whole(size_t record, int field) const;
   std::optional<long long> id(size_t record, int field) const;
-  // A Count field: the number of elements (0 when the value is not a list).
+  // A Count field: the number of elements (0 when the value is not a list); a QuantitySum field:
+  // the sum (0 when absent).
   long long count(size_t record, int field) const;
 
   // Whether the record's searched fields hold `needle` (already lower-cased, as UTF-8). An empty
@@ -104,6 +128,12 @@ public:
 
   // Bytes held: the reply's text, the texts kept apart and the tables.
   size_t footprint() const;
+
+  // The records one by one: `for (const RecordRef r : *records) r.text(Name);`.
+  class Iterator;
+  Iterator begin() const;
+  Iterator end() const;
+  RecordRef at(size_t record) const;
 
 private:
   friend class RecordSetBuilder;
@@ -131,6 +161,48 @@ private:
 };
 
 using Records = std::shared_ptr<const RecordSet>;
+
+// One record of a set, read by field: what RecordSet reads with the record's index. It refers to
+// the set, which must outlive it.
+class RecordRef {
+public:
+  RecordRef(const RecordSet& set, size_t index) : set_(&set), index_(index) {}
+  const RecordSet& set() const { return *set_; }
+  size_t index() const { return index_; }
+
+  RecordSet::Value value(int field) const { return set_->value(index_, field); }
+  bool isNull(int field) const { return set_->isNull(index_, field); }
+  QString text(int field, const QString& fallback = QString()) const { return set_->text(index_, field, fallback); }
+  bool stringIs(int field, std::string_view word) const { return set_->stringIs(index_, field, word); }
+  double amount(int field) const { return set_->amount(index_, field); }
+  std::optional<long long> whole(int field) const { return set_->whole(index_, field); }
+  std::optional<long long> id(int field) const { return set_->id(index_, field); }
+  long long count(int field) const { return set_->count(index_, field); }
+  std::string_view rawJson() const { return set_->rawJson(index_); }
+  Json json() const { return set_->json(index_); }
+
+private:
+  const RecordSet* set_;
+  size_t index_;
+};
+
+class RecordSet::Iterator {
+public:
+  Iterator(const RecordSet& set, size_t index) : set_(&set), index_(index) {}
+  RecordRef operator*() const { return RecordRef(*set_, index_); }
+  Iterator& operator++() {
+    ++index_;
+    return *this;
+  }
+  bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+private:
+  const RecordSet* set_;
+  size_t index_;
+};
+inline RecordSet::Iterator RecordSet::begin() const { return Iterator(*this, 0); }
+inline RecordSet::Iterator RecordSet::end() const { return Iterator(*this, size()); }
+inline RecordRef RecordSet::at(size_t record) const { return RecordRef(*this, record); }
 
 namespace record_set {
 // Decodes a list reply (UTF-8 JSON text) into records, in the server's order. Fails as the REST

@@ -226,10 +226,10 @@ void HomeTest::summaryCardsFollowAPayment() {
 
   std::optional<Json> rental;
   double due = 0;
-  for (const RentalRecord& r : *RentalList::instance().snapshot()) {
-    if (r.stringIs(RentalRecord::Field::Status, "open") && r.amount(RentalRecord::Field::CurrentDue) >= 500) {
+  for (const RecordRef& r : *RentalList::instance().snapshot()) {
+    if (r.stringIs(rental_fields::Status, "open") && r.amount(rental_fields::CurrentDue) >= 500) {
       rental = r.json();
-      due = r.amount(RentalRecord::Field::CurrentDue);
+      due = r.amount(rental_fields::CurrentDue);
       break;
     }
   }
@@ -355,7 +355,7 @@ void HomeTest::coveredHomeDrawsWhenShownAgain() {
   QTRY_VERIFY(!home->isVisible());
   Json three = rentalsAB();
   three.push_back(Json{{"id", 3}, {"status", "open"}, {"billing_name", "Chand"}});
-  RentalList::instance().replace(std::make_shared<const RentalRecords>(rental_decode::fromJsonList(three)));
+  RentalList::instance().replace(rental_decode::fromJsonList(three));
   QTRY_COMPARE(int(dash->state().rentals.size()), 3);
   QVERIFY(dash->state().rentals.figures);
   QCOMPARE(dash->state().rentals.figures->recent.size(), 3);

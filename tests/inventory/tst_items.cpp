@@ -133,7 +133,7 @@ private Q_SLOTS:
     // 5.0 counts as 5; 2.5 is no whole number and counts 0; a negative quantity lowers the sum.
     QCOMPARE(inventory_logic::itemRow(*items, 1).quantity, 5LL);
     QCOMPARE(inventory_logic::itemRow(*items, 4).quantity, 0LL);
-    const auto stats = inventory_logic::itemStats(*items, rental_decode::fromJsonList(rentalsWithLines()));
+    const auto stats = inventory_logic::itemStats(*items, *rental_decode::fromJsonList(rentalsWithLines()));
     QCOMPARE(stats.totalStock, -2LL);
     // Only rentals whose status is exactly "open" count; "1.0" counts as 1.
     QCOMPARE(stats.onRent, 3LL);

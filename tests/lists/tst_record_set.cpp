@@ -83,6 +83,14 @@ private Q_SLOTS:
     const Json first = r->json(0);
     QCOMPARE(QString::fromStdString(first["address"]["street"]["no"].dump()), QStringLiteral("4"));
     QCOMPARE(QString::fromStdString(first["extra"].dump()), QStringLiteral(R"({"deep":[[]]})"));
+
+    // A key named twice counts once, the last, as the general reader counts it.
+    const Records twice = decode(R"([{"address":{"city":"Lahore"},"address":"none"},
+                                     {"address":{"city":"Multan"},"address":{"zip":1}},
+                                     {"address":7,"address":{"city":"Quetta"}}])");
+    QCOMPARE(twice->value(0, City).kind, RecordSet::Kind::Absent);
+    QCOMPARE(twice->value(1, City).kind, RecordSet::Kind::Absent);
+    QCOMPARE(twice->text(2, City), QStringLiteral("Quetta"));
   }
 
   // A list the page holds as JSON reads the same as the reply.
@@ -94,6 +102,93 @@ private Q_SLOTS:
     QCOMPARE(r->count(0, Lines), 2LL);
     QCOMPARE(r->text(1, City), QStringLiteral("Multan"));
     QCOMPARE(RecordSet::fromJson(Json::object(), fields())->size(), size_t(0));
+  }
+
+  // A list of lines read as one text ("2× Drill") and as the sum of its whole quantities.
+  void linesOfAList_data() {
+    QTest::addColumn<QByteArray>("value");  // the record's "rental_items"; empty: no such key
+    QTest::addColumn<QString>("text");      // empty: absent
+    QTest::addColumn<qlonglong>("sum");     // -1: absent
+    QTest::newRow("two lines") << QByteArray(R"([{"quantity":2,"item":{"name":"Drill"}},{"item":{"name":"Ladder"},"quantity":1}])")
+                               << QStringLiteral("2\u00D7 Drill, 1\u00D7 Ladder") << 3LL;
+    QTest::newRow("missing or null quantity")
+        << QByteArray(R"([{"item":{"name":"Drill"}},{"quantity":null,"item":{"name":"Saw"}},{"quantity":3}])")
+        << QStringLiteral("1\u00D7 Drill, 1\u00D7 Saw, 3\u00D7 Item") << 3LL;
+    QTest::newRow("missing or null name")
+        << QByteArray(R"([{"quantity":2},{"quantity":3,"item":null},{"quantity":1,"item":"Saw"},{"quantity":1,"item":{"name":null,"id":4}}])")
+        << QStringLiteral("2\u00D7 Item, 3\u00D7 Item, 1\u00D7 Item, 1\u00D7 Item") << 7LL;
+    QTest::newRow("lines that are no objects") << QByteArray(R"([5, null, [{"quantity":2}]])")
+                                               << QStringLiteral("1\u00D7 Item, 1\u00D7 Item, 1\u00D7 Item") << 0LL;
+    QTest::newRow("whole quantities count")
+        << QByteArray(R"([{"quantity":"2"},{"quantity":2.0},{"quantity":"2.0"},{"quantity":-1},{"quantity":0}])")
+        << QStringLiteral("2\u00D7 Item, 2.0\u00D7 Item, 2.0\u00D7 Item, -1\u00D7 Item, 0\u00D7 Item") << 5LL;
+    QTest::newRow("other quantities count 0")
+        << QByteArray(R"([{"quantity":2.5},{"quantity":"two"},{"quantity":true},{"quantity":[1]},{"quantity":1e16},{"quantity":"2,0"}])")
+        << QStringLiteral("2.5\u00D7 Item, two\u00D7 Item, true\u00D7 Item, [1]\u00D7 Item, 1e16\u00D7 Item, 2,0\u00D7 Item") << 0LL;
+    QTest::newRow("escapes and non-ASCII")
+        << QByteArray(R"([{"qu\u0061ntity":"\u0033","item":{"n\u0061me":"Dr\u00efll \u0022XL\u0022"}},{"quantity":1,"item":{"name":"کرسی"}}])")
+        << QStringLiteral("3\u00D7 Dr\u00EFll \"XL\", 1\u00D7 \u06A9\u0631\u0633\u06CC") << 4LL;
+    QTest::newRow("a key named twice counts once, the last")
+        << QByteArray(R"([{"quantity":1,"item":{"name":"A"},"quantity":4,"item":7}])") << QStringLiteral("4\u00D7 Item") << 4LL;
+    QTest::newRow("a sum past the largest stays")
+        << QByteArray(R"([{"quantity":9223372036854775807},{"quantity":1}])")
+        << QStringLiteral("9223372036854775807\u00D7 Item, 1\u00D7 Item") << 9223372036854775807LL;
+    QTest::newRow("empty list") << QByteArray("[]") << QString() << -1LL;
+    QTest::newRow("no list") << QByteArray(R"({"quantity":2})") << QString() << -1LL;
+    QTest::newRow("null") << QByteArray("null") << QString() << -1LL;
+    QTest::newRow("no key") << QByteArray() << QString() << -1LL;
+  }
+  void linesOfAList() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    QFETCH(qlonglong, sum);
+    enum { Id, Lines, Sum, Count };
+    const RecordFields lineFields = {{"id"},
+                                     RecordField::lines("rental_items", "quantity", "item.name"),
+                                     RecordField::quantitySum("rental_items", "quantity"),
+                                     {"rental_items", RecordField::Read::Count}};
+    QByteArray record = R"({"id":1)";
+    if (!value.isNull()) record += R"(,"rental_items":)" + value;
+    // A list named twice counts once: the last.
+    const Records r = record_set::decode("[" + record + R"(,"id":2},{"rental_items":[{"quantity":9}]}])", lineFields);
+    QCOMPARE(r->size(), size_t(2));
+    QCOMPARE(r->id(0, Id), std::optional<long long>(2));
+    QCOMPARE(r->value(0, Lines).kind, text.isEmpty() ? RecordSet::Kind::Absent : RecordSet::Kind::String);
+    QCOMPARE(r->text(0, Lines), text);
+    QCOMPARE(r->value(0, Sum).kind, sum < 0 ? RecordSet::Kind::Absent : RecordSet::Kind::Integer);
+    QCOMPARE(r->count(0, Sum), std::max(sum, 0LL));
+    // A count of the same list beside them.
+    const Json list = value.isNull() ? Json() : Json::parse(value.toStdString());
+    QCOMPARE(r->count(0, Count), list.is_array() ? (long long)list.size() : 0LL);
+    QCOMPARE(r->text(1, Lines), QStringLiteral("9\u00D7 Item"));
+    QCOMPARE(r->count(1, Sum), 9LL);
+    QCOMPARE(r->count(1, Count), 1LL);
+    // The record's own text as sent.
+    QCOMPARE(r->json(0), Json::parse(record.toStdString() + R"(,"id":2})"));
+
+    const RecordFields twice = {RecordField::quantitySum("rental_items", "quantity"),
+                                RecordField::lines("rental_items", "item.name", "quantity")};
+    const Records swapped = record_set::decode("[" + record + "}]", twice);
+    QCOMPARE(swapped->count(0, 0), std::max(sum, 0LL));
+    QCOMPARE(swapped->value(0, 1).kind, text.isEmpty() ? RecordSet::Kind::Absent : RecordSet::Kind::String);
+  }
+
+  // Each record read on its own, as the set reads it by index.
+  void recordsReadOneByOne() {
+    const Records r = decode(R"([{"id":1,"name":"A","lines":[1]},{"id":2},3])");
+    size_t i = 0;
+    for (const RecordRef record : *r) {
+      QCOMPARE(record.index(), i);
+      QCOMPARE(&record.set(), r.get());
+      QCOMPARE(record.id(Id), r->id(i, Id));
+      QCOMPARE(record.text(Name, QStringLiteral("-")), r->text(i, Name, QStringLiteral("-")));
+      QCOMPARE(record.count(Lines), r->count(i, Lines));
+      QCOMPARE(record.rawJson(), r->rawJson(i));
+      ++i;
+    }
+    QCOMPARE(i, size_t(3));
+    QCOMPARE(r->at(1).id(Id), std::optional<long long>(2));
+    QVERIFY(record_set::none()->begin() == record_set::none()->end());
   }
 
   // The searched fields, lower-cased (also beyond ASCII); a match never spans two fields.

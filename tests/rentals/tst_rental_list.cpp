@@ -9,8 +9,8 @@
 #include "support/fake_shop_server.h"
 
 using namespace rentals_test;
-using Field = RentalRecord::Field;
-using Kind = RentalRecord::Kind;
+using Field = rental_fields::Field;
+using Kind = RecordSet::Kind;
 
 namespace {
 
@@ -28,7 +28,7 @@ const char* const kSample = R"([
   {"st\u0061tus":"overdue","customer":{"n\u0061me":"Zed"},"rental_items":[{"qu\u0061ntity":3,"item":{"n\u0061me":"Saw"}}]}
 ])";
 
-QString textOf(const RentalRecord& r, Field f) { return r.text(f, QStringLiteral("<null>")); }
+QString textOf(const RecordRef& r, Field f) { return r.text(f, QStringLiteral("<null>")); }
 
 // Nested lists `depth` deep inside one record's field.
 QByteArray nested(int depth) {
@@ -44,65 +44,68 @@ private Q_SLOTS:
   // The decoder reads every field the pages read as a record made from the same JSON does,
   // except that a number keeps its own digits.
   void decoderAgreesWithJsonRecords() {
-    const RentalRecords decoded = rental_decode::decodeRentals(kSample);
-    const RentalRecords fromJson = rental_decode::fromJsonList(parse(kSample));
+    const Records decodedSet = rental_decode::decodeRentals(kSample);
+    const Records fromJsonSet = rental_decode::fromJsonList(parse(kSample));
+    const RecordSet& decoded = *decodedSet;
+    const RecordSet& fromJson = *fromJsonSet;
     QCOMPARE(decoded.size(), size_t(4));
     QCOMPARE(fromJson.size(), size_t(4));
     for (size_t i = 0; i < decoded.size(); ++i) {
-      COMPARE_JSON(decoded[i].json(), parse(kSample)[i]);
-      for (int f = 0; f < RentalRecord::kFieldCount; ++f) {
+      COMPARE_JSON(decoded.json(i), parse(kSample)[i]);
+      for (int f = 0; f < rental_fields::FieldCount; ++f) {
         const auto field = Field(f);
-        const auto a = decoded[i].value(field);
-        const auto b = fromJson[i].value(field);
+        const auto a = decoded.value(i, field);
+        const auto b = fromJson.value(i, field);
         QCOMPARE(int(a.kind), int(b.kind));
-        if (!a.isNumber()) QCOMPARE(textOf(decoded[i], field), textOf(fromJson[i], field));
-        QCOMPARE(decoded[i].amount(field), fromJson[i].amount(field));
-        QCOMPARE(decoded[i].whole(field), fromJson[i].whole(field));
+        if (!a.isNumber()) QCOMPARE(textOf(decoded.at(i), field), textOf(fromJson.at(i), field));
+        QCOMPARE(decoded.amount(i, field), fromJson.amount(i, field));
+        QCOMPARE(decoded.whole(i, field), fromJson.whole(i, field));
+        QCOMPARE(decoded.count(i, field), fromJson.count(i, field));
       }
     }
-    const RentalRecord& first = decoded[0];
+    const RecordRef first = decoded.at(0);
     QCOMPARE(textOf(first, Field::TotalAmount), QStringLiteral("1500.50"));  // the server's digits
-    QCOMPARE(textOf(fromJson[0], Field::TotalAmount), QStringLiteral("1500.5"));
+    QCOMPARE(textOf(fromJson.at(0), Field::TotalAmount), QStringLiteral("1500.5"));
     QCOMPARE(first.amount(Field::TotalAmount), 1500.5);
     QCOMPARE(first.amount(Field::CurrentDue), 250.0);
     QCOMPARE(first.amount(Field::AdvanceAmount), 100.0);
     QCOMPARE(first.whole(Field::BillingDays), std::optional<long long>(3));
-    QCOMPARE(first.id(), std::optional<long long>(7));
+    QCOMPARE(first.id(Field::Id), std::optional<long long>(7));
     QCOMPARE(textOf(first, Field::BillingName), QStringLiteral("Ali \"Bhai\" Khan\u00e9"));
     QCOMPARE(textOf(first, Field::CustomerOwnPhone), QStringLiteral("0300-1111111"));
     QCOMPARE(int(first.value(Field::CustomerPhone).kind), int(Kind::Null));
     QCOMPARE(textOf(first, Field::ItemsText), QStringLiteral("2\u00D7 Drill, 1\u00D7 Item, 1\u00D7 Lad\\der"));
-    QCOMPARE(first.itemCount(), 2LL);  // a missing or null quantity counts no item here
+    QCOMPARE(first.count(Field::ItemCount), 2LL);  // a missing or null quantity counts no item here
     QVERIFY(first.stringIs(Field::Status, "open"));
 
-    const RentalRecord& second = decoded[1];
-    QCOMPARE(second.id(), std::optional<long long>(8));  // a text of digits names the record too
+    const RecordRef second = decoded.at(1);
+    QCOMPARE(second.id(Field::Id), std::optional<long long>(8));  // a text of digits names the record too
     QCOMPARE(second.whole(Field::BillingDays), std::nullopt);
     QCOMPARE(second.amount(Field::TotalAmount), 0.0);
     QCOMPARE(textOf(second, Field::BillingName), QStringLiteral("{first: Sana}"));
     QCOMPARE(int(second.value(Field::CustomerName).kind), int(Kind::Absent));
     QCOMPARE(int(second.value(Field::ItemsText).kind), int(Kind::Absent));
-    QCOMPARE(second.itemCount(), 0LL);
-    QCOMPARE(int(decoded[2].value(Field::Status).kind), int(Kind::Absent));
+    QCOMPARE(second.count(Field::ItemCount), 0LL);
+    QCOMPARE(int(decoded.value(2, Field::Status).kind), int(Kind::Absent));
 
     // The reply's own bytes, kept as the records' text, give the same records (and the text
     // outlives the caller's copy of the bytes).
-    RentalRecords kept;
+    Records kept;
     {
       QByteArray bytes(kSample);
       kept = rental_decode::decodeRentalBytes(std::move(bytes));
     }
-    QCOMPARE(kept.size(), decoded.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-      QCOMPARE(kept[i].rawJson(), decoded[i].rawJson());
-      for (int f = 0; f < RentalRecord::kFieldCount; ++f) {
-        QCOMPARE(int(kept[i].value(Field(f)).kind), int(decoded[i].value(Field(f)).kind));
-        QCOMPARE(kept[i].value(Field(f)).text, decoded[i].value(Field(f)).text);
+    QCOMPARE(kept->size(), decoded.size());
+    for (size_t i = 0; i < kept->size(); ++i) {
+      QCOMPARE(kept->rawJson(i), decoded.rawJson(i));
+      for (int f = 0; f < rental_fields::FieldCount; ++f) {
+        QCOMPARE(int(kept->value(i, f).kind), int(decoded.value(i, f).kind));
+        QCOMPARE(kept->value(i, f).text, decoded.value(i, f).text);
       }
     }
 
     // Keys are read in place when they have no escapes; one with escapes is decoded first.
-    const RentalRecord& escaped = decoded[3];
+    const RecordRef escaped = decoded.at(3);
     QVERIFY(escaped.stringIs(Field::Status, "overdue"));
     QCOMPARE(textOf(escaped, Field::CustomerName), QStringLiteral("Zed"));
     QCOMPARE(textOf(escaped, Field::ItemsText), QStringLiteral("3\u00D7 Saw"));
@@ -148,18 +151,18 @@ private Q_SLOTS:
   void decoderTakesNestingUpTo256Levels() {
     // The list is one level and the record another: 254 more fit.
     const QByteArray deep = nested(254);
-    const RentalRecords records = rental_decode::decodeRentals(std::string_view(deep.constData(), size_t(deep.size())));
-    QCOMPARE(records.size(), size_t(1));
-    QCOMPARE(records[0].id(), std::optional<long long>(1));
+    const Records records = rental_decode::decodeRentals(std::string_view(deep.constData(), size_t(deep.size())));
+    QCOMPARE(records->size(), size_t(1));
+    QCOMPARE(records->id(0, Field::Id), std::optional<long long>(1));
   }
 
   // A field the pages do not read is not looked into: a record holding one the general reader
   // refuses still shows, and its whole record gives the fields that were read.
   void unreadFieldThatTheReaderRefuses() {
     const char* text = R"([{"id":4,"status":"open","total_amount":12.50,"notes":"\q"}])";
-    const RentalRecords records = rental_decode::decodeRentals(text);
-    QCOMPARE(records.size(), size_t(1));
-    COMPARE_JSON(records[0].json(), parse(R"({"id":4,"status":"open","total_amount":12.50})"));
+    const Records records = rental_decode::decodeRentals(text);
+    QCOMPARE(records->size(), size_t(1));
+    COMPARE_JSON(records->json(0), parse(R"({"id":4,"status":"open","total_amount":12.50})"));
   }
 
   // One load per call (a call made while one runs shares it), a new snapshot with changed(), and
@@ -172,12 +175,12 @@ private Q_SLOTS:
     RentalList& list = RentalList::instance();
     list.clear();
     QSignalSpy changed(&list, &RentalList::changed);
-    const RentalSnapshot before = list.snapshot();
+    const Records before = list.snapshot();
 
     auto first = list.reload();
     auto second = list.reload();
-    const RentalSnapshot a = run(std::move(first));
-    const RentalSnapshot b = run(std::move(second));
+    const Records a = run(std::move(first));
+    const Records b = run(std::move(second));
     QCOMPARE(a.get(), b.get());
     QCOMPARE(a->size(), size_t(4));
     QCOMPARE(list.snapshot().get(), a.get());

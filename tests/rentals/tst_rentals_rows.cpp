@@ -29,13 +29,13 @@ Json filterSample() {
   ])");
 }
 
-RentalRows rowsOf(const Json& list) { return makeRows(rental_decode::fromJsonList(list)); }
+RentalRows rowsOf(const Json& list) { return makeRows(*rental_decode::fromJsonList(list)); }
 
 // The filter's row of one rental.
 RentalRow rowOf(const Json& rental) { return rowsOf(Json::array({rental})).rows.at(0); }
 
 // What the row of one rental shows.
-RowTexts textsOf(const Json& rental) { return rowTexts(RentalRecord::fromJson(rental)); }
+RowTexts textsOf(const Json& rental) { return rowTexts(rental_decode::fromJson(rental)->at(0)); }
 
 }  // namespace
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
   void tableShowsTheWholeListsAnswerWhileTypingAndCorrecting() {
     QFETCH(QStringList, steps);
     TzGuard tz("UTC");
-    auto records = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(filterSample()));
+    auto records = rental_decode::fromJsonList(filterSample());
     auto rows = std::make_shared<const RentalRows>(makeRows(*records));
     rentals_table::RentalsTableModel model;
     model.setRows(records, rows);

@@ -23,7 +23,7 @@ Json rental(const char* start, const char* status = "returned") {
 }
 
 // The records the shared list holds for a server reply of `list`.
-RentalRecords recordsOf(const Json& list) { return rental_decode::decodeRentals(list.dump()); }
+Records recordsOf(const Json& list) { return rental_decode::decodeRentals(list.dump()); }
 
 }  // namespace
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
     Json list = Json::array();
     list.push_back(rental(start.toUtf8().constData()));
     const auto records = recordsOf(list);
-    const auto rows = filtered(records, {.first = first, .last = last, .status = StatusFilter::All, .zone = reportZone()});
+    const auto rows = filtered(*records, {.first = first, .last = last, .status = StatusFilter::All, .zone = reportZone()});
     QTEST(rows.size() == 1, "kept");
   }
 
@@ -72,8 +72,8 @@ private Q_SLOTS:
     list.push_back(rental(nullptr));
     list.back()["start_datetime"] = Json::object();
     const auto records = recordsOf(list);
-    QCOMPARE(records.size(), size_t(3));
-    QVERIFY(filtered(records, {.first = QDate(1900, 1, 1), .last = QDate(2100, 1, 1), .zone = reportZone()}).empty());
+    QCOMPARE(records->size(), size_t(3));
+    QVERIFY(filtered(*records, {.first = QDate(1900, 1, 1), .last = QDate(2100, 1, 1), .zone = reportZone()}).empty());
   }
 
   // Status chips, figures and row texts over one small list.
@@ -91,7 +91,8 @@ private Q_SLOTS:
       {"id":5,"status":"open","start_datetime":"2025-04-01T10:00:00","total_amount":1,"current_due":1}
     ])");
     // The records of a server reply and those laid down from JSON (a stored snapshot) agree.
-    for (const RentalRecords& decoded : {recordsOf(list), rental_decode::fromJsonList(list)}) {
+    for (const Records& set : {recordsOf(list), rental_decode::fromJsonList(list)}) {
+      const RecordSet& decoded = *set;
       const Filter f{.first = QDate(2025, 3, 1), .last = QDate(2025, 3, 31), .status = StatusFilter::All, .zone = reportZone()};
       const auto rows = filtered(decoded, f);
       QCOMPARE(rows, (std::vector<int>{0, 1, 2, 3}));
@@ -107,7 +108,8 @@ private Q_SLOTS:
       QCOMPARE(all.pending, 4150.0);  // the open rental's current_due and the cancelled balance
       QCOMPARE(moneyText(all.billed - 1000), QStringLiteral("Rs -300"));
     }
-    const RentalRecords records = recordsOf(list);
+    const Records decoded = recordsOf(list);
+    const RecordSet& records = *decoded;
     Filter f{.first = QDate(2025, 3, 1), .last = QDate(2025, 3, 31), .status = StatusFilter::All, .zone = reportZone()};
 
     f.status = StatusFilter::Open;
@@ -120,16 +122,16 @@ private Q_SLOTS:
     QCOMPARE(none.items, 0);
     QCOMPARE(moneyText(none.pending), QStringLiteral("Rs 0"));
 
-    QCOMPARE(rowText(rowOf(records[0])),
+    QCOMPARE(rowText(rowOf(records.at(0))),
              QStringLiteral("Ali, #R-1, 0300, Start 2025-03-05, Not returned, OPEN, Rs 5,000, Rs 4,000"));
-    QCOMPARE(rowOf(records[0]).returnDate, QStringLiteral("\u2014"));  // the cell's mark of a missing date
-    const ReportRow second = rowOf(records[1]);
+    QCOMPARE(rowOf(records.at(0)).returnDate, QStringLiteral("\u2014"));  // the cell's mark of a missing date
+    const ReportRow second = rowOf(records.at(1));
     QCOMPARE(second.name, QStringLiteral("Walk-in"));
     QCOMPARE(second.number, QStringLiteral("2"));
     QCOMPARE(second.startDate, QStringLiteral("2025-03-05"));
     QCOMPARE(second.returnDate, QStringLiteral("2025-03-06"));
     QCOMPARE(rowText(second), QStringLiteral("Walk-in, #2, Start 2025-03-05, Return 2025-03-06, DONE, Rs -300, Balance settled"));
-    QVERIFY(rowText(rowOf(records[2])).endsWith(QStringLiteral("DONE, Rs 800, Rs 150")));
+    QVERIFY(rowText(rowOf(records.at(2))).endsWith(QStringLiteral("DONE, Rs 800, Rs 150")));
   }
 
   void quickRanges_data() {
@@ -164,7 +166,7 @@ private Q_SLOTS:
     const Json list = Json::parse(R"([{"start_datetime":"2025-03-13T00:00:00"},{"start_datetime":"2025-03-13T23:59:59"},
                                        {"start_datetime":"2025-03-14T00:00:00"}])");
     const auto records = recordsOf(list);
-    const auto rows = filtered(records, filterFor(quickRange(Quick::Today, now), StatusFilter::All, zone));
+    const auto rows = filtered(*records, filterFor(quickRange(Quick::Today, now), StatusFilter::All, zone));
     QCOMPARE(rows, (std::vector<int>{0, 1}));
     QCOMPARE(rangeDateText(now, zone), QStringLiteral("13 Mar 2025"));
   }

@@ -206,7 +206,7 @@ private Q_SLOTS:
     QVERIFY(page);
     QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
     const auto lay = [](const char* json) {
-      RentalList::instance().replace(std::make_shared<const RentalRecords>(rental_decode::fromJsonList(Json::parse(json))));
+      RentalList::instance().replace(rental_decode::fromJsonList(Json::parse(json)));
     };
     lay(R"([{"id":41,"rental_number":"RNT-41","status":"returned","start_datetime":"2025-03-12T08:00:00",
              "total_amount":"1200.00","balance_amount":"-200","rental_items":[{"quantity":"3"}]},

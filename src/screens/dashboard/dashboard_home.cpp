@@ -155,7 +155,7 @@ void DashboardHome::draw(const DashboardState& state) {
   if (state.rentals.figures && state.rentals.figuresDay == now.date()) {
     figures = state.rentals.figures.get();
   } else {
-    const RentalSnapshot& records = state.rentals.records;
+    const Records& records = state.rentals.records;
     const bool same = !figuresFor_.expired() && !figuresFor_.owner_before(records) && !records.owner_before(figuresFor_);
     if (!figures_ || !same || figuresDay_ != now.date()) {
       figures_ = dashboard::homeFigures(*records, now);

@@ -127,22 +127,22 @@ bool captureRest(std::string_view s, size_t i, Captured& c) {
 // --- Summary -------------------------------------------------------------------------------
 
 Json buildLocalSummary(const Json& rentals, const QDateTime& now) {
-  return buildLocalSummary(rental_decode::fromJsonList(rentals), now);
+  return buildLocalSummary(*rental_decode::fromJsonList(rentals), now);
 }
 
-Json buildLocalSummary(const RentalRecords& rentals, const QDateTime& now) {
-  using F = RentalRecord::Field;
+Json buildLocalSummary(const RecordSet& rentals, const QDateTime& now) {
+  using F = rental_fields::Field;
   const QByteArray todayText = formats::isoDate(now.date()).toLatin1();
   const std::string_view today(todayText.constData(), size_t(todayText.size()));
-  const auto beginsWithToday = [today](const RentalRecord& r, F f) {
-    const RentalRecord::Value v = r.value(f);
+  const auto beginsWithToday = [today](const RecordRef& r, F f) {
+    const RecordSet::Value v = r.value(f);
     return !v.isNull() && v.text.starts_with(today);
   };
   long long open = 0;
   long long returnedToday = 0;
   double receivable = 0.0;
   double advanceToday = 0.0;
-  for (const RentalRecord& rental : rentals) {
+  for (const RecordRef& rental : rentals) {
     if (rental.stringIs(F::Status, "open")) {
       ++open;
     } else if (rental.stringIs(F::Status, "returned")) {
@@ -245,8 +245,8 @@ std::optional<IsoTime> readIsoMember(const Json& record, const char* key) {
   return readIso(std::string_view(text.constData(), size_t(text.size())));
 }
 
-std::optional<IsoTime> readIsoField(const RentalRecord& record, RentalRecord::Field field) {
-  const RentalRecord::Value v = record.value(field);
+std::optional<IsoTime> readIsoField(const RecordRef& record, rental_fields::Field field) {
+  const RecordSet::Value v = record.value(field);
   if (v.isNull()) return std::nullopt;
   return readIso(v.text);
 }
@@ -293,10 +293,10 @@ QList<ChartPoint> donutSeries(const Json& rentals, const QDateTime& now) { retur
 
 // --- Lists ---------------------------------------------------------------------------------
 
-DueInfo dueInfo(const Json& rental) { return dueInfo(RentalRecord::fromJson(rental)); }
+DueInfo dueInfo(const Json& rental) { return dueInfo(rental_decode::fromJson(rental)->at(0)); }
 
-DueInfo dueInfo(const RentalRecord& rental) {
-  using F = RentalRecord::Field;
+DueInfo dueInfo(const RecordRef& rental) {
+  using F = rental_fields::Field;
   const bool open = rental.stringIs(F::Status, "open");
   const double amount = rental.amount(open ? F::CurrentDue : F::BalanceAmount);
   DueInfo info;
@@ -330,11 +330,11 @@ DueText dueTextFor(std::optional<long long> days) {
 }
 
 std::optional<long long> daysLeft(const Json& rental, const QDate& today) {
-  return daysLeft(RentalRecord::fromJson(rental), today);
+  return daysLeft(rental_decode::fromJson(rental)->at(0), today);
 }
 
-std::optional<long long> daysLeft(const RentalRecord& rental, const QDate& today) {
-  const auto t = readIsoField(rental, RentalRecord::Field::ExpectedReturnDate);
+std::optional<long long> daysLeft(const RecordRef& rental, const QDate& today) {
+  const auto t = readIsoField(rental, rental_fields::ExpectedReturnDate);
   if (!t) return std::nullopt;  // absent, null, empty and unreadable alike
   return t->countedDay() - dayNumber(today);
 }
@@ -349,11 +349,11 @@ QString RentalRow::accessibleText(bool dueRow) const {
 }
 
 RentalRow rentalRow(const Json& rental, const QDate& today, bool dueRow) {
-  return rentalRow(RentalRecord::fromJson(rental), today, dueRow);
+  return rentalRow(rental_decode::fromJson(rental)->at(0), today, dueRow);
 }
 
-RentalRow rentalRow(const RentalRecord& rental, const QDate& today, bool dueRow) {
-  using F = RentalRecord::Field;
+RentalRow rentalRow(const RecordRef& rental, const QDate& today, bool dueRow) {
+  using F = rental_fields::Field;
   RentalRow row;
   row.name = rental.text(F::BillingName, QStringLiteral("Walk-in"));
   if (row.name.isEmpty()) {
@@ -371,13 +371,13 @@ RentalRow rentalRow(const RentalRecord& rental, const QDate& today, bool dueRow)
 }
 
 HomeFigures homeFigures(const Json& rentals, const QDateTime& now) {
-  HomeFigures f = homeFigures(rental_decode::fromJsonList(rentals), now);
+  HomeFigures f = homeFigures(*rental_decode::fromJsonList(rentals), now);
   f.totalRentals = rentals.is_array() ? int(rentals.size()) : 0;
   return f;
 }
 
-HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now) {
-  using F = RentalRecord::Field;
+HomeFigures homeFigures(const RecordSet& rentals, const QDateTime& now) {
+  using F = rental_fields::Field;
   HomeFigures f;
   static const char* const kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
@@ -404,7 +404,7 @@ HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now) {
   struct Candidate {
     long long key;
     long long position;
-    const RentalRecord* rental;
+    size_t rental;
   };
   std::array<Candidate, 5> best{};
   size_t bestCount = 0;
@@ -412,7 +412,7 @@ HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now) {
   {
     f.totalRentals = int(rentals.size());
     long long position = -1;
-    for (const RentalRecord& rental : rentals) {
+    for (const RecordRef& rental : rentals) {
       ++position;
       if (f.recent.size() < 5) f.recent.append(rentalRow(rental, today, false));
 
@@ -454,7 +454,7 @@ HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now) {
           best[at] = best[at - 1];
           --at;
         }
-        best[at] = Candidate{key, position, &rental};
+        best[at] = Candidate{key, position, rental.index()};
         if (bestCount < best.size()) ++bestCount;
       }
     }
@@ -464,7 +464,7 @@ HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now) {
   f.donut = {{QStringLiteral("Open"), double(open), colours::indigo600},
              {QStringLiteral("Returned"), double(returned), colours::emerald500},
              {QStringLiteral("Overdue"), double(overdue), colours::red500}};
-  for (size_t i = 0; i < bestCount; ++i) f.dueSoon.append(rentalRow(*best[i].rental, today, true));
+  for (size_t i = 0; i < bestCount; ++i) f.dueSoon.append(rentalRow(rentals.at(best[i].rental), today, true));
   return f;
 }
 

@@ -29,7 +29,7 @@ namespace dashboard {
 // the local date of `now`; dates are compared as written (a return_datetime or start_datetime
 // text that begins with today's year-month-day). Statuses compare exactly.
 Json buildLocalSummary(const Json& rentals, const QDateTime& now);
-Json buildLocalSummary(const RentalRecords& rentals, const QDateTime& now);
+Json buildLocalSummary(const RecordSet& rentals, const QDateTime& now);
 
 // The text shown for a failed load, from the failure's text: "No Internet Connection" when it
 // names a connection problem (a connection lost during the reply says so instead), otherwise
@@ -65,7 +65,7 @@ struct IsoTime {
 std::optional<IsoTime> readIso(std::string_view text);
 // The value of a record member read as an ISO date or date-time (its text form), or nothing.
 std::optional<IsoTime> readIsoMember(const Json& record, const char* key);
-std::optional<IsoTime> readIsoField(const RentalRecord& record, RentalRecord::Field field);
+std::optional<IsoTime> readIsoField(const RecordRef& record, rental_fields::Field field);
 
 // Days since 1970-01-01 of a calendar date.
 long long dayNumber(const QDate& date);
@@ -117,7 +117,7 @@ struct DueInfo {
   bool isZero = true;
 };
 DueInfo dueInfo(const Json& rental);
-DueInfo dueInfo(const RentalRecord& rental);
+DueInfo dueInfo(const RecordRef& rental);
 
 // The due text and state colour of a number of days left (none: no readable date).
 struct DueText {
@@ -128,7 +128,7 @@ DueText dueTextFor(std::optional<long long> daysLeft);
 // Whole days from `today` to the rental's `expected_return_date` (its counted date); nothing when
 // the date is absent, empty or unreadable.
 std::optional<long long> daysLeft(const Json& rental, const QDate& today);
-std::optional<long long> daysLeft(const RentalRecord& rental, const QDate& today);
+std::optional<long long> daysLeft(const RecordRef& rental, const QDate& today);
 
 // One row of the recent or due-soon list, as drawn.
 struct RentalRow {
@@ -142,7 +142,7 @@ struct RentalRow {
   QString accessibleText(bool dueRow) const;
 };
 RentalRow rentalRow(const Json& rental, const QDate& today, bool dueRow);
-RentalRow rentalRow(const RentalRecord& rental, const QDate& today, bool dueRow);
+RentalRow rentalRow(const RecordRef& rental, const QDate& today, bool dueRow);
 
 // Everything the home content draws from the rental list at one moment.
 struct HomeFigures {
@@ -155,6 +155,6 @@ struct HomeFigures {
 };
 HomeFigures homeFigures(const Json& rentals, const QDateTime& now);
 // The same over the shared list's records (one walk over each record's fields).
-HomeFigures homeFigures(const RentalRecords& rentals, const QDateTime& now);
+HomeFigures homeFigures(const RecordSet& rentals, const QDateTime& now);
 
 }  // namespace dashboard

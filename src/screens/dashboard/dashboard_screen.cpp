@@ -168,17 +168,17 @@ void DashboardScreen::followSharedList() {
   if (!shared.loaded() || state_.isLoading) return;
   // A load of the dashboard's own shows its list with its summary; it looks again when it ends.
   if (loadsStarted_ != loadsFinished_) return;
-  RentalSnapshot latest = shared.snapshot();
+  Records latest = shared.snapshot();
   if (latest.get() == state_.rentals.records.get()) return;
   spawn(showSharedList(std::move(latest)), QStringLiteral("dashboard list"));
 }
 
 // Whether `list` is still the one to show: a later list (or a load of the dashboard's own) wins.
-static bool listStillCurrent(const QPointer<DashboardScreen>& page, const RentalSnapshot& list) {
+static bool listStillCurrent(const QPointer<DashboardScreen>& page, const Records& list) {
   return page && !page->state().isLoading && RentalList::instance().snapshot() == list;
 }
 
-QCoro::Task<> DashboardScreen::showSharedList(RentalSnapshot list) {
+QCoro::Task<> DashboardScreen::showSharedList(Records list) {
   QPointer<DashboardScreen> self(this);
   // The list's figures, worked out on a worker thread.
   auto preparing = prepare(list, false);
@@ -615,7 +615,7 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
   // summary is computed from it while none is known (with the figures, on a worker thread).
   RentalList& shared = RentalList::instance();
   try {
-    RentalSnapshot list;
+    Records list;
     // (A refresh reads the list once: after the sync pass below.)
     if (loadsFinished_ > 0 && shared.loaded()) {
       list = shared.snapshot();
@@ -661,7 +661,7 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     auto fetchingSummary = ApiService::fetchSummary();
     Json summary = co_await fetchingSummary;
     auto listing = shared.reload();
-    RentalSnapshot list = co_await listing;
+    Records list = co_await listing;
     // The page may have closed while the list was read.
     if (!self) co_return LoadOutcome::Failed;
     auto preparing = prepare(list, false);
@@ -699,8 +699,8 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
   co_return LoadOutcome::Failed;
 }
 
-QCoro::Task<DashboardScreen::PreparedList> DashboardScreen::prepare(RentalSnapshot list, bool summarise) {
-  if (!list) list = std::make_shared<const RentalRecords>();
+QCoro::Task<DashboardScreen::PreparedList> DashboardScreen::prepare(Records list, bool summarise) {
+  if (!list) list = std::make_shared<const RecordSet>();
   const QDateTime now = Clock::instance().now();
   // The figures already worked out for this list today are kept.
   if (!summarise && list.get() == state_.rentals.records.get() && state_.rentals.figures &&
@@ -824,9 +824,9 @@ QCoro::Task<> DashboardScreen::showNotifications() {
 
 void DashboardScreen::onDueRentalChosen(std::optional<long long> id) {
   if (!id) return;
-  const RentalSnapshot records = state_.rentals.records;
-  for (const RentalRecord& rental : *records) {
-    if (rental.id() == id) {
+  const Records records = state_.rentals.records;
+  for (const RecordRef& rental : *records) {
+    if (rental.id(rental_fields::Id) == id) {
       spawn(openRentalDetail(rental.json()), QStringLiteral("rental detail"));
       return;
     }

@@ -44,18 +44,18 @@ class Sidebar;
 // arrives (DashboardScreen::prepare) and travel with it; without them (a list assigned here) the
 // home content works them out when it draws.
 struct DashboardRentals {
-  RentalSnapshot records = std::make_shared<const RentalRecords>();
+  Records records = std::make_shared<const RecordSet>();
   std::shared_ptr<const dashboard::HomeFigures> figures;  // for the local date `figuresDay`
   QDate figuresDay;
 
-  DashboardRentals& operator=(RentalSnapshot list) {
-    records = list ? std::move(list) : std::make_shared<const RentalRecords>();
+  DashboardRentals& operator=(Records list) {
+    records = list ? std::move(list) : std::make_shared<const RecordSet>();
     figures.reset();
     figuresDay = QDate();
     return *this;
   }
   DashboardRentals& operator=(const Json& list) {
-    records = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(list));
+    records = rental_decode::fromJsonList(list);
     figures.reset();
     figuresDay = QDate();
     return *this;
@@ -147,7 +147,7 @@ private:
   QDate builtDate_;
   // The figures of the last list drawn that came without its own, worked out once per list and
   // day (not per redraw).
-  std::weak_ptr<const RentalRecords> figuresFor_;
+  std::weak_ptr<const RecordSet> figuresFor_;
   QDate figuresDay_;
   std::optional<dashboard::HomeFigures> figures_;
 };
@@ -253,7 +253,7 @@ private:
     DashboardRentals rentals;
     Json summary;
   };
-  QCoro::Task<PreparedList> prepare(RentalSnapshot list, bool summarise);
+  QCoro::Task<PreparedList> prepare(Records list, bool summarise);
   void buildDesktopLayout();
   QWidget* buildErrorView();
   void initAndLoad();
@@ -268,7 +268,7 @@ private:
   // Shows the shared rentals list when another page has loaded it, with the server's summary
   // read after it (the cards and the lists from one moment).
   void followSharedList();
-  QCoro::Task<> showSharedList(RentalSnapshot list);
+  QCoro::Task<> showSharedList(Records list);
   void toggleSidebar();
   void placeSidebar();
   void onDueRentalChosen(std::optional<long long> id);

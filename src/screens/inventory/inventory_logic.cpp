@@ -71,15 +71,15 @@ QString itemRowSaid(const ItemRow& row) {
   return parts.join(QStringLiteral(", "));
 }
 
-ItemStats itemStats(const RecordSet& items, const RentalRecords& rentals) {
+ItemStats itemStats(const RecordSet& items, const RecordSet& rentals) {
   ItemStats s;
   for (size_t r = 0; r < items.size(); ++r) {
     const long long quantity = itemQuantity(items, r);
     s.totalStock += quantity;
     s.stockValue += items.amount(r, ItemPurchasePrice) * double(quantity);
   }
-  for (const RentalRecord& rental : rentals) {
-    if (rental.stringIs(RentalRecord::Field::Status, "open")) s.onRent += rental.itemCount();
+  for (const RecordRef& rental : rentals) {
+    if (rental.stringIs(rental_fields::Status, "open")) s.onRent += rental.count(rental_fields::ItemCount);
   }
   return s;
 }

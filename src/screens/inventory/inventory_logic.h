@@ -53,9 +53,9 @@ struct ItemStats {
   double stockValue = 0;      // purchase price times quantity, summed
 };
 // Over every item, and over the rentals of the shared list: "On Rent" adds up the items of the
-// rentals whose status is exactly "open" (RentalRecord::itemCount: a line's quantity counts when
+// rentals whose status is exactly "open" (rental_fields::ItemCount: a line's quantity counts when
 // it is a whole number, 2, "2" or 2.0).
-ItemStats itemStats(const RecordSet& items, const RentalRecords& rentals);
+ItemStats itemStats(const RecordSet& items, const RecordSet& rentals);
 
 // Every element of an item list is an item: throws AppError (kind Type) "A record of the item list
 // is not an object" for a list that holds anything else.

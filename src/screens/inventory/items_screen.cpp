@@ -268,9 +268,9 @@ ui::RecordListModel::Keep chipFilter(const QString& key) {
 }
 
 // The stock figures and the chips' numbers of one pass, worked out on a worker thread.
-QCoro::Task<ItemsScreen::Figures> countFigures(Records items, RentalSnapshot rentals) {
+QCoro::Task<ItemsScreen::Figures> countFigures(Records items, Records rentals) {
   QFuture<ItemsScreen::Figures> counting = QtConcurrent::run([items, rentals] {
-    static const RentalRecords none;
+    static const RecordSet none;
     ItemsScreen::Figures figures;
     figures.stats = inventory_logic::itemStats(*items, rentals ? *rentals : none);
     figures.counts = inventory_logic::itemCounts(*items);
@@ -519,7 +519,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
     auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
     Records items = co_await fetchingItems;
     inventory_logic::checkItems(*items);
-    RentalSnapshot rentals;
+    Records rentals;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       rentals = shared.snapshot();
     } else {
@@ -548,7 +548,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   inventory_logic::checkItems(*items);
   // Unchanged on the server since it was read, the rentals list is not downloaded again.
   auto fetchingRentals = shared.current();
-  RentalSnapshot rentals = co_await fetchingRentals;
+  Records rentals = co_await fetchingRentals;
   if (!self) co_return record_set::none();
   auto counting = countFigures(items, std::move(rentals));
   const Figures figures = co_await counting;

@@ -61,8 +61,8 @@ long long rowFloorDiv(long long a, long long b) {
 
 QDate dateOfDay(long long day) { return QDate::fromJulianDay(day + 2440588); }
 
-std::optional<dashboard::IsoTime> isoOf(const RentalRecord& r, RentalRecord::Field f) {
-  const RentalRecord::Value v = r.value(f);
+std::optional<dashboard::IsoTime> isoOf(const RecordRef& r, rental_fields::Field f) {
+  const RecordSet::Value v = r.value(f);
   if (v.isNull() || v.text.empty()) return std::nullopt;
   return dashboard::readIso(v.text);
 }
@@ -122,7 +122,7 @@ QDate LocalTimes::localDate(const dashboard::IsoTime& t) {
 
 namespace {
 
-using F = RentalRecord::Field;
+using F = rental_fields::Field;
 
 // Appends the text in lower case (as QString::toLower has it) and a zero byte.
 void appendLower(std::string& out, std::string_view text) {
@@ -149,8 +149,8 @@ void appendDigits(std::string& out, std::string_view text) {
   out += '\0';
 }
 
-std::string_view fieldText(const RentalRecord& r, F f) {
-  const RentalRecord::Value v = r.value(f);
+std::string_view fieldText(const RecordRef& r, F f) {
+  const RecordSet::Value v = r.value(f);
   return v.isNull() ? std::string_view() : v.text;
 }
 
@@ -158,14 +158,14 @@ std::int32_t dayOf(const QDate& date) { return std::int32_t(date.toJulianDay() -
 
 }  // namespace
 
-RentalRows makeRows(const RentalRecords& records) {
+RentalRows makeRows(const RecordSet& records) {
   LocalTimes times;
   RentalRows out;
   out.rows.reserve(records.size());
   out.text.reserve(records.size() * 112);
-  for (const RentalRecord& rental : records) {
+  for (const RecordRef& rental : records) {
     RentalRow row;
-    const RentalRecord::Value status = rental.value(F::Status);
+    const RecordSet::Value status = rental.value(F::Status);
     const std::string_view statusText = status.isNull() ? std::string_view() : status.text;
     row.open = statusText == "open";
     if (statusText.size() == 4 || statusText.size() == 8) {
@@ -200,13 +200,13 @@ RentalRows makeRows(const RentalRecords& records) {
   return out;
 }
 
-RowTexts rowTexts(const RentalRecord& rental, LocalTimes& times) {
+RowTexts rowTexts(const RecordRef& rental, LocalTimes& times) {
   RowTexts row;
   row.open = rental.stringIs(F::Status, "open");
   row.nameText = rental.text(F::BillingName, QStringLiteral("Walk-in"));
   row.numberText = u'#' + (rental.value(F::RentalNumber).isNull() ? rental.text(F::Id) : rental.text(F::RentalNumber));
   row.phoneText = rental.text(F::CustomerPhone);
-  const RentalRecord::Value items = rental.value(F::ItemsText);
+  const RecordSet::Value items = rental.value(F::ItemsText);
   row.itemsText = items.isNull() ? kPlaceholder : rental.text(F::ItemsText);
   if (const auto t = isoOf(rental, F::StartDatetime)) row.startMs = times.msecs(*t);
   row.billingDays = rental.whole(F::BillingDays).value_or(0);
@@ -216,7 +216,7 @@ RowTexts rowTexts(const RentalRecord& rental, LocalTimes& times) {
   return row;
 }
 
-RowTexts rowTexts(const RentalRecord& rental) {
+RowTexts rowTexts(const RecordRef& rental) {
   LocalTimes times;
   return rowTexts(rental, times);
 }

@@ -114,10 +114,10 @@ private:
 };
 
 // The rows of every record, in order.
-RentalRows makeRows(const RentalRecords& records);
+RentalRows makeRows(const RecordSet& records);
 // The shown texts of one record.
-RowTexts rowTexts(const RentalRecord& rental, LocalTimes& times);
-RowTexts rowTexts(const RentalRecord& rental);
+RowTexts rowTexts(const RecordRef& rental, LocalTimes& times);
+RowTexts rowTexts(const RecordRef& rental);
 
 // The days badge: for an open row the whole days since the start plus one (at least 1; 0 when the
 // start is unreadable), otherwise the billed days.

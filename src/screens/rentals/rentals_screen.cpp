@@ -454,7 +454,7 @@ namespace {
 using RowsSnapshot = rentals_table::RentalsTableModel::RowsSnapshot;
 
 // The rows of the records, built on a worker thread.
-QCoro::Task<RowsSnapshot> rowsOffThread(RentalSnapshot records) {
+QCoro::Task<RowsSnapshot> rowsOffThread(Records records) {
   QFuture<RowsSnapshot> building = QtConcurrent::run([records] {
     return RowsSnapshot(std::make_shared<const rentals_rows::RentalRows>(rentals_rows::makeRows(*records)));
   });
@@ -463,7 +463,7 @@ QCoro::Task<RowsSnapshot> rowsOffThread(RentalSnapshot records) {
 
 }  // namespace
 
-QCoro::Task<bool> RentalsScreen::showSnapshot(RentalSnapshot records) {
+QCoro::Task<bool> RentalsScreen::showSnapshot(Records records) {
   QPointer<RentalsScreen> self(this);
   const quint64 mine = ++shownRequests_;
   auto building = rowsOffThread(records);
@@ -491,7 +491,7 @@ QCoro::Task<> RentalsScreen::load(bool opening) {
   // action, it is read first.
   RentalList& shared = RentalList::instance();
   try {
-    RentalSnapshot first;
+    Records first;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       first = shared.snapshot();
     } else {
@@ -522,7 +522,7 @@ QCoro::Task<> RentalsScreen::load(bool opening) {
       // downloaded twice while nothing has changed there since the last read, within the
       // dashboard's refresh interval (RentalList::current).
       auto reading = shared.current();
-      RentalSnapshot second = co_await reading;
+      Records second = co_await reading;
       if (!self) co_return;
       if (second.get() != model()->records().get()) {
         auto showing = showSnapshot(std::move(second));
@@ -551,9 +551,9 @@ QCoro::Task<> RentalsScreen::load(bool opening) {
 void RentalsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
   if (loadsRunning_ > 0) return;
-  RentalSnapshot latest = RentalList::instance().snapshot();
+  Records latest = RentalList::instance().snapshot();
   if (latest.get() == model()->records().get()) return;
-  spawn([](QPointer<RentalsScreen> self, RentalSnapshot records) -> QCoro::Task<> {
+  spawn([](QPointer<RentalsScreen> self, Records records) -> QCoro::Task<> {
     if (!self) co_return;
     auto showing = self->showSnapshot(std::move(records));
     const bool shown = co_await showing;

@@ -83,7 +83,7 @@ private:
   QCoro::Task<> load(bool opening);
   // Builds the rows of the records off the window's thread and shows them; false when a later
   // snapshot was asked for meanwhile or the page closed.
-  QCoro::Task<bool> showSnapshot(RentalSnapshot records);
+  QCoro::Task<bool> showSnapshot(Records records);
   // The shared list changed (another page loaded it).
   void onListChanged();
 

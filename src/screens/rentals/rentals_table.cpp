@@ -82,12 +82,12 @@ QList<QRect> actionRects(const QRect& cell, int count) {
 
 RentalsTableModel::RentalsTableModel(QObject* parent)
     : QAbstractListModel(parent),
-      records_(std::make_shared<const RentalRecords>()),
+      records_(std::make_shared<const RecordSet>()),
       rows_(std::make_shared<const RentalRows>()) {}
 
-void RentalsTableModel::setRows(RentalSnapshot records, RowsSnapshot rows) {
+void RentalsTableModel::setRows(Records records, RowsSnapshot rows) {
   beginResetModel();
-  records_ = records ? std::move(records) : std::make_shared<const RentalRecords>();
+  records_ = records ? std::move(records) : std::make_shared<const RecordSet>();
   rows_ = rows ? std::move(rows) : std::make_shared<const RentalRows>();
   texts_.clear();
   wider_.clear();
@@ -97,7 +97,7 @@ void RentalsTableModel::setRows(RentalSnapshot records, RowsSnapshot rows) {
 }
 
 void RentalsTableModel::setRecords(const Json& records) {
-  auto list = std::make_shared<const RentalRecords>(rental_decode::fromJsonList(records));
+  auto list = rental_decode::fromJsonList(records);
   auto rows = std::make_shared<const RentalRows>(rentals_rows::makeRows(*list));
   setRows(std::move(list), std::move(rows));
 }
@@ -145,7 +145,7 @@ QVariant RentalsTableModel::data(const QModelIndex& index, int role) const {
 RowTexts RentalsTableModel::textsAt(int row) const {
   const int record = visible_[size_t(row)];
   if (const RowTexts* kept = texts_.object(record)) return *kept;
-  auto* made = new RowTexts(rentals_rows::rowTexts((*records_)[size_t(record)], times_));
+  auto* made = new RowTexts(rentals_rows::rowTexts(records_->at(size_t(record)), times_));
   const RowTexts out = *made;
   texts_.insert(record, made);
   return out;

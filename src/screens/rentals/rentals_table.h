@@ -49,7 +49,7 @@ public:
   // The rentals as loaded (the shared list's records, in the server's order) and their rows,
   // built beforehand (rentals_rows::makeRows, off the window's thread); the filter is applied
   // again.
-  void setRows(RentalSnapshot records, RowsSnapshot rows);
+  void setRows(Records records, RowsSnapshot rows);
   // The same from a JSON list, rows built here.
   void setRecords(const Json& records);
   void setFilter(const rentals_rows::Filter& filter);
@@ -69,17 +69,17 @@ public:
   RowTexts textsAt(int row) const;
   // The position in the list of the record of the shown row `row`.
   int recordIndexAt(int row) const { return visible_[size_t(row)]; }
-  const RentalRecord& recordRefAt(int row) const { return (*records_)[size_t(visible_[size_t(row)])]; }
+  RecordRef recordRefAt(int row) const { return records_->at(size_t(visible_[size_t(row)])); }
   // The whole record of the shown row `row`.
   Json recordAt(int row) const { return recordRefAt(row).json(); }
-  const RentalSnapshot& records() const { return records_; }
+  const Records& records() const { return records_; }
 
 Q_SIGNALS:
   // The records were replaced (not only filtered again): what was made of the old ones goes.
   void recordsChanged();
 
 private:
-  RentalSnapshot records_;
+  Records records_;
   RowsSnapshot rows_;
   std::vector<int> visible_;
   rentals_rows::Filter filter_;

@@ -9,13 +9,13 @@
 namespace rentals_report {
 
 namespace {
-using RrField = RentalRecord::Field;
+using RrField = rental_fields::Field;
 constexpr long long kReportMsPerDay = 86400000;
 }  // namespace
 
-Status statusOf(const RentalRecord& rental) {
-  const RentalRecord::Value v = rental.value(RrField::Status);
-  if (v.kind != RentalRecord::Kind::String) return Status::Other;
+Status statusOf(const RecordRef& rental) {
+  const RecordSet::Value v = rental.value(RrField::Status);
+  if (v.kind != RecordSet::Kind::String) return Status::Other;
   if (v.text == "open") return Status::Open;
   if (v.text == "returned") return Status::Returned;
   if (v.text == "cancelled") return Status::Cancelled;
@@ -47,7 +47,7 @@ namespace {
 // The range and status test over the records, calling `keep` with the index of each rental
 // that passes, in list order.
 template <typename Keep>
-void eachKept(const RentalRecords& rentals, const Filter& filter, Keep&& keep) {
+void eachKept(const RecordSet& rentals, const Filter& filter, Keep&& keep) {
   if (!filter.first.isValid() || !filter.last.isValid()) return;
   // A zoned start is a moment: from the first day's midnight in the zone up to, not including,
   // the midnight after the last day. A zone-less start is a wall-clock time in the zone, so its
@@ -60,9 +60,9 @@ void eachKept(const RentalRecords& rentals, const Filter& filter, Keep&& keep) {
   const std::string_view wanted = filter.status == StatusFilter::Open ? "open" : "returned";
   const size_t n = rentals.size();
   for (size_t i = 0; i < n; ++i) {
-    const RentalRecord& r = rentals[i];
+    const RecordRef r = rentals.at(i);
     if (!anyStatus && !r.stringIs(RrField::Status, wanted)) continue;
-    const RentalRecord::Value v = r.value(RrField::StartDatetime);
+    const RecordSet::Value v = r.value(RrField::StartDatetime);
     if (v.isNull()) continue;
     const std::optional<Start> s = readStart(v.text);
     if (!s) continue;
@@ -71,9 +71,9 @@ void eachKept(const RentalRecords& rentals, const Filter& filter, Keep&& keep) {
   }
 }
 
-void addToFigures(Figures& f, const RentalRecord& r) {
+void addToFigures(Figures& f, const RecordRef& r) {
   ++f.count;
-  f.items += r.itemCount();
+  f.items += r.count(rental_fields::ItemCount);
   f.advance += r.amount(RrField::AdvanceAmount);
   const Status status = statusOf(r);
   if (status == Status::Returned) f.billed += r.amount(RrField::TotalAmount);
@@ -83,34 +83,34 @@ void addToFigures(Figures& f, const RentalRecord& r) {
 
 }  // namespace
 
-std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter) {
+std::vector<int> filtered(const RecordSet& rentals, const Filter& filter) {
   std::vector<int> rows;
   rows.reserve(rentals.size());
-  eachKept(rentals, filter, [&rows](int i, const RentalRecord&) { rows.push_back(i); });
+  eachKept(rentals, filter, [&rows](int i, const RecordRef&) { rows.push_back(i); });
   return rows;
 }
 
-double amountDue(const RentalRecord& rental) {
+double amountDue(const RecordRef& rental) {
   return rental.amount(rental.stringIs(RrField::Status, "open") ? RrField::CurrentDue : RrField::BalanceAmount);
 }
 
-Figures figures(const RentalRecords& rentals, const std::vector<int>& rows) {
+Figures figures(const RecordSet& rentals, const std::vector<int>& rows) {
   Figures f;
-  for (int i : rows) addToFigures(f, rentals[size_t(i)]);
+  for (int i : rows) addToFigures(f, rentals.at(size_t(i)));
   return f;
 }
 
-Report report(const RentalRecords& rentals, const Filter& filter) {
+Report report(const RecordSet& rentals, const Filter& filter) {
   Report out;
   out.rows.reserve(rentals.size());
-  eachKept(rentals, filter, [&out](int i, const RentalRecord& r) {
+  eachKept(rentals, filter, [&out](int i, const RecordRef& r) {
     out.rows.push_back(i);
     addToFigures(out.figures, r);
   });
   return out;
 }
 
-ReportRow rowOf(const RentalRecord& rental) {
+ReportRow rowOf(const RecordRef& rental) {
   ReportRow row;
   row.name = rental.text(RrField::BillingName, QStringLiteral("Walk-in"));
   row.number = rental.value(RrField::RentalNumber).isNull() ? rental.text(RrField::Id) : rental.text(RrField::RentalNumber);

@@ -21,7 +21,7 @@
 namespace rentals_report {
 
 enum class Status : std::uint8_t { Open, Returned, Cancelled, Other };
-Status statusOf(const RentalRecord& rental);
+Status statusOf(const RecordRef& rental);
 
 // A start text as the filter reads it: nothing when it does not read as an ISO-8601 date or
 // date-time; `zoned` with the moment (milliseconds since the epoch) when it names "Z" or an
@@ -46,7 +46,7 @@ struct Filter {
 
 // The indices (into `rentals`) of those that pass, in list order. A rental whose start is
 // missing or does not read passes no filter.
-std::vector<int> filtered(const RentalRecords& rentals, const Filter& filter);
+std::vector<int> filtered(const RecordSet& rentals, const Filter& filter);
 
 struct Figures {
   qint64 count = 0;
@@ -56,7 +56,7 @@ struct Figures {
   double pending = 0;  // amounts due above 0
 };
 // The figures over the rentals at `rows`.
-Figures figures(const RentalRecords& rentals, const std::vector<int>& rows);
+Figures figures(const RecordSet& rentals, const std::vector<int>& rows);
 
 // What a redraw shows: the rows that pass the filter and their figures, in one pass over the
 // records (the same as filtered() and figures() over its rows).
@@ -64,10 +64,10 @@ struct Report {
   std::vector<int> rows;
   Figures figures;
 };
-Report report(const RentalRecords& rentals, const Filter& filter);
+Report report(const RecordSet& rentals, const Filter& filter);
 
 // What is due on a rental: current_due for an open one, balance_amount for any other.
-double amountDue(const RentalRecord& rental);
+double amountDue(const RecordRef& rental);
 
 // One row as the table shows it.
 struct ReportRow {
@@ -80,7 +80,7 @@ struct ReportRow {
   double total = 0;
   double due = 0;
 };
-ReportRow rowOf(const RentalRecord& rental);
+ReportRow rowOf(const RecordRef& rental);
 // What the row reads aloud (and a test compares): "Ayesha, #RNT-1, 0300-1111111, Start
 // 2025-03-13, Return ?, OPEN, Rs 5,000, Rs 4,000".
 QString rowText(const ReportRow& row);

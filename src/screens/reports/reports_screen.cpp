@@ -38,10 +38,10 @@
 
 namespace rentals_report {
 
-QCoro::Task<RentalSnapshot> readReportSource() {
+QCoro::Task<Records> readReportSource() {
   auto reading = RentalList::instance().reload();
-  RentalSnapshot records = co_await reading;
-  if (!records) records = std::make_shared<const RentalRecords>();
+  Records records = co_await reading;
+  if (!records) records = std::make_shared<const RecordSet>();
   co_return records;
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<RentalSnapshot> readReportSource() {
 class RowsModel : public QAbstractListModel {
 public:
   using QAbstractListModel::QAbstractListModel;
-  void setRows(RentalSnapshot records, std::vector<int> rows) {
+  void setRows(Records records, std::vector<int> rows) {
     beginResetModel();
     records_ = std::move(records);
     rows_ = std::move(rows);
@@ -58,11 +58,12 @@ public:
     texts_.resize(rows_.size());
     endResetModel();
   }
-  const RentalRecord* at(int row) const {
-    return records_ && row >= 0 && row < int(rows_.size()) ? &(*records_)[size_t(rows_[size_t(row)])] : nullptr;
+  std::optional<RecordRef> at(int row) const {
+    if (!records_ || row < 0 || row >= int(rows_.size())) return std::nullopt;
+    return records_->at(size_t(rows_[size_t(row)]));
   }
   const ReportRow* rowAt(int row) const {
-    const RentalRecord* r = at(row);
+    const std::optional<RecordRef> r = at(row);
     if (!r) return nullptr;
     std::unique_ptr<ReportRow>& kept = texts_[size_t(row)];
     if (!kept) kept = std::make_unique<ReportRow>(rowOf(*r));
@@ -76,7 +77,7 @@ public:
   }
 
 private:
-  RentalSnapshot records_;
+  Records records_;
   std::vector<int> rows_;
   mutable std::vector<std::unique_ptr<ReportRow>> texts_;
 };
@@ -584,7 +585,7 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
   } else {
     try {
       auto reading = readReportSource();
-      RentalSnapshot records = co_await reading;
+      Records records = co_await reading;
       if (self) {
         records_ = std::move(records);
         read = true;
@@ -600,7 +601,7 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
       auto syncing = SyncManager::instance().syncNow();
       co_await syncing;
       auto reading = readReportSource();
-      RentalSnapshot records = co_await reading;
+      Records records = co_await reading;
       if (!self) co_return;
       records_ = std::move(records);
       read = true;
@@ -633,7 +634,7 @@ void ReportsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
   const RentalList& shared = RentalList::instance();
   if (loadsRunning_ > 0 || !shared.loaded()) return;
-  RentalSnapshot latest = shared.snapshot();
+  Records latest = shared.snapshot();
   if (latest.get() == records_.get()) return;
   records_ = std::move(latest);
   if (!records_->empty()) error_.reset();
@@ -655,7 +656,7 @@ QCoro::Task<> ReportsScreen::pickDateRange() {
 }
 
 QCoro::Task<> ReportsScreen::openDetail(int row) {
-  const RentalRecord* r = model_->at(row);
+  const std::optional<RecordRef> r = model_->at(row);
   if (!r) co_return;
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;

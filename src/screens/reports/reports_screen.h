@@ -33,7 +33,7 @@ class RowsModel;
 
 // What the report reads: a fresh snapshot of the shared rentals list. The one place that knows
 // where the rentals come from.
-QCoro::Task<RentalSnapshot> readReportSource();
+QCoro::Task<Records> readReportSource();
 }  // namespace rentals_report
 namespace ui {
 class ChoiceGroup;
@@ -73,7 +73,7 @@ private:
   QTimeZone zone_ = QTimeZone::systemTimeZone();
   rentals_report::Range range_;
   rentals_report::StatusFilter status_ = rentals_report::StatusFilter::All;
-  RentalSnapshot records_ = std::make_shared<const RentalRecords>();
+  Records records_ = std::make_shared<const RecordSet>();
   int loadsRunning_ = 0;
   bool loading_ = true;
   std::optional<QString> error_;
