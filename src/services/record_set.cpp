@@ -136,6 +136,23 @@ public:
   // Reads the members of an object that lies in containers `outer` levels deep, `depth` keys
   // down the fields' paths; `candidates` are the fields whose paths lead here.
   void readObject(od::object& object, size_t depth, std::uint64_t candidates, size_t outer) {
+    walkPaths(
+        object, depth, candidates, outer,
+        [this](int f) -> const std::vector<std::string>& { return fields_[size_t(f)].path; },
+        [this](od::value& v, std::uint64_t ends, size_t at) { readValue(v, ends, at); },
+        [this](std::uint64_t passes) {
+          for (std::uint64_t left = passes; left != 0; left &= left - 1) set(__builtin_ctzll(left), Kind::Absent, 0, 0, false);
+        });
+  }
+
+  // Walks the members of an object that lies in containers `outer` levels deep, `depth` keys down
+  // the paths (pathOf(i)) of `candidates`: a member where some of those paths end goes to
+  // readEnd(value, those, outer); one that leads further down some of them is walked into when it
+  // is an object, after forget(those), since of a key named twice the last one counts, as the
+  // general reader counts it; any other member is skipped.
+  template <typename PathOf, typename ReadEnd, typename Forget>
+  static void walkPaths(od::object& object, size_t depth, std::uint64_t candidates, size_t outer,
+                        const PathOf& pathOf, const ReadEnd& readEnd, const Forget& forget) {
     for (auto field : object) {
       const std::string_view key = json_scan::fieldKey(field);
       od::value v;
@@ -144,23 +161,22 @@ public:
       std::uint64_t passes = 0;
       for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
         const int i = __builtin_ctzll(left);
-        const std::vector<std::string>& path = fields_[size_t(i)].path;
+        const std::vector<std::string>& path = pathOf(i);
         if (path.size() <= depth || path[depth] != key) continue;
         (path.size() == depth + 1 ? ends : passes) |= std::uint64_t(1) << i;
       }
       if (ends != 0) {
-        readValue(v, ends, outer);
+        readEnd(v, ends, outer);
         continue;
       }
       if (passes != 0) {
-        // A key named twice counts as the general reader counts it: the last one.
-        for (std::uint64_t left = passes; left != 0; left &= left - 1) set(__builtin_ctzll(left), Kind::Absent, 0, 0, false);
+        forget(passes);
         od::json_type type{};
         check(v.type().get(type));
         if (type == od::json_type::object) {
           od::object inner;
           check(v.get_object().get(inner));
-          readObject(inner, depth + 1, passes, outer + 1);
+          walkPaths(inner, depth + 1, passes, outer + 1, pathOf, readEnd, forget);
           continue;
         }
       }
@@ -335,37 +351,16 @@ private:
   // Reads, from a line's object (its members lie in containers `outer` levels deep, `depth` keys
   // down the paths), the values at the paths in `candidates` into found_.
   void readLine(od::object& object, size_t depth, std::uint64_t candidates, size_t outer) {
-    for (auto field : object) {
-      const std::string_view key = json_scan::fieldKey(field);
-      od::value v;
-      check(field.value().get(v));
-      std::uint64_t ends = 0;
-      std::uint64_t passes = 0;
-      for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
-        const int i = __builtin_ctzll(left);
-        const std::vector<std::string>& path = *paths_[size_t(i)];
-        if (path.size() <= depth || path[depth] != key) continue;
-        (path.size() == depth + 1 ? ends : passes) |= std::uint64_t(1) << i;
-      }
-      if (ends != 0) {
-        const json_scan::Scalar s = json_scan::readScalar(v, outer);
-        for (std::uint64_t left = ends; left != 0; left &= left - 1) found_[size_t(__builtin_ctzll(left))] = s;
-        continue;
-      }
-      if (passes != 0) {
-        // The last of a key named twice counts, as for the record's own fields.
-        for (std::uint64_t left = passes; left != 0; left &= left - 1) found_[size_t(__builtin_ctzll(left))] = {};
-        od::json_type type{};
-        check(v.type().get(type));
-        if (type == od::json_type::object) {
-          od::object inner;
-          check(v.get_object().get(inner));
-          readLine(inner, depth + 1, passes, outer + 1);
-          continue;
-        }
-      }
-      json_scan::skipValue(v, outer);
-    }
+    walkPaths(
+        object, depth, candidates, outer,
+        [this](int i) -> const std::vector<std::string>& { return *paths_[size_t(i)]; },
+        [this](od::value& v, std::uint64_t ends, size_t at) {
+          const json_scan::Scalar s = json_scan::readScalar(v, at);
+          for (std::uint64_t left = ends; left != 0; left &= left - 1) found_[size_t(__builtin_ctzll(left))] = s;
+        },
+        [this](std::uint64_t passes) {
+          for (std::uint64_t left = passes; left != 0; left &= left - 1) found_[size_t(__builtin_ctzll(left))] = {};
+        });
   }
 
   // A quantity's or name's text in the lines text; `fallback` when missing or null.
