@@ -28,7 +28,7 @@ namespace ui {
 //
 //   ui::LoadState<Json> state_{[this] { rebuild(); }};
 //   state_.beginLoading();
-//   try { auto loading = ApiService::fetchItems();
+//   try { auto loading = ApiService::fetchStockSummary();
 //         Json rows = co_await loading;
 //         if (!self) co_return;
 //         state_.applyLoadedData(std::move(rows)); }
