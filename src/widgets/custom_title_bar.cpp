@@ -31,7 +31,7 @@ namespace {
 // The title bar's snack bars stay three seconds.
 constexpr int kSnackMs = 3000;
 
-const QColor kBarColour = QColor::fromRgba(0xFF111827);
+const QColor kBarColour = colours::grey900;
 
 QColor whiteAt(double alpha) {
   QColor c(Qt::white);
@@ -306,7 +306,7 @@ CustomTitleBar::CustomTitleBar(const QString& title, QWidget* parent) : QWidget(
   maximizeButton_ = windowButton("maximizeButton", "maximize", 15, whiteAt(0.24),
                                  QStringLiteral("Maximize"));
   connect(maximizeButton_, &QAbstractButton::clicked, this, [this] { toggleMaximize(); });
-  auto* close = windowButton("closeButton", "close", 15, QColor::fromRgba(0xFFEF4444),
+  auto* close = windowButton("closeButton", "close", 15, colours::red500,
                              QStringLiteral("Close"));
   connect(close, &QAbstractButton::clicked, this, [] {
     if (WindowController::isInstalled()) WindowController::instance().close();

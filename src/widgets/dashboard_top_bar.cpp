@@ -16,7 +16,7 @@
 
 namespace {
 
-const QColor kIcon = QColor::fromRgba(0xFF374151);
+const QColor kIcon = colours::grey700;
 
 QToolButton* glyphButton(const QString& name, const QString& icon, const QColor& colour, int iconSize,
                          int side, const QString& tooltip, QWidget* parent) {
@@ -162,14 +162,14 @@ DashboardTopBar::DashboardTopBar(QWidget* parent) : QWidget(parent) {
   search_->setFixedSize(320, 40);
   search_->setPlaceholderText(QStringLiteral("Search..."));
   search_->setAccessibleName(QStringLiteral("Search"));
-  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), QColor::fromRgba(0xFF6B7280), 20),
+  ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), colours::grey500, 20),
                    QLineEdit::LeadingPosition, 20);
   search_->setStyleSheet(QStringLiteral(
       "QLineEdit { background-color: %1; border: none; border-radius: 10px; padding: 0 8px; "
       "font-size: 14px; color: %2; }"
       "QLineEdit:focus { border: none; padding: 0 8px; }").arg(ui::hex(colours::grey100), ui::hex(colours::grey900)));
   QPalette pal = search_->palette();
-  pal.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFF9CA3AF));
+  pal.setColor(QPalette::PlaceholderText, colours::grey400);
   search_->setPalette(pal);
   row->addWidget(search_);
   row->addSpacing(8);

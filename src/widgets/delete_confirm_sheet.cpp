@@ -54,8 +54,8 @@ protected:
     const QRectF circle(m, m, kSide, kSide);
     ui::paintBoxShadow(p, circle, kSide / 2.0, QColor(0xEF, 0x44, 0x44, 90), kBlur, kOffset);
     QLinearGradient g(circle.topLeft(), circle.bottomRight());
-    g.setColorAt(0, QColor::fromRgba(0xFFEF4444));
-    g.setColorAt(1, QColor::fromRgba(0xFFDC2626));
+    g.setColorAt(0, colours::red500);
+    g.setColorAt(1, colours::red600);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(circle);

@@ -27,7 +27,7 @@ QWidget* titleRow(const QString& glyph, const QString& title, QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
   auto* icon = new QLabel(row);
-  icon->setPixmap(ui::iconPixmap(glyph, QColor::fromRgba(0xFF4F46E5), 22));
+  icon->setPixmap(ui::iconPixmap(glyph, colours::indigo600, 22));
   icon->setFixedSize(22, 22);
   layout->addWidget(icon);
   auto* label =

@@ -17,10 +17,10 @@
 
 namespace {
 
-const QColor kSelectedBackground = QColor::fromRgba(0xFFEFF6FF);
-const QColor kSelectedIcon = QColor::fromRgba(0xFF2563EB);
+const QColor kSelectedBackground = colours::blue50;
+const QColor kSelectedIcon = colours::blue600;
 const QColor kSelectedLabel = QColor::fromRgba(0xFF1E40AF);
-const QColor kLabelDark = QColor::fromRgba(0xFF1F2937);
+const QColor kLabelDark = colours::grey800;
 
 using ui::fontPx;
 
@@ -33,7 +33,7 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    g.setColorAt(0, QColor::fromRgba(0xFF2563EB));
+    g.setColorAt(0, colours::blue600);
     g.setColorAt(1, QColor::fromRgba(0xFF1E40AF));
     p.fillRect(rect(), g);
   }
@@ -239,7 +239,7 @@ void SidebarTile::paintEvent(QPaintEvent*) {
   p.setPen(labelColour);
   if (kind_ == Kind::Menu) {
     p.drawPixmap(QPointF(width() - padX - 20, (height() - 20) / 2.0),
-                 ui::iconPixmap(QStringLiteral("chevron_right"), QColor::fromRgba(0xFFD1D5DB), 20, dpr));
+                 ui::iconPixmap(QStringLiteral("chevron_right"), colours::grey300, 20, dpr));
   }
   p.drawText(labelRect(width(), height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
 }

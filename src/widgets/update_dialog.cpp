@@ -153,12 +153,12 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   // Body: every part is built once and shown by stage.
   auto* body = new QVBoxLayout();
   body->setSpacing(0);
-  errorBox_ = new Box(this, QColor::fromRgba(0xFFFEF2F2), QColor::fromRgba(0xFFFECACA));
+  errorBox_ = new Box(this, QColor::fromRgba(0xFFFEF2F2), colours::red200);
   auto* errorRow = new QHBoxLayout(errorBox_);
   errorRow->setContentsMargins(12, 12, 12, 12);
   errorRow->setSpacing(10);
   auto* errorIcon = new QLabel(errorBox_);
-  errorIcon->setPixmap(ui::iconPixmap(QStringLiteral("error"), QColor::fromRgba(0xFFDC2626), 20));
+  errorIcon->setPixmap(ui::iconPixmap(QStringLiteral("error"), colours::red600, 20));
   errorIcon->setFixedSize(20, 20);
   errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
   errorLabel_ = ui::plainLabel(
@@ -232,7 +232,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   doneRow->setContentsMargins(0, 16, 0, 0);
   doneRow->setSpacing(10);
   auto* check = new QLabel(done_);
-  check->setPixmap(ui::iconPixmap(QStringLiteral("check_circle"), QColor::fromRgba(0xFF10B981), 20));
+  check->setPixmap(ui::iconPixmap(QStringLiteral("check_circle"), colours::emerald500, 20));
   check->setFixedSize(20, 20);
   doneRow->addWidget(check);
   doneRow->addWidget(

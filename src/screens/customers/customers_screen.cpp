@@ -46,13 +46,13 @@ namespace customers_ui {
 
 namespace {
 
-const QColor kGet = QColor::fromRgba(0xFF10B981);
-const QColor kGive = QColor::fromRgba(0xFFE53935);
-const QColor kReceiveButton = QColor::fromRgba(0xFF388E3C);
+const QColor kGet = colours::emerald500;
+const QColor kGive = colours::materialRed600;
+const QColor kReceiveButton = colours::materialGreen700;
 const QColor kPayButton = QColor::fromRgba(0xFF7B1FA2);
-const QColor kViewButton = QColor::fromRgba(0xFF6B7280);
-const QColor kEditButton = QColor::fromRgba(0xFF1976D2);
-const QColor kDeleteButton = QColor::fromRgba(0xFFE53935);
+const QColor kViewButton = colours::grey500;
+const QColor kEditButton = colours::materialBlue700;
+const QColor kDeleteButton = colours::materialRed600;
 
 QString digitsOf(const QString& s) {
   QString out;
@@ -519,11 +519,11 @@ QWidget* CustomersScreen::buildStatsBar() {
     row->addWidget(b, 1);
     return number;
   };
-  statTotal_ = box(QStringLiteral("people"), QColor::fromRgba(0xFF6366F1), QStringLiteral("Total"),
+  statTotal_ = box(QStringLiteral("people"), colours::indigo500, QStringLiteral("Total"),
                    QStringLiteral("statTotal"));
-  statWithCnic_ = box(QStringLiteral("badge"), QColor::fromRgba(0xFF10B981), QStringLiteral("With CNIC"),
+  statWithCnic_ = box(QStringLiteral("badge"), colours::emerald500, QStringLiteral("With CNIC"),
                       QStringLiteral("statWithCnic"));
-  statWithPhone_ = box(QStringLiteral("phone"), QColor::fromRgba(0xFF3B82F6), QStringLiteral("With Phone"),
+  statWithPhone_ = box(QStringLiteral("phone"), colours::blue500, QStringLiteral("With Phone"),
                        QStringLiteral("statWithPhone"));
   return bar;
 }

@@ -67,7 +67,7 @@ struct ItemCardGeometry {
 };
 
 const QColor kEditColour = QColor::fromRgba(0xFF1E88E5);
-const QColor kDeleteColour = QColor::fromRgba(0xFFE53935);
+const QColor kDeleteColour = colours::materialRed600;
 
 QColor withAlpha(QColor c, qreal a) {
   c.setAlphaF(a);
@@ -129,7 +129,7 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
   small.setBold(true);
   // The status pill, or "OUT" when nothing is in stock.
   const QString pillText = r->out() ? QStringLiteral("OUT") : r->shownStatus.toUpper();
-  const QColor pillColour = r->out() ? QColor::fromRgba(0xFFD32F2F) : statusColour;
+  const QColor pillColour = r->out() ? colours::materialRed700 : statusColour;
   const int pillWidth = QFontMetrics(small).horizontalAdvance(pillText) + 20;
   const int pillX = right - pillWidth;
   paintPill(*p, pillX, c.top() + G::kPad - 1, QString(), pillText, pillColour, small, 0.15);
@@ -159,9 +159,9 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
   pillFont.setWeight(QFont::DemiBold);
   const int w = paintPill(*p, left, y, QStringLiteral("payments"),
                           QStringLiteral("Rent: ") + inventory_logic::rupees(r->dailyRate),
-                          QColor::fromRgba(0xFF3B82F6), pillFont, 0.10);
+                          colours::blue500, pillFont, 0.10);
   paintPill(*p, left + w + 8, y, QStringLiteral("shopping_cart"),
-            QStringLiteral("Cost: ") + inventory_logic::rupees(r->purchasePrice), QColor::fromRgba(0xFF6366F1),
+            QStringLiteral("Cost: ") + inventory_logic::rupees(r->purchasePrice), colours::indigo500,
             pillFont, 0.10);
 
   // Divider and the lower row.
@@ -180,7 +180,7 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
   p->drawText(QRect(qx, del.y(), 60, G::kButton), Qt::AlignLeft | Qt::AlignVCenter, qtyLabel);
   qty.setBold(true);
   p->setFont(qty);
-  p->setPen(r->out() ? QColor::fromRgba(0xFFF44336) : QColor(0x11, 0x18, 0x27));
+  p->setPen(r->out() ? colours::materialRed500 : QColor(0x11, 0x18, 0x27));
   p->drawText(QRect(qx + QFontMetrics(option.font).horizontalAdvance(qtyLabel) + 4, del.y(), 120, G::kButton),
               Qt::AlignLeft | Qt::AlignVCenter, QString::number(r->quantity));
   paintTinted(*p, edit, QStringLiteral("edit"), kEditColour);

@@ -33,8 +33,8 @@ namespace pos_ui {
 
 namespace {
 
-const QColor kDisabledText = QColor::fromRgba(0xFF9CA3AF);
-const QColor kDisabledFill = QColor::fromRgba(0xFFF3F4F6);
+const QColor kDisabledText = colours::grey400;
+const QColor kDisabledFill = colours::grey100;
 
 // The item as a set of one record.
 Records one(const Json& item) { return RecordSet::fromJson(Json::array({item}), itemFields()); }
@@ -219,14 +219,14 @@ public:
     QColor badgeText;
     QColor badgeFill;
     if (stock == 0) {
-      badgeText = QColor::fromRgba(0xFFDC2626);
-      badgeFill = QColor::fromRgba(0xFFFEE2E2);
+      badgeText = colours::red600;
+      badgeFill = colours::red100;
     } else if (stock >= 3) {
       badgeText = colours::indigo600;
-      badgeFill = QColor::fromRgba(0xFFEEF2FF);
+      badgeFill = colours::indigo50;
     } else {
-      badgeText = QColor::fromRgba(0xFFD97706);
-      badgeFill = QColor::fromRgba(0xFFFEF3C7);
+      badgeText = colours::amber600;
+      badgeFill = colours::amber100;
     }
     const int bw = QFontMetrics(badgeFont).horizontalAdvance(stockText) + 12;
     const QRect badge(right - bw + 1, y + 1, bw, 18);

@@ -235,7 +235,7 @@ public:
     // The type's glyph on a light red tile; the name, and the deletion date under a clock.
     const QRect tile(card.left() + 16, card.top() + 14, 44, 44);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFFFEE2E2));
+    p.setBrush(colours::red100);
     p.drawRoundedRect(QRectF(tile), 10, 10);
     ui::paintGlyph(p, QPoint(tile.left() + 11, tile.top() + 11), binIcon(tab_), kBinRed, 22);
     const int left = tile.right() + 1 + 14;
@@ -250,7 +250,7 @@ public:
     const std::optional<QString> refused = refusal(set, record);
     if (refused) {
       ui::paintWrapped(p, QRect(card.left() + 16, tile.bottom() + 1 + 12, card.width() - 32, kReason), *refused,
-                       ui::fontPx(12), QColor::fromRgba(0xFFE53935), 2);
+                       ui::fontPx(12), colours::materialRed600, 2);
     }
 
     // "Restore" outlined in green and "Delete Forever" outlined in red.
