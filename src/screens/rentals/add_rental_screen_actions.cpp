@@ -5,11 +5,15 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <exception>
+#include <memory>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/app_error.h"
 #include "core/formats.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
+#include "core/worker_result.h"
 #include "platform/clock.h"
 #include "screens/rentals/add_rental_screen.h"
 
@@ -45,6 +49,13 @@ Json rentalFormRecords(const RecordSet& records) {
   return list;
 }
 
+// The records as the form's JSON list, decoded on a worker: a shop's thousands of customers are
+// not decoded on the window's thread.
+QFuture<WorkerResult<std::shared_ptr<Json>>> rentalFormRecordsAway(Records records) {
+  return runOnWorker<std::shared_ptr<Json>>(
+      [records = std::move(records)] { return std::make_shared<Json>(rentalFormRecords(*records)); });
+}
+
 }  // namespace
 
 QCoro::Task<> AddRentalScreen::load() {
@@ -52,8 +63,10 @@ QCoro::Task<> AddRentalScreen::load() {
   try {
     auto fetch = ApiService::fetchCustomers(kRentalFormCustomerFields);
     const Records list = co_await fetch;
+    auto decoding = rentalFormRecordsAway(list);
+    WorkerResult<std::shared_ptr<Json>> decoded = co_await decoding;
     if (self) {
-      customers_.setLoaded(rentalFormRecords(*list));
+      customers_.setLoaded(std::move(*decoded.take()));
       refreshCustomers();
     }
   } catch (const std::exception& e) {
@@ -63,7 +76,9 @@ QCoro::Task<> AddRentalScreen::load() {
   try {
     auto fetch = ApiService::fetchItems(kRentalFormItemFields);
     const Records list = co_await fetch;
-    if (self) items_ = rentalFormRecords(*list);
+    auto decoding = rentalFormRecordsAway(list);
+    WorkerResult<std::shared_ptr<Json>> decoded = co_await decoding;
+    if (self) items_ = std::move(*decoded.take());
   } catch (const std::exception& e) {
     qDebug().noquote() << QStringLiteral("Items fetch failed: ") + errorText(e);
   }
