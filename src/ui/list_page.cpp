@@ -213,6 +213,11 @@ void ListPane::setFilter(RecordListModel::Keep keep) {
 
 void ListPane::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
 
+void ListPane::replaceRecords(Records records) {
+  state_.error.reset();
+  state_.applyLoadedData(std::move(records));
+}
+
 RecordListModel::Keep ListPane::keepFor(const Records& records) {
   RecordListModel::Keep search = search_.filterFor(records, query_);
   if (!filter_) return search;

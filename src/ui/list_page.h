@@ -112,6 +112,10 @@
 //    however it closes).
 //    A load that shows what it has before it ends (a first read, then a sync pass and a second
 //    read): the fetch hands the first records to showMeanwhile(records) and returns the last.
+//    Records that come outside a load (a shared list that another page loaded again):
+//    pane()->replaceRecords(records), which also takes a failure shown away. A page whose figures
+//    and filter come from one pass over the records (screens/reports/reports_screen.cpp) works
+//    that pass out once per records in its Keep and reads the figures from it in showSummary.
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
 // 11. A page with more than one list (a tab per kind of record) is no ListPage: it holds one
 //    ui::ListPane per list, each the body above with its own load, failure, empty view, list,
@@ -258,6 +262,9 @@ public:
   // Shows `records` while the load goes on (the spinner goes); the records the load ends with
   // replace them. For a fetch that has a first answer before its last.
   void showMeanwhile(Records records);
+  // Shows `records` in place of those shown, outside a load (records that came another way: a
+  // shared list another page loaded); a failure shown goes.
+  void replaceRecords(Records records);
 
   const Records& records() const { return state_.data; }
   bool isLoading() const { return state_.loading; }

@@ -48,14 +48,20 @@ EmptyView::EmptyView(const QString& icon, const QString& title, const QString& m
   margins.setTop(margins.top() - look.lift);
   layout->setContentsMargins(margins);
   if (look.centred) layout->addStretch();
-  if (!icon.isEmpty()) layout->addWidget(glyph(icon, colours::grey300, look.glyphSize, this));
+  if (!icon.isEmpty()) {
+    QLabel* picture = glyph(icon, colours::grey300, look.glyphSize, this);
+    if (!look.glyphName.isEmpty()) picture->setObjectName(look.glyphName);
+    layout->addWidget(picture);
+  }
   title_ = textLabel(title,
                      QStringLiteral("color: %1; font-size: 16px; font-weight: %2;")
                          .arg(hex(look.titleColour), QString::number(look.titleWeight)),
                      this);
   title_->setObjectName(look.titleName);
   layout->addWidget(title_);
-  message_ = textLabel(message, QStringLiteral("color: %1; font-size: 13px;").arg(hex(colours::grey400)), this);
+  message_ = textLabel(message,
+                       QStringLiteral("color: %1; font-size: %2px;").arg(hex(look.messageColour), QString::number(look.messageSize)),
+                       this);
   message_->setObjectName(look.messageName);
   message_->setVisible(!message.isEmpty());
   layout->addWidget(message_);

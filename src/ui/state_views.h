@@ -39,6 +39,9 @@ struct EmptyLook {
     QString name;
     std::function<void()> action;
   } button;
+  QColor messageColour = colours::grey400;  // the message's colour and size in pixels
+  qreal messageSize = 13;
+  QString glyphName;  // the glyph's objectName (none unless set)
 };
 
 // A grey glyph, a title, an optional message and an optional button, centred:

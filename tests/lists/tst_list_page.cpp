@@ -256,6 +256,25 @@ private Q_SLOTS:
     }
   }
 
+  // Records that come outside a load (a shared list another page loaded) take the place of a
+  // failure shown, with their summary.
+  void recordsFromElsewhereReplaceAFailure() {
+    test_support::AppFixture app(new TestPage(setupOf(ui::ListPage::Failure::Retry, ui::ListPage::FailureText::ErrorPrefix)));
+    auto* page = static_cast<TestPage*>(app.top()->content());
+    page->failure = QStringLiteral("Failed to load tests");
+    page->startLoading();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->shown()->objectName(), QStringLiteral("testFailure"));
+    const Records elsewhere = named({"Ali", "Hira", "Sana"});
+    page->pane()->replaceRecords(elsewhere);
+    QCOMPARE(page->shown()->objectName(), QStringLiteral("testContent"));
+    QVERIFY(!page->pane()->error());
+    QCOMPARE(page->records(), elsewhere);
+    QCOMPARE(page->listModel()->rowCount(), 3);
+    QCOMPARE(page->lastShown, 3);
+    QCOMPARE(page->fetches, 1);
+  }
+
   // The search keeps the records whose searched fields hold the text, through a reload; typing
   // on looks only at what the shorter text kept, taking letters away looks at nothing.
   void searchNarrowsAsItIsTyped() {

@@ -108,6 +108,42 @@ private Q_SLOTS:
     test_support::saveScreenshot(app.root().window(), QStringLiteral("rentals_report_empty"));
   }
 
+  // A click on a row, or Enter on it, opens that row's rental; the report reads the rentals again
+  // only when the detail closes confirmed (after a return or a delete there).
+  void rowsOpenTheirRental() {
+    const auto account = f.newCase();
+    seed(account.tenantId);
+    test_support::AppFixture app;
+    ReportsScreen* page = open(app);
+    QVERIFY(page);
+    auto* table = page->findChild<QListView*>(QStringLiteral("reportTable"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    const int depth = app.navigator().depth();
+    QSignalSpy loads(page, &ReportsScreen::loadFinished);
+    for (const bool click : {true, false}) {
+      // Enter goes to the one returned rental, the first row of the filtered list.
+      if (!click) QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("reportStatusReturned")), Qt::LeftButton);
+      const QModelIndex index = table->model()->index(0, 0);
+      const QString number = index.data().toString().section(QStringLiteral(", #"), 1).section(u',', 0, 0);
+      QVERIFY(click || number == QStringLiteral("RNT-2"));
+      if (click) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+      } else {
+        table->setFocus();
+        table->setCurrentIndex(index);
+        QTest::keyClick(table, Qt::Key_Return);
+      }
+      QTRY_COMPARE(app.navigator().depth(), depth + 1);
+      QWidget* detail = app.top()->content();
+      QCOMPARE(detail->objectName(), QStringLiteral("RentalDetailScreen"));
+      QTRY_VERIFY2(detail->findChild<QLabel*>(QStringLiteral("appBarTitle"))->text().contains(number), qPrintable(number));
+      ui::Navigator::closeRouteOf(detail, click ? QVariant() : QVariant(true));
+      QTRY_COMPARE(app.navigator().depth(), depth);
+    }
+    QVERIFY(loads.count() == 1 || loads.wait(20000));
+    QCOMPARE(loads.count(), 1);
+  }
+
   // A read that fails with nothing held shows the failure with "Retry", never zero totals.
   void loadFlow_data() {
     QTest::addColumn<bool>("online");

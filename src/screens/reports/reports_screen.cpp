@@ -1,19 +1,15 @@
 #include "screens/reports/reports_screen.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <memory>
+#include <exception>
 
 #include "core/spawn.h"
 #include "platform/clock.h"
@@ -21,20 +17,16 @@
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
-#include "theme/app_style.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
-#include "ui/floating_room.h"
-#include "ui/list_view.h"
-#include "ui/notice.h"
-#include "ui/symbols.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
-#include "ui/messenger.h"
 #include "ui/navigator.h"
+#include "ui/notice.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
+#include "ui/symbols.h"
 
 namespace rentals_report {
 
@@ -44,43 +36,6 @@ QCoro::Task<Records> readReportSource() {
   if (!records) records = std::make_shared<const RecordSet>();
   co_return records;
 }
-
-// The filtered rows of the report: indices into the snapshot it keeps. A row's texts are made
-// the first time it is drawn or read, and kept until the rows change.
-class RowsModel : public QAbstractListModel {
-public:
-  using QAbstractListModel::QAbstractListModel;
-  void setRows(Records records, std::vector<int> rows) {
-    beginResetModel();
-    records_ = std::move(records);
-    rows_ = std::move(rows);
-    texts_.clear();
-    texts_.resize(rows_.size());
-    endResetModel();
-  }
-  std::optional<RecordRef> at(int row) const {
-    if (!records_ || row < 0 || row >= int(rows_.size())) return std::nullopt;
-    return records_->at(size_t(rows_[size_t(row)]));
-  }
-  const ReportRow* rowAt(int row) const {
-    const std::optional<RecordRef> r = at(row);
-    if (!r) return nullptr;
-    std::unique_ptr<ReportRow>& kept = texts_[size_t(row)];
-    if (!kept) kept = std::make_unique<ReportRow>(rowOf(*r));
-    return kept.get();
-  }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    const ReportRow* r = index.isValid() ? rowAt(index.row()) : nullptr;
-    if (!r || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    return rowText(*r);
-  }
-
-private:
-  Records records_;
-  std::vector<int> rows_;
-  mutable std::vector<std::unique_ptr<ReportRow>> texts_;
-};
 
 namespace {
 
@@ -104,15 +59,17 @@ ReportColumns reportColumns(const QRect& row) {
   return c;
 }
 
+// Paints a row from its rental in the list's records (the rows on screen only).
 class ReportRowDelegate : public QStyledItemDelegate {
 public:
-  ReportRowDelegate(const RowsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return QSize(option.rect.width(), kReportRowHeight);
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const ReportRow* r = model_->rowAt(index.row());
-    if (!r) return;
+    const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
+    if (!model || !index.isValid()) return;
+    const ReportRow row = rowOf(model->records()->at(model->recordAt(index.row())));
+    const ReportRow* r = &row;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) p->fillRect(option.rect, QColor(0xF9, 0xFA, 0xFB));
@@ -177,9 +134,6 @@ public:
     ui::paintThinRowDivider(*p, option.rect);
     p->restore();
   }
-
-private:
-  const RowsModel* model_;
 };
 
 QWidget* reportDeskCard(const QString& heading, QWidget* content, QWidget* parent) {
@@ -212,14 +166,17 @@ QString reportChipStyle(const QColor& colour, bool strong) {
 
 using namespace rentals_report;
 
-ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("ReportsScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  ui::setStyleRole(this, "listPage");
+ReportsScreen::ReportsScreen(QWidget* parent)
+    : ui::ListPage({.name = QStringLiteral("ReportsScreen"),
+                    .bar = Bar::None,
+                    .loadingName = QStringLiteral("reportLoading"),
+                    .failureName = QStringLiteral("reportError"),
+                    .contentName = QStringLiteral("reportContent"),
+                    .failure = Failure::Retry,
+                    .failureText = FailureText::ErrorPrefix,
+                    .margins = QMargins(16, 16, 16, 16)},
+                   parent) {
   range_ = initialRange(Clock::instance().now());
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   // A way back when the report is pushed as a page of its own (Ctrl+S), above whatever the page
   // shows; inside the frame the sidebar is the way back.
   backBar_ = new QWidget(this);
@@ -231,20 +188,12 @@ ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   backRow->addWidget(back_);
   backRow->addStretch(1);
   backBar_->hide();
-  column->addWidget(backBar_);
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("reportLoading"));
-  body_->addWidget(loading);
-  errorView_ = new ui::ErrorView(QString(), [this] { spawn(loadData(), QStringLiteral("report load")); }, body_);
-  errorView_->setObjectName(QStringLiteral("reportError"));
-  body_->addWidget(errorView_);
-  auto* content = new QWidget(body_);
-  content->setObjectName(QStringLiteral("reportContent"));
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(16, 16, 16, 16);
+  addAboveBody(backBar_);
+
+  // The filter panel, and beside it the table's card.
+  auto* row = new QHBoxLayout();
   row->setSpacing(16);
-  auto* panelScroll = new QScrollArea(content);
+  auto* panelScroll = new QScrollArea(content());
   panelScroll->setWidgetResizable(true);
   panelScroll->setFrameShape(QFrame::NoFrame);
   panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,12 +202,28 @@ ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
   panelScroll->setWidget(buildFilterPanel());
   panelScroll->viewport()->setAutoFillBackground(false);
   row->addWidget(panelScroll);
-  row->addWidget(buildList(), 1);
-  body_->addWidget(content);
-  column->addWidget(body_);
-  redraw();
+  header()->addLayout(row, 1);
+  ui::RecordListView* table = addList({.name = QStringLiteral("reportTable"),
+                                       .accessibleName = QStringLiteral("Rentals"),
+                                       .describe = [](const RecordSet& rentals,
+                                                      size_t rental) { return rowText(rowOf(rentals.at(rental))); },
+                                       .delegate = new ReportRowDelegate(),
+                                       .column = buildTableCard(row)});
+  auto* empty = new ui::EmptyView(QStringLiteral("receipt"), QStringLiteral("No rentals found"),
+                                  QStringLiteral("Try a different date range or status"),
+                                  {.glyphSize = 56,
+                                   .titleColour = colours::grey700,
+                                   .messageColour = colours::grey500,
+                                   .messageSize = 12.5,
+                                   .glyphName = QStringLiteral("reportEmptyGlyph")});
+  empty->setObjectName(QStringLiteral("reportEmpty"));
+  table->setEmptyView(empty);
+  connect(table, &ui::RecordListView::rowClicked, this,
+          [this](int row) { spawn(openDetail(row), QStringLiteral("report detail")); });
+  filterAgain();
   connect(&RentalList::instance(), &RentalList::changed, this, &ReportsScreen::onListChanged);
-  spawn(load(true), QStringLiteral("report load"));
+  setFetch([this] { return fetchReport(); }, QStringLiteral("report load"));
+  startLoading();
 }
 
 ReportsScreen::~ReportsScreen() = default;
@@ -417,31 +382,12 @@ QWidget* ReportsScreen::buildFilterPanel() {
   return panel;
 }
 
-QWidget* ReportsScreen::buildList() {
-  listStack_ = new QStackedWidget();
-  auto* empty = ui::whiteCard(QStringLiteral("reportEmpty"), 14, listStack_);
-  auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setAlignment(Qt::AlignCenter);
-  emptyColumn->setSpacing(8);
-  const auto centred = [&](const QString& t, const QString& style) {
-    auto* l = ui::plainLabel(t, style, empty);
-    l->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(l);
-  };
-  auto* glyph = new QLabel(empty);
-  glyph->setObjectName(QStringLiteral("reportEmptyGlyph"));
-  glyph->setPixmap(ui::iconPixmap(QStringLiteral("receipt"), QColor(0xD1, 0xD5, 0xDB), 56));
-  glyph->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(glyph);
-  centred(QStringLiteral("No rentals found"), QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey700)));
-  centred(QStringLiteral("Try a different date range or status"), QStringLiteral("font-size: 12.5px; color: %1;").arg(ui::hex(colours::grey500)));
-  listStack_->addWidget(empty);
-
-  auto* card = ui::whiteCard(QStringLiteral("reportTableCard"), 14, listStack_);
+QBoxLayout* ReportsScreen::buildTableCard(QBoxLayout* row) {
+  auto* card = ui::whiteCard(QStringLiteral("reportTableCard"), 14, content());
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
-  auto* header = new QWidget(card);
+  auto* header = tableHeader_ = new QWidget(card);
   header->setObjectName(QStringLiteral("reportTableHeader"));
   header->setFixedHeight(40);
   header->setAttribute(Qt::WA_StyledBackground);
@@ -471,36 +417,11 @@ QWidget* ReportsScreen::buildList() {
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->addWidget(band);
   column->addWidget(header);
-  table_ = new ui::ListView(card);
-  table_->setObjectName(QStringLiteral("reportTable"));
-  table_->setAccessibleName(QStringLiteral("Rentals"));
-  table_->setFrameShape(QFrame::NoFrame);
-  table_->setUniformItemSizes(true);
-  table_->setMouseTracking(true);
-  table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  table_->setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item:selected { background: transparent; }"));
-  model_ = new RowsModel(table_);
-  table_->setModel(model_);
-  table_->setItemDelegate(new ReportRowDelegate(model_, table_));
-  connect(table_, &QListView::clicked, this, [this](const QModelIndex& i) { spawn(openDetail(i.row()), QStringLiteral("report detail")); });
-  table_->installEventFilter(this);
-  column->addWidget(table_, 1);
-  ui::floating::keepListClear(table_);
-  listStack_->addWidget(card);
-  return listStack_;
+  row->addWidget(card, 1);
+  return column;
 }
 
-void ReportsScreen::redraw() {
-  if (loading_) {
-    body_->setCurrentIndex(0);
-    return;
-  }
-  if (error_ && records_->empty()) {
-    errorView_->setText(*error_);
-    body_->setCurrentWidget(errorView_);
-    return;
-  }
-  body_->setCurrentIndex(2);
+void ReportsScreen::showSummary(const RecordSet& rentals, int shown) {
   const QDateTime now = Clock::instance().now();
   // Each date holds together (no-break spaces); where the panel is too narrow for the line (a
   // short window gives the panel a scroll bar), the text breaks after the arrow instead of being cut.
@@ -515,85 +436,105 @@ void ReportsScreen::redraw() {
   quickChips_->select(quick);
   statusChips_->select(QString::number(int(status_)));
 
-  Report shown = report(*records_, filterFor(range_, status_, zone_));
-  std::vector<int>& rows = shown.rows;
-  const Figures& f = shown.figures;
+  const Figures& f = shownReport(rentals).figures;
   rentals_->setText(QString::number(f.count));
   items_->setText(QString::number(f.items) + QStringLiteral(" items"));
   advance_->setText(moneyText(f.advance));
   billed_->setText(moneyText(f.billed));
   pending_->setText(moneyText(f.pending));
-  const bool none = rows.empty();
-  model_->setRows(records_, std::move(rows));
-  listStack_->setCurrentIndex(none ? 0 : 1);
+  // With no row the empty view fills the card, without the column titles.
+  tableHeader_->setVisible(shown > 0);
+}
+
+const Report& ReportsScreen::shownReport(const RecordSet& rentals) {
+  if (reportStale_ || &rentals != reportOn_ || reportOf_.expired()) {
+    report_ = report(rentals, filterFor(range_, status_, zone_));
+    kept_.assign(rentals.size(), false);
+    for (const int i : report_.rows) kept_[size_t(i)] = true;
+    // The records are the list's; held by their owner too, so that records made later where
+    // these lay are never taken for them.
+    const Records& listed = listModel()->records();
+    reportOf_ = listed.get() == &rentals ? listed : Records();
+    reportOn_ = &rentals;
+    reportStale_ = false;
+  }
+  return report_;
+}
+
+void ReportsScreen::filterAgain() {
+  reportStale_ = true;
+  setFilter([this](const RecordSet& rentals, size_t rental) {
+    shownReport(rentals);
+    return rental < kept_.size() && kept_[rental];
+  });
 }
 
 void ReportsScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  ui::ListPage::showEvent(event);
   finance_look::showBackOnlyWhenPushed(this, back_);
   backBar_->setVisible(back_->isVisibleTo(backBar_));
 }
 
-bool ReportsScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == table_ && event->type() == QEvent::KeyPress) {
-    const auto* k = static_cast<QKeyEvent*>(event);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && table_->currentIndex().isValid()) {
-      spawn(openDetail(table_->currentIndex().row()), QStringLiteral("report detail"));
-      return true;
-    }
+void ReportsScreen::keyPressEvent(QKeyEvent* event) {
+  // Enter on the current row opens its rental (the list leaves the key to its page).
+  const QModelIndex current = listView()->currentIndex();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && listView()->hasFocus() && current.isValid()) {
+    spawn(openDetail(current.row()), QStringLiteral("report detail"));
+    event->accept();
+    return;
   }
-  return QWidget::eventFilter(watched, event);
+  ui::ListPage::keyPressEvent(event);
 }
 
 void ReportsScreen::setQuickRange(Quick key) {
   range_ = quickRange(key, Clock::instance().now());
-  redraw();
+  filterAgain();
 }
 
 void ReportsScreen::setStatusFilter(StatusFilter status) {
   status_ = status;
-  redraw();
+  filterAgain();
 }
 
 void ReportsScreen::setRange(const Range& range) {
   range_ = range;
-  redraw();
+  filterAgain();
 }
 
 QCoro::Task<> ReportsScreen::loadData() {
-  auto loading = load(false);
+  auto loading = load();
   co_await loading;
 }
 
-QCoro::Task<> ReportsScreen::load(bool opening) {
+QCoro::Task<Records> ReportsScreen::fetchReport() {
   QPointer<ReportsScreen> self(this);
-  loading_ = true;
+  const bool opening = !opened_;
+  opened_ = true;
   ++loadsRunning_;
-  error_.reset();
-  redraw();
   bool read = false;
-  QString failure;
+  Records shown;  // what the load ends with once it read
+  std::exception_ptr failure;  // the last failure, and its text
+  QString failureText;
   // A report that opens while the shared list holds this session's rentals (another page loaded
   // them) starts from those: the list is read again after the sync pass, so reading it first as
   // well would only fetch it twice. Offline, or after a change in the detail page, it is read.
   const RentalList& shared = RentalList::instance();
   if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
-    records_ = shared.snapshot();
+    shown = shared.snapshot();
     read = true;
-    loading_ = false;
-    redraw();
+    showMeanwhile(shown);
   } else {
     try {
       auto reading = readReportSource();
       Records records = co_await reading;
       if (self) {
-        records_ = std::move(records);
+        shown = std::move(records);
         read = true;
-        loading_ = false;
-        redraw();
+        showMeanwhile(shown);
       }
     } catch (const std::exception& e) {
-      failure = userText(e);
+      failure = std::current_exception();
+      failureText = userText(e);
     }
   }
   if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
@@ -602,32 +543,32 @@ QCoro::Task<> ReportsScreen::load(bool opening) {
       co_await syncing;
       auto reading = readReportSource();
       Records records = co_await reading;
-      if (!self) co_return;
-      records_ = std::move(records);
+      if (!self) co_return record_set::none();
+      shown = std::move(records);
       read = true;
     } catch (const std::exception& e) {
-      if (!self) co_return;
-      if (!read) failure = userText(e);
+      if (!self) co_return record_set::none();
+      if (!read) {
+        failure = std::current_exception();
+        failureText = userText(e);
+      }
     }
   }
-  if (!self) co_return;
+  if (!self) co_return record_set::none();
   --loadsRunning_;
-  loading_ = false;
+  if (read) co_return shown;
   // A report that could not be read says so, with "Retry", rather than showing zero totals.
   // Rentals read earlier stay on the page, and so does the shared list another page loaded.
-  if (!read && records_->empty()) {
-    const RentalList& shared = RentalList::instance();
-    if (shared.loaded()) records_ = shared.snapshot();
-    if (records_->empty()) error_ = QStringLiteral("Error: ") + failure;
-  }
-  if (!read && !records_->empty()) {
+  Records held = records();
+  if (held->empty() && shared.loaded()) held = shared.snapshot();
+  if (held->empty() && failure) std::rethrow_exception(failure);
+  if (!held->empty()) {
     ui::notify(ui::Notice::Warning,
-               QStringLiteral("Could not refresh the report (") + failure +
+               QStringLiteral("Could not refresh the report (") + failureText +
                    QStringLiteral("). Showing the rentals read earlier; they may be out of date."),
                {.background = colours::amber500});
   }
-  redraw();
-  Q_EMIT loadFinished();
+  co_return held;
 }
 
 void ReportsScreen::onListChanged() {
@@ -635,10 +576,10 @@ void ReportsScreen::onListChanged() {
   const RentalList& shared = RentalList::instance();
   if (loadsRunning_ > 0 || !shared.loaded()) return;
   Records latest = shared.snapshot();
-  if (latest.get() == records_.get()) return;
-  records_ = std::move(latest);
-  if (!records_->empty()) error_.reset();
-  redraw();
+  if (latest == records()) return;
+  // A failure shown stays until the list brings rentals.
+  if (latest->empty() && pane()->error()) return;
+  pane()->replaceRecords(std::move(latest));
 }
 
 QCoro::Task<> ReportsScreen::pickDateRange() {
@@ -656,13 +597,13 @@ QCoro::Task<> ReportsScreen::pickDateRange() {
 }
 
 QCoro::Task<> ReportsScreen::openDetail(int row) {
-  const std::optional<RecordRef> r = model_->at(row);
-  if (!r) co_return;
+  if (row < 0 || row >= listModel()->rowCount()) co_return;
+  const RecordRef rental = records()->at(listModel()->recordAt(row));
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) co_return;
   QPointer<ReportsScreen> self(this);
   screens::RentalDetailScreenArgs args;
-  args.rental = r->json();
+  args.rental = rental.json();
   auto showing = nav->pushPage(screens::rentalDetailScreen(args));
   const QVariant result = co_await showing;
   if (!self || !ui::isConfirmed(result)) co_return;
