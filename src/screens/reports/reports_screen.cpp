@@ -17,6 +17,7 @@
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/sync_manager.h"
+#include "theme/app_style.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
