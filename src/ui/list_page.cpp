@@ -84,10 +84,13 @@ ListPane::~ListPane() = default;
 
 RecordListView* ListPane::addList(const ListSetup& setup) {
   model_ = new RecordListModel(setup.describe, this);
-  list_ = new RecordListView(content_);
+  list_ = setup.view ? setup.view : new RecordListView(content_);
+  if (setup.view) list_->setParent(content_);
   list_->setObjectName(setup.name);
   list_->setAccessibleName(setup.accessibleName);
-  if (setup.topPadding > 0) {
+  if (setup.background.isValid()) {
+    list_->setStyleSheet(QStringLiteral("QListView { background: %1; border: none; }").arg(hex(setup.background)));
+  } else if (setup.topPadding > 0) {
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: %1px; }").arg(setup.topPadding));
     list_->viewport()->setAutoFillBackground(false);
   } else {
@@ -213,6 +216,11 @@ void ListPane::setFilter(RecordListModel::Keep keep) {
 
 void ListPane::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
 
+void ListPane::showOutsideLoad(Records records) {
+  state_.error.reset();
+  state_.applyLoadedData(std::move(records));
+}
+
 RecordListModel::Keep ListPane::keepFor(const Records& records) {
   RecordListModel::Keep search = search_.filterFor(records, query_);
   if (!filter_) return search;
@@ -238,6 +246,12 @@ void ListPane::showRecords() {
   const Records& records = state_.data;
   Records shownBefore = model_->records();
   const bool replaced = shownBefore != records;
+  if (keepSameRecords_ && !replaced && !(ordered_ && ordered_ == records)) {
+    // The list shows these very records already, filtered as they are now.
+    if (recordsShown_) recordsShown_(*records, model_->rowCount());
+    showContentOrEmpty();
+    return;
+  }
   if (replaced) pictures_.forget();
   if (ordered_ && ordered_ == records) {
     model_->setRecords(records, order_);
