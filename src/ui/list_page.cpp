@@ -36,6 +36,30 @@ public:
   }
 };
 
+// Paints the list's own colour below its last row; the rows paint their own background, so that
+// each pixel of a changed row is painted once.
+class ColourBelowRows : public QObject {
+public:
+  ColourBelowRows(QListView* list, QColor colour) : QObject(list), list_(list), colour_(colour) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* viewport = static_cast<QWidget*>(watched);
+      const int rows = list_->model() ? list_->model()->rowCount() : 0;
+      const int below = rows > 0 ? list_->visualRect(list_->model()->index(rows - 1, 0)).bottom() + 1 : 0;
+      if (below < viewport->height()) {
+        QPainter p(viewport);
+        const QRect room(0, below, viewport->width(), viewport->height() - below);
+        p.fillRect(room.intersected(static_cast<QPaintEvent*>(event)->rect()), colour_);
+      }
+    }
+    return false;
+  }
+
+private:
+  QListView* list_;
+  QColor colour_;
+};
+
 QLabel* failureLabel(const QString& style, QWidget* parent) {
   QLabel* label = plainLabel(QString(), style, parent);
   label->setAlignment(Qt::AlignCenter);
@@ -90,6 +114,8 @@ RecordListView* ListPane::addList(const ListSetup& setup) {
   list_->setAccessibleName(setup.accessibleName);
   if (setup.background.isValid()) {
     list_->setStyleSheet(QStringLiteral("QListView { background: %1; border: none; }").arg(hex(setup.background)));
+    list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    list_->viewport()->installEventFilter(new ColourBelowRows(list_, setup.background));
   } else if (setup.topPadding > 0) {
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: %1px; }").arg(setup.topPadding));
     list_->viewport()->setAutoFillBackground(false);

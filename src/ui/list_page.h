@@ -220,8 +220,10 @@ public:
                                  // room under its last card
     RecordListView* view = nullptr;  // the page's own view (a RecordListView of its own class,
                                      // made with no model); null: a RecordListView made here
-    QColor background;  // the list's own colour (opaque) under and below its rows, without a frame (a
-                        // white table on a card); none: the page's colour shows through
+    QColor background;  // the list's own colour (opaque) below its rows, without a frame, for a
+                        // column of full-width rows that paint their own background (a white
+                        // table on a card): each pixel of a changed row is painted once; none:
+                        // the page's colour shows through
   };
 
   // What a load reads.

@@ -29,7 +29,6 @@
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
 #include "ui/field_icons.h"
-#include "ui/floating_room.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
