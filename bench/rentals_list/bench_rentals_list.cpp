@@ -166,7 +166,7 @@ LoadResult loadTheRealPath(QApplication& app) {
   out.settleStallMs = stall.phaseMs();
   stall.stop();
   out.stallMs = std::max({out.dashboardStallMs, out.pageStallMs, out.settleStallMs});
-  out.rows = page->model()->rowCount();
+  out.rows = page->listModel()->rowCount();
   out.peak = peakResidentBytes();
   // The server and its copy of the reply go; what stays is what the program holds. (The
   // dashboard's next refresh finds no server and keeps its figures.)
@@ -229,10 +229,10 @@ void runKeystrokes(benchmark::State& state, const QString& other) {
     count->repaint();
     page->table()->viewport()->repaint();
     QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
-    benchmark::DoNotOptimize(page->model()->rowCount());
+    benchmark::DoNotOptimize(page->listModel()->rowCount());
   }
   search->setText(kSearch);
-  state.counters["kept"] = double(page->model()->rowCount());
+  state.counters["kept"] = double(page->listModel()->rowCount());
 }
 
 // "al" then "ali", as a person types and corrects.

@@ -36,6 +36,30 @@ public:
   }
 };
 
+// Paints the list's own colour below its last row; the rows paint their own background, so that
+// each pixel of a changed row is painted once.
+class ColourBelowRows : public QObject {
+public:
+  ColourBelowRows(QListView* list, QColor colour) : QObject(list), list_(list), colour_(colour) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* viewport = static_cast<QWidget*>(watched);
+      const int rows = list_->model() ? list_->model()->rowCount() : 0;
+      const int below = rows > 0 ? list_->visualRect(list_->model()->index(rows - 1, 0)).bottom() + 1 : 0;
+      if (below < viewport->height()) {
+        QPainter p(viewport);
+        const QRect room(0, below, viewport->width(), viewport->height() - below);
+        p.fillRect(room.intersected(static_cast<QPaintEvent*>(event)->rect()), colour_);
+      }
+    }
+    return false;
+  }
+
+private:
+  QListView* list_;
+  QColor colour_;
+};
+
 QLabel* failureLabel(const QString& style, QWidget* parent) {
   QLabel* label = plainLabel(QString(), style, parent);
   label->setAlignment(Qt::AlignCenter);
@@ -84,10 +108,15 @@ ListPane::~ListPane() = default;
 
 RecordListView* ListPane::addList(const ListSetup& setup) {
   model_ = new RecordListModel(setup.describe, this);
-  list_ = new RecordListView(content_);
+  list_ = setup.view ? setup.view : new RecordListView(content_);
+  if (setup.view) list_->setParent(content_);
   list_->setObjectName(setup.name);
   list_->setAccessibleName(setup.accessibleName);
-  if (setup.topPadding > 0) {
+  if (setup.background.isValid()) {
+    list_->setStyleSheet(QStringLiteral("QListView { background: %1; border: none; }").arg(hex(setup.background)));
+    list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    list_->viewport()->installEventFilter(new ColourBelowRows(list_, setup.background));
+  } else if (setup.topPadding > 0) {
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: %1px; }").arg(setup.topPadding));
     list_->viewport()->setAutoFillBackground(false);
   } else {
@@ -213,7 +242,7 @@ void ListPane::setFilter(RecordListModel::Keep keep) {
 
 void ListPane::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
 
-void ListPane::replaceRecords(Records records) {
+void ListPane::showOutsideLoad(Records records) {
   state_.error.reset();
   state_.applyLoadedData(std::move(records));
 }
@@ -243,6 +272,12 @@ void ListPane::showRecords() {
   const Records& records = state_.data;
   Records shownBefore = model_->records();
   const bool replaced = shownBefore != records;
+  if (keepSameRecords_ && !replaced && !(ordered_ && ordered_ == records)) {
+    // The list shows these very records already, filtered as they are now.
+    if (recordsShown_) recordsShown_(*records, model_->rowCount());
+    showContentOrEmpty();
+    return;
+  }
   if (replaced) pictures_.forget();
   if (ordered_ && ordered_ == records) {
     model_->setRecords(records, order_);

@@ -80,6 +80,10 @@
 //    A panel of the page's beside the list (a cart): a row in header() holding a column for the
 //    list and the panel; .column is that column, and .clearOfCorner keeps no room under the last
 //    card when the panel, not the list, lies in the corner where the floating buttons stand.
+//    A table on a card (rows on white, a header row above them): .background is the list's colour
+//    and .column the card's column; the header row goes above the list with insertWidget(0, ...),
+//    hidden in showSummary while no row shows. A view of the page's own class (a RecordListView
+//    subclass with its actions set up): .view, made without a model.
 // 5. Row buttons: only painted actions. listView()->setRowActions(actions, place): each RowAction
 //    named with its record ("Delete Purchase PUR-0012", "Edit Loader LES-1001"), the tooltip the
 //    action alone ("Delete"); the delegate calls view->paintActions() (or paints them itself with
@@ -112,10 +116,16 @@
 //    however it closes).
 //    A load that shows what it has before it ends (a first read, then a sync pass and a second
 //    read): the fetch hands the first records to showMeanwhile(records) and returns the last.
-//    Records that come outside a load (a shared list that another page loaded again):
-//    pane()->replaceRecords(records), which also takes a failure shown away. A page whose figures
-//    and filter come from one pass over the records (screens/reports/reports_screen.cpp) works
-//    that pass out once per records in its Keep and reads the figures from it in showSummary.
+//    When that last read often answers the very set shown (a shared list still fresh),
+//    pane()->keepListForSameRecords() leaves the list as it is then. Records that another part of
+//    the program read while no load of the page runs (a shared list that changed) show with
+//    pane()->showOutsideLoad(records).
+//    A filter over figures the page works out per set of records on a worker (the fetch works
+//    them out before it hands the set over): the Keep looks them up by the set it is given, and
+//    works out its answer once per set (see screens/rentals/rentals_table.h, RentalRowsStore).
+//    A page whose figures and filter come from one pass over the records
+//    (screens/reports/reports_screen.cpp) works that pass out once per records in its Keep and
+//    reads the figures from it in showSummary.
 // 10. Tests: the page's tests pass unchanged; bench/list_pages keeps its line for the page.
 // 11. A page with more than one list (a tab per kind of record) is no ListPage: it holds one
 //    ui::ListPane per list, each the body above with its own load, failure, empty view, list,
@@ -125,6 +135,7 @@
 //    list's figures through pane->onRecordsShown in place of showSummary, and starts each pane with
 //    startLoading(). The room under the last card is the page's own (listView()->setBottomRoom, or
 //    floating::keepListClear). See screens/settings/recycle_bin_screen.cpp.
+#include <QColor>
 #include <QMargins>
 #include <QPointer>
 #include <QSize>
@@ -210,6 +221,12 @@ public:
     bool clearOfCorner = false;  // (read by ListPage) the list stands clear of the page's
                                  // bottom-right corner (a panel of the page's lies there): no
                                  // room under its last card
+    RecordListView* view = nullptr;  // the page's own view (a RecordListView of its own class,
+                                     // made with no model); null: a RecordListView made here
+    QColor background;  // the list's own colour (opaque) below its rows, without a frame, for a
+                        // column of full-width rows that paint their own background (a white
+                        // table on a card): each pixel of a changed row is painted once; none:
+                        // the page's colour shows through
   };
 
   // What a load reads.
@@ -262,9 +279,13 @@ public:
   // Shows `records` while the load goes on (the spinner goes); the records the load ends with
   // replace them. For a fetch that has a first answer before its last.
   void showMeanwhile(Records records);
-  // Shows `records` in place of those shown, outside a load (records that came another way: a
-  // shared list another page loaded); a failure shown goes.
-  void replaceRecords(Records records);
+  // A load, or showMeanwhile, that hands over the very records the list shows leaves the list as
+  // it is (no reset: the current row and the scroll stay), for a page whose last read often
+  // answers the set its first read showed.
+  void keepListForSameRecords() { keepSameRecords_ = true; }
+  // Shows `records` now, as a load that ended with them would (a failure shown goes), outside a
+  // load: records that another part of the program read. loadFinished() is not emitted.
+  void showOutsideLoad(Records records);
 
   const Records& records() const { return state_.data; }
   bool isLoading() const { return state_.loading; }
@@ -305,6 +326,7 @@ private:
   RecordSearch search_;
   RecordListModel::Keep filter_;  // setFilter's
   CardPictures pictures_;
+  bool keepSameRecords_ = false;  // keepListForSameRecords
 };
 
 class ListPage : public QWidget {

@@ -619,7 +619,7 @@ private Q_SLOTS:
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* list = program.waitForTop<RentalsScreen>();
     QVERIFY(list);
-    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->model()->rowCount() > 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->listModel()->rowCount() > 1, 15000);
     settlePage();
 
     program.press(Qt::Key_F, Qt::ControlModifier);
@@ -629,7 +629,7 @@ private Q_SLOTS:
     rentals_table::RentalsTableView* table = list->table();
     int open = -1;
     for (int r = 0; r < table->model()->rowCount() && open < 0; ++r) {
-      if (rentals_rows::actionsFor(table->rentalsModel()->rowAt(r)).contains(rentals_rows::RowAction::Return)) open = r;
+      if (rentals_rows::actionsFor(table->rowAt(r)).contains(rentals_rows::RowAction::Return)) open = r;
     }
     QVERIFY(open >= 0);
     table->setFocus(Qt::TabFocusReason);
@@ -646,7 +646,7 @@ private Q_SLOTS:
 
     // Tab goes through the row's buttons (View first), then leaves the table.
     table->setCurrentIndex(table->model()->index(open, 0));
-    const QList<rentals_rows::RowAction> actions = rentals_rows::actionsFor(table->rentalsModel()->rowAt(open));
+    const QList<rentals_rows::RowAction> actions = rentals_rows::actionsFor(table->rowAt(open));
     for (rentals_rows::RowAction a : actions) {
       QTest::keyClick(table, Qt::Key_Tab);
       QCOMPARE(table->focusedAction(), std::optional<rentals_rows::RowAction>(a));
@@ -1315,7 +1315,7 @@ private Q_SLOTS:
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* list = program.waitForTop<RentalsScreen>();
     QVERIFY(list);
-    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->model()->rowCount() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->listModel()->rowCount() > 0, 15000);
     settlePage();
     rentals_table::RentalsTableView* table = list->table();
     QAccessibleInterface* tableNode = QAccessible::queryAccessibleInterface(table);
@@ -1324,7 +1324,7 @@ private Q_SLOTS:
     table->setCurrentIndex(table->model()->index(0, 0));
     QAccessibleInterface* row = tableNode->child(0);
     QAccessibleInterface* view = row->child(0);
-    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("View ") + table->rentalsModel()->textsAt(0).numberText);
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("View ") + table->textsAt(0).numberText);
     QVERIFY(row->state().focused && !view->state().focused);
     QTest::keyClick(table, Qt::Key_Tab);
     QVERIFY(view->state().focused);

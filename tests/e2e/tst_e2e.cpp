@@ -361,10 +361,10 @@ private Q_SLOTS:
     QTRY_VERIFY((rentals = dash->findChild<RentalsScreen*>()) != nullptr);
     QCOMPARE(part<QLabel>(dash, "topBarTitle")->text(), QStringLiteral("Rentals"));
     QSignalSpy loads(rentals, &RentalsScreen::loadFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->listModel()->rowCount() > 0, 20000);
     typeInto(part<QLineEdit>(rentals, "rentalsSearch"), number);
-    QTRY_COMPARE(rentals->model()->rowCount(), 1);
-    QCOMPARE(idOf(rentals->model()->recordAt(0)), idOf(made));
+    QTRY_COMPARE(rentals->listModel()->rowCount(), 1);
+    QCOMPARE(idOf(rentals->rentalAt(0)), idOf(made));
 
     rentals_table::RentalsTableView* table = rentals->table();
     const QRect returnButton = table->actionRect(0, rentals_rows::RowAction::Return);
@@ -392,8 +392,8 @@ private Q_SLOTS:
     QCOMPARE(json_read::readAmount(returned, "balance_amount"), 500.0);
     QVERIFY2(text(returned, "return_datetime").startsWith(QStringLiteral("2026-03-12")), qPrintable(text(returned, "return_datetime")));
     // The list shows it returned once it has read the shop again.
-    QTRY_VERIFY_WITH_TIMEOUT(rentals->model()->rowCount() == 1 &&
-                                 text(rentals->model()->recordAt(0), "status") == QStringLiteral("returned"),
+    QTRY_VERIFY_WITH_TIMEOUT(rentals->listModel()->rowCount() == 1 &&
+                                 text(rentals->rentalAt(0), "status") == QStringLiteral("returned"),
                              20000);
   }
 
@@ -410,7 +410,7 @@ private Q_SLOTS:
     click(part<QWidget>(dash, "sidebarTile_4"));
     RentalsScreen* rentals = nullptr;
     QTRY_VERIFY((rentals = dash->findChild<RentalsScreen*>()) != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->listModel()->rowCount() > 0, 20000);
     QVERIFY(e2e::waitForSyncToSettle());
     auto* rentalCount = part<QLabel>(rentals, "rentalsCount");
     const auto rentalsShown = [&] { return shop_.records(demo_.tenantId, "rentals").size(); };
@@ -502,7 +502,7 @@ private Q_SLOTS:
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* rentals = program.waitForTop<RentalsScreen>();
     QVERIFY(rentals);
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->model()->rowCount() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->listModel()->rowCount() > 0, 20000);
     QVERIFY(e2e::waitForSyncToSettle());
     // What the passes brought has been read: no reading of the list lands between the keys below.
     QVERIFY(test_support::waitForQuiet());
@@ -510,11 +510,11 @@ private Q_SLOTS:
       pressKey(Qt::Key_F, Qt::ControlModifier);
       QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(rentals, "rentalsSearch")));
       typeKeys(text(rental, "rental_number"));
-      QTRY_COMPARE(rentals->model()->rowCount(), 1);
+      QTRY_COMPARE(rentals->listModel()->rowCount(), 1);
       QVERIFY2(tabTo(rentals->table()), qPrintable(focusName()));
       pressKey(Qt::Key_Down);
       QVERIFY(rentals->table()->currentIndex().isValid());
-      QCOMPARE(idOf(rentals->model()->recordAt(rentals->table()->currentIndex().row())), idOf(rental));
+      QCOMPARE(idOf(rentals->rentalAt(rentals->table()->currentIndex().row())), idOf(rental));
     };
     findRental(toReturn);
     if (QTest::currentTestFailed()) return;

@@ -266,13 +266,46 @@ private Q_SLOTS:
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->shown()->objectName(), QStringLiteral("testFailure"));
     const Records elsewhere = named({"Ali", "Hira", "Sana"});
-    page->pane()->replaceRecords(elsewhere);
+    page->pane()->showOutsideLoad(elsewhere);
     QCOMPARE(page->shown()->objectName(), QStringLiteral("testContent"));
     QVERIFY(!page->pane()->error());
     QCOMPARE(page->records(), elsewhere);
     QCOMPARE(page->listModel()->rowCount(), 3);
     QCOMPARE(page->lastShown, 3);
     QCOMPARE(page->fetches, 1);
+  }
+
+  // Asked to, a load that ends with the very records shown leaves the list alone (no reset: the
+  // current row stays); records read elsewhere show outside a load, in place of a failure.
+  void sameRecordsAndRecordsReadElsewhere() {
+    test_support::AppFixture app(
+        new TestPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::OnlyWhenEmpty)));
+    auto* page = static_cast<TestPage*>(app.top()->content());
+    page->pane()->keepListForSameRecords();
+    QSignalSpy finished(page, &ui::ListPage::loadFinished);
+    page->failure = QStringLiteral("Failed to load tests");
+    page->startLoading();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(page->shown()->objectName(), QStringLiteral("testFailure"));
+
+    page->pane()->showOutsideLoad(named({"Ali", "Hira", "Zara"}));
+    QCOMPARE(page->shown()->objectName(), QStringLiteral("testContent"));
+    QVERIFY(!page->pane()->error());
+    QCOMPARE(page->lastShown, 3);
+    QCOMPARE(finished.count(), 1);
+
+    page->failure.reset();
+    page->next = page->records();
+    page->listView()->setCurrentIndex(page->listModel()->index(2, 0));
+    QSignalSpy resets(page->listModel(), &QAbstractItemModel::modelReset);
+    spawn(page->load());
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(page->listView()->currentIndex().row(), 2);
+    page->next = named({"Ali", "Hira", "Zara"});
+    spawn(page->load());
+    QTRY_COMPARE(finished.count(), 3);
+    QCOMPARE(resets.count(), 1);
   }
 
   // The search keeps the records whose searched fields hold the text, through a reload; typing

@@ -146,10 +146,10 @@ private Q_SLOTS:
   }
 
   // The table keeps the answers of the wider searches typed on the way: whatever a person types,
-  // takes away or changes, and whatever status or dates are chosen meanwhile, it shows what
-  // filtering the whole list shows.
+  // takes away or changes, and whatever status or dates are chosen meanwhile, or whichever list
+  // of rentals arrives meanwhile, it shows what filtering the whole list shows.
   void tableShowsTheWholeListsAnswerWhileTypingAndCorrecting_data() {
-    QTest::addColumn<QStringList>("steps");  // a search, or "status:<key>" or "from:<date>"
+    QTest::addColumn<QStringList>("steps");  // a search, "status:<key>", "from:<date>" or "list:<a|b>"
     QTest::newRow("typed, taken back to nothing")
         << QStringList{"a", "al", "ali", "ali ", "ali k", "ali", "al", "a", ""};
     QTest::newRow("typed and corrected, as the benchmark does") << QStringList{"al", "ali", "al", "ali", "al"};
@@ -161,28 +161,38 @@ private Q_SLOTS:
         << QStringList{"r", "rnt", "from:2026-03-11", "rn", "rnt", "from:", "rn", "r"};
     QTest::newRow("the same search twice") << QStringList{"ali", "ali", "al", "al", "ali"};
     QTest::newRow("a search that finds nothing, then one that finds") << QStringList{"zz", "zzz", "z", "", "sana"};
+    QTest::newRow("another list while a search stands")
+        << QStringList{"a", "al", "list:b", "al", "a", "list:a", "a", "al", "list:b", "status:open"};
   }
   void tableShowsTheWholeListsAnswerWhileTypingAndCorrecting() {
     QFETCH(QStringList, steps);
     TzGuard tz("UTC");
-    auto records = rental_decode::fromJsonList(filterSample());
-    auto rows = std::make_shared<const RentalRows>(makeRows(*records));
-    rentals_table::RentalsTableModel model;
-    model.setRows(records, rows);
+    // Two lists as two loads bring them: the sample, and the sample without its first rental.
+    Json shorter = filterSample();
+    shorter.erase(shorter.begin());
+    const Records lists[] = {rental_decode::fromJsonList(filterSample()), rental_decode::fromJsonList(shorter)};
+    rentals_table::RentalRowsStore store;
+    for (const Records& list : lists) store.add(list, std::make_shared<const RentalRows>(makeRows(*list)));
+    ui::RecordListModel model({});
+    Records shown = lists[0];
     Filter f;
+    model.setRecords(shown, store.keep(f));
     for (const QString& step : steps) {
       if (step.startsWith(u"status:")) {
         f.status = step.mid(7);
       } else if (step.startsWith(u"from:")) {
         const QDate from = QDate::fromString(step.mid(5), Qt::ISODate);
         f.from = from.isValid() ? std::optional<QDate>(from) : std::nullopt;
+      } else if (step.startsWith(u"list:")) {
+        shown = lists[step.endsWith(u'a') ? 0 : 1];
+        model.setRecords(shown, store.keep(f));
       } else {
         f.search = step;
       }
-      model.setFilter(f);
-      std::vector<int> shown;
-      for (int row = 0; row < model.rowCount(); ++row) shown.push_back(model.recordIndexAt(row));
-      QCOMPARE(shown, applyFilter(*rows, f));
+      if (!step.startsWith(u"list:")) model.setFilter(store.keep(f));
+      std::vector<int> rows;
+      for (int row = 0; row < model.rowCount(); ++row) rows.push_back(int(model.recordAt(row)));
+      QCOMPARE(rows, applyFilter(makeRows(*shown), f));
     }
   }
 

@@ -60,8 +60,8 @@ struct ListPage {
   QSignalSpy loads;
   rentals_table::RentalsTableView* table() const { return screen->table(); }
   int rowOf(long long id) const {
-    for (int i = 0; i < screen->model()->rowCount(); ++i) {
-      if (json_read::readId(screen->model()->recordAt(i), "id") == id) return i;
+    for (int i = 0; i < screen->listModel()->rowCount(); ++i) {
+      if (json_read::readId(screen->rentalAt(i), "id") == id) return i;
     }
     return -1;
   }
@@ -69,7 +69,7 @@ struct ListPage {
   bool click(long long id, RowAction action) {
     const int row = rowOf(id);
     if (row < 0) return false;
-    table()->scrollTo(screen->model()->index(row, 0));
+    table()->scrollTo(screen->listModel()->index(row, 0));
     const QRect rect = table()->actionRect(row, action);
     if (rect.isEmpty()) return false;
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
@@ -140,12 +140,12 @@ private Q_SLOTS:
     formRental(c, QStringLiteral("Ali Khan"), QStringLiteral("2026-03-05"));
     ListPage page;
     QVERIFY(page.waitLoaded());
-    QCOMPARE(page.screen->model()->rowCount(), 1);
+    QCOMPARE(page.screen->listModel()->rowCount(), 1);
     app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     spawn(page.screen->loadRentals());
     QVERIFY(page.waitLoaded(2));
     QVERIFY(!page.screen->error());
-    QCOMPARE(page.screen->model()->rowCount(), 1);
+    QCOMPARE(page.screen->listModel()->rowCount(), 1);
     QVERIFY(page.table()->isVisible());
   }
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
     QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
     QVERIFY(snacks.waitFor(QStringLiteral("Returned")));
     QVERIFY(page.waitLoaded(2));
-    QCOMPARE(json_read::stringOf(page.screen->model()->recordAt(page.rowOf(idOf(rental))), "status"), QStringLiteral("returned"));
+    QCOMPARE(json_read::stringOf(page.screen->rentalAt(page.rowOf(idOf(rental))), "status"), QStringLiteral("returned"));
     const auto posts = requestsTo(QByteArray("/rentals/") + QByteArray::number(idOf(rental)) + "/return");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body, QByteArray(R"({"payment_received":1700.0,"return_datetime":"2026-03-08T19:00:00.000",)"
@@ -442,7 +442,7 @@ private Q_SLOTS:
     QVERIFY(snacks.waitFor(QStringLiteral("Deleted")));
     QCOMPARE(requestsTo(QByteArray("/rentals/") + QByteArray::number(idOf(rental))).size(), 1);  // one DELETE
     QVERIFY(page.waitLoaded(2));
-    QCOMPARE(page.screen->model()->rowCount(), 0);
+    QCOMPARE(page.screen->listModel()->rowCount(), 0);
   }
 
   void pdfThroughTheList() {
@@ -491,7 +491,7 @@ private Q_SLOTS:
     QVERIFY2(text.startsWith(QStringLiteral("#") + json_read::stringOf(rental, "rental_number") + QStringLiteral(", Ali Khan")),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("2\u00D7 Drill")), qPrintable(text));
-    QCOMPARE(page.screen->model()->index(0, 0).data(Qt::DisplayRole).toString(), text);
+    QCOMPARE(page.screen->listModel()->index(0, 0).data(Qt::DisplayRole).toString(), text);
     // Each button says which rental it acts on.
     const QString number = QStringLiteral(" #") + json_read::stringOf(rental, "rental_number");
     QStringList names;

@@ -7,15 +7,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "core/app_error.h"
@@ -34,7 +29,6 @@
 #include "ui/app_bar.h"
 #include "ui/choice_group.h"
 #include "ui/field_icons.h"
-#include "ui/floating_room.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/colours.h"
@@ -47,7 +41,6 @@
 #include "widgets/pin_helper.h"
 
 using rentals_rows::RowAction;
-using rentals_table::RentalsTableModel;
 using rentals_table::RentalsTableView;
 
 namespace {
@@ -231,53 +224,44 @@ QCoro::Task<> untilSyncEnds() {
 }  // namespace
 
 RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* parent)
-    : QWidget(parent),
-      statusFilter_(args.initialStatus),
-      fromDate_(args.fromDate),
-      toDate_(args.toDate),
-      filterByReturnDate_(args.filterByReturnDate) {
-  setObjectName(QStringLiteral("RentalsScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  ui::setStyleRole(this, "listPage");
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget(this);
-  outer->addWidget(stack_);
+    : ui::ListPage({.name = QStringLiteral("RentalsScreen"),
+                    .loadingName = QStringLiteral("rentalsLoading"),
+                    .failureText = FailureText::OnlyWhenEmpty,
+                    .margins = QMargins(20, 16, 20, 16),
+                    .spacing = 12},
+                   parent) {
+  filter_.status = args.initialStatus;
+  filter_.from = args.fromDate;
+  filter_.to = args.toDate;
+  filter_.byReturnDate = args.filterByReturnDate;
   // Pushed by its shortcut, the page has a title and a way back; inside the frame it has neither.
-  outer->setSpacing(0);
-  ui::addAppBarWhenPushed(this, outer, QStringLiteral("Rentals"));
+  ui::addAppBarWhenPushed(this, static_cast<QVBoxLayout*>(layout()), QStringLiteral("Rentals"));
 
-  auto* loadingView = new ui::LoadingView(stack_);
-  loadingView->setObjectName(QStringLiteral("rentalsLoading"));
-  stack_->addWidget(loadingView);
-
-  errorLabel_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), stack_);
-  errorLabel_->setObjectName(QStringLiteral("rentalsError"));
-  errorLabel_->setAlignment(Qt::AlignCenter);
-  errorLabel_->setWordWrap(true);
-  stack_->addWidget(errorLabel_);
-
-  auto* listPage = new QWidget(stack_);
-  auto* listLayout = new QVBoxLayout(listPage);
-  listLayout->setContentsMargins(20, 16, 20, 16);
-  listLayout->setSpacing(12);
-  stack_->addWidget(listPage);
+  // The failure shows only while no rentals are held.
+  QLabel* error = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red600)), this);
+  error->setObjectName(QStringLiteral("rentalsError"));
+  error->setAlignment(Qt::AlignCenter);
+  error->setWordWrap(true);
+  setFailureView(error, error);
 
   // Toolbar.
   auto* toolbar = new QHBoxLayout();
   toolbar->setSpacing(10);
-  search_ = new QLineEdit(listPage);
+  search_ = new QLineEdit(content());
   search_->setObjectName(QStringLiteral("rentalsSearch"));
   search_->setPlaceholderText(QStringLiteral("Search..."));
   search_->setAccessibleName(QStringLiteral("Search"));
   ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), colours::grey500, 18));
   search_->setMinimumWidth(260);
   search_->setMaximumWidth(420);
-  connect(search_, &QLineEdit::textChanged, this, [this] { refilter(false); });
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    filter_.search = text;
+    refilter(false);
+  });
   toolbar->addWidget(search_, 1);
 
-  auto makeDateField = [this, listPage](bool from) {
-    auto* container = new QWidget(listPage);
+  auto makeDateField = [this](bool from) {
+    auto* container = new QWidget(content());
     auto* row = new QHBoxLayout(container);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -308,15 +292,15 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
       toField_ = face;
       toClear_ = clear;
     }
-    return framed(container, listPage);
+    return framed(container, content());
   };
   toolbar->addWidget(makeDateField(true));
   toolbar->addWidget(makeDateField(false));
 
-  statusChips_ = new ui::ChoiceGroup(listPage);
+  statusChips_ = new ui::ChoiceGroup(content());
   for (const ChipSpec& spec : kChips) {
     const QString key = QString::fromLatin1(spec.key);
-    auto* chip = new StatusChip(key, QString::fromLatin1(spec.label), spec.colour, listPage);
+    auto* chip = new StatusChip(key, QString::fromLatin1(spec.label), spec.colour, content());
     connect(chip, &QAbstractButton::pressed, this, [key] { qDebug().noquote() << ">>> DESKTOP TAP DOWN: " + key; });
     connect(chip, &QAbstractButton::clicked, this, [key] { qDebug().noquote() << ">>> DESKTOP CHIP TAPPED: " + key; });
     statusChips_->add(chip, key);
@@ -325,107 +309,93 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   connect(statusChips_, &ui::ChoiceGroup::chosen, this, &RentalsScreen::setStatusFilter);
   toolbar->addStretch();
   count_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(ui::hex(colours::grey500)),
-                          listPage);
+                          content());
   count_->setObjectName(QStringLiteral("rentalsCount"));
   toolbar->addWidget(count_);
-  listLayout->addLayout(toolbar);
+  header()->addLayout(toolbar);
 
-  // Table, or the empty view when no row is left.
-  auto* card = new rental_parts::TintBox(Qt::white, colours::grey200, 12, listPage);
+  // The table on a white card: the header row above the rows while a row shows, else the empty view.
+  auto* card = new rental_parts::TintBox(Qt::white, colours::grey200, 12, content());
   auto* cardLayout = new QVBoxLayout(card);
   cardLayout->setContentsMargins(1, 1, 1, 1);
-  tableStack_ = new QStackedWidget(card);
-  cardLayout->addWidget(tableStack_);
-  auto* tablePage = new QWidget(tableStack_);
-  auto* tableLayout = new QVBoxLayout(tablePage);
-  tableLayout->setContentsMargins(0, 0, 0, 0);
-  tableLayout->setSpacing(0);
-  table_ = new RentalsTableView(tablePage);
-  table_->setAccessibleName(QStringLiteral("Rentals"));
-  auto* header = new rentals_table::RentalsTableHeader(table_, tablePage);
-  tableLayout->addWidget(header);
-  tableLayout->addWidget(table_, 1);
-  ui::floating::keepListClear(table_);
-  tableStack_->addWidget(tablePage);
+  cardLayout->setSpacing(0);
+  header()->addWidget(card, 1);
+  table_ = new RentalsTableView(rows_);
+  addList({.name = QStringLiteral("rentalsTable"),
+           .accessibleName = QStringLiteral("Rentals"),
+           .describe = [rows = rows_](const RecordSet& records, size_t record) {
+             const rentals_rows::RowTexts texts = rows.textsOf(records, record);
+             return rentals_rows::accessibleText(texts, rentals_rows::daysBadge(texts, Clock::instance().now()));
+           },
+           .delegate = new rentals_table::RentalRowDelegate(rows_),
+           .column = cardLayout,
+           .view = table_,
+           .background = Qt::white});
+  tableHeader_ = new rentals_table::RentalsTableHeader(table_, card);
+  cardLayout->insertWidget(0, tableHeader_);
   auto* empty = new ui::EmptyView(QStringLiteral("inbox"), QStringLiteral("No rentals found"),
-                                  QStringLiteral("Try a different filter or search"), tableStack_);
+                                  QStringLiteral("Try a different filter or search"), card);
   empty->setObjectName(QStringLiteral("rentalsEmpty"));
-  tableStack_->addWidget(empty);
-  listLayout->addWidget(card, 1);
-  connect(table_, &RentalsTableView::actionTriggered, this, &RentalsScreen::runAction);
+  table_->setEmptyView(empty);
+  onRowAction([this](const Records& records, size_t record, int action) { runAction(records, record, action); });
+  // A load whose second read finds the list unchanged leaves the table (its current row) alone.
+  pane()->keepListForSameRecords();
 
   refilter();
-  redraw();
   connect(&RentalList::instance(), &RentalList::changed, this, &RentalsScreen::onListChanged);
-  spawn(load(true), QStringLiteral("rentals load"));
+  connect(this, &ui::ListPage::loadFinished, this, [this] { --loadsRunning_; });
+  setFetch(
+      [this] {
+        const bool opening = !opened_;
+        opened_ = true;
+        ++loadsRunning_;
+        return read(QPointer<RentalsScreen>(this), opening);
+      },
+      QStringLiteral("rentals load"));
+  startLoading();
 }
 
-RentalsTableModel* RentalsScreen::model() const { return table_->rentalsModel(); }
-
-const rentals_rows::Filter& RentalsScreen::filter() const { return model()->filter(); }
-
-void RentalsScreen::redraw() {
-  if (loading_) {
-    stack_->setCurrentIndex(0);
-  } else if (error_ && model()->recordCount() == 0) {
-    errorLabel_->setText(*error_);
-    stack_->setCurrentIndex(1);
-  } else {
-    stack_->setCurrentIndex(2);
-  }
-}
+Json RentalsScreen::rentalAt(int row) const { return records()->json(listModel()->recordAt(row)); }
 
 void RentalsScreen::refilter(bool controls) {
-  rentals_rows::Filter f;
-  f.search = search_->text();
-  f.status = statusFilter_;
-  f.from = fromDate_;
-  f.to = toDate_;
-  f.byReturnDate = filterByReturnDate_;
-  model()->setFilter(f);
-  if (controls) {
-    updateToolbar();
-  } else {
-    updateCount();
-  }
+  setFilter(rows_.keep(filter_));
+  if (controls) updateToolbar();
 }
 
-void RentalsScreen::updateCount() {
-  const int shown = model()->rowCount();
+void RentalsScreen::showSummary(const RecordSet&, int shown) {
   count_->setText(QString::number(shown) + QStringLiteral(" rentals"));
-  tableStack_->setCurrentIndex(shown == 0 ? 1 : 0);
+  tableHeader_->setVisible(shown > 0);
 }
 
 void RentalsScreen::updateToolbar() {
-  updateCount();
-  static_cast<DateFace*>(fromField_)->setDate(fromDate_);
-  static_cast<DateFace*>(toField_)->setDate(toDate_);
-  fromClear_->setVisible(fromDate_.has_value());
-  toClear_->setVisible(toDate_.has_value());
-  statusChips_->select(statusFilter_);
+  static_cast<DateFace*>(fromField_)->setDate(filter_.from);
+  static_cast<DateFace*>(toField_)->setDate(filter_.to);
+  fromClear_->setVisible(filter_.from.has_value());
+  toClear_->setVisible(filter_.to.has_value());
+  statusChips_->select(filter_.status);
 }
 
 void RentalsScreen::setStatusFilter(const QString& key) {
-  statusFilter_ = key;
+  filter_.status = key;
   refilter();
 }
 
 void RentalsScreen::clearDate(bool from) {
   if (from) {
-    fromDate_.reset();
+    filter_.from.reset();
   } else {
-    toDate_.reset();
+    filter_.to.reset();
   }
   refilter();
 }
 
 void RentalsScreen::applyPickedDate(bool from, const QDate& date) {
   if (from) {
-    fromDate_ = date;
-    if (toDate_ && *toDate_ < date) toDate_ = date;
+    filter_.from = date;
+    if (filter_.to && *filter_.to < date) filter_.to = date;
   } else {
-    toDate_ = date;
-    if (fromDate_ && *fromDate_ > date) fromDate_ = date;
+    filter_.to = date;
+    if (filter_.from && *filter_.from > date) filter_.from = date;
   }
   refilter();
 }
@@ -436,7 +406,7 @@ QCoro::Task<> RentalsScreen::pickDate(bool from) {
   if (!nav) co_return;
   const QDate today = Clock::instance().now().date();
   ui::DatePickerOptions options;
-  options.initial = from ? fromDate_.value_or(today) : toDate_.value_or(fromDate_.value_or(today));
+  options.initial = from ? filter_.from.value_or(today) : filter_.to.value_or(filter_.from.value_or(today));
   options.first = QDate(2020, 1, 1);
   options.last = QDate(2100, 1, 1);
   options.helpText = from ? QStringLiteral("Select From Date") : QStringLiteral("Select To Date");
@@ -449,42 +419,34 @@ QCoro::Task<> RentalsScreen::pickDate(bool from) {
   applyPickedDate(from, *picked);
 }
 
-namespace {
-
-using RowsSnapshot = rentals_table::RentalsTableModel::RowsSnapshot;
-
-// The rows of the records, built on a worker thread.
-QCoro::Task<RowsSnapshot> rowsOffThread(Records records) {
-  QFuture<RowsSnapshot> building = QtConcurrent::run([records] {
-    return RowsSnapshot(std::make_shared<const rentals_rows::RentalRows>(rentals_rows::makeRows(*records)));
-  });
-  co_return co_await building;
+QCoro::Task<bool> RentalsScreen::buildRows(Records records) {
+  QPointer<RentalsScreen> self(this);
+  const quint64 mine = ++shownRequests_;
+  if (!rows_.has(records)) {
+    auto building = rentals_table::rowsOffThread(records);
+    rentals_table::RentalRowsStore::Rows rows = co_await building;
+    // A later set (or a closed page) wins over this one.
+    if (!self || mine != shownRequests_) co_return false;
+    rows_.add(records, std::move(rows));
+  }
+  co_return true;
 }
-
-}  // namespace
 
 QCoro::Task<bool> RentalsScreen::showSnapshot(Records records) {
   QPointer<RentalsScreen> self(this);
-  const quint64 mine = ++shownRequests_;
-  auto building = rowsOffThread(records);
-  RowsSnapshot rows = co_await building;
-  // A later snapshot (or a closed page) wins over this one.
-  if (!self || mine != shownRequests_) co_return false;
-  model()->setRows(std::move(records), std::move(rows));
+  auto building = buildRows(records);
+  const bool built = co_await building;
+  if (!built || !self) co_return false;
+  showMeanwhile(std::move(records));
   co_return true;
 }
 
 QCoro::Task<> RentalsScreen::loadRentals() {
-  auto loading = load(false);
+  auto loading = load();
   co_await loading;
 }
 
-QCoro::Task<> RentalsScreen::load(bool opening) {
-  QPointer<RentalsScreen> self(this);
-  loading_ = true;
-  ++loadsRunning_;
-  error_.reset();
-  redraw();
+QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool opening) {
   // A page that opens while the shared list holds this session's rentals (another page loaded
   // them) shows those at once: after the sync pass the list is read again when the server may
   // hold a newer one, so reading it first as well would only fetch it twice. Offline, or after an
@@ -499,113 +461,83 @@ QCoro::Task<> RentalsScreen::load(bool opening) {
       first = co_await reading;
     }
     if (self) {
-      auto showing = showSnapshot(std::move(first));
+      auto showing = self->showSnapshot(std::move(first));
       co_await showing;
     }
-    if (self) {
-      loading_ = false;
-      updateToolbar();
-      redraw();
-    }
   } catch (const std::exception&) {
-    // The list is read again after the sync pass; offline, the page stays empty.
+    // The list is read again after the sync pass; offline, the page keeps what it shows.
   }
-  if (SyncManager::instance().isOnline() && AuthService::hasToken()) {
-    try {
-      auto syncing = SyncManager::instance().syncNow();
-      co_await syncing;
-      // A pass that was already running (one an action's queued operation started) ends
-      // before the second read, so that the list shows what it pushed.
-      auto settling = untilSyncEnds();
-      co_await settling;
-      // Read again only when the server may hold a newer list than the one shown: nothing is
-      // downloaded twice while nothing has changed there since the last read, within the
-      // dashboard's refresh interval (RentalList::current).
-      auto reading = shared.current();
-      Records second = co_await reading;
-      if (!self) co_return;
-      if (second.get() != model()->records().get()) {
-        auto showing = showSnapshot(std::move(second));
-        co_await showing;
-      }
-      if (!self) co_return;
-      loading_ = false;
-      error_.reset();
-      updateToolbar();
-      redraw();
-    } catch (const std::exception& e) {
-      if (!self) co_return;
-      loading_ = false;
-      if (model()->recordCount() == 0) error_ = QStringLiteral("Error: ") + userText(e);
-      redraw();
-    }
-  } else if (self) {
-    loading_ = false;
-    redraw();
+  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) {
+    co_return self ? self->records() : record_set::none();
   }
-  if (!self) co_return;
-  --loadsRunning_;
-  emit loadFinished();
+  auto syncing = SyncManager::instance().syncNow();
+  co_await syncing;
+  // A pass that was already running (one an action's queued operation started) ends before the
+  // second read, so that the list shows what it pushed.
+  auto settling = untilSyncEnds();
+  co_await settling;
+  // Read again only when the server may hold a newer list than the one shown: nothing is
+  // downloaded twice while nothing has changed there since the last read, within the dashboard's
+  // refresh interval (RentalList::current).
+  auto reading = shared.current();
+  Records second = co_await reading;
+  if (!self) co_return record_set::none();
+  if (second != self->records()) {
+    auto building = self->buildRows(second);
+    const bool built = co_await building;
+    if (!self) co_return record_set::none();
+    // A later set is being shown: the table keeps what it shows until then.
+    if (!built) co_return self->records();
+  }
+  co_return second;
 }
 
 void RentalsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
   if (loadsRunning_ > 0) return;
   Records latest = RentalList::instance().snapshot();
-  if (latest.get() == model()->records().get()) return;
+  if (latest == records()) return;
   spawn([](QPointer<RentalsScreen> self, Records records) -> QCoro::Task<> {
     if (!self) co_return;
-    auto showing = self->showSnapshot(std::move(records));
-    const bool shown = co_await showing;
-    if (shown && self) {
-      self->updateToolbar();
-      self->redraw();
-    }
+    auto building = self->buildRows(records);
+    const bool built = co_await building;
+    if (built && self && self->loadsRunning_ == 0) self->pane()->showOutsideLoad(std::move(records));
   }(QPointer<RentalsScreen>(this), std::move(latest)), QStringLiteral("rentals list update"));
 }
 
 void RentalsScreen::reload() { spawn(loadRentals(), QStringLiteral("rentals load")); }
 
-// The selected row, when it offers the action.
-static int rentalsSelectedRowFor(const rentals_table::RentalsTableView* table, RowAction action) {
-  const QModelIndex current = table->currentIndex();
-  if (!current.isValid() || !table->isVisible()) return -1;
-  auto* model = static_cast<rentals_table::RentalsTableModel*>(table->model());
-  return rentals_rows::actionsFor(model->rowAt(current.row())).contains(action) ? current.row() : -1;
+void RentalsScreen::runOnSelected(RowAction action) {
+  const QModelIndex current = table_->currentIndex();
+  if (!current.isValid() || !table_->isVisible()) return;
+  table_->trigger(current.row(), action);
 }
 
-void RentalsScreen::returnSelected() {
-  const int row = rentalsSelectedRowFor(table_, RowAction::Return);
-  if (row >= 0) runAction(row, RowAction::Return);
-}
+void RentalsScreen::returnSelected() { runOnSelected(RowAction::Return); }
 
-void RentalsScreen::paySelected() {
-  const int row = rentalsSelectedRowFor(table_, RowAction::Pay);
-  if (row >= 0) runAction(row, RowAction::Pay);
-}
+void RentalsScreen::paySelected() { runOnSelected(RowAction::Pay); }
 
-void RentalsScreen::runAction(int row, RowAction action) {
-  if (row < 0 || row >= model()->rowCount()) return;
+void RentalsScreen::runAction(const Records& records, size_t record, int action) {
   qDebug().noquote() << "[BTN] tapped";
-  Json record = model()->recordAt(row);
-  switch (action) {
+  Json rental = records->json(record);
+  switch (RowAction(action)) {
     case RowAction::View:
-      spawn(openDetail(std::move(record)), QStringLiteral("rental detail"));
+      spawn(openDetail(std::move(rental)), QStringLiteral("rental detail"));
       break;
     case RowAction::Return:
-      spawn(handleReturn(std::move(record)), QStringLiteral("rental return"));
+      spawn(handleReturn(std::move(rental)), QStringLiteral("rental return"));
       break;
     case RowAction::Pay:
-      spawn(handleReceivePayment(std::move(record)), QStringLiteral("rental payment"));
+      spawn(handleReceivePayment(std::move(rental)), QStringLiteral("rental payment"));
       break;
     case RowAction::Reopen:
-      spawn(handleReopen(std::move(record)), QStringLiteral("rental reopen"));
+      spawn(handleReopen(std::move(rental)), QStringLiteral("rental reopen"));
       break;
     case RowAction::Pdf:
-      spawn(handleSharePdf(std::move(record)), QStringLiteral("rental PDF"));
+      spawn(handleSharePdf(std::move(rental)), QStringLiteral("rental PDF"));
       break;
     case RowAction::Delete:
-      spawn(handleDelete(std::move(record)), QStringLiteral("rental delete"));
+      spawn(handleDelete(std::move(rental)), QStringLiteral("rental delete"));
       break;
   }
 }

@@ -15,39 +15,40 @@
 
 #include "core/json.h"
 #include "screens/rentals/rentals_rows.h"
+#include "screens/rentals/rentals_table.h"
 #include "services/rental_list.h"
 #include "screens/screen_factory.h"
+#include "ui/list_page.h"
 
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 
 namespace ui {
 class ChoiceGroup;
 }
 
 namespace rentals_table {
-class RentalsTableView;
-class RentalsTableModel;
-}  // namespace rentals_table
+class RentalsTableHeader;
+}
 
-class RentalsScreen : public QWidget {
+// A ui::ListPage over the shared list of rentals (RentalList). The search, the date range and the
+// status chip make one filter over the rows of the shown rentals (RentalRowsStore), which are
+// built on a worker before a set of rentals is shown.
+class RentalsScreen : public ui::ListPage {
   Q_OBJECT
 public:
   explicit RentalsScreen(const screens::RentalsScreenArgs& args = {}, QWidget* parent = nullptr);
 
   rentals_table::RentalsTableView* table() const { return table_; }
-  rentals_table::RentalsTableModel* model() const;
-  const rentals_rows::Filter& filter() const;
-  bool isLoading() const { return loading_; }
-  std::optional<QString> error() const { return error_; }
+  // The whole record of the shown row `row`.
+  Json rentalAt(int row) const;
+  const rentals_rows::Filter& filter() const { return filter_; }
+  const std::optional<QString>& error() const { return pane()->error(); }
 
   // Reads the list (the first read, then a sync pass and a second read when online and signed in).
   QCoro::Task<> loadRentals();
 
-  // The row actions (`row`: a shown row).
-  void runAction(int row, rentals_rows::RowAction action);
   // R and P (the program's keyboard shortcuts): return or take a payment on the selected row,
   // when the row offers it.
   Q_INVOKABLE void returnSelected();
@@ -60,17 +61,18 @@ public:
   void clearDate(bool from);
   void setStatusFilter(const QString& key);
 
-Q_SIGNALS:
-  // A load ended (while the page is shown), with whatever it applied.
-  void loadFinished();
+protected:
+  // The count, and the table's header row while a row shows.
+  void showSummary(const RecordSet& records, int shown) override;
 
 private:
-  void redraw();
   // Filters the rows again; `controls`: and draws the filter's controls (a search keystroke
   // changes only the rows and the count).
   void refilter(bool controls = true);
   void updateToolbar();
-  void updateCount();
+  void runAction(const Records& records, size_t record, int action);
+  // The action on the selected row, when it offers it.
+  void runOnSelected(rentals_rows::RowAction action);
 
   QCoro::Task<> handleReturn(Json row);
   QCoro::Task<> handleReceivePayment(Json row);
@@ -79,26 +81,23 @@ private:
   QCoro::Task<> handleSharePdf(Json row);
   QCoro::Task<> openDetail(Json row);
   void reload();
-  // The load; `opening`: the page's first, which may show the shared list as it is.
-  QCoro::Task<> load(bool opening);
-  // Builds the rows of the records off the window's thread and shows them; false when a later
-  // snapshot was asked for meanwhile or the page closed.
+  // What a load reads; `opening`: the page's first load, which may show the shared list as it is.
+  static QCoro::Task<Records> read(QPointer<RentalsScreen> self, bool opening);
+  // Builds the rows of the records off the window's thread and keeps them; false when a later
+  // set was asked for meanwhile or the page closed.
+  QCoro::Task<bool> buildRows(Records records);
+  // As buildRows, and shows the records.
   QCoro::Task<bool> showSnapshot(Records records);
   // The shared list changed (another page loaded it).
   void onListChanged();
 
   quint64 shownRequests_ = 0;
   int loadsRunning_ = 0;
+  bool opened_ = false;  // the first load has begun
 
-  QString statusFilter_;
-  std::optional<QDate> fromDate_;
-  std::optional<QDate> toDate_;
-  bool filterByReturnDate_ = false;
-  bool loading_ = true;
-  std::optional<QString> error_;
+  rentals_rows::Filter filter_;
+  rentals_table::RentalRowsStore rows_;
 
-  QStackedWidget* stack_ = nullptr;
-  QLabel* errorLabel_ = nullptr;
   QLineEdit* search_ = nullptr;
   QAbstractButton* fromField_ = nullptr;
   QAbstractButton* toField_ = nullptr;
@@ -106,6 +105,6 @@ private:
   QAbstractButton* toClear_ = nullptr;
   ui::ChoiceGroup* statusChips_ = nullptr;
   QLabel* count_ = nullptr;
-  QStackedWidget* tableStack_ = nullptr;
+  rentals_table::RentalsTableHeader* tableHeader_ = nullptr;
   rentals_table::RentalsTableView* table_ = nullptr;
 };

@@ -12,9 +12,16 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/heap_trim.h"
 #include "platform/clock.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
+#include "ui/narrowing_search.h"
 #include "ui/screen_helpers.h"
 
 namespace rentals_table {
@@ -78,77 +85,137 @@ QList<QRect> actionRects(const QRect& cell, int count) {
   return out;
 }
 
-// ---- Model ----------------------------------------------------------------------------------
+// ---- Rows of the shown sets ----------------------------------------------------------------
 
-RentalsTableModel::RentalsTableModel(QObject* parent)
-    : QAbstractListModel(parent),
-      records_(std::make_shared<const RecordSet>()),
-      rows_(std::make_shared<const RentalRows>()) {}
+struct RentalRowsStore::State {
+  // The rows of each set handed over, while the set lives.
+  struct Kept {
+    const RecordSet* set = nullptr;
+    std::weak_ptr<const RecordSet> records;
+    Rows rows;
+  };
+  // A set a cache belongs to: the set at that address while it lives (a set handed over without
+  // its rows cannot be followed, and counts as long as the address is the same).
+  struct SetOf {
+    const RecordSet* set = nullptr;
+    std::weak_ptr<const RecordSet> records;
+    bool followed = false;
+    bool holds(const RecordSet& other) const { return set == &other && !(followed && records.expired()); }
+  };
+  std::vector<Kept> kept;
+  // The rows of a set handed over without them (made here at once).
+  const RecordSet* unkeptSet = nullptr;
+  Rows unkeptRows;
 
-void RentalsTableModel::setRows(Records records, RowsSnapshot rows) {
-  beginResetModel();
-  records_ = records ? std::move(records) : std::make_shared<const RecordSet>();
-  rows_ = rows ? std::move(rows) : std::make_shared<const RentalRows>();
-  texts_.clear();
-  wider_.clear();
-  visible_ = rentals_rows::applyFilter(*rows_, filter_);
-  Q_EMIT recordsChanged();
-  endResetModel();
-}
+  // What the rows drawn or read last show, by record, of one set.
+  SetOf textsOf;
+  QCache<size_t, RowTexts> texts{512};
+  rentals_rows::LocalTimes times;
 
-void RentalsTableModel::setRecords(const Json& records) {
-  auto list = rental_decode::fromJsonList(records);
-  auto rows = std::make_shared<const RentalRows>(rentals_rows::makeRows(*list));
-  setRows(std::move(list), std::move(rows));
-}
+  // The filter's answers: the filters narrowed on the way, over the rows of one set, and which
+  // records the last filter asked keeps (one flag per record).
+  SetOf searchedOf;
+  const RentalRows* searchedRows = nullptr;
+  ui::NarrowingSearch<rentals_rows::Filter, int> search{
+      [](const rentals_rows::Filter& wider, const rentals_rows::Filter& narrower) {
+        return rentals_rows::narrows(wider, narrower);
+      },
+      [this](const rentals_rows::Filter& filter, const std::vector<int>* among) {
+        return rentals_rows::applyFilter(*searchedRows, filter, among);
+      }};
+  quint64 filters = 0;  // how many filters were made
+  quint64 answered = 0;  // the filter the flags answer
+  SetOf answeredOf;
+  std::vector<char> keeps;
 
-void RentalsTableModel::setFilter(const rentals_rows::Filter& filter) {
-  beginResetModel();
-  if (!(filter == filter_)) {
-    // Typing on in the search only narrows what is shown: the narrowest answer kept that the new
-    // filter narrows is looked at again, not the whole list; one kept for this very filter is
-    // shown as it is.
-    constexpr size_t kKept = 32;
-    wider_.emplace_back(filter_, std::move(visible_));
-    while (!wider_.empty() && !rentals_rows::narrows(wider_.back().first, filter)) wider_.pop_back();
-    if (!wider_.empty() && wider_.back().first == filter) {
-      visible_ = std::move(wider_.back().second);
-      wider_.pop_back();
+  const Kept* find(const RecordSet& set) const {
+    for (const Kept& k : kept) {
+      if (k.set == &set && !k.records.expired()) return &k;
+    }
+    return nullptr;
+  }
+
+  void answer(const RecordSet& set, const rentals_rows::Filter& filter, quint64 id) {
+    const RentalRows& rows = rowsOf(set);
+    if (!searchedOf.holds(set) || searchedRows != &rows) {
+      search.forget();
+      searchedOf = setOf(set);
+      searchedRows = &rows;
+    }
+    const std::vector<int>& shown = search.rows(filter);
+    keeps.assign(set.size(), 0);
+    for (int i : shown) keeps[size_t(i)] = 1;
+    answered = id;
+    answeredOf = setOf(set);
+  }
+
+  SetOf setOf(const RecordSet& set) const {
+    const Kept* k = find(set);
+    return k ? SetOf{&set, k->records, true} : SetOf{&set, {}, false};
+  }
+
+  const RentalRows& rowsOf(const RecordSet& set) {
+    if (const Kept* k = find(set)) return *k->rows;
+    static const RentalRows none;
+    if (set.size() == 0) return none;
+    if (unkeptSet != &set || !unkeptRows) {
+      unkeptSet = &set;
+      unkeptRows = std::make_shared<const RentalRows>(rentals_rows::makeRows(set));
+    }
+    return *unkeptRows;
+  }
+};
+
+RentalRowsStore::RentalRowsStore() : state_(std::make_shared<State>()) {}
+
+void RentalRowsStore::add(const Records& records, Rows rows) {
+  if (!records || has(records)) return;
+  State& s = *state_;
+  // The rows of sets that are gone go with them (on a worker, for a long list).
+  for (auto k = s.kept.begin(); k != s.kept.end();) {
+    if (k->records.expired()) {
+      const bool large = k->rows->size() > heap_trim::kLargeList;
+      heap_trim::letGo(std::move(k->rows), large);
+      k = s.kept.erase(k);
     } else {
-      visible_ = rentals_rows::applyFilter(*rows_, filter, wider_.empty() ? nullptr : &wider_.back().second);
+      ++k;
     }
-    if (wider_.size() > kKept) wider_.erase(wider_.begin());
-    filter_ = filter;
   }
-  endResetModel();
+  s.kept.push_back({records.get(), records, std::move(rows)});
 }
 
-int RentalsTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(visible_.size());
-}
+bool RentalRowsStore::has(const Records& records) const { return records && state_->find(*records); }
 
-QVariant RentalsTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(visible_.size())) return {};
-  switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
-      const RowTexts texts = textsAt(index.row());
-      return accessibleText(texts, daysBadge(texts, Clock::instance().now()));
-    }
-    case RowRole:
-      return QVariant::fromValue(reinterpret_cast<quintptr>(&rowAt(index.row())));
-    default:
-      return {};
+const RentalRows& RentalRowsStore::rowsOf(const RecordSet& records) const { return state_->rowsOf(records); }
+
+RowTexts RentalRowsStore::textsOf(const RecordSet& records, size_t record) const {
+  State& s = *state_;
+  if (!s.textsOf.holds(records)) {
+    s.texts.clear();
+    s.textsOf = s.setOf(records);
   }
-}
-
-RowTexts RentalsTableModel::textsAt(int row) const {
-  const int record = visible_[size_t(row)];
-  if (const RowTexts* kept = texts_.object(record)) return *kept;
-  auto* made = new RowTexts(rentals_rows::rowTexts(records_->at(size_t(record)), times_));
+  if (const RowTexts* kept = s.texts.object(record)) return *kept;
+  auto* made = new RowTexts(rentals_rows::rowTexts(records.at(record), s.times));
   const RowTexts out = *made;
-  texts_.insert(record, made);
+  s.texts.insert(record, made);
   return out;
+}
+
+ui::RecordListModel::Keep RentalRowsStore::keep(const rentals_rows::Filter& filter) const {
+  const quint64 id = ++state_->filters;
+  return [state = state_, filter, id](const RecordSet& records, size_t record) {
+    State& s = *state;
+    if (s.answered != id || !s.answeredOf.holds(records)) s.answer(records, filter, id);
+    return record < s.keeps.size() && s.keeps[record] != 0;
+  };
+}
+
+QCoro::Task<RentalRowsStore::Rows> rowsOffThread(Records records) {
+  QFuture<RentalRowsStore::Rows> building = QtConcurrent::run([records] {
+    return RentalRowsStore::Rows(std::make_shared<const RentalRows>(rentals_rows::makeRows(*records)));
+  });
+  auto built = co_await building;
+  co_return built;
 }
 
 // ---- Delegate ----------------------------------------------------------------------------
@@ -196,10 +263,9 @@ struct RentalRowDelegate::Drawn {
   int numberWidth = 0;
 };
 
-RentalRowDelegate::RentalRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+RentalRowDelegate::RentalRowDelegate(RentalRowsStore rows, QObject* parent)
+    : QStyledItemDelegate(parent), rows_(std::move(rows)) {}
 RentalRowDelegate::~RentalRowDelegate() = default;
-
-void RentalRowDelegate::forgetRows() { drawn_.clear(); }
 
 QSize RentalRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
   return {600, kRowHeight};
@@ -248,14 +314,21 @@ void drawIn(QPainter& p, const QRect& rect, const QStaticText& text, const QFont
 
 }  // namespace
 
-const RentalRowDelegate::Drawn& RentalRowDelegate::drawnRow(const RentalsTableModel& model, int row, const QRect& rect,
+const RentalRowDelegate::Drawn& RentalRowDelegate::drawnRow(const ui::RecordListModel& model, int row, const QRect& rect,
                                                             const QFont& base) const {
   const Look& l = look(base);
-  const int key = model.recordIndexAt(row);
+  const Records& records = model.records();
+  if (drawnSet_ != records.get() || drawnRecords_.expired()) {
+    // Another set of rentals: what was laid out for the last one goes.
+    drawn_.clear();
+    drawnSet_ = records.get();
+    drawnRecords_ = records;
+  }
+  const size_t key = model.recordAt(row);
   if (Drawn* kept = drawn_.object(key); kept && kept->width == rect.width()) return *kept;
   auto* d = new Drawn();
   d->width = rect.width();
-  d->texts = model.textsAt(row);
+  d->texts = rows_.textsOf(*records, key);
   const Columns c = layoutColumns(rect);
   const RowTexts& t = d->texts;
   d->name = elidedStatic(t.nameText, l.name, c.customer.width());
@@ -291,9 +364,9 @@ const RentalRowDelegate::Drawn& RentalRowDelegate::drawnRow(const RentalsTableMo
 
 void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-  const auto* model = qobject_cast<const RentalsTableModel*>(index.model());
+  const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
   if (!model || index.row() < 0 || index.row() >= model->rowCount()) return;
-  const RentalRow* row = &model->rowAt(index.row());
+  const RentalRow* row = &rows_.rowOf(*model->records(), model->recordAt(index.row()));
   const auto* view = qobject_cast<const RentalsTableView*>(option.widget);
   const QRect r = option.rect;
   const Look& l = look(option.font);
@@ -371,48 +444,33 @@ void RentalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // ---- View -----------------------------------------------------------------------------------
 
-RentalsTableView::RentalsTableView(QWidget* parent) : ui::RecordListView(parent) {
+RentalsTableView::RentalsTableView(RentalRowsStore rows, QWidget* parent)
+    : ui::RecordListView(parent), rows_(std::move(rows)) {
   setObjectName(QStringLiteral("rentalsTable"));
-  setModel(new RentalsTableModel(this));
-  auto* delegate = new RentalRowDelegate(this);
-  setItemDelegate(delegate);
-  connect(rentalsModel(), &RentalsTableModel::recordsChanged, delegate, &RentalRowDelegate::forgetRows);
-  setStyleSheet(QStringLiteral("QListView { background: white; border: none; }"));
-  // The view paints every pixel of its rows' area itself (white where no row is): what lies
-  // beneath it is not painted again for every change of the rows.
-  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setRowActions(
       [this](int row) {
         QList<ui::RowAction> out;
-        const QString number = rentalsModel()->textsAt(row).numberText;
-        for (RowAction a : actionsFor(rentalsModel()->rowAt(row))) {
+        const QString number = textsAt(row).numberText;
+        for (RowAction a : actionsFor(rowAt(row))) {
           // Read with the rental it acts on: "Return #R-1001".
           out << ui::RowAction{int(a), actionIcon(a), actionColour(a), actionLabel(a) + u' ' + number, actionLabel(a)};
         }
         return out;
       },
       [this](const QRect& item, int row, int index) {
-        return actionRects(layoutColumns(item).actions, int(actionsFor(rentalsModel()->rowAt(row)).size()))
-            .value(index);
+        return actionRects(layoutColumns(item).actions, int(actionsFor(rowAt(row)).size())).value(index);
       });
   setDefaultAction(int(RowAction::View));
-  connect(this, &ui::RecordListView::rowActionTriggered, this,
-          [this](int row, int id) { emit actionTriggered(row, RowAction(id)); });
 }
 
-RentalsTableModel* RentalsTableView::rentalsModel() const {
-  return static_cast<RentalsTableModel*>(model());
+ui::RecordListModel* RentalsTableView::listModel() const { return static_cast<ui::RecordListModel*>(model()); }
+
+const RentalRow& RentalsTableView::rowAt(int row) const {
+  return rows_.rowOf(*listModel()->records(), listModel()->recordAt(row));
 }
 
-void RentalsTableView::paintEvent(QPaintEvent* event) {
-  // The rows paint their own background; below the last one the view is white.
-  const int rows = model()->rowCount();
-  const int below = rows > 0 ? visualRect(model()->index(rows - 1, 0)).bottom() + 1 : 0;
-  if (below < viewport()->height()) {
-    QPainter p(viewport());
-    p.fillRect(QRect(0, below, viewport()->width(), viewport()->height() - below).intersected(event->rect()), Qt::white);
-  }
-  RecordListView::paintEvent(event);
+RowTexts RentalsTableView::textsAt(int row) const {
+  return rows_.textsOf(*listModel()->records(), listModel()->recordAt(row));
 }
 
 std::optional<RowAction> RentalsTableView::focusedAction() const {

@@ -580,7 +580,7 @@ void ReportsScreen::onListChanged() {
   if (latest == records()) return;
   // A failure shown stays until the list brings rentals.
   if (latest->empty() && pane()->error()) return;
-  pane()->replaceRecords(std::move(latest));
+  pane()->showOutsideLoad(std::move(latest));
 }
 
 QCoro::Task<> ReportsScreen::pickDateRange() {
