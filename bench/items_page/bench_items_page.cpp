@@ -8,8 +8,11 @@
 // - the longest stall of the window's event loop from opening to the end of the second pass and
 //   two seconds after;
 // - the resident memory the page adds then, against the two replies' text;
-// - a keystroke in the search field (the cards filtered, and what that changed laid out and
-//   painted), against a plain scan of the page's records for the same text.
+// - words typed into the search field letter by letter, before anything else was typed there (the
+//   first letter of each word included), each keystroke against a plain scan of the page's records
+//   for the field's text then; and a keystroke into the warmed field (the cards filtered, and what
+//   that changed laid out and painted), against a plain scan for the same text;
+// - scrolling the grid of cards to its end.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +45,7 @@
 #include "support/item_sample.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
+#include "support/ui_meters.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
@@ -266,6 +270,15 @@ int main(int argc, char** argv) {
               page.stallMs, page.firstPassStallMs, page.secondPassStallMs, page.settleStallMs, readerMs);
   std::printf("resident memory the page added: %.1f MB, %.2fx the replies' text (target: at most 4x)\n",
               mb(page.added), page.added / text);
+  {
+    ItemsScreen* shown = shownPage();
+    auto* search = shown->findChild<QLineEdit*>(QStringLiteral("itemSearch"));
+    const Records records = shown->records();
+    bench_ui::printTyping(bench_ui::typeWords(search, shown->listView(), *records,
+                                              {QStringLiteral("makita l"), QStringLiteral("honda g"),
+                                               QStringLiteral("dewalt t"), QStringLiteral("stihl w")}));
+    bench_ui::printScrolling(bench_ui::scrollToEnd(shown->listView()));
+  }
 
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
