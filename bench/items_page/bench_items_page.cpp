@@ -2,9 +2,9 @@
 // JSON), opened as the sidebar opens it, signed in, against a local server on a thread of its own
 // (the items, the rentals, a sync pull of a device that is in sync). Measured:
 // - time to the first cards (the first pass: items, rentals, cards and figures), against the
-//   floor: fetching the same two replies and parsing them with the libraries alone (nlohmann's
-//   parser for the items, simdjson's on-demand parser reading every key and value token of every
-//   rental);
+//   floor: fetching the same two replies over a plain socket and parsing them with simdjson alone
+//   (the items whole, every key and value token of every rental by the on-demand parser); the same
+//   with the program's network manager and nlohmann's parser for the items is printed beside it;
 // - the longest stall of the window's event loop from opening to the end of the second pass and
 //   two seconds after;
 // - the resident memory the page adds then, against the two replies' text;
@@ -43,6 +43,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/item_sample.h"
+#include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
 #include "support/ui_meters.h"
@@ -95,11 +96,38 @@ void startServer(Server& s) {
   s.thread.start();
 }
 
-// The floor: both replies fetched, the items parsed by nlohmann's parser and every field of
-// every rental walked by simdjson's on-demand parser (kept between runs), through one manager kept
-// between runs as well.
-double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
+// Every field of every rental walked by simdjson's on-demand parser (kept between runs).
+size_t walkRentals(const char* text, size_t size, size_t capacity) {
   static simdjson::ondemand::parser parser;
+  size_t fields = 0;
+  simdjson::ondemand::document doc = parser.iterate(text, size, capacity);
+  for (simdjson::ondemand::object rental : doc.get_array()) {
+    for (auto field : rental) {
+      (void)field.unescaped_key();
+      simdjson::ondemand::value value = field.value();
+      fields += value.raw_json_token().size();
+    }
+  }
+  return fields;
+}
+
+// The floor: both replies fetched over a plain socket, the items parsed whole by simdjson and
+// every field of every rental walked.
+double plainFetchAndParse() {
+  QElapsedTimer t;
+  t.start();
+  const simdjson::padded_string items = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/items"), "bench-token");
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  if (parser.parse(items).get(doc)) std::fprintf(stderr, "the floor's items did not parse\n");
+  const simdjson::padded_string rentals = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/rentals"), "bench-token");
+  benchmark::DoNotOptimize(walkRentals(rentals.data(), rentals.size(), rentals.size() + simdjson::SIMDJSON_PADDING));
+  return double(t.elapsed());
+}
+
+// Beside it, with the program's transport: both replies fetched through one manager kept between
+// runs, the items parsed by nlohmann's parser and every field of every rental walked.
+double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
   QElapsedTimer t;
   t.start();
   const auto fetch = [&app, &manager](const QString& path) {
@@ -116,16 +144,7 @@ double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
   QByteArray rentals = fetch(QStringLiteral("/rentals"));
   const qsizetype size = rentals.size();
   rentals.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
-  size_t fields = 0;
-  simdjson::ondemand::document doc = parser.iterate(rentals.constData(), size_t(size), size_t(rentals.size()));
-  for (simdjson::ondemand::object rental : doc.get_array()) {
-    for (auto field : rental) {
-      (void)field.unescaped_key();
-      simdjson::ondemand::value value = field.value();
-      fields += value.raw_json_token().size();
-    }
-  }
-  benchmark::DoNotOptimize(fields);
+  benchmark::DoNotOptimize(walkRentals(rentals.constData(), size_t(size), size_t(rentals.size())));
   benchmark::DoNotOptimize(parsedItems.size());
   return double(t.elapsed());
 }
@@ -242,10 +261,14 @@ int main(int argc, char** argv) {
   const PageResult page = openThePage(app, fixture);
   // The floor, three times after the page (the replies' bytes are then as warm for it as the
   // page found them); the fastest counts.
-  std::vector<double> floors;
+  std::vector<double> floors, qtFloors;
   QNetworkAccessManager manager;
-  for (int i = 0; i < 3; ++i) floors.push_back(fetchAndParse(app, manager));
+  for (int i = 0; i < 3; ++i) {
+    floors.push_back(plainFetchAndParse());
+    qtFloors.push_back(fetchAndParse(app, manager));
+  }
   const double floor = *std::min_element(floors.begin(), floors.end());
+  const double qtFloor = *std::min_element(qtFloors.begin(), qtFloors.end());
   const double text = double(server.itemsBytes + server.rentalsBytes);
   // The general reader on the items reply: where the REST client decodes replies on the window's
   // thread, this is a stall of its own.
@@ -261,8 +284,10 @@ int main(int argc, char** argv) {
 
   std::printf("sample: %d items (%.1f MB of JSON), %d rentals (%.1f MB)\n", bench_sample::kItems,
               mb(double(server.itemsBytes)), bench_sample::kRentals, mb(double(server.rentalsBytes)));
-  std::printf("first cards: %.0f ms; both replies fetched and parsed: %.0f ms; ratio %.2fx (target: at most 3x)\n",
-              page.firstRowsMs, floor, page.firstRowsMs / floor);
+  std::printf("first cards: %.0f ms; both replies fetched over a plain socket and parsed: %.0f ms; ratio %.2fx"
+              " (target: at most 3x); with the program's network manager and nlohmann's parser for the items: %.0f ms,"
+              " %.2fx\n",
+              page.firstRowsMs, floor, page.firstRowsMs / floor, qtFloor, page.firstRowsMs / qtFloor);
   std::printf("whole load with the sync pass and the second pass: %.0f ms, %d cards\n", page.loadedMs, page.rows);
   std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms); "
               "to the first cards %.1f ms, the sync pass and second pass %.1f ms, settling %.1f ms; the general reader "
