@@ -117,9 +117,10 @@ struct Scrolling {
 };
 
 // Scrolls the list from its top to its end as a person does, with the window's event loop running
-// (what the list lays out in batches or on timers counts): Page Down held down (a press every
-// 33 ms, as a key repeats) until the list moves no further, then from the top, the scroll bar
-// dragged to its end and held there while the list catches up. A 1 ms timer records the longest
+// (what the list lays out in batches or on timers counts): Page Down held down (a press each
+// millisecond, faster than a key repeats, so the window takes them as fast as it can) until the
+// list moves no further, then from the top, the scroll bar dragged to its end and held there
+// while the list catches up. A 1 ms timer records the longest
 // stall of the loop in each.
 inline Scrolling scrollToEnd(QAbstractItemView* list) {
   Scrolling out;
@@ -131,7 +132,7 @@ inline Scrolling scrollToEnd(QAbstractItemView* list) {
     bench_meters::StallMeter stall;
     QEventLoop loop;
     QTimer key;
-    key.setInterval(33);
+    key.setInterval(1);
     int still = 0;
     QObject::connect(&key, &QTimer::timeout, [&] {
       const int before = bar->value();
