@@ -16,6 +16,7 @@
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -111,18 +112,20 @@ size_t walkRentals(const char* text, size_t size, size_t capacity) {
   return fields;
 }
 
-// The floor: both replies fetched over a plain socket, the items parsed whole by simdjson and
-// every field of every rental walked.
-double plainFetchAndParse() {
+// The floor: the items reply fetched over a plain socket and parsed whole by simdjson (the cards
+// need no more); then the rentals reply fetched the same way and every field of every rental
+// walked. Answers the milliseconds to the items parsed and to both.
+std::pair<double, double> plainFetchAndParse() {
   QElapsedTimer t;
   t.start();
   const simdjson::padded_string items = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/items"), "bench-token");
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
   if (parser.parse(items).get(doc)) std::fprintf(stderr, "the floor's items did not parse\n");
+  const double itemsMs = double(t.nsecsElapsed()) / 1e6;
   const simdjson::padded_string rentals = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/rentals"), "bench-token");
   benchmark::DoNotOptimize(walkRentals(rentals.data(), rentals.size(), rentals.size() + simdjson::SIMDJSON_PADDING));
-  return double(t.elapsed());
+  return {itemsMs, double(t.nsecsElapsed()) / 1e6};
 }
 
 // Beside it, with the program's transport: both replies fetched through one manager kept between
@@ -151,6 +154,7 @@ double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
 
 struct PageResult {
   double firstRowsMs = 0;
+  double firstPassMs = 0;  // the cards and every figure of the first pass shown
   double loadedMs = 0;
   double stallMs = 0;
   double firstPassStallMs = 0;
@@ -179,6 +183,10 @@ PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
   (void)fixture.navigator().pushPage(page);
   runUntil(app, [page] { return !page->isLoading() && page->listView()->model()->rowCount() > 0; });
   out.firstRowsMs = double(t.elapsed());
+  // "On Rent" follows with the rentals (the sample's open rentals put it above 0).
+  auto* onRent = page->findChild<QLabel*>(QStringLiteral("statOnRent"));
+  runUntil(app, [onRent] { return onRent && onRent->text() != QLatin1String("0"); });
+  out.firstPassMs = double(t.elapsed());
   out.firstPassStallMs = stall.phaseMs();
   runUntil(app, [&] { return finished; });
   out.loadedMs = double(t.elapsed());
@@ -261,12 +269,15 @@ int main(int argc, char** argv) {
   const PageResult page = openThePage(app, fixture);
   // The floor, three times after the page (the replies' bytes are then as warm for it as the
   // page found them); the fastest counts.
-  std::vector<double> floors, qtFloors;
+  std::vector<double> itemFloors, floors, qtFloors;
   QNetworkAccessManager manager;
   for (int i = 0; i < 3; ++i) {
-    floors.push_back(plainFetchAndParse());
+    const auto [itemsMs, bothMs] = plainFetchAndParse();
+    itemFloors.push_back(itemsMs);
+    floors.push_back(bothMs);
     qtFloors.push_back(fetchAndParse(app, manager));
   }
+  const double itemFloor = *std::min_element(itemFloors.begin(), itemFloors.end());
   const double floor = *std::min_element(floors.begin(), floors.end());
   const double qtFloor = *std::min_element(qtFloors.begin(), qtFloors.end());
   const double text = double(server.itemsBytes + server.rentalsBytes);
@@ -284,10 +295,12 @@ int main(int argc, char** argv) {
 
   std::printf("sample: %d items (%.1f MB of JSON), %d rentals (%.1f MB)\n", bench_sample::kItems,
               mb(double(server.itemsBytes)), bench_sample::kRentals, mb(double(server.rentalsBytes)));
-  std::printf("first cards: %.0f ms; both replies fetched over a plain socket and parsed: %.0f ms; ratio %.2fx"
-              " (target: at most 3x); with the program's network manager and nlohmann's parser for the items: %.0f ms,"
-              " %.2fx\n",
-              page.firstRowsMs, floor, page.firstRowsMs / floor, qtFloor, page.firstRowsMs / qtFloor);
+  std::printf("first cards: %.0f ms; the items reply fetched over a plain socket and parsed: %.1f ms; ratio %.2fx"
+              " (target: at most 3x)\n",
+              page.firstRowsMs, itemFloor, page.firstRowsMs / itemFloor);
+  std::printf("both replies fetched over a plain socket and parsed: %.0f ms (the whole first pass, %.0f ms, %.2fx); with"
+              " the program's network manager and nlohmann's parser for the items: %.0f ms\n",
+              floor, page.firstPassMs, page.firstPassMs / floor, qtFloor);
   std::printf("whole load with the sync pass and the second pass: %.0f ms, %d cards\n", page.loadedMs, page.rows);
   std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms); "
               "to the first cards %.1f ms, the sync pass and second pass %.1f ms, settling %.1f ms; the general reader "
