@@ -2,17 +2,21 @@
 // JSON), opened as the sidebar opens it, signed in, against a local server on a thread of its own
 // (the items, the rentals, a sync pull of a device that is in sync). Measured:
 // - time to the first cards (the first pass: items, rentals, cards and figures), against the
-//   floor: fetching the same two replies and parsing them with the libraries alone (nlohmann's
-//   parser for the items, simdjson's on-demand parser reading every key and value token of every
-//   rental);
+//   floor: fetching the same two replies over a plain socket and parsing them with simdjson alone
+//   (the items whole, every key and value token of every rental by the on-demand parser); the same
+//   with the program's network manager and nlohmann's parser for the items is printed beside it;
 // - the longest stall of the window's event loop from opening to the end of the second pass and
 //   two seconds after;
 // - the resident memory the page adds then, against the two replies' text;
-// - a keystroke in the search field (the cards filtered, and what that changed laid out and
-//   painted), against a plain scan of the page's records for the same text.
+// - words typed into the search field letter by letter, before anything else was typed there (the
+//   first letter of each word included), each keystroke against a plain scan of the page's records
+//   for the field's text then; and a keystroke into the warmed field (the cards filtered, and what
+//   that changed laid out and painted), against a plain scan for the same text;
+// - scrolling the grid of cards to its end.
 // Prints the ratios at the end.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -40,8 +44,10 @@
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "support/item_sample.h"
+#include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
+#include "support/ui_meters.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
@@ -91,11 +97,40 @@ void startServer(Server& s) {
   s.thread.start();
 }
 
-// The floor: both replies fetched, the items parsed by nlohmann's parser and every field of
-// every rental walked by simdjson's on-demand parser (kept between runs), through one manager kept
-// between runs as well.
-double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
+// Every field of every rental walked by simdjson's on-demand parser (kept between runs).
+size_t walkRentals(const char* text, size_t size, size_t capacity) {
   static simdjson::ondemand::parser parser;
+  size_t fields = 0;
+  simdjson::ondemand::document doc = parser.iterate(text, size, capacity);
+  for (simdjson::ondemand::object rental : doc.get_array()) {
+    for (auto field : rental) {
+      (void)field.unescaped_key();
+      simdjson::ondemand::value value = field.value();
+      fields += value.raw_json_token().size();
+    }
+  }
+  return fields;
+}
+
+// The floor: the items reply fetched over a plain socket and parsed whole by simdjson (the cards
+// need no more); then the rentals reply fetched the same way and every field of every rental
+// walked. Answers the milliseconds to the items parsed and to both.
+std::pair<double, double> plainFetchAndParse() {
+  QElapsedTimer t;
+  t.start();
+  const simdjson::padded_string items = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/items"), "bench-token");
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  if (parser.parse(items).get(doc)) std::fprintf(stderr, "the floor's items did not parse\n");
+  const double itemsMs = double(t.nsecsElapsed()) / 1e6;
+  const simdjson::padded_string rentals = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/rentals"), "bench-token");
+  benchmark::DoNotOptimize(walkRentals(rentals.data(), rentals.size(), rentals.size() + simdjson::SIMDJSON_PADDING));
+  return {itemsMs, double(t.nsecsElapsed()) / 1e6};
+}
+
+// Beside it, with the program's transport: both replies fetched through one manager kept between
+// runs, the items parsed by nlohmann's parser and every field of every rental walked.
+double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
   QElapsedTimer t;
   t.start();
   const auto fetch = [&app, &manager](const QString& path) {
@@ -112,22 +147,14 @@ double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
   QByteArray rentals = fetch(QStringLiteral("/rentals"));
   const qsizetype size = rentals.size();
   rentals.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
-  size_t fields = 0;
-  simdjson::ondemand::document doc = parser.iterate(rentals.constData(), size_t(size), size_t(rentals.size()));
-  for (simdjson::ondemand::object rental : doc.get_array()) {
-    for (auto field : rental) {
-      (void)field.unescaped_key();
-      simdjson::ondemand::value value = field.value();
-      fields += value.raw_json_token().size();
-    }
-  }
-  benchmark::DoNotOptimize(fields);
+  benchmark::DoNotOptimize(walkRentals(rentals.constData(), size_t(size), size_t(rentals.size())));
   benchmark::DoNotOptimize(parsedItems.size());
   return double(t.elapsed());
 }
 
 struct PageResult {
   double firstRowsMs = 0;
+  double firstPassMs = 0;  // the cards and every figure of the first pass shown
   double loadedMs = 0;
   double stallMs = 0;
   double firstPassStallMs = 0;
@@ -156,6 +183,10 @@ PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
   (void)fixture.navigator().pushPage(page);
   runUntil(app, [page] { return !page->isLoading() && page->listView()->model()->rowCount() > 0; });
   out.firstRowsMs = double(t.elapsed());
+  // "On Rent" follows with the rentals (the sample's open rentals put it above 0).
+  auto* onRent = page->findChild<QLabel*>(QStringLiteral("statOnRent"));
+  runUntil(app, [onRent] { return onRent && onRent->text() != QLatin1String("0"); });
+  out.firstPassMs = double(t.elapsed());
   out.firstPassStallMs = stall.phaseMs();
   runUntil(app, [&] { return finished; });
   out.loadedMs = double(t.elapsed());
@@ -238,10 +269,17 @@ int main(int argc, char** argv) {
   const PageResult page = openThePage(app, fixture);
   // The floor, three times after the page (the replies' bytes are then as warm for it as the
   // page found them); the fastest counts.
-  std::vector<double> floors;
+  std::vector<double> itemFloors, floors, qtFloors;
   QNetworkAccessManager manager;
-  for (int i = 0; i < 3; ++i) floors.push_back(fetchAndParse(app, manager));
+  for (int i = 0; i < 3; ++i) {
+    const auto [itemsMs, bothMs] = plainFetchAndParse();
+    itemFloors.push_back(itemsMs);
+    floors.push_back(bothMs);
+    qtFloors.push_back(fetchAndParse(app, manager));
+  }
+  const double itemFloor = *std::min_element(itemFloors.begin(), itemFloors.end());
   const double floor = *std::min_element(floors.begin(), floors.end());
+  const double qtFloor = *std::min_element(qtFloors.begin(), qtFloors.end());
   const double text = double(server.itemsBytes + server.rentalsBytes);
   // The general reader on the items reply: where the REST client decodes replies on the window's
   // thread, this is a stall of its own.
@@ -257,8 +295,12 @@ int main(int argc, char** argv) {
 
   std::printf("sample: %d items (%.1f MB of JSON), %d rentals (%.1f MB)\n", bench_sample::kItems,
               mb(double(server.itemsBytes)), bench_sample::kRentals, mb(double(server.rentalsBytes)));
-  std::printf("first cards: %.0f ms; both replies fetched and parsed: %.0f ms; ratio %.2fx (target: at most 3x)\n",
-              page.firstRowsMs, floor, page.firstRowsMs / floor);
+  std::printf("first cards: %.0f ms; the items reply fetched over a plain socket and parsed: %.1f ms; ratio %.2fx"
+              " (target: at most 3x)\n",
+              page.firstRowsMs, itemFloor, page.firstRowsMs / itemFloor);
+  std::printf("both replies fetched over a plain socket and parsed: %.0f ms (the whole first pass, %.0f ms, %.2fx); with"
+              " the program's network manager and nlohmann's parser for the items: %.0f ms\n",
+              floor, page.firstPassMs, page.firstPassMs / floor, qtFloor);
   std::printf("whole load with the sync pass and the second pass: %.0f ms, %d cards\n", page.loadedMs, page.rows);
   std::printf("longest event-loop stall from opening to the end of the load: %.1f ms (target: at most 50 ms); "
               "to the first cards %.1f ms, the sync pass and second pass %.1f ms, settling %.1f ms; the general reader "
@@ -266,6 +308,15 @@ int main(int argc, char** argv) {
               page.stallMs, page.firstPassStallMs, page.secondPassStallMs, page.settleStallMs, readerMs);
   std::printf("resident memory the page added: %.1f MB, %.2fx the replies' text (target: at most 4x)\n",
               mb(page.added), page.added / text);
+  {
+    ItemsScreen* shown = shownPage();
+    auto* search = shown->findChild<QLineEdit*>(QStringLiteral("itemSearch"));
+    const Records records = shown->records();
+    bench_ui::printTyping(bench_ui::typeWords(search, shown->listView(), *records,
+                                              {QStringLiteral("makita l"), QStringLiteral("honda g"),
+                                               QStringLiteral("dewalt t"), QStringLiteral("stihl w")}));
+    bench_ui::printScrolling(bench_ui::scrollToEnd(shown->listView()));
+  }
 
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

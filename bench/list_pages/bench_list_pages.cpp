@@ -1,16 +1,21 @@
 // The list pages of a shop with years of history, measured as the program runs them. Each page of
 // kPages is opened against a local server (on its own thread) that answers the page's GET with
 // generated records, and the program's own window thread is timed:
-// - 20,000 records: the time from making the page to its first rows painted, against fetching the
-//   same reply with a bare QNetworkAccessManager and parsing it whole with simdjson (a fresh
-//   parser, as the page's decoder has; target: at most 3x); the longest stall of the window's
+// - 20,000 records: the time from making the page to its first rows painted, against the floor:
+//   fetching the same reply over a plain blocking socket and parsing it whole with simdjson (a
+//   fresh parser, as the page's decoder has; target: at most 3x; the same fetched with a bare
+//   QNetworkAccessManager, the program's own transport, is printed beside it); the longest stall of the window's
 //   event loop from making the page until it has been idle for a while after its rows showed
 //   (target: at most 50 ms); the resident memory the open page adds (measured just before and
 //   after opening it once more), against the reply's text (target: at most 4x); a keystroke in its search field, where it has one, against a plain scan
-//   of the same records for the same text (target: at most 2x); and closing the page, against
-//   opening it.
+//   of the same records for the same text (target: at most 2x), and words typed into it letter by
+//   letter, the first letter of each included (target: each keystroke at most 2x the plain scan
+//   and no stall over 50 ms); scrolling the list to its end (no stall over 50 ms); and closing the
+//   page, against opening it.
 // - 100,000 records: the page shows them, the process stays under 1 GB, and the page closes in
-//   under a second.
+//   under a second (the capital ledger in under 16 ms).
+// - The purchases at the limit the program promises, 200,000 purchases of a real shop's size
+//   (about 180 MB of JSON): the page opens, and the process stays under 1 GB.
 // A page is one line of kPages: its name, the path it reads, the sample of bench/support, the
 // fields it reads and the page itself (and the objectName of its search field when it has one; a
 // second path the page reads with its small reply; how its reply is decoded when it is not one
@@ -54,7 +59,9 @@
 #include "screens/settings/users_screen.h"
 #include "support/fake_shop_server.h"
 #include "support/list_samples.h"
+#include "support/plain_fetch.h"
 #include "support/process_meters.h"
+#include "support/ui_meters.h"
 #include "ui/record_list.h"
 
 namespace {
@@ -109,6 +116,8 @@ const PageCase kPages[] = {
 
 constexpr int kRecords = 20000;
 constexpr int kManyRecords = 100000;
+constexpr int kMostRecords = 200000;  // the most a list holds that the program promises to open
+constexpr const char* kPageAtTheLimit = "purchases";
 constexpr int kRuns = 3;
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -225,7 +234,20 @@ double closePage(QApplication& app, QWidget* page) {
   return msSince(t);
 }
 
-// The floor: the same reply fetched with a bare network manager and parsed whole.
+// The floor: the same reply fetched over a plain socket and parsed whole.
+double plainFetchAndParse(const QString& url) {
+  QElapsedTimer t;
+  t.start();
+  const simdjson::padded_string body = bench_floor::plainGet(QUrl(url));
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  if (parser.parse(body).get(doc) || !(doc.is_array() || doc.is_object())) {
+    std::fprintf(stderr, "the floor's reply did not parse\n");
+  }
+  return msSince(t);
+}
+
+// The same with the program's transport: fetched with a bare network manager and parsed whole.
 double fetchAndParse(QApplication& app, const QString& url) {
   QNetworkAccessManager manager;
   QElapsedTimer t;
@@ -284,6 +306,34 @@ void measureSearch(QWidget* page, const char* search) {
   std::printf("  a keystroke in the search: %.2f ms; a plain scan of the same records: %.2f ms (%zu found): %.2fx"
               " (target: at most 2x)\n",
               median(keys), median(scans), found, median(keys) / median(scans));
+  // Words the records hold, none beginning as another does.
+  bench_ui::printTyping(bench_ui::typeWords(field, list, *records,
+                                            {QStringLiteral("omar & s"), QStringLiteral("hira t"),
+                                             QStringLiteral("bilal a"), QStringLiteral("zain i")}));
+}
+
+// The most records the program promises to open: the page opens them, and the process peaks under
+// 1 GB on the way (the server's copy of the reply included).
+void measureAtTheLimit(QApplication& app, const PageCase& c) {
+  malloc_trim(0);
+  bench_meters::resetPeak();
+  size_t bytes = 0;
+  std::optional<LocalServer> server;
+  {
+    const std::string most = c.sample(kMostRecords);
+    bytes = most.size();
+    server.emplace(c, most);
+  }
+  const double before = residentBytes();
+  const Opened o = openPage(app, c, 300000, 300);
+  const double resident = residentBytes();
+  const double close = closePage(app, o.page);
+  server.reset();
+  std::printf("  %d records at the limit (%.1f MB of JSON, %.0f bytes each): %d rows shown after %.0f ms, longest"
+              " stall %.1f ms; resident %.0f MB with the page open (%.0f MB before it, the server's copy included),"
+              " peak from there %.0f MB (target: under 1 GB); closed in %.1f ms\n",
+              kMostRecords, mb(double(bytes)), double(bytes) / kMostRecords, o.rows, o.firstRowsMs, o.stallMs,
+              mb(resident), mb(before), mb(bench_meters::peakResidentBytes()), close);
 }
 
 void measure(QApplication& app, const PageCase& c) {
@@ -325,8 +375,12 @@ void measure(QApplication& app, const PageCase& c) {
     std::printf("  decoding the reply into records: %.1f ms; parsing it whole: %.1f ms (medians of 7)\n",
                 median(decodes), median(parses));
   }
-  std::vector<double> floors, opens, closes, stalls;
-  for (int i = 0; i < kRuns; ++i) floors.push_back(fetchAndParse(app, server->url()));
+  std::vector<double> floors, qtFloors, opens, closes, stalls;
+  for (int i = 0; i < kRuns; ++i) {
+    floors.push_back(plainFetchAndParse(server->url()));
+    qtFloors.push_back(fetchAndParse(app, server->url()));
+    if (std::getenv("BENCH_EACH_KEY")) std::printf("    floors: %.1f ms plain, %.1f ms Qt\n", floors.back(), qtFloors.back());
+  }
   int rows = 0;
   for (int i = 0; i < kRuns; ++i) {
     const Opened o = openPage(app, c, 60000, 500);
@@ -338,9 +392,9 @@ void measure(QApplication& app, const PageCase& c) {
   }
   const double floor = median(floors);
   const double open = median(opens);
-  std::printf("  first rows painted: %.0f ms (median of %d, %d rows); fetching and parsing the same reply: %.0f ms:"
-              " %.2fx (target: at most 3x)\n",
-              open, kRuns, rows, floor, open / floor);
+  std::printf("  first rows painted: %.0f ms (median of %d, %d rows); fetching the same reply over a plain socket"
+              " and parsing it: %.0f ms: %.2fx (target: at most 3x); with a bare network manager: %.0f ms, %.2fx\n",
+              open, kRuns, rows, floor, open / floor, median(qtFloors), open / median(qtFloors));
   std::printf("  longest event-loop stall while opening: %.1f ms (median), %.1f ms at most (target: at most 50 ms)\n",
               median(stalls), *std::max_element(stalls.begin(), stalls.end()));
   std::printf("  closing the page: %.1f ms (median; opening it: %.0f ms)\n", median(closes), open);
@@ -361,6 +415,7 @@ void measure(QApplication& app, const PageCase& c) {
   } else {
     std::printf("  no search on this page\n");
   }
+  if (ui::RecordListView* list = listOf(kept.page)) bench_ui::printScrolling(bench_ui::scrollToEnd(list));
   closePage(app, kept.page);
   server.reset();
   malloc_trim(0);
@@ -377,9 +432,12 @@ void measure(QApplication& app, const PageCase& c) {
   const double resident = residentBytes();
   const double close = closePage(app, o.page);
   server.reset();
+  const bool ledger = std::string(c.name) == "capital ledger";
   std::printf("  %d records (%.1f MB of JSON): %d rows shown after %.0f ms, longest stall %.1f ms; resident %.0f MB"
-              " (target: under 1 GB); closed in %.1f ms (target: under 1 s)\n",
-              kManyRecords, mb(double(manyBytes)), o.rows, o.firstRowsMs, o.stallMs, mb(resident), close);
+              " (target: under 1 GB); closed in %.1f ms (target: under %s)\n",
+              kManyRecords, mb(double(manyBytes)), o.rows, o.firstRowsMs, o.stallMs, mb(resident), close,
+              ledger ? "16 ms" : "1 s");
+  if (std::string(c.name) == kPageAtTheLimit) measureAtTheLimit(app, c);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ struct LoadResult {
   double residentBefore = 0;
   double residentAfter = 0;
   double peak = 0;
+  double dashboardPeak = 0;
   size_t textBytes = 0;
   int rows = 0;
 };
@@ -150,6 +151,7 @@ LoadResult loadTheRealPath(QApplication& app) {
   }
   out.dashboardMs = double(total.elapsed());
   out.dashboardStallMs = stall.phaseMs();
+  out.dashboardPeak = peakResidentBytes();
 
   // Ctrl+R: the rentals page over the dashboard.
   auto* page = qobject_cast<RentalsScreen*>(screens::rentalsScreen({}));
@@ -278,8 +280,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
 
   const LoadResult load = loadTheRealPath(app);
-  std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each)\n", bench_sample::kRentals, mb(double(load.textBytes)),
-              double(load.textBytes) / bench_sample::kRentals);
+  std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each; BENCH_RENTALS sets how many)\n",
+              bench_sample::rentalCount(), mb(double(load.textBytes)), double(load.textBytes) / bench_sample::rentalCount());
   std::printf("dashboard loaded (list, figures, sync pass, summary, list again): %.0f ms\n", load.dashboardMs);
   std::printf("rentals page over it loaded (shared list, sync pass, list again): %.0f ms, %d rows shown\n", load.pageMs,
               load.rows);
@@ -290,6 +292,9 @@ int main(int argc, char** argv) {
   std::printf("resident: %.1f MB before the dashboard, %.1f MB with both pages loaded (+%.1f MB); peak %.1f MB "
               "(the local server's copy of the reply included)\n",
               mb(load.residentBefore), mb(load.residentAfter), mb(load.residentAfter - load.residentBefore), mb(load.peak));
+  std::printf("peak by the dashboard's start (before the rentals page): %.1f MB, %.2fx the JSON text; peak to the"
+              " page settled: %.2fx the JSON text (the server's copy included; target: at most 4x)\n",
+              mb(load.dashboardPeak), load.dashboardPeak / double(load.textBytes), load.peak / double(load.textBytes));
   std::printf("resident / JSON text: %.2fx (target: at most 4x); growth / JSON text: %.2fx\n",
               load.residentAfter / double(load.textBytes),
               (load.residentAfter - load.residentBefore) / double(load.textBytes));

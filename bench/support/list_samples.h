@@ -19,45 +19,53 @@ inline std::string money(int cents) {
 }
 }  // namespace detail
 
-// GET /purchases: about 600 bytes a purchase (supplier, location and one or two lines).
+// GET /purchases: about 915 bytes a purchase, as a real shop's server sends them: the supplier
+// with its contact details (missing on one in seven), the location, and one to three lines each
+// with its item.
 inline std::string purchases(int count) {
   using namespace detail;
   std::mt19937 rng(7);
   std::string text;
-  text.reserve(size_t(count) * 640);
+  text.reserve(size_t(count) * 940);
   text += '[';
-  char buf[2048];
+  char buf[4096];
   for (int i = 0; i < count; ++i) {
     const int id = i + 1;
     const int total = int(rng() % 5000000);
     const int paid = i % 3 == 0 ? total : int(rng() % std::max(total, 1));
     const char* status = paid >= total ? "paid" : paid == 0 ? "unpaid" : "partial";
     const bool supplier = i % 7 != 0;
-    const int lines = 1 + i % 2;
+    const int lines = 1 + i % 3;
     std::string items = "[";
     for (int l = 0; l < lines; ++l) {
+      const int quantity = 1 + int(rng() % 20);
+      const int price = int(rng() % 500000);
       std::snprintf(buf, sizeof buf,
-                    R"(%s{"id":%d,"item_id":%d,"quantity":%d,"unit_price":%s,"item":{"id":%d,"name":"%s"}})",
-                    l ? "," : "", id * 2 + l, 1 + int(rng() % 300), 1 + int(rng() % 20), money(int(rng() % 500000)).c_str(),
-                    1 + l, kItems[rng() % 6]);
+                    R"(%s{"id":%d,"purchase_id":%d,"item_id":%d,"quantity":%d,"unit_price":%s,)"
+                    R"("created_at":"2025-03-05T10:00:00.000000Z","item":{"id":%d,"name":"%s"}})",
+                    l ? "," : "", id * 3 + l, id, 1 + int(rng() % 300), quantity, money(price).c_str(), 1 + l,
+                    kItems[rng() % 6]);
       items += buf;
     }
     items += ']';
     std::string supplierText = "null";
     if (supplier) {
-      std::snprintf(buf, sizeof buf, R"({"id":%d,"name":"%s","phone":"0300%07d"})", 1 + i % 40, kNames[i % 10],
-                    int(rng() % 10000000));
+      std::snprintf(buf, sizeof buf,
+                    R"({"id":%d,"name":"%s","phone":"0300%07d","email":"orders@example.com",)"
+                    R"("address":"Shop 12, Hall Road, Lahore"})",
+                    1 + i % 40, kNames[i % 10], int(rng() % 10000000));
       supplierText = buf;
     }
     std::snprintf(buf, sizeof buf,
                   R"(%s{"id":%d,"purchase_number":"PUR-%06d","purchase_date":"20%02d-%02d-%02dT00:00:00.000000Z",)"
                   R"("location_id":%d,"supplier_id":%s,"invoice_number":%s,"amount_paid":%s,"discount":"0.00","tax":"0.00",)"
                   R"("payment_method":"cash","notes":%s,"total_amount":%s,"balance":%s,"payment_status":"%s",)"
-                  R"("created_at":"2025-03-05T10:00:00.000000Z","supplier":%s,"location":{"id":%d,"name":"Main Store"},"items":%s})",
+                  R"("created_by":%d,"created_at":"2025-03-05T10:00:00.000000Z","updated_at":"2025-03-05T10:00:00.000000Z",)"
+                  R"("supplier":%s,"location":{"id":%d,"name":"Main Store"},"items":%s})",
                   i ? "," : "", id, id, 20 + i % 6, 1 + i % 12, 1 + i % 28, 1 + i % 3,
                   supplier ? std::to_string(1 + i % 40).c_str() : "null", i % 4 ? "\"INV-77\"" : "null",
                   money(paid).c_str(), i % 5 ? "\"Delivered to the back gate\"" : "null", money(total).c_str(),
-                  money(total - paid).c_str(), status, supplierText.c_str(), 1 + i % 3, items.c_str());
+                  money(total - paid).c_str(), status, 1 + i % 4, supplierText.c_str(), 1 + i % 3, items.c_str());
     text += buf;
   }
   text += ']';

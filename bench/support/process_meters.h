@@ -24,6 +24,9 @@ inline double statusBytes(const char* key) {
 inline double residentBytes() { return statusBytes("VmRSS:"); }
 inline double peakResidentBytes() { return statusBytes("VmHWM:"); }
 
+// Starts the peak (VmHWM) over from what the process holds now.
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 inline double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 // The longest gap between the ticks of a 1 ms timer on the window's thread, from start() on,

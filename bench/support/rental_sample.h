@@ -3,6 +3,7 @@
 // server's full set of 33 fields (money as the server's decimal texts, dates in its three
 // written forms, a customer and two item lines each), about 1.2 KB of JSON per rental.
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -10,8 +11,16 @@ namespace bench_sample {
 
 inline constexpr int kRentals = 50000;
 
+// How many rentals a benchmark's server sends: BENCH_RENTALS from the environment (200000 for
+// the largest shop the program promises to open), else kRentals.
+inline int rentalCount() {
+  const char* set = std::getenv("BENCH_RENTALS");
+  const int count = set ? std::atoi(set) : 0;
+  return count > 0 ? count : kRentals;
+}
+
 // The reply's text, made afresh.
-inline std::string makeRentalsText(int count = kRentals) {
+inline std::string makeRentalsText(int count = rentalCount()) {
   std::string text;
   std::mt19937 rng(42);
   std::uniform_int_distribution<int> day(1, 28);

@@ -30,9 +30,12 @@
 #include "platform/clock.h"
 #include "screens/support/support_chat_sheet.h"
 #include "screens/support/support_messages_model.h"
+#include "services/auth_service.h"
 #include "support/fake_shop_server.h"
+#include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -81,6 +84,7 @@ void waitUntil(QApplication& app, const std::function<bool()>& done, int timeout
 struct Figures {
   size_t textBytes = 0;
   double floorMs = 0;
+  double qtFloorMs = 0;
   double firstRowsMs = 0, measuredMs = 0, openStallMs = 0;
   double residentBefore = 0, residentAfter = 0;
   double pollMs = 0, pollStallMs = 0;
@@ -115,7 +119,17 @@ Figures run(QApplication& app) {
   server->moveToThread(&serverThread);
   serverThread.start();
 
-  // The floor: the same reply fetched and parsed on one thread, by the JSON library alone.
+  // The floor: the same reply fetched over a plain socket and parsed with simdjson, on one thread.
+  {
+    QElapsedTimer t;
+    t.start();
+    const simdjson::padded_string body = bench_floor::plainGet(QUrl(server->baseUrl() + "/settings/support/messages"));
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    if (parser.parse(body).get(doc)) std::fprintf(stderr, "the floor's reply did not parse\n");
+    out.floorMs = double(t.nsecsElapsed()) / 1e6;
+  }
+  // Beside it: with the program's transport and the program's JSON library.
   {
     QNetworkAccessManager manager;
     QElapsedTimer t;
@@ -124,7 +138,7 @@ Figures run(QApplication& app) {
     waitUntil(app, [&] { return reply->isFinished(); });
     const QByteArray body = reply->readAll();
     const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
-    out.floorMs = double(t.nsecsElapsed()) / 1e6;
+    out.qtFloorMs = double(t.nsecsElapsed()) / 1e6;
     benchmark::DoNotOptimize(parsed.size());
     reply->deleteLater();
   }
@@ -205,7 +219,9 @@ Figures run(QApplication& app) {
 
   std::printf("\nconversation: %d messages, %.1f MB of JSON (%.0f bytes each)\n", kMessages, mb(double(out.textBytes)),
               double(out.textBytes) / kMessages);
-  std::printf("floor (fetch + parse on one thread): %.0f ms\n", out.floorMs);
+  std::printf("floor (fetched over a plain socket and parsed with simdjson on one thread): %.0f ms; with the"
+              " program's network manager and JSON library: %.0f ms\n",
+              out.floorMs, out.qtFloorMs);
   std::printf("opening: last messages shown after %.0f ms (%d rows), every message measured after %.0f ms\n",
               out.firstRowsMs, out.rows, out.measuredMs);
   std::printf("first rows / floor: %.2fx (target: at most 3x)\n", out.firstRowsMs / out.floorMs);
@@ -234,10 +250,17 @@ BENCHMARK(BM_PaintList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  test_support::prepareProcess();
   QApplication app(argc, argv);
+  test_support::installFakePlatform();
   Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 1, 2), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
+  // Signed in: every support request belongs to the session, and without one none is sent.
+  Json user = Json::object();
+  user["id"] = 7;
+  user["name"] = "Sara Khan";
+  user["tenant_id"] = 3;
+  QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), user));
   run(app);
   benchmark::Shutdown();
   return 0;

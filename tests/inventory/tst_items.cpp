@@ -265,6 +265,37 @@ private Q_SLOTS:
     QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
   }
 
+  // The cards show as soon as the items have come: the rentals list, many times the items' size in
+  // a shop with years of history, brings "On Rent" up to date when it comes. (Its reply is held
+  // back 8 s, far longer than the items take even on a machine ten times slower.)
+  void theCardsComeBeforeTheRentals() {
+    const auto account = f.newCase();
+    const long long id = f.shop.insert(account.tenantId, "items",
+                                       parse(R"({"name":"Drill","daily_rate":800,"quantity":9,"status":"available"})"));
+    Json three = openRentalBody(id);
+    three["items"][0]["quantity"] = 3;
+    f.shop.createRental(account.tenantId, three);
+    int rentalReads = 0;
+    f.server.setHandler([this, &rentalReads](const test_support::RecordedRequest& request) {
+      std::optional<test_support::Reply> reply = f.shop.handle(request);
+      if (reply && request.method == "GET" && request.path() == "/api/rentals" && rentalReads++ == 0) {
+        reply->delayMs = 8000;
+      }
+      return reply;
+    });
+    test_support::AppFixture app;
+    auto* screen = new ItemsScreen(QStringLiteral("all"));
+    QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->listView()->model()->rowCount(), 1, 6000);
+    QVERIFY(loaded.isEmpty());
+    QCOMPARE(labelText(screen, "statTotalStock"), QStringLiteral("9"));
+    QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("0"));
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("3"));
+    QCOMPARE(screen->listView()->model()->rowCount(), 1);
+  }
+
   // A click on a card beside its actions, or Enter on the current card, opens the card's item.
   void aCardOpensItsItem_data() {
     QTest::addColumn<bool>("byKey");

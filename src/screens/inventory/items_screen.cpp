@@ -519,19 +519,31 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
     auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
     Records items = co_await fetchingItems;
     inventory_logic::checkItems(*items);
-    Records rentals;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
-      rentals = shared.snapshot();
-    } else {
-      auto fetchingRentals = shared.reload();
-      rentals = co_await fetchingRentals;
-    }
-    if (self) {
-      auto counting = countFigures(items, std::move(rentals));
+      auto counting = countFigures(items, shared.snapshot());
       const Figures figures = co_await counting;
       if (self) {
         figures_ = figures;
         showMeanwhile(std::move(items));
+      }
+    } else {
+      // The cards show as soon as the items have come, with "On Rent" as the rentals held gave it
+      // (none on opening); the rentals list, many times the items' size in a shop with years of
+      // history, brings it up to date when it has come.
+      auto countingItems = countFigures(items, {});
+      Figures figures = co_await countingItems;
+      if (!self) co_return record_set::none();
+      figures.stats.onRent = figures_.stats.onRent;
+      figures_ = figures;
+      showMeanwhile(items);
+      auto fetchingRentals = shared.reload();
+      Records rentals = co_await fetchingRentals;
+      if (!self) co_return record_set::none();
+      auto counting = countFigures(std::move(items), std::move(rentals));
+      const Figures withRentals = co_await counting;
+      if (self) {
+        figures_ = withRentals;
+        showFigures();
       }
     }
   } catch (const std::exception&) {

@@ -1,0 +1,185 @@
+#pragma once
+// What a person does to a long list, timed on the window's thread: typing words into its search
+// field letter by letter (the first letter of each word included, into a field that has not seen
+// the word), and scrolling it to its end.
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "services/record_set.h"
+#include "support/process_meters.h"
+
+namespace bench_ui {
+
+inline double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// One keystroke: the field's text set (the page filters), the layout requests that follow
+// delivered and what changed painted (the toolbar with the field, and the list, each over what
+// lies beneath it), as the window does after a keystroke. The paint the window would ask for on
+// its next frame is done here, so it is not asked again.
+inline double keystroke(QLineEdit* field, QAbstractItemView* list, const QString& text) {
+  QElapsedTimer t;
+  t.start();
+  field->setText(text);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  field->parentWidget()->repaint();
+  list->viewport()->repaint();
+  QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
+  return msSince(t);
+}
+
+// A plain scan of the records for a text: every record looked at with the records' own matcher.
+inline size_t plainScan(const RecordSet& records, const std::string& needle) {
+  std::vector<size_t> kept;
+  kept.reserve(records.size());
+  for (size_t r = 0; r < records.size(); ++r) {
+    if (records.matches(r, needle)) kept.push_back(r);
+  }
+  return kept.size();
+}
+
+struct Typing {
+  double worstMs = 0;        // the slowest keystroke
+  QString worstText;         // what the field held after it
+  double worstRatio = 0;     // the keystroke against the plain scan for the same text, at worst
+  QString worstRatioText;
+  double firstLettersMs = 0; // the slowest first letter of a word
+  double firstLettersScanMs = 0;
+};
+
+// Types each word of `words` into the empty field one letter at a time and times every keystroke
+// against a plain scan of `records` for the field's text then (the median of five scans). The
+// words share no beginning, so no keystroke finds an answer the search kept from an earlier one.
+inline Typing typeWords(QLineEdit* field, QAbstractItemView* list, const RecordSet& records,
+                        const std::vector<QString>& words) {
+  Typing out;
+  for (const QString& word : words) {
+    field->clear();
+    QCoreApplication::sendPostedEvents();
+    for (qsizetype n = 1; n <= word.size(); ++n) {
+      const QString text = word.left(n);
+      const double key = keystroke(field, list, text);
+      const std::string needle = record_set::lowerForSearch(text);
+      std::vector<double> scans;
+      for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        (void)plainScan(records, needle);
+        scans.push_back(msSince(t));
+      }
+      std::sort(scans.begin(), scans.end());
+      const double scan = std::max(scans[2], 0.001);
+      if (key > out.worstMs) {
+        out.worstMs = key;
+        out.worstText = text;
+      }
+      if (key / scan > out.worstRatio) {
+        out.worstRatio = key / scan;
+        out.worstRatioText = text;
+      }
+      const bool firstOfWord = n == 1 || text.at(n - 2) == QLatin1Char(' ');
+      if (std::getenv("BENCH_EACH_KEY")) std::printf("    \"%s\": %.2f ms, scan %.2f ms\n", qPrintable(text), key, scan);
+      if (firstOfWord && key > out.firstLettersMs) {
+        out.firstLettersMs = key;
+        out.firstLettersScanMs = scan;
+      }
+    }
+  }
+  field->clear();
+  QCoreApplication::sendPostedEvents();
+  return out;
+}
+
+inline void printTyping(const Typing& t) {
+  std::printf("  typing words letter by letter: slowest keystroke %.2f ms (\"%s\"; target: no stall over 50 ms);"
+              " at worst %.2fx a plain scan for the same text (\"%s\"; target: at most 2x); slowest first letter"
+              " of a word %.2f ms against its scan %.2f ms\n",
+              t.worstMs, qPrintable(t.worstText), t.worstRatio, qPrintable(t.worstRatioText), t.firstLettersMs,
+              t.firstLettersScanMs);
+}
+
+struct Scrolling {
+  int presses = 0;
+  double pageDownStallMs = 0;  // the longest stall of the window's loop while Page Down is held
+  double longestPressMs = 0;   // of which the key's own handling, at most
+  double dragStallMs = 0;      // the same while the scroll bar is dragged to the end and held there
+};
+
+// Scrolls the list from its top to its end as a person does, with the window's event loop running
+// (what the list lays out in batches or on timers counts): Page Down held down (a press each
+// millisecond, faster than a key repeats, so the window takes them as fast as it can) until the
+// list moves no further, then from the top, the scroll bar dragged to its end and held there
+// while the list catches up. A 1 ms timer records the longest
+// stall of the loop in each.
+inline Scrolling scrollToEnd(QAbstractItemView* list) {
+  Scrolling out;
+  QScrollBar* bar = list->verticalScrollBar();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  bar->setValue(0);
+  QCoreApplication::processEvents();
+  {
+    bench_meters::StallMeter stall;
+    QEventLoop loop;
+    QTimer key;
+    key.setInterval(1);
+    int still = 0;
+    QObject::connect(&key, &QTimer::timeout, [&] {
+      const int before = bar->value();
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+      QElapsedTimer t;
+      t.start();
+      QCoreApplication::sendEvent(list, &down);
+      out.longestPressMs = std::max(out.longestPressMs, msSince(t));
+      ++out.presses;
+      // At the end Page Down moves no further (a first press may only move the current card).
+      still = bar->value() == before ? still + 1 : 0;
+      if (still >= 5 || out.presses > 100000) loop.quit();
+    });
+    stall.start();
+    key.start();
+    loop.exec();
+    out.pageDownStallMs = stall.stop();
+  }
+  bar->setValue(0);
+  QCoreApplication::processEvents();
+  {
+    bench_meters::StallMeter stall;
+    QEventLoop loop;
+    QTimer drag;
+    drag.setInterval(16);
+    int still = 0;
+    int last = -1;
+    QObject::connect(&drag, &QTimer::timeout, [&] {
+      bar->setValue(bar->maximum());
+      still = bar->maximum() == last ? still + 1 : 0;
+      last = bar->maximum();
+      if (still >= 10) loop.quit();
+    });
+    stall.start();
+    drag.start();
+    loop.exec();
+    out.dragStallMs = stall.stop();
+  }
+  bar->setValue(0);
+  QCoreApplication::processEvents();
+  return out;
+}
+
+inline void printScrolling(const Scrolling& s) {
+  std::printf("  scrolling to the end: Page Down held (%d presses), longest stall %.1f ms (a press handled in %.1f ms"
+              " at most); the scroll bar dragged to the end, longest stall %.1f ms (target: no stall over 50 ms)\n",
+              s.presses, s.pageDownStallMs, s.longestPressMs, s.dragStallMs);
+}
+
+}  // namespace bench_ui
