@@ -88,6 +88,16 @@ class ItemsTest : public QObject {
 
   static ui::RecordListView* cardsOf(ItemsScreen* screen) { return child<ui::RecordListView>(screen, "itemsList"); }
 
+  // A shop's drill (9 in stock), 3 of them out on an open rental; answers the drill's id.
+  long long drillOnRentThrice(const test_support::FakeShop::Account& account) {
+    const long long id = f.shop.insert(account.tenantId, "items",
+                                       parse(R"({"name":"Drill","daily_rate":800,"quantity":9,"status":"available"})"));
+    Json three = openRentalBody(id);
+    three["items"][0]["quantity"] = 3;
+    f.shop.createRental(account.tenantId, three);
+    return id;
+  }
+
   ItemsScreen* openList(test_support::AppFixture& app, const QString& filter = QStringLiteral("all")) {
     auto* screen = new ItemsScreen(filter);
     QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
@@ -250,11 +260,7 @@ private Q_SLOTS:
   // that opens while the list is loaded reads it once, after the sync pass.
   void onRentCountsTheLinesOfOpenRentals() {
     const auto account = f.newCase();
-    const long long id = f.shop.insert(account.tenantId, "items",
-                                       parse(R"({"name":"Drill","daily_rate":800,"quantity":9,"status":"available"})"));
-    Json three = openRentalBody(id);
-    three["items"][0]["quantity"] = 3;
-    f.shop.createRental(account.tenantId, three);
+    const long long id = drillOnRentThrice(account);
     f.shop.createRental(account.tenantId, openRentalBody(id));
     QVERIFY(QCoro::waitFor(RentalList::instance().reload())->size() == 2);
     const qsizetype before = f.requestsTo("/rentals").size();
@@ -269,12 +275,7 @@ private Q_SLOTS:
   // a shop with years of history, brings "On Rent" up to date when it comes. (Its reply is held
   // back 8 s, far longer than the items take even on a machine ten times slower.)
   void theCardsComeBeforeTheRentals() {
-    const auto account = f.newCase();
-    const long long id = f.shop.insert(account.tenantId, "items",
-                                       parse(R"({"name":"Drill","daily_rate":800,"quantity":9,"status":"available"})"));
-    Json three = openRentalBody(id);
-    three["items"][0]["quantity"] = 3;
-    f.shop.createRental(account.tenantId, three);
+    drillOnRentThrice(f.newCase());
     int rentalReads = 0;
     f.server.setHandler([this, &rentalReads](const test_support::RecordedRequest& request) {
       std::optional<test_support::Reply> reply = f.shop.handle(request);
