@@ -10,6 +10,8 @@
 #include "customers/customers_fixture.h"
 #include "platform/clock.h"
 #include "screens/customers/customer_form_screen.h"
+#include "services/local_database_service.h"
+#include "store/store_test_util.h"
 #include "support/test_env.h"
 #include "ui/spinner.h"
 
@@ -466,6 +468,10 @@ private Q_SLOTS:
     LocalDatabaseService::replaceInstance(std::move(previous));
   }
 
+  // The test holds the store file with a connection of its own until it has looked, so the
+  // save's write waits for it. Without that, on a machine where the window's thread is set aside
+  // right after the click, the store's thread can finish the write first and the whole save ends
+  // inside the click.
   void whileSavingBothButtonsWait() {
     f.newCase();
     test_support::AppFixture app;
@@ -473,10 +479,15 @@ private Q_SLOTS:
     auto* form = qobject_cast<CustomerFormScreen*>(app.top()->content());
     FormParts p(form);
     p.name->setText(QStringLiteral("Hamza"));
+    const QString file = LocalDatabaseService::instance().filePath();
+    QVERIFY(!file.isEmpty());
+    store_test::FileView holder(file);
+    QVERIFY(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     QTest::mouseClick(p.save, Qt::LeftButton);
     QVERIFY(form->isSaving());
     QVERIFY(!p.save->isEnabled() && !p.cancel->isEnabled());
     QCOMPARE(p.save->text(), QStringLiteral("Saving..."));
+    QVERIFY(holder.exec(QStringLiteral("ROLLBACK")));
     QTRY_COMPARE(app.navigator().depth(), 1);
   }
 };
