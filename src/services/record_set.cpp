@@ -197,39 +197,87 @@ public:
   // `set`, whose reply_ already holds the text the parser reads.
   static void readList(RecordSet& set, const RecordFields& fields, od::array& list, od::document& doc, size_t outer) {
     RecordSetBuilder b(set, fields);
-    // A guess of the count (records of a few hundred bytes), so that the tables seldom grow.
-    set.spans_.reserve(size_t(set.reply_.size()) / 256 + 16);
-    set.slots_.reserve(set.spans_.capacity() * fields.size());
+    b.reserve();
+    b.readElements(list, doc, outer);
+    b.tidy();
+  }
+
+  // A guess of the count (records of a few hundred bytes), so that the tables seldom grow.
+  void reserve() {
+    set_.spans_.reserve(size_t(set_.reply_.size()) / 256 + 16);
+    set_.slots_.reserve(set_.spans_.capacity() * fields_.size());
+  }
+
+  // Lays down the records of `list`, after those laid down before.
+  void readElements(od::array& list, od::document& doc, size_t outer) {
     for (auto element : list) {
       od::value v;
       check(element.get(v));
       od::json_type elementType{};
       check(v.type().get(elementType));
-      b.begin();
+      begin();
       if (elementType == od::json_type::object) {
         // The record's own text runs from its "{" to just before what follows it.
         const char* start = nullptr;
         check(v.current_location().get(start));
         od::object object;
         check(v.get_object().get(object));
-        b.readObject(object, 0, b.allFields(), outer + 1);
+        readObject(object, 0, allFields(), outer + 1);
         const char* end = nullptr;
         check(doc.current_location().get(end));
-        b.finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
+        finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
       } else if (elementType == od::json_type::array) {
-        b.finish(json_scan::containerText(v, elementType, outer));
+        finish(json_scan::containerText(v, elementType, outer));
       } else {
         // A scalar in place of a record: a record without fields (checked as the reader would).
         const std::string_view token = json_scan::trimmed(v.raw_json_token());
         json_scan::readScalar(v, outer);
-        b.finish(token);
+        finish(token);
       }
     }
-    set.spans_.shrink_to_fit();
-    set.search_.shrink_to_fit();
-    set.slots_.shrink_to_fit();
-    set.extra_.shrink_to_fit();
-    set.searchText_.shrink_to_fit();
+  }
+
+  // Reads the list of `set`'s reply window by window (`cuts` from windowCuts). Each window is read
+  // as a list of its own: the comma before it and the one after it stand for "[" and "]" while it
+  // is read, and are put back after.
+  static void readInWindows(RecordSet& set, const RecordFields& fields, const std::vector<size_t>& cuts) {
+    // The cuts are written into the reply's own bytes (a copy only when another holder shares them).
+    char* text = set.reply_.data();
+    const size_t room = size_t(std::max(set.reply_.capacity(), set.reply_.size()));
+    size_t widest = 0;
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) widest = std::max(widest, cuts[k + 1] - cuts[k] + 1);
+    od::parser parser;
+    check(parser.allocate(std::max<size_t>(widest, 64), json_scan::kMaxDepth));
+    RecordSetBuilder b(set, fields);
+    b.reserve();
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      const size_t open = cuts[k];
+      const size_t close = cuts[k + 1];
+      struct Restore {
+        char* at;
+        char was;
+        ~Restore() { *at = was; }
+      } restoreOpen{text + open, text[open]}, restoreClose{text + close, text[close]};
+      text[open] = '[';
+      text[close] = ']';
+      od::document doc;
+      check(parser.iterate(text + open, close - open + 1, room - open).get(doc));
+      od::array list;
+      check(doc.get_array().get(list));
+      b.readElements(list, doc, 1);
+      const char* rest = nullptr;
+      if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
+    }
+    b.tidy();
+  }
+
+  // Gives back what the guess of reserve() left over.
+  void tidy() {
+    set_.spans_.shrink_to_fit();
+    set_.search_.shrink_to_fit();
+    set_.slots_.shrink_to_fit();
+    set_.extra_.shrink_to_fit();
+    set_.searchText_.shrink_to_fit();
   }
 
 private:
@@ -577,10 +625,71 @@ struct Parse {
   }
 };
 
+bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+bool onlySpaces(std::string_view text) { return std::all_of(text.begin(), text.end(), isJsonSpace); }
+
+// Where a list reply is cut into windows that the parser reads one after another, so that its
+// buffers (several times the text it reads) are a window's size rather than the reply's: the
+// list's "[", the commas between elements after which a window is due (each at least `window`
+// bytes after the last cut), and the list's "]". Nothing when the text is not one list whose
+// quotes and brackets balance with only spaces after it, when it would be one window, or when a
+// window would hold no element: the whole text is then parsed at once, and fails as it would.
+std::vector<size_t> windowCuts(const QByteArray& reply, size_t window) {
+  const std::string_view text(reply.constData(), size_t(reply.size()));
+  if (text.size() <= window) return {};
+  size_t i = 0;
+  while (i < text.size() && isJsonSpace(text[i])) ++i;
+  if (i == text.size() || text[i] != '[') return {};
+  std::vector<size_t> cuts{i};
+  size_t depth = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '"':
+        // To the closing quote; an escaped character is skipped whatever it is.
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+          if (text[i] == '\\') ++i;
+        }
+        if (i >= text.size()) return {};
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ']':
+      case '}':
+        if (--depth == 0) {
+          if (c != ']' || !onlySpaces(text.substr(i + 1))) return {};
+          cuts.push_back(i);
+          if (cuts.size() == 2) return {};
+          for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            if (onlySpaces(text.substr(cuts[k] + 1, cuts[k + 1] - cuts[k] - 1))) return {};
+          }
+          return cuts;
+        }
+        break;
+      case ',':
+        if (depth == 1 && i - cuts.back() >= window) cuts.push_back(i);
+        break;
+      default:
+        break;
+    }
+  }
+  return {};
+}
+
+
 }  // namespace
 
-Records decode(QByteArray reply, const RecordFields& fields) {
+Records decode(QByteArray reply, const RecordFields& fields) { return decode(std::move(reply), fields, kDecodeWindow); }
+
+Records decode(QByteArray reply, const RecordFields& fields, size_t window) {
   const std::shared_ptr<RecordSet> set = RecordSetBuilder::over(padded(std::move(reply)));
+  if (const std::vector<size_t> cuts = windowCuts(set->reply_, window); !cuts.empty()) {
+    RecordSetBuilder::readInWindows(*set, fields, cuts);
+    return set;
+  }
   Parse parse(set->reply_);
   if (parse.type() != od::json_type::array) {
     const std::string_view utf8(set->reply_.constData(), size_t(set->reply_.size()));

@@ -70,7 +70,7 @@ using RecordFields = std::vector<RecordField>;
 class RecordSet;
 class RecordRef;
 namespace record_set {
-std::shared_ptr<const RecordSet> decode(QByteArray utf8, const RecordFields& fields);
+std::shared_ptr<const RecordSet> decode(QByteArray utf8, const RecordFields& fields, size_t window);
 }
 
 class RecordSet {
@@ -137,7 +137,7 @@ public:
 
 private:
   friend class RecordSetBuilder;
-  friend std::shared_ptr<const RecordSet> record_set::decode(QByteArray utf8, const RecordFields& fields);
+  friend std::shared_ptr<const RecordSet> record_set::decode(QByteArray utf8, const RecordFields& fields, size_t window);
   struct Span {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
@@ -210,8 +210,13 @@ namespace record_set {
 // JSON or nests deeper than 256 levels, of kind Type when it is not a list. Safe on any thread.
 // The records keep the reply's bytes (shared, not copied, when the array has room for the
 // parser's padding after its text: see paddedForDecode).
+// A list longer than kDecodeWindow bytes is read a window of about that size at a time, so that
+// the parser's buffers (several times the text they read) stay that small.
 Records decode(QByteArray utf8, const RecordFields& fields);
 Records decode(std::string_view utf8, const RecordFields& fields);
+inline constexpr size_t kDecodeWindow = size_t(1) << 20;
+// decode() with windows of `window` bytes (tests read small lists a few bytes at a time).
+Records decode(QByteArray utf8, const RecordFields& fields, size_t window);
 // A reply that is one object whose members hold lists, such as an item's history
 // ({"item": {...}, "rentals": [...], "purchases": [...]}): the records of each list member asked
 // for, and the object's other members decoded whole.

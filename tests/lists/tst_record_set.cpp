@@ -22,6 +22,8 @@ const RecordFields& fields() {
 
 Records decode(const char* text) { return record_set::decode(std::string_view(text), fields()); }
 
+QByteArray bytes(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
 // The failure of a decode, or an empty text.
 QString failureOf(const char* text) {
   try {
@@ -290,6 +292,54 @@ private Q_SLOTS:
     QFETCH(QString, failure);
     const QString got = failureOf(text.constData());
     QVERIFY2(got.startsWith(failure), qPrintable(got));
+  }
+
+  // A long list is read a window at a time. Windows of one element each read exactly what one
+  // read of the whole does, and refuse what it refuses with the same words: commas and brackets
+  // in texts, spaces around the cuts, elements that are not objects, and lists broken anywhere.
+  void windowsReadAsTheWhole_data() {
+    QTest::addColumn<QByteArray>("text");
+    // Plain literals: moc does not follow braces and quotes inside raw strings.
+    QTest::newRow("records") << QByteArray(" [ {\"id\":1,\"name\":\"Ali, \\\"Raza\\\" ]}\",\"lines\":[1,[2,3]]} ,\n  {\"id\":\"2\",\"address\":{\"city\":\"La{hore\"}},7,null,[1,{\"a\":\",\"}],\"x\\\",\",{\"amount\":12.50,\"tags\":{\"a\":[]}} ]\n");
+    QTest::newRow("one record") << QByteArray("[{\"id\":1}]");
+    QTest::newRow("empty") << QByteArray("[ ]");
+    QTest::newRow("comma at the end") << QByteArray("[{\"id\":1},{\"id\":2},]");
+    QTest::newRow("comma at the start") << QByteArray("[,{\"id\":1},{\"id\":2}]");
+    QTest::newRow("two commas") << QByteArray("[{\"id\":1},,{\"id\":2}]");
+    QTest::newRow("missing comma") << QByteArray("[{\"id\":1} {\"id\":2},{\"id\":3}]");
+    QTest::newRow("bad number later") << QByteArray("[{\"id\":1},{\"id\":2},{\"amount\":1.2.3}]");
+    QTest::newRow("after the list") << QByteArray("[{\"id\":1},{\"id\":2}] []");
+    QTest::newRow("brackets crossed") << QByteArray("[{\"id\":1},{\"id\":2]}]");
+    QTest::newRow("closed by a brace") << QByteArray("[{\"id\":1},{\"id\":2}}");
+    QTest::newRow("cut short in a text") << QByteArray("[{\"id\":1},{\"name\":\"Al");
+    QTest::newRow("cut short after a comma") << QByteArray("[{\"id\":1},");
+    QTest::newRow("object") << QByteArray("{\"data\":[{\"id\":1},{\"id\":2}]}");
+    QTest::newRow("bad UTF-8 later") << QByteArray("[{\"id\":1},{\"name\":\"\xC3\x28\"}]");
+    QByteArray deep = "[{\"id\":1},{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
+    QTest::newRow("too deep later") << deep;
+  }
+  void windowsReadAsTheWhole() {
+    QFETCH(QByteArray, text);
+    const auto read = [&text](size_t window) -> std::pair<Records, QString> {
+      try {
+        return {record_set::decode(QByteArray(text.constData(), text.size()), fields(), window), QString()};
+      } catch (const AppError& e) {
+        return {nullptr, e.text()};
+      }
+    };
+    const auto [whole, wholeFailure] = read(SIZE_MAX);
+    const auto [windows, windowsFailure] = read(1);
+    QCOMPARE(windowsFailure, wholeFailure);
+    if (!whole) return;
+    QCOMPARE(windows->size(), whole->size());
+    for (size_t r = 0; r < whole->size(); ++r) {
+      QCOMPARE(bytes(windows->rawJson(r)), bytes(whole->rawJson(r)));
+      for (int f = 0; f < kFieldCount; ++f) {
+        QCOMPARE(int(windows->value(r, f).kind), int(whole->value(r, f).kind));
+        QCOMPARE(bytes(windows->value(r, f).text), bytes(whole->value(r, f).text));
+      }
+      QCOMPARE(windows->matches(r, "ali"), whole->matches(r, "ali"));
+    }
   }
 };
 

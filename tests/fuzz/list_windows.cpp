@@ -1,0 +1,58 @@
+// The list decoder reads a long list a window at a time. Read in windows of one element each, any
+// bytes give what one read of the whole gives: the same records, field by field, or a failure of
+// the same kind (a reply broken in two places may be refused for either fault).
+#include <QByteArray>
+#include <optional>
+
+#include "core/app_error.h"
+#include "fuzz_util.h"
+#include "services/record_set.h"
+
+namespace {
+
+const RecordFields& fields() {
+  static const RecordFields f = {{"id"},
+                                 RecordField::searched("name"),
+                                 RecordField::searched("address.city"),
+                                 {"amount"},
+                                 {"lines", RecordField::Read::Count},
+                                 {"tags"}};
+  return f;
+}
+
+struct Read {
+  Records records;
+  std::optional<AppError::Kind> failure;
+};
+
+Read read(const QByteArray& text, size_t window) {
+  try {
+    return {record_set::decode(QByteArray(text.constData(), text.size()), fields(), window), std::nullopt};
+  } catch (const AppError& e) {
+    return {nullptr, e.kind()};
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes = fuzz::bytes(data, size);
+  const QByteArray text(bytes.data(), qsizetype(bytes.size()));
+  const Read whole = read(text, SIZE_MAX);
+  const Read windows = read(text, 1);
+  FUZZ_CHECK(whole.failure.has_value() == windows.failure.has_value(), "one read failed and the other did not");
+  if (whole.failure) {
+    FUZZ_CHECK(*whole.failure == *windows.failure, "the reads failed in different ways");
+    return 0;
+  }
+  FUZZ_CHECK(whole.records->size() == windows.records->size(), "the reads found different counts of records");
+  for (size_t r = 0; r < whole.records->size(); ++r) {
+    FUZZ_CHECK(whole.records->rawJson(r) == windows.records->rawJson(r), "a record's text differs");
+    for (int f = 0; f < whole.records->fieldCount(); ++f) {
+      const RecordSet::Value a = whole.records->value(r, f);
+      const RecordSet::Value b = windows.records->value(r, f);
+      FUZZ_CHECK(a.kind == b.kind && a.text == b.text, "a field differs");
+    }
+  }
+  return 0;
+}
