@@ -284,6 +284,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
 
   // A reply larger than its limit is refused before it fills the memory.
   const auto refused = reply_body::refuseAbove(reply, size);
+  // With room after a large text for the list decoder's padding, so that it keeps these bytes.
+  reply_body::Collector collected(reply, record_set::paddedForDecode(), reply_limit::bytes(size));
 
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
@@ -310,8 +312,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   Reply out;
   out.status = status.toInt();
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
-  // With room after a large text for the list decoder's padding, so that it keeps these bytes.
-  auto reading = reply_body::read(reply, record_set::paddedForDecode());
+  auto reading = collected.finish();
   out.body = co_await reading;
   if (scoped && scope.isNull()) throw AppError(kRequestStopped);
   co_return out;

@@ -1,11 +1,14 @@
 #include "services/reply_body.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 #include <QVariant>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <qcoro/qcorotimer.h>
+
+#include "core/app_error.h"
 
 namespace reply_body {
 
@@ -44,19 +47,89 @@ bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, reply_
   return *refused || reply->bytesAvailable() > reply_limit::bytes(size);
 }
 
+namespace {
+
+constexpr qint64 kPiece = qint64(1) << 19;
+
+// Appends up to `most` bytes of what `reply` holds to `body`, keeping `room` bytes free after it
+// (a large body grows in place). Answers whether the reply holds more.
+bool takePiece(QNetworkReply* reply, QByteArray& body, qsizetype room, qint64 most) {
+  const qint64 want = std::min(reply->bytesAvailable(), most);
+  if (want <= 0) return false;
+  const qsizetype at = body.size();
+  const qsizetype needed = at + qsizetype(want) + room;
+  if (body.capacity() < needed) body.reserve(std::max(needed, body.capacity() * 2));
+  // Straight into the body: no piece of its own to allocate (and fault in) on the way.
+  body.resize(at + qsizetype(want));
+  const qint64 got = reply->read(body.data() + at, want);
+  body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+  return got > 0 && reply->bytesAvailable() > 0;
+}
+
+}  // namespace
+
+struct Collector::State {
+  QPointer<QNetworkReply> reply;
+  QByteArray body;
+  qsizetype room = 0;
+  qint64 limit = 0;
+  // More came than the limit allows: nothing more is kept.
+  bool over = false;
+
+  void take(qint64 most) {
+    if (!reply) return;
+    if (over || body.size() + reply->bytesAvailable() > limit) {
+      over = true;
+      body = QByteArray();
+      reply->skip(reply->bytesAvailable());
+      return;
+    }
+    takePiece(reply, body, room, most);
+  }
+};
+
+Collector::Collector(QNetworkReply* reply, qsizetype room, qint64 limit) : state_(std::make_shared<State>()) {
+  state_->reply = reply;
+  state_->room = room;
+  state_->limit = limit;
+  // The network thread reads ahead of this one only so far: unbounded, a fast server's whole
+  // body would wait in the reply's buffer (and in the events that carry it here) beside the body
+  // kept. The download goes on as each piece is taken.
+  reply->setReadBufferSize(2 * kPiece);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state = state_] {
+    if (!state->reply || !state->body.isEmpty()) return;
+    const QVariant length = state->reply->header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qint64 bytes = length.toLongLong(&ok);
+    if (ok && bytes > kPiece && bytes <= state->limit) state->body.reserve(qsizetype(bytes) + state->room);
+  });
+  // All of it: the reply reads on only once its buffer has room (at most the buffer's size here).
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [state = state_] {
+    if (state->reply) state->take(state->reply->bytesAvailable());
+  });
+}
+
+QCoro::Task<QByteArray> Collector::finish() {
+  const std::shared_ptr<State> state = state_;
+  while (state->reply && state->reply->bytesAvailable() > 0 && !state->over) {
+    state->take(kPiece);
+    if (!state->reply || state->reply->bytesAvailable() == 0) break;
+    // The window runs between the pieces.
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pause;
+  }
+  if (state->over) throw AppError(reply_limit::text());
+  QByteArray body = std::move(state->body);
+  state->body = QByteArray();
+  if (body.size() > kPiece && body.capacity() - body.size() < state->room) body.reserve(body.size() + state->room);
+  co_return body;
+}
+
 QCoro::Task<QByteArray> read(QNetworkReply* reply, qsizetype room) {
-  constexpr qint64 kPiece = qint64(1) << 19;
   if (reply->bytesAvailable() <= kPiece) co_return reply->readAll();
   QByteArray body;
   body.reserve(qsizetype(reply->bytesAvailable()) + room);
-  while (reply->bytesAvailable() > 0) {
-    // Straight into the body: no piece of its own to allocate (and fault in) on the way.
-    const qsizetype at = body.size();
-    const qint64 want = std::min(reply->bytesAvailable(), kPiece);
-    body.resize(at + qsizetype(want));
-    const qint64 got = reply->read(body.data() + at, want);
-    body.resize(at + qsizetype(std::max<qint64>(got, 0)));
-    if (got <= 0 || reply->bytesAvailable() == 0) break;
+  while (takePiece(reply, body, room, kPiece)) {
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await pause;
   }

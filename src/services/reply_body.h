@@ -40,6 +40,22 @@ private:
 std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, reply_limit::Size size);
 bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, reply_limit::Size size);
 
+// Takes a reply's body out as it arrives, a piece at each readyRead, with the reply's read buffer
+// bounded, so that the reply buffers only what came since: read at the end, a large body would lie
+// twice in memory, in the reply's buffer and in the copy kept. The body is laid out at once when the reply says its length (within
+// `limit`; a longer reply is refuseAbove's to stop, and its pieces beyond the limit are dropped).
+// finish() takes what is left, as read() does, and keeps `room` bytes free after the body (the list
+// decoder's padding, so that it keeps these bytes).
+class Collector {
+public:
+  Collector(QNetworkReply* reply, qsizetype room, qint64 limit);
+  QCoro::Task<QByteArray> finish();
+
+private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // The body of a finished reply. A large one is taken out in pieces, letting the window run
 // between them: read in one go, a reply of many megabytes would hold this thread for the whole
 // copy (and the faults of its fresh pages). `room` bytes are kept free after a large body (the

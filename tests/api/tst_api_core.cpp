@@ -281,19 +281,26 @@ private Q_SLOTS:
     QCOMPARE(failureOf(ApiService::syncPull("x"))->message(), QStringLiteral("Sync pull failed: short"));
   }
 
-  // A reply body of a few megabytes (read out of the reply in pieces) arrives whole and in order,
-  // whatever its length against the size of a piece.
+  // A reply body of a few megabytes (taken out of the reply in pieces as it arrives, the reply's
+  // buffer bounded) arrives whole and in order, whatever its length against the size of a piece,
+  // with or without a Content-Length.
   void aLargeReplyArrivesWhole_data() {
     QTest::addColumn<int>("size");
-    QTest::newRow("one byte over half a megabyte") << (512 * 1024 + 1);
-    QTest::newRow("exactly two pieces") << (1024 * 1024);
-    QTest::newRow("three megabytes and a bit") << (3 * 1024 * 1024 + 777);
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("one byte over half a megabyte") << (512 * 1024 + 1) << false;
+    QTest::newRow("exactly two pieces") << (1024 * 1024) << false;
+    QTest::newRow("three megabytes and a bit") << (3 * 1024 * 1024 + 777) << false;
+    QTest::newRow("three megabytes and a bit, without a length") << (3 * 1024 * 1024 + 777) << true;
+    QTest::newRow("twenty megabytes, many times the reply's buffer") << (20 * 1024 * 1024 + 3) << false;
   }
   void aLargeReplyArrivesWhole() {
     QFETCH(int, size);
+    QFETCH(bool, chunked);
     QByteArray body(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i) body[i] = char('a' + (i * 7 + i / 4096) % 26);
-    server_->setReply("GET", "/api/rentals", Reply::raw(200, "application/json", body));
+    Reply sent = Reply::raw(200, "application/json", body);
+    sent.chunked = chunked;
+    server_->setReply("GET", "/api/rentals", sent);
     const ApiService::RawReply reply = api_test::run(ApiService::fetchRentalsRaw());
     QCOMPARE(reply.body.size(), body.size());
     QVERIFY(reply.body == body);
