@@ -1,15 +1,15 @@
 // The rentals list of a large shop (50,000 rentals of the server's full shape, about 60 MB of
 // JSON), measured on the program's real path: signed in, the store open and a sync pass run, the
 // dashboard loaded as the first page, then the rentals page opened over it as Ctrl+R opens it.
-// A local server on a thread of its own answers the rentals list, the sync pull (a delta of a
+// A local server in a process of its own answers the rentals list, the sync pull (a delta of a
 // hundred changed rentals, as for a device that is in sync), the summary, the due rentals and
 // the settings.
 // - loading: a 1 ms timer on the window's thread records the longest stall of its event loop from
 //   the dashboard's first paint until both loads have ended and the program has settled (replies,
 //   decoding, figures and rows included); the making of the window until that first paint is
 //   start-up's (bench_startup) and printed apart;
-// - memory: the whole process's resident memory then (the server gone), against the JSON text of
-//   the rentals (and the peak along the way);
+// - memory: the program's resident memory then, against the JSON text of the rentals (and the
+//   peak along the way); the server's copy of the reply is in its own process, as a shop's is;
 // - building the rows on load (what the worker does) and the decoder, timed;
 // - a keystroke on the shown table (the filter run, and what it changed laid out and painted),
 //   against a plain linear scan over the same prepared texts: a letter typed and taken back (the
@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,6 +45,7 @@
 #include "support/fake_shop_server.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
+#include "support/server_process.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
@@ -65,15 +66,24 @@ bool runUntil(QApplication& app, Done done, int ms = 180000) {
   return done();
 }
 
-// The sync pull of a device in sync: a hundred rentals changed since the last pass.
-QByteArray pullReply() {
+// The server's time that each sync pull hands out.
+constexpr const char* kServerTime = "2026-03-14T05:00:00Z";
+
+// The sync pull: a hundred rentals changed since the last pass, or none.
+QByteArray pullReply(int changed) {
   Json data = Json::object();
-  data["rentals"] = Json::parse(bench_sample::makeRentalsText(100));
+  data["rentals"] = changed ? Json::parse(bench_sample::makeRentalsText(changed)) : Json::array();
   Json reply = Json::object();
   reply["data"] = std::move(data);
-  reply["server_time"] = "2026-03-14T05:00:00Z";
+  reply["server_time"] = kServerTime;
   return json_write::writeBytes(reply);
 }
+
+// BENCH_CHANGES=1: others change rentals all the time, so every sync pass brings changes and every
+// list read before it is out of date. Otherwise the shop is quiet: the first pass of the device
+// brings a hundred changes, and a pass since the server's time it handed out brings none, as a
+// server answers a device that is in sync.
+bool othersChangeRentals() { return qEnvironmentVariableIntValue("BENCH_CHANGES") == 1; }
 
 struct LoadResult {
   double stallMs = 0;
@@ -87,6 +97,8 @@ struct LoadResult {
   double residentAfter = 0;
   double peak = 0;
   double dashboardPeak = 0;
+  quint64 dashboardReads = 0;  // lists read from the server by the dashboard's load
+  quint64 pageReads = 0;       // and by the rentals page's
   size_t textBytes = 0;
   int rows = 0;
 };
@@ -96,37 +108,38 @@ RentalsScreen*& shownPage() {
   return page;
 }
 
-LoadResult loadTheRealPath(QApplication& app) {
+// The replies of the local server: the rentals list, the sync pull, the summary, the due rentals
+// and the settings. Answers the size of the rentals' JSON text.
+long long setUpServer(test_support::FakeShopServer& server) {
+  using test_support::Reply;
+  const std::string text = bench_sample::makeRentalsText();
+  server.setReply("GET", "/api/rentals", Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
+  server.setReply("GET", "/api/sync/pull", Reply::json(200, pullReply(100)));
+  if (!othersChangeRentals()) {
+    server.setHandler([inSync = pullReply(0)](const test_support::RecordedRequest& r) -> std::optional<Reply> {
+      if (r.path() != "/api/sync/pull" || !r.query().contains(QUrl::toPercentEncoding(kServerTime))) return std::nullopt;
+      return Reply::json(200, inSync);
+    });
+  }
+  server.setReply("GET", "/api/dashboard-summary",
+                  Reply::json(200, Json{{"open_rentals", 25000}, {"returns_today", 12}, {"total_receivable", 1.5e7},
+                                        {"today_advance", 42000}, {"stock_value", 9.1e6}}));
+  server.setReply("GET", "/api/notifications/due-rentals", Reply::json(200, Json{{"count", 0}, {"rentals", Json::array()}}));
+  server.setReply("GET", "/api/settings/password-settings", Reply::json(200, Json::object()));
+  server.setReply("GET", "/api/settings/sidebar-modules", Reply::json(200, Json{{"groups", Json::array()}}));
+  server.setReply("GET", "/api/business-settings", Reply::json(200, Json{{"cutoff_time", "18:00"}}));
+  for (const char* path : {"dashboard-cards", "rental-form-fields", "rental-actions", "rental-table-columns",
+                           "return-form-fields", "payment-form-fields", "quick-actions"}) {
+    server.setReply("GET", QByteArray("/api/settings/") + path, Reply::json(200, Json::object()));
+  }
+  return static_cast<long long>(text.size());
+}
+
+LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& server) {
   LoadResult out;
   out.residentBefore = residentBytes();
-  QThread serverThread;
-  auto* server = new test_support::FakeShopServer();
-  {
-    using test_support::Reply;
-    const std::string text = bench_sample::makeRentalsText();
-    out.textBytes = text.size();
-    server->setRecording(false);
-    server->setReply("GET", "/api/rentals", Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
-    server->setReply("GET", "/api/sync/pull", Reply::json(200, pullReply()));
-    server->setReply("GET", "/api/dashboard-summary",
-                     Reply::json(200, Json{{"open_rentals", 25000}, {"returns_today", 12}, {"total_receivable", 1.5e7},
-                                           {"today_advance", 42000}, {"stock_value", 9.1e6}}));
-    server->setReply("GET", "/api/notifications/due-rentals", Reply::json(200, Json{{"count", 0}, {"rentals", Json::array()}}));
-    server->setReply("GET", "/api/settings/password-settings", Reply::json(200, Json::object()));
-    server->setReply("GET", "/api/settings/sidebar-modules", Reply::json(200, Json{{"groups", Json::array()}}));
-    server->setReply("GET", "/api/business-settings", Reply::json(200, Json{{"cutoff_time", "18:00"}}));
-    for (const char* path : {"dashboard-cards", "rental-form-fields", "rental-actions", "rental-table-columns",
-                             "return-form-fields", "payment-form-fields", "quick-actions"}) {
-      server->setReply("GET", QByteArray("/api/settings/") + path, Reply::json(200, Json::object()));
-    }
-  }
-  if (!server->listen()) {
-    std::fprintf(stderr, "the local server did not start\n");
-    return out;
-  }
-  app_config::setApiBaseUrl(server->baseUrl());
-  server->moveToThread(&serverThread);
-  serverThread.start();
+  out.textBytes = size_t(server.figure());
+  app_config::setApiBaseUrl(server.baseUrl());
 
   // Signed in, as a stored session starts the program; the store opens and its first pass runs.
   Json user = Json::object();
@@ -142,6 +155,7 @@ LoadResult loadTheRealPath(QApplication& app) {
   QElapsedTimer total;
   total.start();
   QCoro::waitFor(SyncManager::instance().init());
+  const quint64 readsBefore = RentalList::instance().generation();
   auto* dashboard = new DashboardScreen();
   static test_support::AppFixture* fixture = nullptr;
   fixture = new test_support::AppFixture(dashboard, true);
@@ -152,6 +166,7 @@ LoadResult loadTheRealPath(QApplication& app) {
   out.dashboardMs = double(total.elapsed());
   out.dashboardStallMs = stall.phaseMs();
   out.dashboardPeak = peakResidentBytes();
+  out.dashboardReads = RentalList::instance().generation() - readsBefore;
 
   // Ctrl+R: the rentals page over the dashboard.
   auto* page = qobject_cast<RentalsScreen*>(screens::rentalsScreen({}));
@@ -162,6 +177,7 @@ LoadResult loadTheRealPath(QApplication& app) {
   (void)fixture->navigator().pushPage(page);
   if (!runUntil(app, [&] { return finished; })) std::fprintf(stderr, "the rentals page did not load\n");
   out.pageMs = double(opening.elapsed());
+  out.pageReads = RentalList::instance().generation() - readsBefore - out.dashboardReads;
   out.pageStallMs = stall.phaseMs();
   // What the loads left behind settles (the dashboard follows the page's list).
   runUntil(app, [] { return false; }, 3000);
@@ -170,11 +186,8 @@ LoadResult loadTheRealPath(QApplication& app) {
   out.stallMs = std::max({out.dashboardStallMs, out.pageStallMs, out.settleStallMs});
   out.rows = page->listModel()->rowCount();
   out.peak = peakResidentBytes();
-  // The server and its copy of the reply go; what stays is what the program holds. (The
-  // dashboard's next refresh finds no server and keeps its figures.)
-  QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-  serverThread.quit();
-  serverThread.wait();
+  // The server goes (the dashboard's next refresh finds none and keeps its figures).
+  server.stop();
   app.processEvents();
   out.residentAfter = residentBytes();
   shownPage() = page;
@@ -273,27 +286,34 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench_server::ServerProcess server;
+  if (!server.start(setUpServer)) return 1;
   test_support::prepareProcess();
   QApplication app(argc, argv);
   test_support::installFakePlatform();
   Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
 
-  const LoadResult load = loadTheRealPath(app);
+  const LoadResult load = loadTheRealPath(app, server);
   std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each; BENCH_RENTALS sets how many)\n",
               bench_sample::rentalCount(), mb(double(load.textBytes)), double(load.textBytes) / bench_sample::rentalCount());
-  std::printf("dashboard loaded (list, figures, sync pass, summary, list again): %.0f ms\n", load.dashboardMs);
-  std::printf("rentals page over it loaded (shared list, sync pass, list again): %.0f ms, %d rows shown\n", load.pageMs,
-              load.rows);
+  std::printf("sync passes: %s\n", othersChangeRentals() ? "each brings a hundred rentals that others changed (BENCH_CHANGES=1)"
+                                                          : "the first brings a hundred changed rentals, later ones none "
+                                                            "(BENCH_CHANGES=1: each brings changes)");
+  std::printf("dashboard loaded (list, figures, sync pass, summary, list again when changed): %.0f ms, the list read %llu "
+              "times\n",
+              load.dashboardMs, static_cast<unsigned long long>(load.dashboardReads));
+  std::printf("rentals page over it loaded (shared list, sync pass, list again when changed): %.0f ms, %d rows shown, "
+              "the list read %llu times\n",
+              load.pageMs, load.rows, static_cast<unsigned long long>(load.pageReads));
   std::printf("longest event-loop stall from the dashboard's first paint to the page settled: %.1f ms (target: at most "
               "50 ms)\n  by phase: the dashboard's load %.1f ms; the rentals page opened and loaded %.1f ms; settling %.1f ms; "
               "(before: the window taken and the dashboard made until its first paint, start-up's part: %.1f ms)\n",
               load.stallMs, load.dashboardStallMs, load.pageStallMs, load.settleStallMs, load.windowStallMs);
-  std::printf("resident: %.1f MB before the dashboard, %.1f MB with both pages loaded (+%.1f MB); peak %.1f MB "
-              "(the local server's copy of the reply included)\n",
+  std::printf("resident: %.1f MB before the dashboard, %.1f MB with both pages loaded (+%.1f MB); peak %.1f MB\n",
               mb(load.residentBefore), mb(load.residentAfter), mb(load.residentAfter - load.residentBefore), mb(load.peak));
   std::printf("peak by the dashboard's start (before the rentals page): %.1f MB, %.2fx the JSON text; peak to the"
-              " page settled: %.2fx the JSON text (the server's copy included; target: at most 4x)\n",
+              " page settled: %.2fx the JSON text (target: at most 4x)\n",
               mb(load.dashboardPeak), load.dashboardPeak / double(load.textBytes), load.peak / double(load.textBytes));
   std::printf("resident / JSON text: %.2fx (target: at most 4x); growth / JSON text: %.2fx\n",
               load.residentAfter / double(load.textBytes),
