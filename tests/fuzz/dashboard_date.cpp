@@ -1,7 +1,8 @@
 // The dashboard's date reader: any text reads as a date exactly when the program's date rules
-// read it, to the same day and the same moment.
+// read it, to the same day and the same moment (either one, for a local time that comes twice).
 #include <QDateTime>
 #include <QString>
+#include <cstdlib>
 
 #include "core/formats.h"
 #include "fuzz_util.h"
@@ -27,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(fast->countedDay() == dashboard::dayNumber(rules->date()), "the reader counts another day");
   (void)fast->writtenDay();
   dashboard::LocalZone zone;
-  FUZZ_CHECK(zone.msecsSinceEpoch(*fast) == rules->toMSecsSinceEpoch(), "the reader names another moment");
+  const long long moment = zone.msecsSinceEpoch(*fast);
+  // A local time in the hour that comes twice as summer time ends names two moments, and the C
+  // library picks either of them, as its earlier calls leave it. Then both readings must be that
+  // local time, an hour or so apart.
+  const QDateTime back = QDateTime::fromMSecsSinceEpoch(moment, Qt::LocalTime);
+  const bool twice = !fast->zoned && back.date() == rules->date() && back.time() == rules->time() &&
+                     std::llabs(moment - rules->toMSecsSinceEpoch()) <= 3LL * 3600 * 1000;
+  FUZZ_CHECK(moment == rules->toMSecsSinceEpoch() || twice, "the reader names another moment");
   return 0;
 }
