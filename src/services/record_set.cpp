@@ -643,16 +643,25 @@ std::vector<size_t> windowCuts(const QByteArray& reply, size_t window) {
   if (i == text.size() || text[i] != '[') return {};
   std::vector<size_t> cuts{i};
   size_t depth = 0;
+  // Quotes as the parser itself finds them: a quote after an odd run of backslashes is escaped,
+  // inside a text or not, and every other quote opens or closes a text. So the cuts fall where
+  // the parser of the whole text would see the same commas, even in a text that is not JSON.
+  bool inText = false;
+  size_t backslashes = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    const bool escaped = backslashes % 2 == 1;
+    backslashes = 0;
+    if (c == '"') {
+      if (!escaped) inText = !inText;
+      continue;
+    }
+    if (inText) continue;
     switch (c) {
-      case '"':
-        // To the closing quote; an escaped character is skipped whatever it is.
-        for (++i; i < text.size() && text[i] != '"'; ++i) {
-          if (text[i] == '\\') ++i;
-        }
-        if (i >= text.size()) return {};
-        break;
       case '[':
       case '{':
         ++depth;
@@ -678,7 +687,6 @@ std::vector<size_t> windowCuts(const QByteArray& reply, size_t window) {
   }
   return {};
 }
-
 
 }  // namespace
 

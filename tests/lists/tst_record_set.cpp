@@ -314,6 +314,7 @@ private Q_SLOTS:
     QTest::newRow("cut short in a text") << QByteArray("[{\"id\":1},{\"name\":\"Al");
     QTest::newRow("cut short after a comma") << QByteArray("[{\"id\":1},");
     QTest::newRow("object") << QByteArray("{\"data\":[{\"id\":1},{\"id\":2}]}");
+    QTest::newRow("a quote escaped outside a text") << QByteArray("[[\"am:\", \\\"R\\id\"{\"a\":\",\"}],\"x\\\",\",{\"amount\":1e\":\", \\\"R\\id\"{\"a\":\",\"}],\"x\\\",\",{\"amount\":11.50}]");
     QTest::newRow("bad UTF-8 later") << QByteArray("[{\"id\":1},{\"name\":\"\xC3\x28\"}]");
     QByteArray deep = "[{\"id\":1},{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
     QTest::newRow("too deep later") << deep;
