@@ -166,14 +166,16 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
   }
 
-  // A reply that keeps the pace is never cut, however long it takes: here 600 bytes at a byte
-  // every 5 ms (3 s) against an allowance of 300 ms and 20 bytes a second.
+  // A reply that keeps the pace is never cut, however long it takes: here 1,200 bytes at a byte
+  // every 5 ms (6 s) against an allowance of 2 s and 20 bytes a second. The allowance counts from
+  // the call, so it leaves a busy machine time to bring the request to the server and the first
+  // bytes back (a few milliseconds on a quiet one).
   void aReplyThatKeepsThePaceIsNotCut() {
-    Reply drip = Reply::json(200, QByteArray("[") + QByteArray(598, ' ') + "]");
+    Reply drip = Reply::json(200, QByteArray("[") + QByteArray(1198, ' ') + "]");
     drip.dripMs = 5;
     server_->enqueue(drip);
     const auto pace = reply_silence::pace();
-    reply_silence::setPace({std::chrono::milliseconds(300), 20});
+    reply_silence::setPace({std::chrono::milliseconds(2000), 20});
     const QString outcome = outcomeOf(ApiService::fetchItems({RecordField("id")}));
     reply_silence::setPace(pace);
     QCOMPARE(outcome, QStringLiteral("a reply"));
