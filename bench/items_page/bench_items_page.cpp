@@ -1,5 +1,5 @@
 // The items page of a large shop: 20,000 items and 50,000 rentals (about 10 MB and 60 MB of
-// JSON), opened as the sidebar opens it, signed in, against a local server on a thread of its own
+// JSON), opened as the sidebar opens it, signed in, against a local server in a process of its own
 // (the items, the rentals, a sync pull of a device that is in sync). Measured:
 // - time to the first cards (the first pass: items, rentals, cards and figures), against the
 //   floor: fetching the same two replies over a plain socket and parsing them with simdjson alone
@@ -21,7 +21,6 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -47,6 +46,7 @@
 #include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
+#include "support/server_process.h"
 #include "support/ui_meters.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
@@ -56,45 +56,24 @@ namespace {
 
 using bench_meters::mb;
 using bench_meters::residentBytes;
+using bench_meters::runUntil;
 using bench_meters::StallMeter;
 
-template <typename Done>
-bool runUntil(QApplication& app, Done done, int ms = 180000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-  return done();
-}
-
-struct Server {
-  QThread thread;
-  test_support::FakeShopServer* server = nullptr;
-  size_t itemsBytes = 0;
-  size_t rentalsBytes = 0;
-};
-
-void startServer(Server& s) {
+// The server's replies: the items, the rentals, and a sync pull of a device that is in sync.
+// Answers the size of the items' text.
+long long putReplies(test_support::FakeShopServer& server) {
   using test_support::Reply;
-  s.server = new test_support::FakeShopServer();
-  s.server->setRecording(false);
-  {
-    const std::string items = bench_sample::makeItemsText();
-    s.itemsBytes = items.size();
-    s.server->setReply("GET", "/api/items", Reply::json(200, QByteArray(items.data(), qsizetype(items.size()))));
-  }
+  const std::string items = bench_sample::makeItemsText();
+  server.setReply("GET", "/api/items", Reply::json(200, QByteArray(items.data(), qsizetype(items.size()))));
   {
     const std::string rentals = bench_sample::makeRentalsText();
-    s.rentalsBytes = rentals.size();
-    s.server->setReply("GET", "/api/rentals", Reply::json(200, QByteArray(rentals.data(), qsizetype(rentals.size()))));
+    server.setReply("GET", "/api/rentals", Reply::json(200, QByteArray(rentals.data(), qsizetype(rentals.size()))));
   }
   Json pull = Json::object();
   pull["data"] = Json::object();
   pull["server_time"] = "2026-03-14T05:00:00Z";
-  s.server->setReply("GET", "/api/sync/pull", Reply::json(200, json_write::writeBytes(pull)));
-  s.server->listen();
-  app_config::setApiBaseUrl(s.server->baseUrl());
-  s.server->moveToThread(&s.thread);
-  s.thread.start();
+  server.setReply("GET", "/api/sync/pull", Reply::json(200, json_write::writeBytes(pull)));
+  return (long long)items.size();
 }
 
 // Every field of every rental walked by simdjson's on-demand parser (kept between runs).
@@ -130,14 +109,14 @@ std::pair<double, double> plainFetchAndParse() {
 
 // Beside it, with the program's transport: both replies fetched through one manager kept between
 // runs, the items parsed by nlohmann's parser and every field of every rental walked.
-double fetchAndParse(QApplication& app, QNetworkAccessManager& manager) {
+double fetchAndParse(QNetworkAccessManager& manager) {
   QElapsedTimer t;
   t.start();
-  const auto fetch = [&app, &manager](const QString& path) {
+  const auto fetch = [&manager](const QString& path) {
     QNetworkRequest request(QUrl(app_config::apiBaseUrl() + path));
     request.setRawHeader("Authorization", "Bearer bench-token");
     QNetworkReply* reply = manager.get(request);
-    runUntil(app, [reply] { return reply->isFinished(); });
+    runUntil([reply] { return reply->isFinished(); });
     QByteArray body = reply->readAll();
     reply->deleteLater();
     return body;
@@ -169,9 +148,9 @@ ItemsScreen*& shownPage() {
   return page;
 }
 
-PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
+PageResult openThePage(test_support::AppFixture& fixture) {
   PageResult out;
-  runUntil(app, [] { return false; }, 500);
+  runUntil([] { return false; }, 500);
   const double before = residentBytes();
   StallMeter stall;
   QElapsedTimer t;
@@ -181,17 +160,19 @@ PageResult openThePage(QApplication& app, test_support::AppFixture& fixture) {
   bool finished = false;
   QObject::connect(page, &ItemsScreen::loadFinished, [&] { finished = true; });
   (void)fixture.navigator().pushPage(page);
-  runUntil(app, [page] { return !page->isLoading() && page->listView()->model()->rowCount() > 0; });
-  out.firstRowsMs = double(t.elapsed());
+  runUntil([page] { return !page->isLoading() && page->listView()->model()->rowCount() > 0; });
+  // The first cards painted.
+  page->repaint();
+  out.firstRowsMs = double(t.nsecsElapsed()) / 1e6;
   // "On Rent" follows with the rentals (the sample's open rentals put it above 0).
   auto* onRent = page->findChild<QLabel*>(QStringLiteral("statOnRent"));
-  runUntil(app, [onRent] { return onRent && onRent->text() != QLatin1String("0"); });
+  runUntil([onRent] { return onRent && onRent->text() != QLatin1String("0"); });
   out.firstPassMs = double(t.elapsed());
   out.firstPassStallMs = stall.phaseMs();
-  runUntil(app, [&] { return finished; });
+  runUntil([&] { return finished; });
   out.loadedMs = double(t.elapsed());
   out.secondPassStallMs = stall.phaseMs();
-  runUntil(app, [] { return false; }, 2000);
+  runUntil([] { return false; }, 2000);
   out.settleStallMs = stall.phaseMs();
   out.stallMs = stall.stop();
   out.added = residentBytes() - before;
@@ -250,14 +231,18 @@ BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The server in a process of its own, as a shop's server is: its work, and the memory it lays
+  // out and gives back, are not the program's.
+  bench_server::ServerProcess server;
+  if (!server.start(putReplies)) return 1;
   test_support::prepareProcess();
   QApplication app(argc, argv);
   test_support::installFakePlatform();
   Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
 
-  Server server;
-  startServer(server);
+  app_config::setApiBaseUrl(server.baseUrl());
+  const size_t itemsBytes = size_t(server.figure());
   Json user = Json::object();
   user["id"] = 7;
   user["name"] = "Sara Khan";
@@ -266,21 +251,24 @@ int main(int argc, char** argv) {
   QCoro::waitFor(SyncManager::instance().init());
   test_support::AppFixture fixture;
 
-  const PageResult page = openThePage(app, fixture);
-  // The floor, three times after the page (the replies' bytes are then as warm for it as the
-  // page found them); the fastest counts.
+  // Each reply asked once before anything is timed: the server's first answer lays out its own
+  // buffers; the page and the floor then find it alike.
+  (void)bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/items"), "bench-token");
+  const size_t rentalsBytes = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/rentals"), "bench-token").size();
+  const PageResult page = openThePage(fixture);
+  // The floor, three times after the page; the fastest counts.
   std::vector<double> itemFloors, floors, qtFloors;
   QNetworkAccessManager manager;
   for (int i = 0; i < 3; ++i) {
     const auto [itemsMs, bothMs] = plainFetchAndParse();
     itemFloors.push_back(itemsMs);
     floors.push_back(bothMs);
-    qtFloors.push_back(fetchAndParse(app, manager));
+    qtFloors.push_back(fetchAndParse(manager));
   }
   const double itemFloor = *std::min_element(itemFloors.begin(), itemFloors.end());
   const double floor = *std::min_element(floors.begin(), floors.end());
   const double qtFloor = *std::min_element(qtFloors.begin(), qtFloors.end());
-  const double text = double(server.itemsBytes + server.rentalsBytes);
+  const double text = double(itemsBytes + rentalsBytes);
   // The general reader on the items reply: where the REST client decodes replies on the window's
   // thread, this is a stall of its own.
   double readerMs = 0;
@@ -294,7 +282,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("sample: %d items (%.1f MB of JSON), %d rentals (%.1f MB)\n", bench_sample::kItems,
-              mb(double(server.itemsBytes)), bench_sample::kRentals, mb(double(server.rentalsBytes)));
+              mb(double(itemsBytes)), bench_sample::kRentals, mb(double(rentalsBytes)));
   std::printf("first cards: %.0f ms; the items reply fetched over a plain socket and parsed: %.1f ms; ratio %.2fx"
               " (target: at most 3x)\n",
               page.firstRowsMs, itemFloor, page.firstRowsMs / itemFloor);

@@ -175,24 +175,7 @@ int rowsOf(QWidget* page) {
   return list && list->isVisible() && list->model() ? list->model()->rowCount() : 0;
 }
 
-// Runs the window's event loop as the program's own loop runs, asleep until something happens,
-// until `done` holds or `ms` have passed. (processEvents with a time limit returns at once when
-// nothing waits: looping on it keeps the window's thread spinning against the threads that fetch
-// and decode, on the page's side and the floor's alike.)
-template <typename Done>
-void runUntil(Done done, double ms) {
-  QElapsedTimer t;
-  t.start();
-  QTimer deadline;  // wakes the loop when the time is up and nothing else has
-  deadline.setSingleShot(true);
-  deadline.setTimerType(Qt::PreciseTimer);
-  while (!done()) {
-    const double left = ms - msSince(t);
-    if (left <= 0) break;
-    deadline.start(int(std::ceil(left)));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-}
+using bench_meters::runUntil;
 
 void runFor(QApplication&, double ms) {
   runUntil([] { return false; }, ms);

@@ -55,16 +55,9 @@ namespace {
 using bench_meters::mb;
 using bench_meters::peakResidentBytes;
 using bench_meters::residentBytes;
+using bench_meters::runUntil;
 using bench_meters::StallMeter;
 
-// Processes events until `done` (at most `ms`).
-template <typename Done>
-bool runUntil(QApplication& app, Done done, int ms = 180000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) app.processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return done();
-}
 
 // The server's time that each sync pull hands out.
 constexpr const char* kServerTime = "2026-03-14T05:00:00Z";
@@ -160,7 +153,7 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   static test_support::AppFixture* fixture = nullptr;
   fixture = new test_support::AppFixture(dashboard, true);
   out.windowStallMs = stall.phaseMs();
-  if (!runUntil(app, [dashboard] { return dashboard->loadsFinished() >= 1; })) {
+  if (!runUntil([dashboard] { return dashboard->loadsFinished() >= 1; })) {
     std::fprintf(stderr, "the dashboard did not load\n");
   }
   out.dashboardMs = double(total.elapsed());
@@ -175,12 +168,12 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   QElapsedTimer opening;
   opening.start();
   (void)fixture->navigator().pushPage(page);
-  if (!runUntil(app, [&] { return finished; })) std::fprintf(stderr, "the rentals page did not load\n");
+  if (!runUntil([&] { return finished; })) std::fprintf(stderr, "the rentals page did not load\n");
   out.pageMs = double(opening.elapsed());
   out.pageReads = RentalList::instance().generation() - readsBefore - out.dashboardReads;
   out.pageStallMs = stall.phaseMs();
   // What the loads left behind settles (the dashboard follows the page's list).
-  runUntil(app, [] { return false; }, 3000);
+  runUntil([] { return false; }, 3000);
   out.settleStallMs = stall.phaseMs();
   stall.stop();
   out.stallMs = std::max({out.dashboardStallMs, out.pageStallMs, out.settleStallMs});

@@ -1,11 +1,14 @@
 #pragma once
 // What the benchmark programs read of their own process: its resident memory and the stalls of
 // the window's event loop.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -28,6 +31,27 @@ inline double peakResidentBytes() { return statusBytes("VmHWM:"); }
 inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 inline double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// Runs the window's event loop as the program's own loop runs, asleep until something happens,
+// until `done` holds or `ms` have passed; answers whether `done` holds. (processEvents with a time
+// limit returns at once when nothing waits: looping on it keeps the window's thread spinning
+// against the threads that fetch and decode, and the local server's, on the page's side and the
+// floor's alike.)
+template <typename Done>
+bool runUntil(Done done, double ms = 180000) {
+  QElapsedTimer t;
+  t.start();
+  QTimer deadline;  // wakes the loop when the time is up and nothing else has
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  while (!done()) {
+    const double left = ms - double(t.nsecsElapsed()) / 1e6;
+    if (left <= 0) break;
+    deadline.start(int(std::ceil(left)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return done();
+}
 
 // The longest gap between the ticks of a 1 ms timer on the window's thread, from start() on,
 // over the whole run and over each phase of it.

@@ -1,5 +1,5 @@
 // The support chat with a long conversation (100,000 messages of 20 to 300 characters, about
-// 20 MB of JSON), measured as the program runs it against a local server on its own thread:
+// 20 MB of JSON), measured as the program runs it against a local server in a process of its own:
 // - opening: the sheet loads the conversation and shows its last messages, while a 1 ms timer on
 //   the window's thread records the longest stall of its event loop, until the worker has
 //   measured every message (reply, reading, model and first paint included); against fetching the
@@ -14,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScrollBar>
-#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -35,6 +34,7 @@
 #include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
+#include "support/server_process.h"
 #include "support/test_env.h"
 
 namespace {
@@ -75,10 +75,9 @@ std::string makeConversation() {
   return out;
 }
 
-void waitUntil(QApplication& app, const std::function<bool()>& done, int timeoutMs = 300000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < timeoutMs) app.processEvents(QEventLoop::WaitForMoreEvents, 20);
+// The window's event loop run until `done` (at most `timeoutMs`), asleep between events.
+void waitUntil(QApplication&, const std::function<bool()>& done, int timeoutMs = 300000) {
+  bench_meters::runUntil(done, timeoutMs);
 }
 
 struct Figures {
@@ -95,35 +94,36 @@ struct Figures {
 
 SupportChatSheet* shownSheet = nullptr;
 
-Figures run(QApplication& app) {
-  Figures out;
-  malloc_trim(0);
-  out.residentBefore = residentBytes();
+// The server's replies: the conversation, and one new message for a poll (asked with since_id).
+// Answers the size of the conversation's text.
+long long putConversation(test_support::FakeShopServer& server) {
+  const std::string text = makeConversation();
+  server.setReply("GET", "/api/settings/support/messages",
+                  test_support::Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
+  server.setHandler([](const test_support::RecordedRequest& request) -> std::optional<test_support::Reply> {
+    if (!request.query().contains("since_id")) return std::nullopt;
+    return test_support::Reply::json(
+        200, QByteArray(R"({"messages":[{"id":100001,"sender_type":"admin","message":"One more thing: the poles are )"
+                        R"(on their way.","created_at":"2025-12-28T10:00:00Z"}]})"));
+  });
+  server.setReply("GET", "/api/settings/support/conversation", test_support::Reply::json(200, QByteArray("{}")));
+  server.setReply("POST", "/api/settings/support/mark-read", test_support::Reply::json(200, QByteArray("{}")));
+  return (long long)text.size();
+}
 
-  QThread serverThread;
-  auto* server = new test_support::FakeShopServer();
-  server->setRecording(false);
-  {
-    const std::string text = makeConversation();
-    out.textBytes = text.size();
-    server->setReply("GET", "/api/settings/support/messages",
-                     test_support::Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
-  }
-  server->setReply("GET", "/api/settings/support/conversation", test_support::Reply::json(200, QByteArray("{}")));
-  server->setReply("POST", "/api/settings/support/mark-read", test_support::Reply::json(200, QByteArray("{}")));
-  if (!server->listen()) {
-    std::fprintf(stderr, "the local server did not start\n");
-    return out;
-  }
-  app_config::setApiBaseUrl(server->baseUrl());
-  server->moveToThread(&serverThread);
-  serverThread.start();
+Figures run(QApplication& app, const QString& baseUrl, size_t textBytes) {
+  Figures out;
+  out.textBytes = textBytes;
+  app_config::setApiBaseUrl(baseUrl);
+  // The reply asked once before anything is timed: the server's first answer lays out its own
+  // buffers; the floor and the sheet then find it alike.
+  (void)bench_floor::plainGet(QUrl(baseUrl + "/settings/support/messages"));
 
   // The floor: the same reply fetched over a plain socket and parsed with simdjson, on one thread.
   {
     QElapsedTimer t;
     t.start();
-    const simdjson::padded_string body = bench_floor::plainGet(QUrl(server->baseUrl() + "/settings/support/messages"));
+    const simdjson::padded_string body = bench_floor::plainGet(QUrl(baseUrl + "/settings/support/messages"));
     simdjson::dom::parser parser;
     simdjson::dom::element doc;
     if (parser.parse(body).get(doc)) std::fprintf(stderr, "the floor's reply did not parse\n");
@@ -134,7 +134,7 @@ Figures run(QApplication& app) {
     QNetworkAccessManager manager;
     QElapsedTimer t;
     t.start();
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server->baseUrl() + "/settings/support/messages")));
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(baseUrl + "/settings/support/messages")));
     waitUntil(app, [&] { return reply->isFinished(); });
     const QByteArray body = reply->readAll();
     const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
@@ -169,11 +169,6 @@ Figures run(QApplication& app) {
   out.residentAfter = residentBytes();
 
   // A poll that brings one message.
-  QMetaObject::invokeMethod(server, [server] {
-    server->enqueue(test_support::Reply::json(
-        200, QByteArray(R"({"messages":[{"id":100001,"sender_type":"admin","message":"One more thing: the poles are )"
-                        R"(on their way.","created_at":"2025-12-28T10:00:00Z"}]})")));
-  }, Qt::BlockingQueuedConnection);
   {
     bool polled = false;
     QObject::connect(sheet, &SupportChatSheet::pollFinished, [&] { polled = true; });
@@ -213,10 +208,6 @@ Figures run(QApplication& app) {
     out.closeStallMs = meter.stop();
   }
 
-  QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-  serverThread.quit();
-  serverThread.wait();
-
   std::printf("\nconversation: %d messages, %.1f MB of JSON (%.0f bytes each)\n", kMessages, mb(double(out.textBytes)),
               double(out.textBytes) / kMessages);
   std::printf("floor (fetched over a plain socket and parsed with simdjson on one thread): %.0f ms; with the"
@@ -250,6 +241,10 @@ BENCHMARK(BM_PaintList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The server in a process of its own, as a shop's server is: its work, and the memory it lays
+  // out and gives back, are not the program's.
+  bench_server::ServerProcess server;
+  if (!server.start(putConversation)) return 1;
   test_support::prepareProcess();
   QApplication app(argc, argv);
   test_support::installFakePlatform();
@@ -261,7 +256,7 @@ int main(int argc, char** argv) {
   user["name"] = "Sara Khan";
   user["tenant_id"] = 3;
   QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), user));
-  run(app);
+  run(app, server.baseUrl(), size_t(server.figure()));
   benchmark::Shutdown();
   return 0;
 }
