@@ -20,6 +20,7 @@
 #include "services/network_managers.h"
 #include "services/reply_body.h"
 #include "services/reply_silence.h"
+#include "services/support_messages.h"
 
 // What the support endpoints answered. (Named, not in the anonymous namespace: the frames of the
 // operations below, which have external linkage, hold one.)
@@ -87,18 +88,6 @@ const Json* presentValue(const Json& object, const char* key) {
   return &*it;
 }
 
-// The `messages` of a reply, each read strictly; none when the member is missing or null.
-QList<SupportMessage> readMessages(const QByteArray& body) {
-  QList<SupportMessage> out;
-  const Json v = supportObject(body);
-  const Json* list = presentValue(v, "messages");
-  if (!list) return out;
-  if (!list->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
-  out.reserve(qsizetype(list->size()));
-  for (const Json& m : *list) out.append(SupportMessage::fromJson(m));
-  return out;
-}
-
 }  // namespace
 
 QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
@@ -135,7 +124,7 @@ QCoro::Task<QList<SupportMessage>> SupportApiService::fetchMessages(std::optiona
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load messages"));
   // A long conversation is megabytes of text: it is read on a worker thread, so the window goes
   // on drawing meanwhile.
-  auto reading = runOnWorker<QList<SupportMessage>>([body = std::move(reply.body)] { return readMessages(body); });
+  auto reading = runOnWorker<QList<SupportMessage>>([body = std::move(reply.body)] { return support_messages::read(body); });
   WorkerResult<QList<SupportMessage>> read = co_await reading;
   co_return read.take();
 }

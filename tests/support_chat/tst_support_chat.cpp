@@ -20,6 +20,7 @@
 #include "screens/support/support_chat_sheet.h"
 #include "services/reply_silence.h"
 #include "services/support_api_service.h"
+#include "services/support_messages.h"
 #include "support/test_env.h"
 
 using namespace admin_test;
@@ -189,6 +190,67 @@ private Q_SLOTS:
     QCOMPARE(r.target, QByteArray("/api/settings/support/unread-count"));
     QVERIFY(r.header("Authorization").startsWith("Bearer "));
     QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+  }
+
+  // A conversation is read quickly when nothing in it is out of the ordinary, and by the general
+  // reader otherwise; either way every reply reads as the general reader reads it, failures and
+  // their words included.
+  void messagesReadQuicklyAsWhole_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("quick");
+    // (The quoted quotes are written as plain C++ text: moc reads raw strings as plain ones.)
+    QTest::newRow("every field")
+        << QByteArray("{\"messages\":[{\"id\":1,\"sender_type\":\"admin\",\"message\":\"Hi \\\"there\\\"\\nnext\",\"message"
+                      "_type\":\"text\",\"created_at\":\"2025-01-02T10:00:00Z\",\"read_by_tenant_at\":null,\"extra\":[1,{\"a\":[true,null,2.5e3]}]},{\"id\":2,\"message\":\"ok\"}]}")
+        << true;
+    QTest::newRow("every field absent") << QByteArray(R"({"messages":[{}]})") << true;
+    QTest::newRow("escapes and other scripts")
+        << QByteArray(R"({"messages":[{"id":2,"message":"\u00e9t\u00e9 caf\u00e9 \ud83d\ude00 \u0627\u0644\u0633","sender_type":"Tenant"}]})")
+        << true;
+    QTest::newRow("a key written with an escape") << QByteArray(R"({"messages":[{"i\u0064":5}]})") << true;
+    QTest::newRow("no messages member") << QByteArray(R"({"other":1})") << true;
+    QTest::newRow("messages null") << QByteArray(R"({"messages":null})") << true;
+    QTest::newRow("the largest id") << QByteArray(R"({"messages":[{"id":9223372036854775807}]})") << true;
+    QTest::newRow("an id past the largest") << QByteArray(R"({"messages":[{"id":9223372036854775808}]})") << false;
+    QTest::newRow("an id as text") << QByteArray(R"({"messages":[{"id":"7"}]})") << false;
+    QTest::newRow("an id with a fraction") << QByteArray(R"({"messages":[{"id":7.0}]})") << false;
+    QTest::newRow("a text as a number") << QByteArray(R"({"messages":[{"message":5}]})") << false;
+    QTest::newRow("a text as a list") << QByteArray(R"({"messages":[{"created_at":[]}]})") << false;
+    QTest::newRow("a field named twice") << QByteArray(R"({"messages":[{"id":1,"id":2}]})") << false;
+    QTest::newRow("messages named twice") << QByteArray(R"({"messages":[],"messages":[{"id":3}]})") << false;
+    QTest::newRow("messages not a list") << QByteArray(R"({"messages":{}})") << false;
+    QTest::newRow("a message not an object") << QByteArray(R"({"messages":[1]})") << false;
+    QTest::newRow("a list, not an object") << QByteArray("[]") << false;
+    QTest::newRow("cut short") << QByteArray("{\"messages\":[{\"id\":1}") << false;
+    QTest::newRow("something after it") << QByteArray(R"({"messages":[]} x)") << false;
+    QTest::newRow("a control character in a text") << QByteArray("{\"messages\":[{\"message\":\"a\x01z\"}]}") << false;
+    QTest::newRow("half a surrogate pair") << QByteArray(R"({"messages":[{"message":"\ud800"}]})") << false;
+    QTest::newRow("not UTF-8") << QByteArray("{\"messages\":[{\"message\":\"\xff\"}]}") << false;
+    QTest::newRow("a broken value elsewhere") << QByteArray(R"({"x":[1,,2],"messages":[]})") << false;
+    QTest::newRow("nested too deep") << QByteArray("{\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",\"messages\":[]}")
+                                     << false;
+    QTest::newRow("empty") << QByteArray() << false;
+  }
+  void messagesReadQuicklyAsWhole() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, quick);
+    const auto reading = [](const std::function<QList<SupportMessage>()>& read) {
+      QStringList out;
+      try {
+        for (const SupportMessage& m : read()) {
+          out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                     .arg(m.id)
+                     .arg(m.senderType, m.message.value_or(QStringLiteral("<none>")), m.messageType,
+                          m.createdAt.value_or(QStringLiteral("<none>")), m.readByTenantAt.value_or(QStringLiteral("<none>")));
+        }
+      } catch (const AppError& e) {
+        out << QStringLiteral("failed (%1): %2").arg(int(e.kind())).arg(e.text());
+      }
+      return out;
+    };
+    QCOMPARE(support_messages::readQuickly(body).has_value(), quick);
+    const QStringList whole = reading([&] { return support_messages::readWhole(body); });
+    QCOMPARE(reading([&] { return support_messages::read(body); }), whole);
   }
 
   void callsAndTheirFailures() {
