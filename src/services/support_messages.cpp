@@ -84,6 +84,10 @@ std::optional<SupportMessage> readMessage(element value) {
   return m;
 }
 
+// Room in a conversation's list for the messages the chat adds as they come: without it the
+// first one moves the whole list to a larger block on the window's thread.
+constexpr qsizetype kRoomForNew = 256;
+
 }  // namespace
 
 std::optional<QList<SupportMessage>> readQuickly(const QByteArray& body) {
@@ -107,7 +111,7 @@ std::optional<QList<SupportMessage>> readQuickly(const QByteArray& body) {
   if (!list || list->is_null()) return out;
   simdjson::dom::array messages;
   if (list->get_array().get(messages)) return std::nullopt;
-  out.reserve(qsizetype(messages.size()));
+  out.reserve(qsizetype(messages.size()) + kRoomForNew);
   for (const element value : messages) {
     std::optional<SupportMessage> m = readMessage(value);
     if (!m) return std::nullopt;
@@ -123,7 +127,7 @@ QList<SupportMessage> readWhole(const QByteArray& body) {
   const auto it = v.find("messages");
   if (it == v.end() || it->is_null()) return out;
   if (!it->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
-  out.reserve(qsizetype(it->size()));
+  out.reserve(qsizetype(it->size()) + kRoomForNew);
   for (const Json& m : *it) out.append(SupportMessage::fromJson(m));
   return out;
 }

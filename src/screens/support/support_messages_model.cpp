@@ -158,6 +158,11 @@ void MessagesModel::setMessages(QList<SupportMessage> messages) {
   beginResetModel();
   messages_ = std::move(messages);
   const size_t n = size_t(messages_.size());
+  // With room for the messages that come after, as the list has (a new one then moves nothing).
+  const size_t room = n + size_t(std::max<qsizetype>(0, messages_.capacity() - messages_.size()));
+  sizes_.reserve(room);
+  measured_.reserve(room);
+  serials_.reserve(room);
   sizes_.resize(n);
   measured_.assign(n, 0);
   serials_.resize(n);
