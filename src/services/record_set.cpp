@@ -4,6 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/app_error.h"
 #include "core/json_read.h"
@@ -202,10 +207,15 @@ public:
     b.tidy();
   }
 
-  // A guess of the count (records of a few hundred bytes), so that the tables seldom grow.
-  void reserve() {
-    set_.spans_.reserve(size_t(set_.reply_.size()) / 256 + 16);
-    set_.slots_.reserve(set_.spans_.capacity() * fields_.size());
+  // Room for `count` records, or, without a count, for a guess of it (records of a few hundred
+  // bytes), so that the tables seldom grow.
+  void reserve(std::optional<size_t> count = std::nullopt) {
+    const size_t text = size_t(set_.reply_.size());
+    // A count is trusted up to records of 32 bytes: a list of bare numbers reserves no more.
+    const size_t records = count ? std::min(*count, text / 32 + 16) : text / 256 + 16;
+    set_.spans_.reserve(records);
+    if (searched_ && count) set_.search_.reserve(records);
+    set_.slots_.reserve(records * fields_.size());
   }
 
   // Lays down the records of `list`, after those laid down before.
@@ -237,10 +247,11 @@ public:
     }
   }
 
-  // Reads the list of `set`'s reply window by window (`cuts` from windowCuts). Each window is read
-  // as a list of its own: the comma before it and the one after it stand for "[" and "]" while it
-  // is read, and are put back after.
-  static void readInWindows(RecordSet& set, const RecordFields& fields, const std::vector<size_t>& cuts) {
+  // Reads the list of `set`'s reply window by window (`cuts` from windowCuts, with room kept for
+  // `elements` records). Each window is read as a list of its own: the comma before it and the one
+  // after it stand for "[" and "]" while it is read, and are put back after.
+  static void readInWindows(RecordSet& set, const RecordFields& fields, const std::vector<size_t>& cuts,
+                            size_t elements) {
     // The cuts are written into the reply's own bytes (a copy only when another holder shares them).
     char* text = set.reply_.data();
     const size_t room = size_t(std::max(set.reply_.capacity(), set.reply_.size()));
@@ -249,7 +260,7 @@ public:
     od::parser parser;
     check(parser.allocate(std::max<size_t>(widest, 64), json_scan::kMaxDepth));
     RecordSetBuilder b(set, fields);
-    b.reserve();
+    b.reserve(elements);
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const size_t open = cuts[k];
       const size_t close = cuts[k + 1];
@@ -629,19 +640,45 @@ bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t
 
 bool onlySpaces(std::string_view text) { return std::all_of(text.begin(), text.end(), isJsonSpace); }
 
+// The first quote or backslash at or after `i` in `text` (its size when there is none): inside a
+// text nothing else counts. Sixteen bytes at a time where the processor allows it, so that the
+// long texts of a reply (names, descriptions, notes) are passed over quickly.
+size_t nextQuoteOrBackslash(std::string_view text, size_t i) {
+  const char* p = text.data();
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    if (hits != 0) return i + size_t(__builtin_ctz(unsigned(hits)));
+  }
+#endif
+  while (i < n && p[i] != '"' && p[i] != '\\') ++i;
+  return i;
+}
+
+struct Cuts {
+  std::vector<size_t> at;  // empty: the text is parsed at once
+  size_t elements = 0;     // the list's elements (its top-level commas and one)
+};
+
 // Where a list reply is cut into windows that the parser reads one after another, so that its
 // buffers (several times the text it reads) are a window's size rather than the reply's: the
 // list's "[", the commas between elements after which a window is due (each at least `window`
 // bytes after the last cut), and the list's "]". Nothing when the text is not one list whose
 // quotes and brackets balance with only spaces after it, when it would be one window, or when a
 // window would hold no element: the whole text is then parsed at once, and fails as it would.
-std::vector<size_t> windowCuts(const QByteArray& reply, size_t window) {
+// With the cuts, the count of the list's elements, so that the records' tables are laid out once.
+Cuts windowCuts(const QByteArray& reply, size_t window) {
   const std::string_view text(reply.constData(), size_t(reply.size()));
   if (text.size() <= window) return {};
   size_t i = 0;
   while (i < text.size() && isJsonSpace(text[i])) ++i;
   if (i == text.size() || text[i] != '[') return {};
   std::vector<size_t> cuts{i};
+  size_t commas = 0;
   size_t depth = 0;
   // Quotes as the parser itself finds them: a quote after an odd run of backslashes is escaped,
   // inside a text or not, and every other quote opens or closes a text. So the cuts fall where
@@ -656,11 +693,14 @@ std::vector<size_t> windowCuts(const QByteArray& reply, size_t window) {
     }
     const bool escaped = backslashes % 2 == 1;
     backslashes = 0;
-    if (c == '"') {
-      if (!escaped) inText = !inText;
+    if (c == '"' && !escaped) inText = !inText;
+    if (inText) {
+      // Up to the text's next quote or backslash: the bytes between end no run of backslashes
+      // (there is none) and open or close nothing.
+      i = nextQuoteOrBackslash(text, i + 1) - 1;
       continue;
     }
-    if (inText) continue;
+    if (c == '"') continue;
     switch (c) {
       case '[':
       case '{':
@@ -675,11 +715,13 @@ std::vector<size_t> windowCuts(const QByteArray& reply, size_t window) {
           for (size_t k = 0; k + 1 < cuts.size(); ++k) {
             if (onlySpaces(text.substr(cuts[k] + 1, cuts[k + 1] - cuts[k] - 1))) return {};
           }
-          return cuts;
+          return {std::move(cuts), commas + 1};
         }
         break;
       case ',':
-        if (depth == 1 && i - cuts.back() >= window) cuts.push_back(i);
+        if (depth != 1) break;
+        ++commas;
+        if (i - cuts.back() >= window) cuts.push_back(i);
         break;
       default:
         break;
@@ -694,8 +736,8 @@ Records decode(QByteArray reply, const RecordFields& fields) { return decode(std
 
 Records decode(QByteArray reply, const RecordFields& fields, size_t window) {
   const std::shared_ptr<RecordSet> set = RecordSetBuilder::over(padded(std::move(reply)));
-  if (const std::vector<size_t> cuts = windowCuts(set->reply_, window); !cuts.empty()) {
-    RecordSetBuilder::readInWindows(*set, fields, cuts);
+  if (const Cuts cuts = windowCuts(set->reply_, window); !cuts.at.empty()) {
+    RecordSetBuilder::readInWindows(*set, fields, cuts.at, cuts.elements);
     return set;
   }
   Parse parse(set->reply_);

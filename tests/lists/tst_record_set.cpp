@@ -318,6 +318,21 @@ private Q_SLOTS:
     QTest::newRow("bad UTF-8 later") << QByteArray("[{\"id\":1},{\"name\":\"\xC3\x28\"}]");
     QByteArray deep = "[{\"id\":1},{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
     QTest::newRow("too deep later") << deep;
+    // Long texts, passed over many bytes at a time: escaped quotes, runs of backslashes, commas and
+    // brackets inside them, at every place within those bytes.
+    QByteArray texts = "[";
+    for (int i = 0; i < 40; ++i) {
+      if (i) texts += ",";
+      const QByteArray before(i, 'a');
+      texts += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"" + before + "\\\"],{" + before +
+               "\\\\\",\"address\":{\"city\":\"" + before + "\\\\\\\"}\\\\\"}}";
+    }
+    QTest::newRow("long texts") << texts + "]";
+    // Texts as the list's elements, an escaped quote and a comma in each: a quote taken for the end
+    // of a text would cut the list inside one.
+    QByteArray list = "[";
+    for (int i = 0; i < 40; ++i) list += (i ? ",\"" : "\"") + QByteArray(i, 'a') + "\\\",b" + QByteArray(i, 'b') + "\"";
+    QTest::newRow("texts with escaped quotes") << list + "]";
   }
   void windowsReadAsTheWhole() {
     QFETCH(QByteArray, text);
