@@ -76,18 +76,6 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   co_return SupportReply{status.toInt(), std::move(replyBody)};
 }
 
-Json supportObject(const QByteArray& body) {
-  Json v = decodeJson(body);
-  if (!v.is_object()) throw AppError::type(QStringLiteral("The reply must be a JSON object"));
-  return v;
-}
-
-const Json* presentValue(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
 }  // namespace
 
 QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
@@ -96,8 +84,8 @@ QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
                                QStringLiteral("/settings/support/unread-count"), std::nullopt);
     const SupportReply reply = co_await sending;
     if (reply.status != 200) co_return 0;
-    const Json v = supportObject(reply.body);
-    const Json* unread = presentValue(v, "unread");
+    const Json v = support_messages::replyObject(reply.body);
+    const Json* unread = support_messages::presentMember(v, "unread");
     if (unread && unread->is_number_integer()) co_return unread->get<qint64>();
     co_return 0;
   } catch (const std::exception&) {
@@ -110,8 +98,8 @@ QCoro::Task<std::optional<SupportConversation>> SupportApiService::fetchConversa
                              QStringLiteral("/settings/support/conversation"), std::nullopt);
   const SupportReply reply = co_await sending;
   if (reply.status != 200) throw AppError(QStringLiteral("Failed to load conversation"));
-  const Json v = supportObject(reply.body);
-  const Json* c = presentValue(v, "conversation");
+  const Json v = support_messages::replyObject(reply.body);
+  const Json* c = support_messages::presentMember(v, "conversation");
   if (!c) co_return std::nullopt;
   co_return SupportConversation::fromJson(*c);
 }
@@ -136,8 +124,8 @@ QCoro::Task<SupportMessage> SupportApiService::sendMessage(QString text) {
                              json_write::writeBytes(body));
   const SupportReply reply = co_await sending;
   if (reply.status != 200 && reply.status != 201) throw AppError(QStringLiteral("Failed to send message"));
-  const Json v = supportObject(reply.body);
-  const Json* m = presentValue(v, "message");
+  const Json v = support_messages::replyObject(reply.body);
+  const Json* m = support_messages::presentMember(v, "message");
   if (!m) throw AppError::type(QStringLiteral("The reply holds no message"));
   co_return SupportMessage::fromJson(*m);
 }

@@ -120,15 +120,26 @@ std::optional<QList<SupportMessage>> readQuickly(const QByteArray& body) {
   return out;
 }
 
+Json replyObject(const QByteArray& body) {
+  Json v = decodeJson(body);
+  if (!v.is_object()) throw AppError::type(QStringLiteral("The reply must be a JSON object"));
+  return v;
+}
+
+const Json* presentMember(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
 QList<SupportMessage> readWhole(const QByteArray& body) {
   QList<SupportMessage> out;
-  const Json v = decodeJson(body);
-  if (!v.is_object()) throw AppError::type(QStringLiteral("The reply must be a JSON object"));
-  const auto it = v.find("messages");
-  if (it == v.end() || it->is_null()) return out;
-  if (!it->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
-  out.reserve(qsizetype(it->size()) + kRoomForNew);
-  for (const Json& m : *it) out.append(SupportMessage::fromJson(m));
+  const Json v = replyObject(body);
+  const Json* list = presentMember(v, "messages");
+  if (!list) return out;
+  if (!list->is_array()) throw AppError::type(QStringLiteral("messages must be a JSON list"));
+  out.reserve(qsizetype(list->size()) + kRoomForNew);
+  for (const Json& m : *list) out.append(SupportMessage::fromJson(m));
   return out;
 }
 

@@ -2,15 +2,23 @@
 // Reading the messages of a support reply ({"messages": [...]}), each read strictly: a field of
 // the wrong kind fails the whole reply with the field's name. A long conversation is megabytes of
 // text, so the common reply is read by simdjson into the messages directly; the general JSON
-// reader reads everything else, and every failure comes in its words.
+// reader reads everything else, and every failure comes in its words. The other support replies
+// are read from the object replyObject() gives.
 #include <QByteArray>
 #include <QList>
 
 #include <optional>
 
+#include "core/json.h"
 #include "models/support_records.h"
 
 namespace support_messages {
+
+// A support reply decoded whole by the general reader; fails unless it is a JSON object.
+Json replyObject(const QByteArray& body);
+
+// `object`'s member `key`; nothing when it is missing or null.
+const Json* presentMember(const Json& object, const char* key);
 
 // The messages; none when the member is missing or null. Fails as the general reader does.
 QList<SupportMessage> read(const QByteArray& body);
