@@ -193,7 +193,7 @@ void BM_PlainScan(benchmark::State& state) {
     std::vector<size_t> out;
     out.reserve(records->size());
     for (size_t r = 0; r < records->size(); ++r) {
-      if (records->matches(r, needle)) out.push_back(r);
+      if (bench_ui::plainMatch(*records, r, needle)) out.push_back(r);
     }
     kept = out.size();
     benchmark::DoNotOptimize(out.data());
@@ -201,26 +201,26 @@ void BM_PlainScan(benchmark::State& state) {
   state.counters["kept"] = double(kept);
 }
 
-// A keystroke in the page's search field: the cards filtered, the posted events that follow
-// delivered (layout requests) and what changed painted (the search field and the cards, each over
-// what lies beneath it), as the window does after a keystroke.
+// A keystroke in the page's search field: the cards filtered and the frame that follows delivered
+// (layout requests, the grid's delayed layout, and one paint of what changed, the search field and
+// the cards among it, as the window paints a frame after a keystroke).
 void BM_Keystroke(benchmark::State& state) {
   ItemsScreen* page = shownPage();
   auto* search = page->findChild<QLineEdit*>(QStringLiteral("itemSearch"));
+  // "dri" then "dril", as a person types and corrects; the field starts at the other text, so
+  // that every keystroke changes what it holds.
+  search->setText(kSearch.left(3));
   QCoreApplication::sendPostedEvents();
+  bench_ui::Frame frame(page->listView(), {search, page->listView()->viewport()});
   bool flip = false;
+  bool missed = false;
   for (auto _ : state) {
-    // "dri" then "dril", as a person types and corrects.
     search->setText(flip ? kSearch.left(3) : kSearch);
     flip = !flip;
-    // What the event loop does next: the layout requests, then the paint of what changed (the
-    // window asks for it on the screen's next frame; painted here, it is not asked again).
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    search->repaint();
-    page->listView()->viewport()->repaint();
-    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
+    if (!frame.deliver()) missed = true;
     benchmark::DoNotOptimize(page->listView()->model()->rowCount());
   }
+  if (missed) state.SkipWithError("a keystroke's frame left the search field or the cards unpainted");
   search->setText(kSearch);
   state.counters["kept"] = double(page->listView()->model()->rowCount());
 }

@@ -249,9 +249,9 @@ double fetchAndParse(QApplication& app, const QString& url) {
   return ms;
 }
 
-// A keystroke in the page's search field (the filter runs, the posted layout requests are
-// delivered and what changed is painted: the toolbar with the field and the count beside it, and
-// the list, each over what lies beneath it, as the window does after a keystroke), against a
+// A keystroke in the page's search field (the filter runs and the frame that follows is delivered:
+// layout requests, the list's delayed layout and one paint of what changed, the field, the count
+// beside it and the list among it, as the window paints a frame after a keystroke), against a
 // plain scan of the same records for the same text.
 void measureSearch(QWidget* page, const char* search) {
   auto* field = page->findChild<QLineEdit*>(QString::fromLatin1(search));
@@ -272,20 +272,25 @@ void measureSearch(QWidget* page, const char* search) {
     const std::string needle = record_set::lowerForSearch(i % 2 ? query.left(2) : query);
     std::vector<size_t> kept;
     for (size_t r = 0; r < records->size(); ++r) {
-      if (records->matches(r, needle)) kept.push_back(r);
+      if (bench_ui::plainMatch(*records, r, needle)) kept.push_back(r);
     }
     found = kept.size();
     scans.push_back(msSince(t));
   }
-  for (int i = 0; i < 21; ++i) {
-    t.start();
-    field->setText(i % 2 ? query.left(2) : query);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    field->parentWidget()->repaint();
-    list->viewport()->repaint();
-    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
-    keys.push_back(msSince(t));
+  // The field starts at the pair's other text, so that every keystroke changes what it holds.
+  field->setText(query.left(2));
+  QCoreApplication::sendPostedEvents();
+  bool missed = false;
+  {
+    bench_ui::Frame frame(list, {field, list->viewport()});
+    for (int i = 0; i < 21; ++i) {
+      t.start();
+      field->setText(i % 2 ? query.left(2) : query);
+      if (!frame.deliver()) missed = true;
+      keys.push_back(msSince(t));
+    }
   }
+  if (missed) std::printf("  NOTE: a keystroke's frame left the field or the list unpainted; its time is too low\n");
   std::printf("  a keystroke in the search: %.2f ms; a plain scan of the same records: %.2f ms (%zu found): %.2fx"
               " (target: at most 2x)\n",
               median(keys), median(scans), found, median(keys) / median(scans));

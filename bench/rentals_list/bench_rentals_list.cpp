@@ -48,6 +48,7 @@
 #include "support/server_process.h"
 #include "support/rental_sample.h"
 #include "support/test_env.h"
+#include "support/ui_meters.h"
 #include "ui/navigator.h"
 
 namespace {
@@ -212,9 +213,9 @@ void BM_LinearScan(benchmark::State& state) {
   state.counters["kept"] = double(kept);
 }
 
-// A keystroke in the search field of the shown page: the filter runs, the posted events that
-// follow are delivered (layout requests) and what changed is painted (the search field, the count
-// and the table, each over what lies beneath it), as the window does after a keystroke.
+// A keystroke in the search field of the shown page: the filter runs and the frame that follows
+// is delivered (layout requests, the table's delayed layout, and one paint of what changed, the
+// search field, the count and the table among it, as the window paints a frame after a keystroke).
 // `other`: the second text of the pair, typed in turn with kSearch.
 void runKeystrokes(benchmark::State& state, const QString& other) {
   RentalsScreen* page = shownPage();
@@ -223,22 +224,20 @@ void runKeystrokes(benchmark::State& state, const QString& other) {
     return;
   }
   auto* search = page->findChild<QLineEdit*>(QStringLiteral("rentalsSearch"));
-  auto* count = page->findChild<QWidget*>(QStringLiteral("rentalsCount"));
   page->setStatusFilter(kStatus);
+  // The field starts at the pair's other text, so that every keystroke changes what it holds.
+  search->setText(other);
   QCoreApplication::sendPostedEvents();
+  bench_ui::Frame frame(page->table(), {search, page->table()->viewport()});
   bool flip = false;
+  bool missed = false;
   for (auto _ : state) {
     search->setText(flip ? other : kSearch);
     flip = !flip;
-    // What the event loop does next: the layout requests, then the paint of what changed (the
-    // window asks for it on the screen's next frame; painted here, it is not asked again).
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    search->repaint();
-    count->repaint();
-    page->table()->viewport()->repaint();
-    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
+    if (!frame.deliver()) missed = true;
     benchmark::DoNotOptimize(page->listModel()->rowCount());
   }
+  if (missed) state.SkipWithError("a keystroke's frame left the search field or the table unpainted");
   search->setText(kSearch);
   state.counters["kept"] = double(page->listModel()->rowCount());
 }

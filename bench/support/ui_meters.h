@@ -24,27 +24,71 @@ namespace bench_ui {
 
 inline double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// One keystroke: the field's text set (the page filters), the layout requests that follow
-// delivered and what changed painted (the toolbar with the field, and the list, each over what
-// lies beneath it), as the window does after a keystroke. The paint the window would ask for on
-// its next frame is done here, so it is not asked again.
-inline double keystroke(QLineEdit* field, QAbstractItemView* list, const QString& text) {
+// What the window does after a keystroke, up to the frame on the screen: the posted layout
+// requests delivered, the list's delayed layout run (a zero-time timer after its rows changed),
+// then the window's one paint of everything that asked for it, each widget over what lies beneath
+// it once, as the window paints a frame. The watched widgets count their paints, so a frame that
+// left one of them out (a measurement that would time less than the window does) is told.
+class Frame : public QObject {
+ public:
+  Frame(QAbstractItemView* list, std::vector<QWidget*> watched) : list_(list), watched_(std::move(watched)) {
+    for (QWidget* w : watched_) w->installEventFilter(this);
+  }
+  ~Frame() override {
+    for (QWidget* w : watched_) w->removeEventFilter(this);
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  // Delivers the frame; false when a watched widget was not painted in it.
+  bool deliver() {
+    painted_.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    list_->doItemsLayout();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    for (QWidget* w : watched_) {
+      if (std::find(painted_.begin(), painted_.end(), w) == painted_.end()) return false;
+    }
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted_.push_back(static_cast<QWidget*>(o));
+    return false;
+  }
+
+ private:
+  QAbstractItemView* list_;
+  std::vector<QWidget*> watched_;
+  std::vector<QWidget*> painted_;
+};
+
+// One keystroke: the field's text set (the page filters) and the frame that follows (the field
+// and the list painted). `missed` is set when the frame left one of them out.
+inline double keystroke(QLineEdit* field, QAbstractItemView* list, const QString& text, bool* missed = nullptr) {
+  Frame frame(list, {field, list->viewport()});
   QElapsedTimer t;
   t.start();
   field->setText(text);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  field->parentWidget()->repaint();
-  list->viewport()->repaint();
-  QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateRequest);
-  return msSince(t);
+  const bool painted = frame.deliver();
+  const double ms = msSince(t);
+  if (!painted && missed) *missed = true;
+  return ms;
 }
 
-// A plain scan of the records for a text: every record looked at with the records' own matcher.
+// One record's searched text holds `needle`: the standard library's plain find, so the floor does
+// not share the program's own matcher.
+inline bool plainMatch(const RecordSet& records, size_t r, const std::string& needle) {
+  return records.searchText(r).find(needle) != std::string_view::npos;
+}
+
+// A plain scan of the records for a text: every record's searched text looked at.
 inline size_t plainScan(const RecordSet& records, const std::string& needle) {
   std::vector<size_t> kept;
   kept.reserve(records.size());
   for (size_t r = 0; r < records.size(); ++r) {
-    if (records.matches(r, needle)) kept.push_back(r);
+    if (plainMatch(records, r, needle)) kept.push_back(r);
   }
   return kept.size();
 }
@@ -56,6 +100,7 @@ struct Typing {
   QString worstRatioText;
   double firstLettersMs = 0; // the slowest first letter of a word
   double firstLettersScanMs = 0;
+  bool framesMissed = false; // a keystroke's frame left the field or the list unpainted
 };
 
 // Types each word of `words` into the empty field one letter at a time and times every keystroke
@@ -69,7 +114,7 @@ inline Typing typeWords(QLineEdit* field, QAbstractItemView* list, const RecordS
     QCoreApplication::sendPostedEvents();
     for (qsizetype n = 1; n <= word.size(); ++n) {
       const QString text = word.left(n);
-      const double key = keystroke(field, list, text);
+      const double key = keystroke(field, list, text, &out.framesMissed);
       const std::string needle = record_set::lowerForSearch(text);
       std::vector<double> scans;
       for (int i = 0; i < 5; ++i) {
@@ -107,6 +152,7 @@ inline void printTyping(const Typing& t) {
               " of a word %.2f ms against its scan %.2f ms\n",
               t.worstMs, qPrintable(t.worstText), t.worstRatio, qPrintable(t.worstRatioText), t.firstLettersMs,
               t.firstLettersScanMs);
+  if (t.framesMissed) std::printf("  NOTE: a keystroke's frame left the field or the list unpainted; its time is too low\n");
 }
 
 struct Scrolling {

@@ -513,8 +513,13 @@ long long RecordSet::count(size_t record, int field) const {
 bool RecordSet::matches(size_t record, std::string_view lowerNeedle) const {
   if (lowerNeedle.empty()) return true;
   if (record >= search_.size()) return false;
+  return searchText(record).find(lowerNeedle) != std::string_view::npos;
+}
+
+std::string_view RecordSet::searchText(size_t record) const {
+  if (record >= search_.size()) return {};
   const Span s = search_[record];
-  return std::string_view(searchText_.data() + s.offset, s.size).find(lowerNeedle) != std::string_view::npos;
+  return std::string_view(searchText_.data() + s.offset, s.size);
 }
 
 std::string_view RecordSet::rawJson(size_t record) const {

@@ -119,6 +119,8 @@ public:
   // Whether the record's searched fields hold `needle` (already lower-cased, as UTF-8). An empty
   // needle matches every record.
   bool matches(size_t record, std::string_view lowerNeedle) const;
+  // The record's searched fields, lower-cased, as matches() looks in them (empty past the end).
+  std::string_view searchText(size_t record) const;
 
   // The record's own JSON text, as the server sent it.
   std::string_view rawJson(size_t record) const;
