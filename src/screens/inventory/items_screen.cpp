@@ -220,12 +220,14 @@ public:
     const auto draw = [&](QPainter& cp) {
       paintCard(&cp, QRect(QPoint(0, 0), size), inventory_logic::itemRow(*model->records(), record), option.font, hot, ring);
     };
+    // The card's picture is filled with the page's colour beneath it: an opaque picture is drawn
+    // by a plain copy, where a transparent one would be blended.
     if (!hot) {
-      p->drawPixmap(option.rect.topLeft(), pictures_.picture(record, size, dpr, Qt::transparent, draw));
+      p->drawPixmap(option.rect.topLeft(), pictures_.picture(record, size, dpr, listPageColour(), draw));
     } else {
       QPixmap picture(size * dpr);
       picture.setDevicePixelRatio(dpr);
-      picture.fill(Qt::transparent);
+      picture.fill(listPageColour());
       {
         QPainter cp(&picture);
         draw(cp);
