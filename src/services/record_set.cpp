@@ -13,6 +13,7 @@
 #include "core/app_error.h"
 #include "core/json_read.h"
 #include "core/json_write.h"
+#include "core/text_find.h"
 #include "services/json_scan_ondemand.h"
 
 namespace {
@@ -513,7 +514,7 @@ long long RecordSet::count(size_t record, int field) const {
 bool RecordSet::matches(size_t record, std::string_view lowerNeedle) const {
   if (lowerNeedle.empty()) return true;
   if (record >= search_.size()) return false;
-  return searchText(record).find(lowerNeedle) != std::string_view::npos;
+  return TextFinder::find(searchText(record), lowerNeedle) != std::string_view::npos;
 }
 
 std::string_view RecordSet::searchText(size_t record) const {

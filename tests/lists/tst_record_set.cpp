@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "core/app_error.h"
+#include "core/text_find.h"
 #include "services/record_set.h"
 
 namespace {
@@ -216,6 +217,38 @@ private Q_SLOTS:
       if (r->matches(i, needle)) got << int(i);
     }
     QCOMPARE(got, found);
+  }
+
+  // The searches' finder answers as a plain find, wherever the needle stands: at the start, at
+  // the very end (where a wide comparison could read past the text), across the sixteen-byte
+  // steps it takes, nowhere (near misses that share its first and last bytes), with zero bytes.
+  void finderFindsWhatAPlainFindFinds() {
+    std::vector<std::string> needles = {"", "a", "ab", "aba", "abc", "a\0b", "lahore", "zzzzzzzzzzzzzzzzzzzz"};
+    for (int n = 1; n <= 20; ++n) needles.push_back(std::string(size_t(n - 1), 'x') + 'y');
+    for (size_t len = 0; len <= 50; ++len) {
+      for (const std::string& needle : needles) {
+        // Texts of near misses, with the needle put at each place in turn (and nowhere).
+        std::string base(len, 'x');
+        for (size_t i = 0; i < len; i += 3) base[i] = needle.empty() ? 'a' : needle.front();
+        for (size_t i = 2; i < len; i += 5) base[i] = needle.empty() ? 'b' : needle.back();
+        for (size_t at = 0; at <= len + 1; ++at) {
+          std::string text = base;
+          if (at <= len && needle.size() <= len - at) text.replace(at, needle.size(), needle);
+          const std::string_view t(text), nd(needle);
+          if (TextFinder::find(t, nd) != t.find(nd)) {
+            QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\": %3, a plain find says %4")
+                                 .arg(QString::fromStdString(needle), QString::fromStdString(text))
+                                 .arg(qlonglong(TextFinder::find(t, nd)))
+                                 .arg(qlonglong(t.find(nd)))));
+          }
+        }
+      }
+    }
+    // A needle in the text's last bytes, read from a buffer that ends right there.
+    const std::string tail = std::string(37, 'q') + "drill";
+    QCOMPARE(TextFinder::find(std::string_view(tail), "drill"), size_t(37));
+    QCOMPARE(TextFinder::find(std::string_view(tail).substr(0, tail.size() - 1), "drill"), std::string_view::npos);
+    QVERIFY(TextFinder(std::string("rill")).in(tail));
   }
 
   // An object whose members hold lists: each list asked for as records (sharing the reply's

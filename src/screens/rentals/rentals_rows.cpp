@@ -5,6 +5,7 @@
 
 #include "core/formats.h"
 #include "core/json_read.h"
+#include "core/text_find.h"
 #include "screens/dashboard/dashboard_home_data.h"
 #include "ui/colours.h"
 
@@ -273,10 +274,8 @@ Query prepareQuery(const QString& search) {
 
 namespace {
 
-// Whether `needle` occurs in `hay` (the C library's search, which skips ahead by whole words).
 bool contains(std::string_view hay, const std::string& needle) {
-  if (needle.empty()) return true;
-  return memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+  return TextFinder::find(hay, needle) != std::string_view::npos;
 }
 
 }  // namespace
