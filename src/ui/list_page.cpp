@@ -251,6 +251,9 @@ RecordListModel::Keep ListPane::keepFor(const Records& records) {
   RecordListModel::Keep search = search_.filterFor(records, query_);
   if (!filter_) return search;
   if (!search) return filter_;
+  // The search's answer, less what the page's filter refuses, where either is answered whole.
+  if (const AnsweredKeep* answered = AnsweredKeep::in(search)) return AnsweredKeep::both(*answered, filter_);
+  if (const AnsweredKeep* answered = AnsweredKeep::in(filter_)) return AnsweredKeep::both(*answered, search);
   return [search = std::move(search), filter = filter_](const RecordSet& set, size_t record) {
     return filter(set, record) && search(set, record);
   };

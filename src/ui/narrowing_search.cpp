@@ -37,9 +37,28 @@ RecordSearch::Keep RecordSearch::filterFor(const Records& records, const QString
   size_ = records->size();
   const auto& hits = steps_.rows(needle);
   looking_ = nullptr;
-  auto kept = std::make_shared<std::vector<bool>>(records->size(), false);
-  for (const std::uint32_t r : hits) (*kept)[r] = true;
-  return [kept](const RecordSet&, size_t r) { return r < kept->size() && (*kept)[r]; };
+  // The answer is read whole by the list; a record asked alone (a sorted list, a page's own
+  // filter beside the search) is looked up in flags made the first time one is asked.
+  struct Answer {
+    const RecordSet* of = nullptr;
+    size_t size = 0;
+    std::vector<std::uint32_t> rows;
+    std::vector<char> flags;
+  };
+  auto answer = std::make_shared<Answer>(Answer{records.get(), records->size(), hits, {}});
+  return AnsweredKeep{[answer](const RecordSet&, size_t r) {
+                        Answer& a = *answer;
+                        if (a.flags.size() != a.size) {
+                          a.flags.assign(a.size, 0);
+                          for (const std::uint32_t hit : a.rows) a.flags[hit] = 1;
+                        }
+                        return r < a.flags.size() && a.flags[r] != 0;
+                      },
+                      [answer](const RecordSet& set, std::vector<size_t>& out) {
+                        if (&set != answer->of) return false;
+                        out.assign(answer->rows.begin(), answer->rows.end());
+                        return true;
+                      }};
 }
 
 size_t RecordSearch::lastLookedAt() const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "services/record_set.h"
+#include "ui/record_list.h"
 
 namespace ui {
 
@@ -74,7 +75,8 @@ public:
   RecordSearch(const RecordSearch&) = delete;
   RecordSearch& operator=(const RecordSearch&) = delete;
   // The filter of `query` over `records`, for RecordListModel::setFilter (none for an empty
-  // query: every record). A new set of records starts afresh; the search keeps no records alive.
+  // query: every record), answered whole (ui::AnsweredKeep). A new set of records starts afresh;
+  // the search keeps no records alive.
   Keep filterFor(const Records& records, const QString& query);
   // How many records the last query looked at (see NarrowingSearch::lastLookedAt; the whole set's
   // size for every record).

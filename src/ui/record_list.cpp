@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
 
 #include "ui/painting.h"
 
@@ -58,11 +59,31 @@ void RecordListModel::setRecords(Records records, Keep keep) {
   endResetModel();
 }
 
+AnsweredKeep AnsweredKeep::both(AnsweredKeep answered, Keep other) {
+  if (!other) return answered;
+  return {[ask = std::move(answered.ask), other](const RecordSet& set, size_t record) {
+            return other(set, record) && ask(set, record);
+          },
+          [all = std::move(answered.all), other](const RecordSet& set, std::vector<size_t>& out) {
+            if (!all(set, out)) return false;
+            std::erase_if(out, [&](size_t record) { return !other(set, record); });
+            return true;
+          }};
+}
+
 void RecordListModel::applyFilter() {
   visible_.clear();
   filtered_ = bool(keep_);
   if (!filtered_) return;
   const RecordSet& set = *records_;
+  const AnsweredKeep* answered = AnsweredKeep::in(keep_);
+  if (!ordered_ && answered && answered->all && answered->all(set, visible_)) {
+    // Only indexes of records the set holds.
+    const size_t size = set.size();
+    std::erase_if(visible_, [size](size_t i) { return i >= size; });
+    return;
+  }
+  visible_.clear();
   const size_t shown = ordered_ ? order_.size() : set.size();
   visible_.reserve(shown);
   for (size_t row = 0; row < shown; ++row) {

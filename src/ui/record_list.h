@@ -61,6 +61,24 @@ struct RowAction {
   bool enabled = true;  // off: drawn faded, skipped by Tab, never run, read as unavailable
 };
 
+// A filter that knows at once which records of a set it keeps (a search that worked out its
+// answer), besides answering record by record. A RecordListModel::Keep made from one is read
+// whole by the model where it shows the set in its own order, instead of asking every record.
+struct AnsweredKeep {
+  using Keep = std::function<bool(const RecordSet& records, size_t record)>;
+  // Whether one record is kept.
+  Keep ask;
+  // Puts the records of `records` it keeps into `out`, in their order; false when it holds no
+  // answer for that set (each record is asked then).
+  std::function<bool(const RecordSet& records, std::vector<size_t>& out)> all;
+
+  bool operator()(const RecordSet& records, size_t record) const { return ask(records, record); }
+  // The answered filter a Keep was made from, or null.
+  static const AnsweredKeep* in(const Keep& keep) { return keep ? keep.target<AnsweredKeep>() : nullptr; }
+  // The records `answered` keeps that `other` keeps too (`other` empty: all of them).
+  static AnsweredKeep both(AnsweredKeep answered, Keep other);
+};
+
 class RecordListModel : public QAbstractListModel {
   Q_OBJECT
 public:

@@ -354,6 +354,60 @@ private Q_SLOTS:
     QVERIFY(!search.filterFor(records, QString()));
   }
 
+  // The page's own filter and the search together keep what both keep, in the records' order,
+  // whichever was set first and through a reload; a filter answered whole that holds no answer for
+  // the shown set is asked record by record.
+  void searchWithThePagesFilter() {
+    test_support::AppFixture app(new TestPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::AsIs)));
+    auto* page = static_cast<TestPage*>(app.top()->content());
+    const auto shownNames = [model = page->listModel()] {
+      QStringList names;
+      for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 0).data().toString();
+      return names;
+    };
+    const auto notNamed = [](const QString& name) -> ui::RecordListModel::Keep {
+      return [name](const RecordSet& s, size_t r) { return s.text(r, PageName) != name; };
+    };
+    page->next = named({"Ali Raza", "Hira", "ALINA", "Lahore Ali", "Bilal"});
+    page->startLoading();
+    QTRY_VERIFY(!page->isLoading());
+
+    page->setSearchText(QStringLiteral("ali"));
+    page->setFilter(notNamed(QStringLiteral("ALINA")));
+    QCOMPARE(shownNames(), (QStringList{"Ali Raza", "Lahore Ali"}));
+    page->setSearchText(QStringLiteral("ali "));
+    QCOMPARE(shownNames(), (QStringList{"Ali Raza"}));
+    page->setFilter(notNamed(QStringLiteral("Ali Raza")));
+    QCOMPARE(shownNames(), QStringList{});
+    page->setSearchText(QStringLiteral("l"));
+    QCOMPARE(shownNames(), (QStringList{"ALINA", "Lahore Ali", "Bilal"}));
+    QCOMPARE(page->lastShown, 3);
+
+    page->next = named({"Bilal", "Ali Raza", "Sana", "Alina"});
+    spawn(page->load());
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(shownNames(), (QStringList{"Bilal", "Alina"}));
+
+    // A filter answered whole: its answer for the shown set, less what the search refuses; for
+    // another set, asked record by record.
+    const Records shown = page->listModel()->records();
+    page->setFilter(ui::AnsweredKeep{[](const RecordSet&, size_t r) { return r != 0; },
+                                     [shown](const RecordSet& set, std::vector<size_t>& out) {
+                                       if (&set != shown.get()) return false;
+                                       out = {1, 2, 3};
+                                       return true;
+                                     }});
+    QCOMPARE(shownNames(), (QStringList{"Ali Raza", "Alina"}));
+    page->setSearchText(QString());
+    QCOMPARE(shownNames(), (QStringList{"Ali Raza", "Sana", "Alina"}));
+    page->next = named({"Zara", "Hira", "Ali"});
+    spawn(page->load());
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(shownNames(), (QStringList{"Hira", "Ali"}));
+    page->setSearchText(QStringLiteral("a"));
+    QCOMPARE(shownNames(), (QStringList{"Hira", "Ali"}));
+  }
+
   // A picture is painted once per look, size, scale and theme; forget() and new records drop them.
   void cardPicturesAreKeptPerLook() {
     ui::CardPictures pictures;

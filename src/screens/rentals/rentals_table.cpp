@@ -112,8 +112,9 @@ struct RentalRowsStore::State {
   QCache<size_t, RowTexts> texts{512};
   rentals_rows::LocalTimes times;
 
-  // The filter's answers: the filters narrowed on the way, over the rows of one set, and which
-  // records the last filter asked keeps (one flag per record).
+  // The filter's answers: the filters narrowed on the way, over the rows of one set, and the
+  // records the last filter asked keeps (in order, and one flag per record, made when a record is
+  // asked alone).
   SetOf searchedOf;
   const RentalRows* searchedRows = nullptr;
   ui::NarrowingSearch<rentals_rows::Filter, int> search{
@@ -126,6 +127,7 @@ struct RentalRowsStore::State {
   quint64 filters = 0;  // how many filters were made
   quint64 answered = 0;  // the filter the flags answer
   SetOf answeredOf;
+  std::vector<int> shown;
   std::vector<char> keeps;
 
   const Kept* find(const RecordSet& set) const {
@@ -142,11 +144,26 @@ struct RentalRowsStore::State {
       searchedOf = setOf(set);
       searchedRows = &rows;
     }
-    const std::vector<int>& shown = search.rows(filter);
-    keeps.assign(set.size(), 0);
-    for (int i : shown) keeps[size_t(i)] = 1;
+    shown = search.rows(filter);
+    keeps.clear();
     answered = id;
     answeredOf = setOf(set);
+  }
+
+  // Answers `set` for the filter numbered `id`, worked out once.
+  void answerFor(const RecordSet& set, const rentals_rows::Filter& filter, quint64 id) {
+    if (answered != id || !answeredOf.holds(set)) answer(set, filter, id);
+  }
+
+  bool keepsRecord(const RecordSet& set, const rentals_rows::Filter& filter, quint64 id, size_t record) {
+    answerFor(set, filter, id);
+    if (keeps.size() != set.size()) {
+      keeps.assign(set.size(), 0);
+      for (const int i : shown) {
+        if (size_t(i) < keeps.size()) keeps[size_t(i)] = 1;
+      }
+    }
+    return record < keeps.size() && keeps[record] != 0;
   }
 
   SetOf setOf(const RecordSet& set) const {
@@ -203,11 +220,14 @@ RowTexts RentalRowsStore::textsOf(const RecordSet& records, size_t record) const
 
 ui::RecordListModel::Keep RentalRowsStore::keep(const rentals_rows::Filter& filter) const {
   const quint64 id = ++state_->filters;
-  return [state = state_, filter, id](const RecordSet& records, size_t record) {
-    State& s = *state;
-    if (s.answered != id || !s.answeredOf.holds(records)) s.answer(records, filter, id);
-    return record < s.keeps.size() && s.keeps[record] != 0;
-  };
+  return ui::AnsweredKeep{[state = state_, filter, id](const RecordSet& records, size_t record) {
+                            return state->keepsRecord(records, filter, id, record);
+                          },
+                          [state = state_, filter, id](const RecordSet& records, std::vector<size_t>& out) {
+                            state->answerFor(records, filter, id);
+                            out.assign(state->shown.begin(), state->shown.end());
+                            return true;
+                          }};
 }
 
 QCoro::Task<RentalRowsStore::Rows> rowsOffThread(Records records) {
