@@ -62,6 +62,8 @@
 #include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/ui_meters.h"
+#include "theme/app_style.h"
+#include "theme/theme_service.h"
 #include "ui/record_list.h"
 
 namespace {
@@ -433,6 +435,8 @@ void measure(QApplication& app, const PageCase& c) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Styled as the program's window styles every page, fields and buttons drawn by the style sheet.
+  app.setStyleSheet(appStyleSheet(ThemeService::current().value()));
   std::printf("list pages: %d records (and %d), the median of %d openings\n", kRecords, kManyRecords, kRuns);
   for (const PageCase& c : kPages) {
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) != QString::fromLatin1(c.name)) continue;
