@@ -1,6 +1,8 @@
 // Compact records decoded from a list reply: the fields at their paths, the reading rules, each
 // record's own text, the search texts, and the replies the general reader refuses.
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 #include "core/app_error.h"
 #include "core/text_find.h"
@@ -234,7 +236,11 @@ private Q_SLOTS:
         for (size_t at = 0; at <= len + 1; ++at) {
           std::string text = base;
           if (at <= len && needle.size() <= len - at) text.replace(at, needle.size(), needle);
-          const std::string_view t(text), nd(needle);
+          // The text in a block of exactly its size, so that a read past its end is caught by the
+          // address sanitizer of the test build.
+          const auto block = std::make_unique<char[]>(std::max<size_t>(text.size(), 1));
+          std::copy(text.begin(), text.end(), block.get());
+          const std::string_view t(block.get(), text.size()), nd(needle);
           if (TextFinder::find(t, nd) != t.find(nd)) {
             QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\": %3, a plain find says %4")
                                  .arg(QString::fromStdString(needle), QString::fromStdString(text))
@@ -244,7 +250,6 @@ private Q_SLOTS:
         }
       }
     }
-    // A needle in the text's last bytes, read from a buffer that ends right there.
     const std::string tail = std::string(37, 'q') + "drill";
     QCOMPARE(TextFinder::find(std::string_view(tail), "drill"), size_t(37));
     QCOMPARE(TextFinder::find(std::string_view(tail).substr(0, tail.size() - 1), "drill"), std::string_view::npos);
