@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 
 #include <qcoro/qcorofuture.h>
 
@@ -99,21 +100,46 @@ int paintPill(QPainter& p, int x, int y, const QString& icon, const QString& tex
   return w;
 }
 
-// Paints an item's card in its cell (`cellRect`, the card and the room around it). `hot`: the
-// mouse or the keyboard is on it; `ring`: the keyboard is on the card itself.
-void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font, bool hot, bool ring) {
-  const ItemRow* r = &row;
-  QStyleOptionViewItem option;
-  option.rect = cellRect;
-  option.font = font;
+// What every card of a size shows alike, in its cell (`cellRect`, the card and the room around
+// it): the outline (and the keyboard's ring), the divider, the quantity's glyph and label, and the
+// Edit and Delete buttons. `hot`: the mouse or the keyboard is on the card; `ring`: the keyboard
+// is on the card itself.
+void paintCardFrame(QPainter* p, const QRect& cellRect, const QFont& font, bool hot, bool ring) {
   using G = ItemCardGeometry;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  const QRect c = G::card(option.rect);
+  const QRect c = G::card(cellRect);
   p->setPen(QPen(hot ? QColor(0xC7, 0xD2, 0xFE) : QColor(0xE5, 0xE7, 0xEB), 1));
   p->setBrush(Qt::white);
   p->drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
   if (ring) ui::paintFocusRing(*p, QRectF(c), 14);
+
+  // Divider and the lower row.
+  const int dividerY = c.top() + G::kPad + G::kUpper + 12;
+  p->setPen(QPen(QColor(0xF3, 0xF4, 0xF6), 1));
+  p->drawLine(c.left() + G::kPad, dividerY, c.right() - G::kPad, dividerY);
+  const QRect del = G::deleteButton(cellRect);
+  const QRect edit = G::editButton(cellRect);
+  p->drawPixmap(c.left() + G::kPad, del.y() + 8, ui::iconPixmap(QStringLiteral("inventory"), QColor(0x9C, 0xA3, 0xAF), 17));
+  QFont qty = font;
+  qty.setPixelSize(13);
+  p->setFont(qty);
+  p->setPen(QColor(0x6B, 0x72, 0x80));
+  p->drawText(QRect(c.left() + G::kPad + 24, del.y(), 60, G::kButton), Qt::AlignLeft | Qt::AlignVCenter,
+              QStringLiteral("Qty: "));
+  paintTinted(*p, edit, QStringLiteral("edit"), kEditColour);
+  paintTinted(*p, del, QStringLiteral("delete_outline"), kDeleteColour);
+  p->restore();
+}
+
+// What a card shows of its item, over its frame: the status tile and pill, the name, the
+// description, the rate and cost pills, and the quantity.
+void paintCardItem(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFont& font) {
+  const ItemRow* r = &row;
+  using G = ItemCardGeometry;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect c = G::card(cellRect);
 
   const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
   const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);
@@ -124,7 +150,7 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
 
   const int left = tile.right() + 13;
   const int right = c.right() - G::kPad;
-  QFont small = option.font;
+  QFont small = font;
   small.setPixelSize(11);
   small.setBold(true);
   // The status pill, or "OUT" when nothing is in stock.
@@ -135,7 +161,7 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
   paintPill(*p, pillX, c.top() + G::kPad - 1, QString(), pillText, pillColour, small, 0.15);
 
   int y = c.top() + G::kPad;
-  QFont nameFont = option.font;
+  QFont nameFont = font;
   nameFont.setPixelSize(15);
   nameFont.setBold(true);
   p->setFont(nameFont);
@@ -145,7 +171,7 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
               nfm.elidedText(r->name, Qt::ElideRight, pillX - left - 8));
   y += 22;
   if (!r->description.isEmpty()) {
-    QFont d = option.font;
+    QFont d = font;
     d.setPixelSize(12);
     p->setFont(d);
     p->setPen(QColor(0x6B, 0x72, 0x80));
@@ -154,7 +180,7 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
                 QFontMetrics(d).elidedText(line, Qt::ElideRight, right - left));
   }
   y += 20 + 8;
-  QFont pillFont = option.font;
+  QFont pillFont = font;
   pillFont.setPixelSize(12);
   pillFont.setWeight(QFont::DemiBold);
   const int w = paintPill(*p, left, y, QStringLiteral("payments"),
@@ -164,27 +190,16 @@ void paintCard(QPainter* p, const QRect& cellRect, const ItemRow& row, const QFo
             QStringLiteral("Cost: ") + inventory_logic::rupees(r->purchasePrice), colours::indigo500,
             pillFont, 0.10);
 
-  // Divider and the lower row.
-  const int dividerY = c.top() + G::kPad + G::kUpper + 12;
-  p->setPen(QPen(QColor(0xF3, 0xF4, 0xF6), 1));
-  p->drawLine(c.left() + G::kPad, dividerY, c.right() - G::kPad, dividerY);
-  const QRect del = G::deleteButton(option.rect);
-  const QRect edit = G::editButton(option.rect);
-  p->drawPixmap(c.left() + G::kPad, del.y() + 8, ui::iconPixmap(QStringLiteral("inventory"), QColor(0x9C, 0xA3, 0xAF), 17));
-  QFont qty = option.font;
+  // The quantity, after the frame's label.
+  const QRect del = G::deleteButton(cellRect);
+  QFont qty = font;
   qty.setPixelSize(13);
-  p->setFont(qty);
-  p->setPen(QColor(0x6B, 0x72, 0x80));
-  const QString qtyLabel = QStringLiteral("Qty: ");
-  const int qx = c.left() + G::kPad + 24;
-  p->drawText(QRect(qx, del.y(), 60, G::kButton), Qt::AlignLeft | Qt::AlignVCenter, qtyLabel);
   qty.setBold(true);
   p->setFont(qty);
   p->setPen(r->out() ? colours::materialRed500 : QColor(0x11, 0x18, 0x27));
-  p->drawText(QRect(qx + QFontMetrics(option.font).horizontalAdvance(qtyLabel) + 4, del.y(), 120, G::kButton),
+  const int qx = c.left() + G::kPad + 24;
+  p->drawText(QRect(qx + QFontMetrics(font).horizontalAdvance(QStringLiteral("Qty: ")) + 4, del.y(), 120, G::kButton),
               Qt::AlignLeft | Qt::AlignVCenter, QString::number(r->quantity));
-  paintTinted(*p, edit, QStringLiteral("edit"), kEditColour);
-  paintTinted(*p, del, QStringLiteral("delete_outline"), kDeleteColour);
   p->restore();
 }
 
@@ -217,20 +232,28 @@ public:
     const bool hot = (option.state & QStyle::State_MouseOver) || ring;
     const QSize size = option.rect.size();
     const qreal dpr = view->devicePixelRatioF();
-    const auto draw = [&](QPainter& cp) {
-      paintCard(&cp, QRect(QPoint(0, 0), size), inventory_logic::itemRow(*model->records(), record), option.font, hot, ring);
+    const QRect cell(QPoint(0, 0), size);
+    const auto item = [&](QPainter& cp) {
+      paintCardItem(&cp, cell, inventory_logic::itemRow(*model->records(), record), option.font);
     };
     // The card's picture is filled with the page's colour beneath it: an opaque picture is drawn
-    // by a plain copy, where a transparent one would be blended.
+    // by a plain copy, where a transparent one would be blended. A card at rest starts from the
+    // frame every card of its size shares, drawn once.
     if (!hot) {
-      p->drawPixmap(option.rect.topLeft(), pictures_.picture(record, size, dpr, listPageColour(), draw));
+      p->drawPixmap(option.rect.topLeft(), pictures_.picture(record, size, dpr, listPageColour(), [&](QPainter& cp) {
+        cp.drawPixmap(0, 0, pictures_.picture(kFrameLook, size, dpr, listPageColour(), [&](QPainter& fp) {
+          paintCardFrame(&fp, cell, option.font, false, false);
+        }));
+        item(cp);
+      }));
     } else {
       QPixmap picture(size * dpr);
       picture.setDevicePixelRatio(dpr);
       picture.fill(listPageColour());
       {
         QPainter cp(&picture);
-        draw(cp);
+        paintCardFrame(&cp, cell, option.font, hot, ring);
+        item(cp);
       }
       p->drawPixmap(option.rect.topLeft(), picture);
     }
@@ -252,6 +275,8 @@ public:
   }
 
 private:
+  // The look of the frame every card shares (the records' own looks are their indexes).
+  static constexpr std::uint64_t kFrameLook = std::numeric_limits<std::uint64_t>::max();
   ui::CardPictures& pictures_;
   QSize cell_{ItemCardGeometry::kMinWidth, ItemCardGeometry::kHeight};
 };
