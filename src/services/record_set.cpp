@@ -28,18 +28,21 @@ std::string countText(long long count) {
   return std::string(digits, ec == std::errc() ? end : digits);
 }
 
-// Lower-cases UTF-8 text for the search: ASCII in place, anything else through QString.
+// Lower-cases UTF-8 text for the search: ASCII in one pass as it is copied, anything else through
+// QString.
 void appendLower(std::string& out, std::string_view text) {
-  bool ascii = true;
-  for (const char c : text) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
-  if (ascii) {
-    const size_t at = out.size();
-    out.append(text);
-    for (size_t i = at; i < out.size(); ++i) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = char(out[i] - 'A' + 'a');
-    }
-    return;
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  char* to = out.data() + at;
+  const char* from = text.data();
+  unsigned char seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(from[i]);
+    seen |= c;
+    to[i] = char(c + (unsigned(c - 'A') < 26u ? 'a' - 'A' : 0));
   }
+  if (seen < 0x80) return;
+  out.resize(at);
   out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 
