@@ -1,11 +1,13 @@
 // The list decoder reads a long list a window at a time. Read in windows of one element each, any
 // bytes give what one read of the whole gives: the same records, field by field, or a failure of
-// the same kind (a reply broken in two places may be refused for either fault).
+// the same kind (a reply broken in two places may be refused for either fault). The searches'
+// finder answers as a plain find over each record's searched text.
 #include <QByteArray>
 #include <optional>
 
 #include "core/app_error.h"
 #include "fuzz_util.h"
+#include "core/text_find.h"
 #include "services/record_set.h"
 
 namespace {
@@ -52,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const RecordSet::Value a = whole.records->value(r, f);
       const RecordSet::Value b = windows.records->value(r, f);
       FUZZ_CHECK(a.kind == b.kind && a.text == b.text, "a field differs");
+    }
+    const std::string_view searched = whole.records->searchText(r);
+    FUZZ_CHECK(searched == windows.records->searchText(r), "a record's searched text differs");
+    // Needles from the text itself (its ends, and a piece of the middle) and from the input.
+    for (size_t n = 1; n <= 20 && n <= searched.size(); ++n) {
+      for (const std::string_view needle : {searched.substr(searched.size() - n), searched.substr(0, n),
+                                            searched.substr(searched.size() / 2, n), bytes.substr(0, n)}) {
+        FUZZ_CHECK(TextFinder::find(searched, needle) == searched.find(needle), "the finder and a plain find differ");
+      }
     }
   }
   return 0;
