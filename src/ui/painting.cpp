@@ -1,7 +1,12 @@
 #include "ui/painting.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QHash>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QThread>
 #include <QPixmap>
 #include <QPainterPath>
 #include <QStyleOptionViewItem>
@@ -56,26 +61,122 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
 
 namespace {
 
-// A rounded rectangle filled with `fill` inside a border `width` pixels wide, both filled as
-// shapes: an outline stroked by the pen costs ten times as much to draw, and every card of a long
-// list has one.
-void paintFramed(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border, qreal width) {
+// What a rounded shape looks like: its corners, its fill and its border (none when transparent or
+// of no width).
+struct ShapeLook {
+  qreal radius = 0;
+  QRgb fill = 0;
+  QRgb border = 0;
+  qreal width = 0;
+};
+
+// The shape drawn as it is: a rounded rectangle filled with `fill` inside a border `width` pixels
+// wide, both filled as shapes (an outline stroked by the pen costs ten times as much to draw).
+void drawShape(QPainter& p, const QRectF& rect, const ShapeLook& look) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
+  const bool framed = qAlpha(look.border) > 0 && look.width > 0;
+  const qreal width = framed ? look.width : 0;
   const QRectF inner = rect.adjusted(width, width, -width, -width);
-  const qreal innerRadius = std::max<qreal>(0, radius - width);
-  if (border.alpha() > 0 && width > 0) {
+  const qreal innerRadius = std::max<qreal>(0, look.radius - width);
+  if (framed) {
     QPainterPath ring;
-    ring.addRoundedRect(rect, radius, radius);
+    ring.addRoundedRect(rect, look.radius, look.radius);
     ring.addRoundedRect(inner, innerRadius, innerRadius);
-    p.fillPath(ring, border);
+    p.fillPath(ring, QColor::fromRgba(look.border));
   }
-  if (fill.alpha() > 0) {
-    p.setBrush(fill);
+  if (qAlpha(look.fill) > 0) {
+    p.setBrush(QColor::fromRgba(look.fill));
     p.drawRoundedRect(inner, innerRadius, innerRadius);
   }
   p.restore();
+}
+
+// Shapes drawn once and then copied. An antialiased shape is rasterised into spans, and Qt hands
+// a fill of more than some hundred spans (any rounded rectangle over some twenty pixels tall) to
+// the application's thread pool in parts, waking its threads and waiting for them: a card's tile
+// and pills cost some 0.1 ms each that way, and the pool may be busy with the program's own work.
+// A copy of the same pixels is one blend on the painting thread.
+//
+// A shape is kept under its look, its size and where it falls within a device pixel (to 1/64), so
+// that the copy lands on the very pixels the shape would have covered.
+struct ShapeKey {
+  int width = 0;   // device pixels, 1/64
+  int height = 0;  // device pixels, 1/64
+  int dx = 0;      // the fraction of a device pixel the shape starts at, 1/64
+  int dy = 0;
+  int radius = 0;  // 1/64
+  int lineWidth = 0;  // 1/64
+  QRgb fill = 0;
+  QRgb border = 0;
+  int scale = 0;  // device pixel ratio, 1/64
+  bool operator==(const ShapeKey&) const = default;
+};
+
+size_t qHash(const ShapeKey& k, size_t seed) {
+  return qHashMulti(seed, k.width, k.height, k.dx, k.dy, k.radius, k.lineWidth, k.fill, k.border, k.scale);
+}
+
+int sixtyFourths(qreal v) { return int(std::lround(v * 64)); }
+
+void paintShape(QPainter& p, const QRectF& rect, const ShapeLook& look) {
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  QPaintDevice* device = p.device();
+  QPaintEngine* engine = p.paintEngine();
+  // Only where a copy is the same picture: a raster painter on the window's thread, moved but not
+  // scaled or turned, blending over what lies beneath. A printer or a document keeps its shapes.
+  static QThread* const windowThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+  const QTransform& world = p.worldTransform();
+  if (!device || !engine || engine->type() != QPaintEngine::Raster || QThread::currentThread() != windowThread ||
+      world.type() > QTransform::TxTranslate || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      rect.width() * rect.height() > 512.0 * 512.0) {
+    drawShape(p, rect, look);
+    return;
+  }
+  const qreal scale = device->devicePixelRatioF();
+  const QPointF at = world.map(rect.topLeft()) * scale;
+  const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+  const QPointF part = at - whole;
+  const ShapeKey key{sixtyFourths(rect.width() * scale), sixtyFourths(rect.height() * scale),
+                     sixtyFourths(part.x()), sixtyFourths(part.y()), sixtyFourths(look.radius),
+                     sixtyFourths(look.width), look.fill, look.border, sixtyFourths(scale)};
+  // About 4 MB of shapes: every size of card, tile and pill a few pages show.
+  static QCache<ShapeKey, QImage> shapes(4 * 1024);
+  QImage* shape = shapes.object(key);
+  if (!shape) {
+    const QSize size(int(std::ceil(part.x() + rect.width() * scale)), int(std::ceil(part.y() + rect.height() * scale)));
+    auto* made = new QImage(size, QImage::Format_ARGB32_Premultiplied);
+    made->fill(Qt::transparent);
+    {
+      QPainter sp(made);
+      sp.translate(part);
+      sp.scale(scale, scale);
+      drawShape(sp, QRectF(QPointF(0, 0), rect.size()), look);
+    }
+    made->setDevicePixelRatio(scale);
+    shape = made;
+    const int cost = std::max(1, int(qint64(size.width()) * size.height() * 4 / 1024));
+    if (!shapes.insert(key, made, cost)) {
+      // Larger than the whole budget: drawn as it is.
+      drawShape(p, rect, look);
+      return;
+    }
+  }
+  // The copy's corner on the device pixel where the shape starts, in the painter's coordinates.
+  p.drawImage(world.inverted().map(whole / scale), *shape);
+}
+
+}  // namespace
+
+void fillRounded(QPainter& p, const QRectF& rect, qreal radius, const QColor& colour) {
+  paintShape(p, rect, ShapeLook{radius, colour.rgba(), 0, 0});
+}
+
+namespace {
+
+void paintFramed(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border, qreal width) {
+  paintShape(p, rect, ShapeLook{radius, fill.rgba(), border.rgba(), width});
 }
 
 }  // namespace
@@ -101,16 +202,11 @@ void paintGlyph(QPainter& p, const QPoint& at, const QString& icon, const QColor
 
 void paintIconTile(QPainter& p, const QRect& tile, const QString& icon, const QColor& colour, qreal tint,
                    int glyphPx, qreal radius) {
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
   QColor back = colour;
   back.setAlphaF(float(tint));
-  p.setPen(Qt::NoPen);
-  p.setBrush(back);
-  p.drawRoundedRect(QRectF(tile), radius, radius);
+  fillRounded(p, QRectF(tile), radius, back);
   paintGlyph(p, QPoint(tile.left() + (tile.width() - glyphPx) / 2, tile.top() + (tile.height() - glyphPx) / 2), icon, colour,
              glyphPx);
-  p.restore();
 }
 
 int paintElided(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
@@ -166,11 +262,8 @@ QRect paintPill(QPainter& p, const QRect& rect, const QString& text, const QFont
   const int height = fm.height() + 4;
   const int left = (align & Qt::AlignRight) ? rect.right() + 1 - width : rect.left();
   const QRect pill(left, rect.center().y() + 1 - height / 2, width, height);
+  fillRounded(p, QRectF(pill), radius, bg);
   p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(bg);
-  p.drawRoundedRect(QRectF(pill), radius, radius);
   p.setFont(font);
   p.setPen(fg);
   p.drawText(pill, int(Qt::AlignCenter) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, width - 2 * padX + 2));

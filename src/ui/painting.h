@@ -37,6 +37,11 @@ inline constexpr QRgb kKeyboardRing = 0xFF2563EB;
 // times faster than a see-through one, so a card's tiles and badges on its white use this.
 QColor tintedOver(const QColor& colour, qreal tint, const QColor& ground = Qt::white);
 
+// A rounded rectangle filled with `colour`, as an antialiased drawRoundedRect with no pen draws
+// it. On the window's thread, into a picture or a widget, each shape is drawn once and then copied
+// (a copy does not wait on Qt's threads, as a larger antialiased fill does); elsewhere it is drawn.
+void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& colour);
+
 // A list card: `rect` filled with `fill`, a 1-pixel `border`, corners of `radius`; where the
 // keyboard is on the card, a 2-pixel ring in kKeyboardRing in place of the border.
 void paintCard(QPainter& painter, const QRect& rect, qreal radius, bool keyboardRing,

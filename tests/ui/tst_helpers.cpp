@@ -1,6 +1,9 @@
 // The shared screen helpers: the load steps, the close actions and the drawing routines.
 #include <QAbstractButton>
+#include <functional>
 #include <QLabel>
+#include <QPainter>
+#include <QPicture>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,6 +14,7 @@
 #include "tst_ui.h"
 #include "ui/elided_label.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/screen_helpers.h"
 #include "widgets/settings/settings_toggle.h"
 
@@ -167,6 +171,93 @@ void UiTest::drawingRoutines() {
   QCOMPARE(divider->sizeHint().height() <= 1 || divider->height() == 1, true);
   QCOMPARE(divider->minimumHeight(), 1);
   QCOMPARE(divider->maximumHeight(), 1);
+}
+
+using PaintSteps = std::function<void(QPainter&)>;
+Q_DECLARE_METATYPE(PaintSteps)
+
+void UiTest::roundedShapesCopiedAsDrawn_data() {
+  QTest::addColumn<qreal>("scale");
+  QTest::addColumn<PaintSteps>("paint");
+  const QColor tint = QColor::fromRgbF(0.2f, 0.4f, 0.9f, 0.15f);
+  const auto pill = [tint](QPainter& p) { ui::fillRounded(p, QRectF(10, 10, 60, 24), 12, tint); };
+  QTest::newRow("a pill") << qreal(1) << PaintSteps(pill);
+  // The second of a size is a copy of the first, drawn elsewhere.
+  QTest::newRow("the same pill again, elsewhere") << qreal(1) << PaintSteps([pill](QPainter& p) {
+    pill(p);
+    ui::fillRounded(p, QRectF(40, 50, 60, 24), 12, QColor::fromRgbF(0.2f, 0.4f, 0.9f, 0.15f));
+  });
+  QTest::newRow("half a pixel in") << qreal(1) << PaintSteps([](QPainter& p) {
+    ui::fillRounded(p, QRectF(10.5, 10.5, 33, 33), 8, QColor(0xE5, 0x39, 0x35, 30));
+  });
+  QTest::newRow("the painter moved by a fraction") << qreal(1) << PaintSteps([tint](QPainter& p) {
+    p.translate(7.25, 5.5);
+    ui::fillRounded(p, QRectF(3, 4, 50, 24), 12, tint);
+    ui::fillRounded(p, QRectF(3, 40, 50, 24), 12, tint);
+  });
+  QTest::newRow("the painter scaled") << qreal(1) << PaintSteps([tint](QPainter& p) {
+    p.scale(1.5, 1.5);
+    ui::fillRounded(p, QRectF(3, 4, 50, 24), 12, tint);
+  });
+  QTest::newRow("a screen of twice the pixels") << qreal(2) << PaintSteps([tint](QPainter& p) {
+    ui::fillRounded(p, QRectF(10, 10, 60, 24), 12, tint);
+    ui::fillRounded(p, QRectF(20.5, 50, 33, 20), 6, Qt::darkGreen);
+  });
+  QTest::newRow("cards, with and without the keyboard's ring") << qreal(1) << PaintSteps([](QPainter& p) {
+    ui::paintCard(p, QRect(4, 4, 150, 40), 14, false);
+    ui::paintCard(p, QRect(4, 50, 150, 40), 14, true);
+    ui::paintCard(p, QRect(5, 96, 150, 40), 14, false, QColor(0xF9, 0xFA, 0xFB));
+  });
+  QTest::newRow("a tile and a pill with their words") << qreal(1) << PaintSteps([](QPainter& p) {
+    ui::paintIconTile(p, QRect(10, 10, 40, 40), QStringLiteral("inventory"), QColor(0x16, 0xA3, 0x4A), 0.12, 20, 10);
+    ui::paintPill(p, QRect(60, 10, 120, 30), QStringLiteral("AVAILABLE"), QFont(), Qt::white, QColor(0x16, 0xA3, 0x4A));
+  });
+}
+
+void UiTest::roundedShapesCopiedAsDrawn() {
+  // A shape copied from what was drawn before lands on the pixels the shape itself covers, with
+  // the same colours (a blend of the copy may round a level apart). A picture's painter draws
+  // every shape as it is, so played onto an image it shows the shapes drawn.
+  QFETCH(qreal, scale);
+  QFETCH(PaintSteps, paint);
+  const auto ground = [scale] {
+    QImage image(QSize(200, 150) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(QColor(0xF3, 0xF4, 0xF6));
+    return image;
+  };
+  QImage copied = ground();
+  {
+    QPainter p(&copied);
+    paint(p);
+  }
+  QPicture recorded;
+  {
+    QPainter p(&recorded);
+    paint(p);
+  }
+  QImage drawn = ground();
+  {
+    QPainter p(&drawn);
+    recorded.play(&p);
+  }
+  QVERIFY(copied != ground());
+  int worst = 0;
+  QPoint where;
+  for (int y = 0; y < copied.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(copied.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+    for (int x = 0; x < copied.width(); ++x) {
+      const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                              std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+      if (d > worst) {
+        worst = d;
+        where = QPoint(x, y);
+      }
+    }
+  }
+  if (worst > 2) qWarning() << "the copy differs from the shape drawn by" << worst << "at" << where;
+  QVERIFY(worst <= 2);
 }
 
 void UiTest::settingsToggleReportsAndShowsOnlyWhatItIsGiven() {

@@ -45,6 +45,8 @@ private Q_SLOTS:
   void desktopFormFrameWidth_data();
   void desktopFormFrameWidth();
   void drawingRoutines();
+  void roundedShapesCopiedAsDrawn_data();
+  void roundedShapesCopiedAsDrawn();
   void settingsToggleReportsAndShowsOnlyWhatItIsGiven();
 
   // Colour themes (tst_theme.cpp).

@@ -77,9 +77,7 @@ QColor withAlpha(QColor c, qreal a) {
 
 // A card's button: a rounded square of its colour at `alpha` and its glyph.
 void paintTinted(QPainter& p, const QRect& r, const QString& icon, const QColor& colour, qreal alpha = 0.12) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(colour, alpha));
-  p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  ui::fillRounded(p, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, withAlpha(colour, alpha));
   p.drawPixmap(r.x() + (r.width() - 17) / 2, r.y() + (r.height() - 17) / 2, ui::iconPixmap(icon, colour, 17));
 }
 
@@ -90,9 +88,7 @@ int paintPill(QPainter& p, int x, int y, const QString& icon, const QString& tex
   const int glyph = icon.isEmpty() ? 0 : 16;
   const int w = 10 + glyph + fm.horizontalAdvance(text) + 10;
   const QRect r(x, y, w, 24);
-  p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(colour, fillAlpha));
-  p.drawRoundedRect(QRectF(r), 12, 12);
+  ui::fillRounded(p, QRectF(r), 12, withAlpha(colour, fillAlpha));
   if (glyph) p.drawPixmap(x + 8, y + 4, ui::iconPixmap(icon, colour, 14));
   p.setFont(font);
   p.setPen(colour);
@@ -143,9 +139,7 @@ void paintCardItem(QPainter* p, const QRect& cellRect, const ItemRow& row, const
 
   const QColor statusColour = inventory_logic::statusColor(r->shownStatus);
   const QRect tile(c.left() + G::kPad, c.top() + G::kPad, G::kTile, G::kTile);
-  p->setPen(Qt::NoPen);
-  p->setBrush(withAlpha(statusColour, 0.12));
-  p->drawRoundedRect(QRectF(tile), 12, 12);
+  ui::fillRounded(*p, QRectF(tile), 12, withAlpha(statusColour, 0.12));
   p->drawPixmap(tile.x() + 12, tile.y() + 12, ui::iconPixmap(QStringLiteral("inventory"), statusColour, 24));
 
   const int left = tile.right() + 13;
