@@ -27,6 +27,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -190,7 +191,23 @@ struct Opened {
   int rows = 0;
 };
 
-// Makes the page and waits for its first rows painted; then lets it run idle for `settleMs`
+// The window the pages open in, shown once before anything is timed, as the program's window holds
+// its pages: a page opened as a window of its own would count a native window and its backing
+// store (some 5 MB at this size) in its time and its memory.
+QWidget* window() {
+  static QWidget* host = [] {
+    auto* w = new QWidget;
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    w->resize(1400, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    return w;
+  }();
+  return host;
+}
+
+// Makes the page inside the window and waits for its first rows painted; then lets it run idle for `settleMs`
 // (whatever it still does on the window's thread counts in the stall).
 Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double settleMs) {
   Opened out;
@@ -199,7 +216,7 @@ Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double sett
   QElapsedTimer t;
   t.start();
   out.page = c.make();
-  out.page->resize(1400, 900);
+  window()->layout()->addWidget(out.page);
   out.page->show();
   runUntil([&] { return rowsOf(out.page) > 0; }, timeoutMs - msSince(t));
   out.page->repaint();
