@@ -407,16 +407,23 @@ void measure(QApplication& app, const PageCase& c) {
   std::printf("  closing the page: %.1f ms (median; opening it: %.0f ms)\n", median(closes), open);
 
   // The page open with its rows, against the same process just before (the server and its copy of
-  // the reply in both, the openings above having warmed up what any page needs).
+  // the reply in both, the openings above having warmed up what any page needs): what the heap
+  // holds in use, and the resident size beside it. The resident size also moves with what the heap
+  // gives back meanwhile (the program gives back what a long list left a second after it goes, and
+  // the server's thread frees what it answered before), and read below zero for some pages.
+  runFor(app, 1500);
   malloc_trim(0);
   const double before = residentBytes();
+  const double heapBefore = bench_meters::heapInUseBytes();
   const Opened kept = openPage(app, c, 60000, 300);
   malloc_trim(0);
   const double after = residentBytes();
+  const double held = bench_meters::heapInUseBytes() - heapBefore;
   const auto* model = qobject_cast<const ui::RecordListModel*>(listOf(kept.page)->model());
-  std::printf("  resident memory the open page adds: %.1f MB, %.2fx the reply's text (target: at most 4x);"
-              " its records hold %.1f MB\n",
-              mb(after - before), (after - before) / double(textBytes), model ? mb(double(model->records()->footprint())) : 0.0);
+  std::printf("  memory the open page holds: %.1f MB on the heap, %.2fx the reply's text (target: at most 4x);"
+              " the resident size grew %.1f MB; its records hold %.1f MB\n",
+              mb(held), held / double(textBytes), mb(after - before),
+              model ? mb(double(model->records()->footprint())) : 0.0);
   if (c.search) {
     measureSearch(kept.page, c.search);
   } else {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 namespace bench_meters {
@@ -29,6 +30,13 @@ inline double peakResidentBytes() { return statusBytes("VmHWM:"); }
 
 // Starts the peak (VmHWM) over from what the process holds now.
 inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// What the process's heap holds in use (every arena, the blocks mapped of their own included):
+// unlike the resident size, not moved by what the heap gives back to the system meanwhile.
+inline double heapInUseBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
+}
 
 inline double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
