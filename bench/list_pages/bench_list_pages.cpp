@@ -6,8 +6,8 @@
 //   fresh parser, as the page's decoder has; target: at most 3x; the same fetched with a bare
 //   QNetworkAccessManager, the program's own transport, is printed beside it); the longest stall of the window's
 //   event loop from making the page until it has been idle for a while after its rows showed
-//   (target: at most 50 ms); the resident memory the open page adds (measured just before and
-//   after opening it once more), against the reply's text (target: at most 4x); a keystroke in its search field, where it has one, against a plain scan
+//   (target: at most 50 ms); the memory the open page holds (the heap in use just before and
+//   after opening it once more, the resident size beside it), against the reply's text (target: at most 4x); a keystroke in its search field, where it has one, against a plain scan
 //   of the same records for the same text (target: at most 2x), and words typed into it letter by
 //   letter, the first letter of each included (target: each keystroke at most 2x the plain scan
 //   and no stall over 50 ms); scrolling the list to its end (no stall over 50 ms); and closing the
