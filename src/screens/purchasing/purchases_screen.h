@@ -7,10 +7,12 @@
 // "summarySpent", "summaryPaid", "summaryBalance" (the figures), "purchasesList" (the cards; each
 // row says what its card says and offers the action "Delete Purchase <number>"),
 // "purchasesEmpty" (over the list while it has no rows); "newPurchaseButton".
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "screens/purchasing/purchasing_logic.h"
 #include "ui/list_page.h"
 
 class QLabel;
@@ -30,8 +32,13 @@ protected:
 
 private:
   QCoro::Task<> deletePurchase(QString number, std::optional<long long> id);
+  // The purchases as the server holds them, with their sums worked out on a worker.
+  QCoro::Task<Records> fetchWithSums();
 
   QLabel* spent_ = nullptr;
   QLabel* paid_ = nullptr;
   QLabel* balance_ = nullptr;
+  // The sums of the last fetched set, for as long as that set lives.
+  std::weak_ptr<const RecordSet> sumsOf_;
+  purchasing::PurchaseSums sums_;
 };
