@@ -50,15 +50,6 @@ bool keyboardOn(const QStyleOptionViewItem& option) {
   return (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
 }
 
-void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(kKeyboardRing), 2));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
-  painter.restore();
-}
-
 namespace {
 
 // What a rounded shape looks like: its corners, its fill and its border (none when transparent or
@@ -68,6 +59,9 @@ struct ShapeLook {
   QRgb fill = 0;
   QRgb border = 0;
   qreal width = 0;
+  // The border drawn by a pen of `width` along the rectangle taken in by half of it, with corners
+  // of `radius` (the keyboard's ring), in place of a band filled as a shape.
+  bool stroked = false;
 };
 
 // The shape drawn as it is: a rounded rectangle filled with `fill` inside a border `width` pixels
@@ -75,6 +69,14 @@ struct ShapeLook {
 void drawShape(QPainter& p, const QRectF& rect, const ShapeLook& look) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
+  if (look.stroked) {
+    const qreal half = look.width / 2;
+    p.setPen(QPen(QColor::fromRgba(look.border), look.width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(half, half, -half, -half), look.radius, look.radius);
+    p.restore();
+    return;
+  }
   p.setPen(Qt::NoPen);
   const bool framed = qAlpha(look.border) > 0 && look.width > 0;
   const qreal width = framed ? look.width : 0;
@@ -111,11 +113,12 @@ struct ShapeKey {
   QRgb fill = 0;
   QRgb border = 0;
   int scale = 0;  // device pixel ratio, 1/64
+  bool stroked = false;
   bool operator==(const ShapeKey&) const = default;
 };
 
 size_t qHash(const ShapeKey& k, size_t seed) {
-  return qHashMulti(seed, k.width, k.height, k.dx, k.dy, k.radius, k.lineWidth, k.fill, k.border, k.scale);
+  return qHashMulti(seed, k.width, k.height, k.dx, k.dy, k.radius, k.lineWidth, k.fill, k.border, k.scale, k.stroked);
 }
 
 int sixtyFourths(qreal v) { return int(std::lround(v * 64)); }
@@ -140,7 +143,7 @@ void paintShape(QPainter& p, const QRectF& rect, const ShapeLook& look) {
   const QPointF part = at - whole;
   const ShapeKey key{sixtyFourths(rect.width() * scale), sixtyFourths(rect.height() * scale),
                      sixtyFourths(part.x()), sixtyFourths(part.y()), sixtyFourths(look.radius),
-                     sixtyFourths(look.width), look.fill, look.border, sixtyFourths(scale)};
+                     sixtyFourths(look.width), look.fill, look.border, sixtyFourths(scale), look.stroked};
   // About 4 MB of shapes: every size of card, tile and pill a few pages show.
   static QCache<ShapeKey, QImage> shapes(4 * 1024);
   QImage* shape = shapes.object(key);
@@ -171,6 +174,12 @@ void paintShape(QPainter& p, const QRectF& rect, const ShapeLook& look) {
 
 void fillRounded(QPainter& p, const QRectF& rect, qreal radius, const QColor& colour) {
   paintShape(p, rect, ShapeLook{radius, colour.rgba(), 0, 0});
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
+  // Drawn once per size, then copied: the current row or card is painted again at every step of
+  // the keyboard.
+  paintShape(painter, rect, ShapeLook{radius, 0, kKeyboardRing, 2, true});
 }
 
 namespace {

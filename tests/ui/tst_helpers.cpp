@@ -208,6 +208,10 @@ void UiTest::roundedShapesCopiedAsDrawn_data() {
     ui::paintCard(p, QRect(4, 50, 150, 40), 14, true);
     ui::paintCard(p, QRect(5, 96, 150, 40), 14, false, QColor(0xF9, 0xFA, 0xFB));
   });
+  QTest::newRow("the keyboard's ring") << qreal(1) << PaintSteps([](QPainter& p) {
+    ui::paintFocusRing(p, QRectF(4, 4, 150, 40), 14);
+    ui::paintFocusRing(p, QRectF(4, 50, 150, 40), 8);
+  });
   QTest::newRow("a tile and a pill with their words") << qreal(1) << PaintSteps([](QPainter& p) {
     ui::paintIconTile(p, QRect(10, 10, 40, 40), QStringLiteral("inventory"), QColor(0x16, 0xA3, 0x4A), 0.12, 20, 10);
     ui::paintPill(p, QRect(60, 10, 120, 30), QStringLiteral("AVAILABLE"), QFont(), Qt::white, QColor(0x16, 0xA3, 0x4A));
