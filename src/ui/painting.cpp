@@ -166,8 +166,9 @@ void paintShape(QPainter& p, const QRectF& rect, const ShapeLook& look) {
       return;
     }
   }
-  // The copy's corner on the device pixel where the shape starts, in the painter's coordinates.
-  p.drawImage(world.inverted().map(whole / scale), *shape);
+  // The copy's corner on the device pixel where the shape starts, in the painter's coordinates (the
+  // painter is only moved).
+  p.drawImage(whole / scale - QPointF(world.dx(), world.dy()), *shape);
 }
 
 }  // namespace
