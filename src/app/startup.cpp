@@ -81,13 +81,24 @@ protected:
   }
 };
 
+// With a session, the sync manager's first pass waits for the first paint (see startApp).
+QCoro::Task<QString> startSyncManager(bool isLoggedIn, const StartupSteps& steps) {
+  if (isLoggedIn) startup_gate::hold();
+  return initSyncManager(steps.initSyncManager);
+}
+
+QWidget* makeFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& steps) {
+  const std::function<QWidget*(QWidget*)>& make = isLoggedIn ? steps.dashboardPage : steps.loginPage;
+  return make ? make(root.pageParent()) : nullptr;
+}
+
 // 5. The window prepared (a failure ends start-up before it is shown), then 7. the root started
 // with its first page, made inside the root's frame (an empty page when the step makes none).
-QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& steps) {
+// `made`: the page already made for this session, if any.
+QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& steps, QWidget* made) {
   auto preparing = WindowController::instance().prepare(steps.window);
   co_await preparing;
-  const std::function<QWidget*(QWidget*)>& make = isLoggedIn ? steps.dashboardPage : steps.loginPage;
-  QWidget* page = make ? make(root.pageParent()) : nullptr;
+  QWidget* page = made ? made : makeFirstPage(root, isLoggedIn, steps);
   if (startup_gate::held()) root.installEventFilter(new ReleaseOnFirstPaint(&root));
   root.start(isLoggedIn, page ? page : new QWidget());
   if (steps.onRootStarted) steps.onRootStarted(root);
@@ -96,11 +107,16 @@ QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& st
 }  // namespace
 
 QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
-  // 2. The stored session; a failure ends start-up.
+  // 2. The stored session; a failure ends start-up. A session answered at once (no user stored)
+  // is known before anything else; one that waits on the system keyring is awaited below, once
+  // the window, the theme and the dashboard have been made meanwhile.
+  QCoro::Task<bool> loadingSession;
+  bool sessionAwaited = false;
   bool isLoggedIn = false;
   if (steps.loadSession) {
-    auto loadingSession = steps.loadSession();
-    isLoggedIn = co_await loadingSession;
+    loadingSession = steps.loadSession();
+    sessionAwaited = !loadingSession.isReady();
+    if (!sessionAwaited) isLoggedIn = co_await loadingSession;
   }
 
   // 3. The sync manager. While it opens the store on its own thread, the window is taken (4),
@@ -109,8 +125,12 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
   // painted; whatever asks the store meanwhile waits in the store's queue behind the opening.
   // With a session, the sync manager's first pass (and the connection state it reads) waits
   // until the dashboard has been painted.
-  if (isLoggedIn) startup_gate::hold();
-  auto syncing = initSyncManager(steps.initSyncManager);
+  QCoro::Task<QString> syncing;
+  bool syncStarted = false;
+  if (!sessionAwaited) {
+    syncing = startSyncManager(isLoggedIn, steps);
+    syncStarted = true;
+  }
   auto root = std::make_unique<MyApp>();
   std::exception_ptr failure;
   try {
@@ -123,12 +143,31 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
     auto loading = ThemeService::load();
     co_await loading;
     root->applyThemeStyle();
-    auto showing = showFirstPage(*root, isLoggedIn, steps);
+    QPointer<QWidget> made;
+    if (sessionAwaited) {
+      // The keyring is asked only when a user is stored, so the dashboard is made while it
+      // answers; it opens nothing before it is shown, and goes unshown when no session is found.
+      made = makeFirstPage(*root, true, steps);
+      try {
+        isLoggedIn = co_await loadingSession;
+      } catch (...) {
+        delete made;
+        throw;
+      }
+      if (!isLoggedIn) {
+        delete made;
+        made = nullptr;
+      }
+      syncing = startSyncManager(isLoggedIn, steps);
+      syncStarted = true;
+    }
+    auto showing = showFirstPage(*root, isLoggedIn, steps, made);
     co_await showing;
   } catch (...) {
     failure = std::current_exception();
   }
-  const QString syncProblem = co_await syncing;
+  QString syncProblem;
+  if (syncStarted) syncProblem = co_await syncing;
   if (failure) std::rethrow_exception(failure);
 
   if (!syncProblem.isEmpty()) ui::notify(ui::Notice::Error, syncProblem, {.background = colours::red600, .durationMs = 8000});

@@ -4,7 +4,10 @@
 //
 // Order (each awaited unless said otherwise):
 //   1. (main) the QApplication exists and the platform facilities are installed;
-//   2. loadSession()                   -> isLoggedIn; a failure ends start-up (throws);
+//   2. loadSession()                   -> isLoggedIn; a failure ends start-up (throws). When it
+//      does not answer at once (it waits on the system keyring, asked only when a user is
+//      stored), 4 and 6 run and dashboardPage() is made meanwhile, unshown; then 3, 5 and 7 follow
+//      the answer, the sign-in page taking the dashboard's place when no session is found;
 //   3. initSyncManager()               -> any failure is ignored (shown once the window is up);
 //      it runs on while the store opens on its own thread, and meanwhile:
 //   4. the window controller takes the root window, still empty (taking it sets its window
@@ -31,7 +34,8 @@
 class MyApp;
 
 struct StartupSteps {
-  // AuthService::loadSession(): true when a non-empty bearer token is stored.
+  // AuthService::loadSession(): true when a non-empty bearer token is stored. It answers at once
+  // when no user is stored, without asking the keyring.
   std::function<QCoro::Task<bool>()> loadSession;
   // SyncManager::instance().initialize() (it starts its first pass without waiting for it).
   std::function<QCoro::Task<>()> initSyncManager;

@@ -103,6 +103,7 @@ private Q_SLOTS:
 
   // Loading and refresh (tst_loading.cpp).
   void offlineFirstStart();
+  void anUnshownDashboardOpensNothing();
   void serverRefusesTheList();
   void snapshotWithServerUnreachable();
   void summaryFailingShowsTheComputedSummary();

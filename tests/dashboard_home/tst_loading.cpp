@@ -118,6 +118,21 @@ void HomeTest::offlineFirstStart() {
   QVERIFY(app.messenger().currentText().isEmpty());
 }
 
+// Start-up makes the dashboard while the stored session is still being read from the keyring,
+// and drops it when there is none: a dashboard made and not yet shown asks nothing, however long
+// it waits; shown, it opens.
+void HomeTest::anUnshownDashboardOpensNothing() {
+  test_support::FakeShop shop;
+  openShop(shop, *server_);
+  auto* unshown = new DashboardScreen();
+  QTest::qWait(500);  // longer than a shown dashboard waits for its first paint
+  QCOMPARE(unshown->loadsStarted(), 0);
+  QCOMPARE(requestCount(*server_, "/api/settings/quick-actions"), 0);
+  AppFixture app(unshown);
+  QVERIFY(waitForLoads(*server_, dashboardOf(app)));
+  QCOMPARE(shownName(dashboardOf(app)), QStringLiteral("DashboardHome"));
+}
+
 void HomeTest::serverRefusesTheList() {
   test_support::FakeShop shop;
   openShop(shop, *server_);

@@ -1,6 +1,7 @@
 // Start-up, the root window, the title bar and the window controller.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -256,6 +257,74 @@ private Q_SLOTS:
     WindowController::install(std::move(previous));
     QCOMPARE(when, expected);
     QVERIFY(!startup_gate::held());
+  }
+
+  // A session read from the keyring answers late: the window is taken, the theme applied and the
+  // dashboard made while it answers, unshown; the sync manager and the window's preparation
+  // follow the answer, and the sign-in page takes the dashboard's place when there is no session.
+  void aLateSessionFindsTheDashboardMadeMeanwhile_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a session") << "session" << QStringList{"dashboard", "answered", "sync", "started"};
+    QTest::newRow("none") << "none" << QStringList{"dashboard", "answered", "sync", "login", "started"};
+    QTest::newRow("a failure") << "failure" << QStringList{"dashboard", "answered"};
+  }
+
+  void aLateSessionFindsTheDashboardMadeMeanwhile() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, expected);
+    FakeWindow window;
+    QStringList order;
+    QPointer<QWidget> dashboard;
+    StartupSteps steps;
+    steps.loadSession = [&order, answer]() -> QCoro::Task<bool> {
+      QTimer keyring;
+      keyring.setSingleShot(true);
+      keyring.start(20);
+      co_await keyring;
+      order << QStringLiteral("answered");
+      if (answer == QStringLiteral("failure")) throw AppError(QStringLiteral("credential store unavailable"));
+      co_return answer == QStringLiteral("session");
+    };
+    steps.initSyncManager = [&order]() -> QCoro::Task<> {
+      order << QStringLiteral("sync");
+      co_return;
+    };
+    bool shownEarly = false;
+    steps.dashboardPage = [&](QWidget* parent) {
+      order << QStringLiteral("dashboard");
+      shownEarly = window.controller->prepareCalls > 0;
+      dashboard = new QWidget(parent);
+      dashboard->setObjectName(QStringLiteral("dashboard"));
+      return dashboard.data();
+    };
+    steps.loginPage = [&order](QWidget* parent) {
+      order << QStringLiteral("login");
+      auto* w = new QWidget(parent);
+      w->setObjectName(QStringLiteral("login"));
+      return w;
+    };
+    steps.onRootStarted = [&order](MyApp&) { order << QStringLiteral("started"); };
+    QString error;
+    std::unique_ptr<MyApp> root = start(steps, &error);
+    QCOMPARE(order, expected);
+    QVERIFY(!shownEarly);
+    if (answer == QStringLiteral("failure")) {
+      QVERIFY(!root);
+      QCOMPARE(error, QStringLiteral("credential store unavailable"));
+      // Never prepared, so never shown; the dashboard made meanwhile is gone.
+      QCOMPARE(window.controller->prepareCalls, 0);
+      QVERIFY(!dashboard);
+      QVERIFY(!appNavigatorKey.currentState());
+      return;
+    }
+    QVERIFY(root);
+    QCOMPARE(window.controller->prepareCalls, 1);
+    QCOMPARE(root->isLoggedIn(), answer == QStringLiteral("session"));
+    QCOMPARE(root->navigator()->depth(), 1);
+    QCOMPARE(root->navigator()->top()->content()->objectName(), answer == QStringLiteral("session") ? "dashboard" : "login");
+    // The dashboard shown is the one made meanwhile; without a session it is gone.
+    QCOMPARE(dashboard.isNull(), answer != QStringLiteral("session"));
   }
 
   void failedSessionLoadEndsStartUp() {

@@ -101,6 +101,9 @@ private Q_SLOTS:
   }
 
   void cleanupTestCase() {
+    // The store lets its keyring thread go before the private bus ends: the bus connection, made
+    // on that thread, would otherwise take the bus's end as the session's and end this process.
+    CredentialStore::install(createMemoryCredentialStore());
     for (QProcess* p : {&keyring_, &bus_}) {
       if (p->state() == QProcess::NotRunning) continue;
       p->terminate();
@@ -140,6 +143,25 @@ private Q_SLOTS:
     QVERIFY(!run(AuthService::loadSession()));
     // Removing what is not there succeeds.
     run(store.remove(QStringLiteral("auth_token")));
+  }
+
+  // The store's jobs run on a thread of its own, one after another in the order they were asked:
+  // a read asked after a write, before either has answered, finds what was written, and each
+  // caller gets its own answer.
+  void jobsAskedTogetherAnswerInTurn() {
+    CredentialStore& store = CredentialStore::instance();
+    auto before = store.read(QStringLiteral("together"));
+    auto writing = store.write(QStringLiteral("together"), QStringLiteral("first"));
+    auto after = store.read(QStringLiteral("together"));
+    auto other = store.read(QStringLiteral("never written"));
+    auto removing = store.remove(QStringLiteral("together"));
+    auto gone = store.read(QStringLiteral("together"));
+    QCOMPARE(run(std::move(before)), std::optional<QString>());
+    run(std::move(writing));
+    QCOMPARE(run(std::move(after)), std::optional<QString>(QStringLiteral("first")));
+    QCOMPARE(run(std::move(other)), std::optional<QString>());
+    run(std::move(removing));
+    QCOMPARE(run(std::move(gone)), std::optional<QString>());
   }
 };
 

@@ -138,9 +138,10 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { spawn(smartRefresh(), QStringLiteral("dashboard refresh")); });
   // The frame is painted first (the sidebar, the top bar, the support button and the spinner);
   // what fills it (the stored snapshot, the loads, the settings) starts once it has been painted,
-  // or a little later when it is not shown at all.
+  // or a little after it was shown when no paint comes (a window started minimised). A page made
+  // and not yet shown opens nothing: start-up makes the dashboard while the stored session is
+  // still being read, and drops it unopened when there is none.
   installEventFilter(this);
-  QTimer::singleShot(kOpenWithoutPaint, this, &DashboardScreen::open);
 }
 
 void DashboardScreen::open() {
@@ -383,6 +384,9 @@ QString DashboardScreen::searchText() const { return topBar_->searchBox()->text(
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == sidebarHost_ && event->type() == QEvent::Resize) placeSidebar();
+  if (watched == this && event->type() == QEvent::Show && !opened_) {
+    QTimer::singleShot(kOpenWithoutPaint, this, &DashboardScreen::open);
+  }
   if (watched == this && event->type() == QEvent::Paint && !opened_) {
     // Once this paint is done and shown.
     QMetaObject::invokeMethod(this, &DashboardScreen::open, Qt::QueuedConnection);

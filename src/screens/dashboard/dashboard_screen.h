@@ -243,7 +243,7 @@ protected:
 private:
   // Counts a load as finished as loadAllDataOutcome leaves it, however it leaves it.
   struct LoadEnd;
-  // How long an unpainted dashboard waits before it opens all the same.
+  // How long a dashboard shown and not painted waits before it opens all the same.
   static constexpr int kOpenWithoutPaint = 300;
   // The opening steps (once).
   void open();
