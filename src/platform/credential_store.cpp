@@ -20,21 +20,17 @@ struct KeyringAnswer {
   QString text;
 };
 
-// Every keyring job is made, started and finished on one thread of the store's own: loading the
-// keyring's library and its plug-ins, and opening a bus session with the Secret Service (a key
-// exchange), take tens of milliseconds and would otherwise hold the window, at start-up among
-// others. qtkeychain queues its jobs in one executor that lives on the thread of the first job,
-// so every job goes to this one thread for as long as the store lives.
+// Every keyring job is made, started and finished on one thread of the store's own, started
+// with its first job: loading the keyring's library and its plug-ins, and opening a bus session
+// with the Secret Service (a key exchange), take tens of milliseconds and would otherwise hold the
+// window, at start-up among others. qtkeychain queues its jobs in one executor that lives on the
+// thread of the first job, so every job goes to this one thread for as long as the store lives.
 class KeyringThread {
 public:
-  KeyringThread() {
-    thread_->setObjectName(QStringLiteral("keyring"));
-    context_->moveToThread(thread_);
-    QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
-    thread_->start();
-  }
+  KeyringThread() = default;
 
   ~KeyringThread() {
+    if (!thread_) return;
     thread_->quit();
     // A job still waiting on the keyring (an unlock prompt left open) does not hold the program's
     // end: the thread is then left to the process's exit.
@@ -51,7 +47,7 @@ public:
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
-    QMetaObject::invokeMethod(context_, [make = std::move(make), answer, promise] {
+    QMetaObject::invokeMethod(context(), [make = std::move(make), answer, promise] {
       QKeychain::Job* job = make();
       job->setAutoDelete(true);
       job->setInsecureFallback(false);
@@ -71,8 +67,22 @@ public:
   }
 
 private:
-  QThread* thread_ = new QThread();
-  QObject* context_ = new QObject();
+  // The object the jobs are made in the context of, on the keyring's thread (started now if it
+  // has not been).
+  QObject* context() {
+    if (!thread_) {
+      thread_ = new QThread();
+      thread_->setObjectName(QStringLiteral("keyring"));
+      context_ = new QObject();
+      context_->moveToThread(thread_);
+      QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
+      thread_->start();
+    }
+    return context_;
+  }
+
+  QThread* thread_ = nullptr;
+  QObject* context_ = nullptr;
 };
 
 class KeychainCredentialStore final : public CredentialStore {

@@ -278,7 +278,10 @@ private Q_SLOTS:
     QVERIFY(browser.waitUntilDone());
     const bool sawLanding = !browser.visits().isEmpty() && browser.visits().last().status == 200;
     QCOMPARE(sawLanding, landing);
-    QVERIFY(server_->requests().isEmpty());  // nothing was exchanged
+    // Nothing was exchanged; what reached the server otherwise is named if anything did.
+    QStringList reached;
+    for (const RecordedRequest& r : server_->requests()) reached << QString::fromLatin1(r.method + ' ' + r.target);
+    QVERIFY2(reached.isEmpty(), qPrintable(reached.join(QStringLiteral(", "))));
     QVERIFY(!listening(browser.listenerPort()));
   }
 
