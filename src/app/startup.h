@@ -18,8 +18,8 @@
 //   7. the root starts with the first page, made inside the root's frame (a page moved into a
 //      styled window afterwards would have every widget restyled): without a session, the
 //      window is prepared (5) and loginPage() made and shown while the sync manager is still
-//      opening the store (the sign-in page needs nothing from it); with a session, 5 and 7 wait
-//      for the sync manager, and then dashboardPage(), which reads the store;
+//      opening the store (the sign-in page needs nothing from it); with a session, likewise
+//      dashboardPage(), which reads nothing before it has been painted;
 //   8. updateCheckDelayMs later, once, the update check runs without blocking anything; an offer
 //      is shown on the navigator; failures are ignored without a message.
 #include <QWidget>
