@@ -24,7 +24,9 @@ struct KeyringAnswer {
 // with its first job: loading the keyring's library and its plug-ins, and opening a bus session
 // with the Secret Service (a key exchange), take tens of milliseconds and would otherwise hold the
 // window, at start-up among others. qtkeychain queues its jobs in one executor that lives on the
-// thread of the first job, so every job goes to this one thread for as long as the store lives.
+// thread of the process's first job, so every job goes to this one thread for as long as the store
+// lives, and a process makes one system store: a second one's jobs would wait on an executor whose
+// thread has ended.
 class KeyringThread {
 public:
   KeyringThread() = default;

@@ -32,8 +32,8 @@ public:
   virtual QCoro::Task<> remove(const QString& key) = 0;
 };
 
-// Secret Service on Linux, Credential Manager on Windows, through qtkeychain; never a plain-text
-// fallback. `service` names the entries.
+// Secret Service on Linux, Credential Manager on Windows, through qtkeychain, on a thread of the
+// store's own; never a plain-text fallback. `service` names the entries. One per process.
 std::unique_ptr<CredentialStore> createSystemCredentialStore(const QString& service);
 // An in-memory store (tests).
 std::unique_ptr<CredentialStore> createMemoryCredentialStore();
