@@ -146,18 +146,11 @@ QCoro::Task<std::unique_ptr<MyApp>> startApp(StartupSteps steps) {
     QPointer<QWidget> made;
     if (sessionAwaited) {
       // The keyring is asked only when a user is stored, so the dashboard is made while it
-      // answers; it opens nothing before it is shown, and goes unshown when no session is found.
+      // answers; it opens nothing before it is shown, and goes unshown when no session is found
+      // (and with the root when the read fails).
       made = makeFirstPage(*root, true, steps);
-      try {
-        isLoggedIn = co_await loadingSession;
-      } catch (...) {
-        delete made;
-        throw;
-      }
-      if (!isLoggedIn) {
-        delete made;
-        made = nullptr;
-      }
+      isLoggedIn = co_await loadingSession;
+      if (!isLoggedIn) delete made;
       syncing = startSyncManager(isLoggedIn, steps);
       syncStarted = true;
     }
