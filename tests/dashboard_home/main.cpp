@@ -5,6 +5,7 @@
 #include "platform/connectivity.h"
 #include "platform/preferences.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/support/support_chat_button.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
@@ -73,6 +74,7 @@ void HomeTest::initTestCase() {
   api_test::run(SyncManager::instance().init());
   // Nothing refreshes by itself while a test runs, unless the test asks for it.
   DashboardScreen::refreshInterval = std::chrono::hours(1);
+  SupportChatButton::refreshInterval = std::chrono::hours(1);
 }
 
 void HomeTest::init() {

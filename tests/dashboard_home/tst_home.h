@@ -104,6 +104,7 @@ private Q_SLOTS:
   // Loading and refresh (tst_loading.cpp).
   void offlineFirstStart();
   void anUnshownDashboardOpensNothing();
+  void aDashboardMadeBeforeTheSessionCountsUnreadSupportOnceShown();
   void serverRefusesTheList();
   void snapshotWithServerUnreachable();
   void summaryFailingShowsTheComputedSummary();

@@ -13,6 +13,7 @@
 
 #include "core/app_config.h"
 #include "screens/rentals/rental_actions.h"
+#include "screens/support/support_chat_button.h"
 #include "core/json_read.h"
 #include "core/formats.h"
 #include "platform/connectivity.h"
@@ -128,9 +129,25 @@ void HomeTest::anUnshownDashboardOpensNothing() {
   QTest::qWait(500);  // longer than a shown dashboard waits for its first paint
   QCOMPARE(unshown->loadsStarted(), 0);
   QCOMPARE(requestCount(*server_, "/api/settings/quick-actions"), 0);
+  QCOMPARE(requestCount(*server_, "/api/settings/support/unread-count"), 0);
   AppFixture app(unshown);
   QVERIFY(waitForLoads(*server_, dashboardOf(app)));
   QCOMPARE(shownName(dashboardOf(app)), QStringLiteral("DashboardHome"));
+}
+
+// The dashboard made before the session is known (start-up makes it while the keyring answers):
+// once shown, its support button reads the unread count with the session's token, at once rather
+// than a timer's turn later.
+void HomeTest::aDashboardMadeBeforeTheSessionCountsUnreadSupportOnceShown() {
+  auto* made = new DashboardScreen();
+  auto* support = made->findChild<SupportChatButton*>(QStringLiteral("supportChatButton"));
+  QVERIFY(support);
+  test_support::FakeShop shop;
+  const auto account = openShop(shop, *server_);
+  shop.addSupportReply(account.tenantId, QStringLiteral("Hello from support"));
+  AppFixture app(made);
+  QVERIFY(QTest::qWaitFor([&] { return support->unreadCount() == 1; }, 10000));
+  QVERIFY(waitForLoads(*server_, dashboardOf(app)));
 }
 
 void HomeTest::serverRefusesTheList() {

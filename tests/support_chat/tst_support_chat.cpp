@@ -675,6 +675,7 @@ private Q_SLOTS:
     auto* frame = new QWidget();
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
+    button->show();  // the first count is read once the button is shown
     QVERIFY(f.server.waitForRequests(1, 30000));
     const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
 
@@ -732,6 +733,7 @@ private Q_SLOTS:
     auto* frame = new QWidget();
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
+    button->show();
     QVERIFY(QTest::qWaitFor([&] { return counts() == 1; }, 5000));  // the first count, on its way
 
     QSignalSpy closed(button, &SupportChatButton::chatClosed);

@@ -1,6 +1,7 @@
 #include "screens/support/support_chat_button.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QStackedWidget>
@@ -55,12 +56,19 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
   connect(this, &QAbstractButton::released, this, [this] { animatePress(1.0); });
   connect(this, &QAbstractButton::clicked, this, [this] { spawn(open(), QStringLiteral("support chat")); });
 
-  spawn(refreshUnread(), QStringLiteral("support unread count"));
   refreshTimer_.setInterval(refreshInterval);
   // A turn of the timer while the last count is still on its way is skipped.
   connect(&refreshTimer_, &QTimer::timeout, this, [this] {
     if (!refreshing_) spawn(refreshUnread(), QStringLiteral("support unread count"));
   });
+}
+
+void SupportChatButton::showEvent(QShowEvent* event) {
+  QAbstractButton::showEvent(event);
+  // The count belongs to the session, which is known by the time the button is first shown: the
+  // dashboard (and this button with it) is made while start-up still reads the stored session.
+  if (std::exchange(counting_, true)) return;
+  spawn(refreshUnread(), QStringLiteral("support unread count"));
   refreshTimer_.start();
 }
 

@@ -2,8 +2,8 @@
 // The floating support button of the dashboard frame: a round indigo-to-violet button with a chat
 // glyph that opens the support chat. While support messages are unread it shows their number in a
 // red badge ("99+" from 100) and a faint halo breathes behind it. The count is read when the
-// button is made, every `refreshInterval` for as long as it lives, and after the chat closes;
-// never twice at once (a turn of the timer while a count is on its way is skipped).
+// button is first shown, every `refreshInterval` from then on for as long as it lives, and after
+// the chat closes; never twice at once (a turn of the timer while a count is on its way is skipped).
 //
 // placeInCorner() keeps it in the frame's bottom-right corner; when the page shown in the frame's
 // content area has a floating button of its own in that corner (a button child of the page that
@@ -68,6 +68,7 @@ Q_SIGNALS:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,6 +86,7 @@ private:
   bool opening_ = false;
   bool refreshing_ = false;
   bool refreshAgain_ = false;
+  bool counting_ = false;  // the count has been read once and the timer started (on the first show)
   QPointer<QWidget> frame_;
   QPointer<QStackedWidget> content_;
   QPointer<QWidget> watchedPage_;
