@@ -65,15 +65,23 @@ class Frame : public QObject {
 };
 
 // One keystroke: the field's text set (the page filters) and the frame that follows (the field
-// and the list painted). `missed` is set when the frame left one of them out.
-inline double keystroke(QLineEdit* field, QAbstractItemView* list, const QString& text, bool* missed = nullptr) {
+// and the list painted). `missed` is set when the frame left one of them out. `searchMs`: the
+// search alone, the text set and the list filtered, before the frame; `deferred` is set when the
+// frame changed the number of rows (some of the filtering waited for it, so `searchMs` is not the
+// whole search).
+inline double keystroke(QLineEdit* field, QAbstractItemView* list, const QString& text, bool* missed = nullptr,
+                        double* searchMs = nullptr, bool* deferred = nullptr) {
   Frame frame(list, {field, list->viewport()});
   QElapsedTimer t;
   t.start();
   field->setText(text);
+  const double search = msSince(t);
+  const int rows = list->model()->rowCount();
   const bool painted = frame.deliver();
   const double ms = msSince(t);
   if (!painted && missed) *missed = true;
+  if (searchMs) *searchMs = search;
+  if (deferred && list->model()->rowCount() != rows) *deferred = true;
   return ms;
 }
 
@@ -101,6 +109,12 @@ struct Typing {
   double firstLettersMs = 0; // the slowest first letter of a word
   double firstLettersScanMs = 0;
   bool framesMissed = false; // a keystroke's frame left the field or the list unpainted
+  // The search alone (the text set and the list filtered), without the frame that paints it.
+  double worstSearchRatio = 0;
+  QString worstSearchRatioText;
+  double firstLettersSearchMs = 0;  // the slowest first letter's search
+  double firstLettersSearchScanMs = 0;
+  bool searchDeferred = false;      // some keystroke's filtering waited for its frame
 };
 
 // Types each word of `words` into the empty field one letter at a time and times every keystroke
@@ -114,7 +128,8 @@ inline Typing typeWords(QLineEdit* field, QAbstractItemView* list, const RecordS
     QCoreApplication::sendPostedEvents();
     for (qsizetype n = 1; n <= word.size(); ++n) {
       const QString text = word.left(n);
-      const double key = keystroke(field, list, text, &out.framesMissed);
+      double search = 0;
+      const double key = keystroke(field, list, text, &out.framesMissed, &search, &out.searchDeferred);
       const std::string needle = record_set::lowerForSearch(text);
       std::vector<double> scans;
       for (int i = 0; i < 5; ++i) {
@@ -134,10 +149,20 @@ inline Typing typeWords(QLineEdit* field, QAbstractItemView* list, const RecordS
         out.worstRatioText = text;
       }
       const bool firstOfWord = n == 1 || text.at(n - 2) == QLatin1Char(' ');
-      if (std::getenv("BENCH_EACH_KEY")) std::printf("    \"%s\": %.2f ms, scan %.2f ms\n", qPrintable(text), key, scan);
+      if (std::getenv("BENCH_EACH_KEY")) {
+        std::printf("    \"%s\": %.2f ms (the search %.2f ms), scan %.2f ms\n", qPrintable(text), key, search, scan);
+      }
       if (firstOfWord && key > out.firstLettersMs) {
         out.firstLettersMs = key;
         out.firstLettersScanMs = scan;
+      }
+      if (search / scan > out.worstSearchRatio) {
+        out.worstSearchRatio = search / scan;
+        out.worstSearchRatioText = text;
+      }
+      if (firstOfWord && search > out.firstLettersSearchMs) {
+        out.firstLettersSearchMs = search;
+        out.firstLettersSearchScanMs = scan;
       }
     }
   }
@@ -152,7 +177,13 @@ inline void printTyping(const Typing& t) {
               " of a word %.2f ms against its scan %.2f ms\n",
               t.worstMs, qPrintable(t.worstText), t.worstRatio, qPrintable(t.worstRatioText), t.firstLettersMs,
               t.firstLettersScanMs);
+  std::printf("  the search alone (the text set and the list filtered, before its frame): slowest first letter of a"
+              " word %.2f ms against its scan %.2f ms; at worst %.2fx a plain scan (\"%s\"; target: at most 2x)\n",
+              t.firstLettersSearchMs, t.firstLettersSearchScanMs, t.worstSearchRatio, qPrintable(t.worstSearchRatioText));
   if (t.framesMissed) std::printf("  NOTE: a keystroke's frame left the field or the list unpainted; its time is too low\n");
+  if (t.searchDeferred) {
+    std::printf("  NOTE: a keystroke's frame changed the rows shown; the search alone leaves out what waited for it\n");
+  }
 }
 
 struct Scrolling {
