@@ -93,6 +93,18 @@ struct ScriptedChat {
   }
 };
 
+// Counts the paints of the widgets it watches.
+class PaintCount : public QObject {
+public:
+  int paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 }  // namespace
 
 class SupportChatTest : public QObject {
@@ -675,7 +687,7 @@ private Q_SLOTS:
     auto* frame = new QWidget();
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
-    button->show();  // the first count is read once the button is shown
+    button->show();  // the first count is read once the button has been painted
     QVERIFY(f.server.waitForRequests(1, 30000));
     const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
 
@@ -756,6 +768,32 @@ private Q_SLOTS:
     QCOMPARE(counts(), 1);
     QCOMPARE(button->unreadCount(), 0);
     f.shop.install(f.server);
+  }
+
+  // The first count is asked once the button has been painted (the session is known by then),
+  // never while it is only made; a button shown and never painted (a window started minimised)
+  // asks all the same, a little later.
+  void theFirstCountWaitsForAPaint_data() {
+    QTest::addColumn<bool>("onScreen");
+    QTest::newRow("painted") << true;
+    QTest::newRow("never painted") << false;
+  }
+  void theFirstCountWaitsForAPaint() {
+    QFETCH(bool, onScreen);
+    const auto owner = f.newCase();
+    f.shop.addSupportReply(owner.tenantId, QStringLiteral("Hello"));
+    const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
+    auto* frame = new QWidget();
+    auto* button = new SupportChatButton(frame);
+    PaintCount painted;
+    button->installEventFilter(&painted);
+    QVERIFY(test_support::staysFalse([&] { return counts() > 0; }));
+    // Without updates the frame and the button in it are shown and never painted.
+    if (!onScreen) frame->setUpdatesEnabled(false);
+    AppFixture app(frame);
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, 10000));
+    QCOMPARE(counts(), 1);
+    QCOMPARE(painted.paints > 0, onScreen);
   }
 
   // The whole road on the fake shop: an unread reply shows on the badge, the chat opens, a

@@ -65,8 +65,11 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
 
 void SupportChatButton::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
-  // The count belongs to the session, which is known by the time the button is first shown: the
-  // dashboard (and this button with it) is made while start-up still reads the stored session.
+  // A button that is shown and never painted (a window started minimised) counts all the same.
+  if (!counting_) QTimer::singleShot(kCountWithoutPaint, this, &SupportChatButton::startCounting);
+}
+
+void SupportChatButton::startCounting() {
   if (std::exchange(counting_, true)) return;
   spawn(refreshUnread(), QStringLiteral("support unread count"));
   refreshTimer_.start();
@@ -133,6 +136,8 @@ void SupportChatButton::animatePress(double to) {
 }
 
 void SupportChatButton::paintEvent(QPaintEvent*) {
+  // The first count once this paint is done and shown.
+  if (!counting_) QMetaObject::invokeMethod(this, &SupportChatButton::startCounting, Qt::QueuedConnection);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF centre(width() / 2.0, height() / 2.0);

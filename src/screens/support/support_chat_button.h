@@ -1,9 +1,10 @@
 #pragma once
 // The floating support button of the dashboard frame: a round indigo-to-violet button with a chat
 // glyph that opens the support chat. While support messages are unread it shows their number in a
-// red badge ("99+" from 100) and a faint halo breathes behind it. The count is read when the
-// button is first shown, every `refreshInterval` from then on for as long as it lives, and after
-// the chat closes; never twice at once (a turn of the timer while a count is on its way is skipped).
+// red badge ("99+" from 100) and a faint halo breathes behind it. The count is read once the
+// button has first been painted (or `kCountWithoutPaint` ms after it was first shown, when no
+// paint comes), every `refreshInterval` from then on for as long as it lives, and after the chat
+// closes; never twice at once (a turn of the timer while a count is on its way is skipped).
 //
 // placeInCorner() keeps it in the frame's bottom-right corner; when the page shown in the frame's
 // content area has a floating button of its own in that corner (a button child of the page that
@@ -32,6 +33,10 @@ class SupportChatButton : public QAbstractButton {
   Q_OBJECT
 public:
   static inline std::chrono::milliseconds refreshInterval{std::chrono::seconds(30)};
+  // The count is read after the button's first paint: the session is known by then (the
+  // dashboard, and this button with it, is made while start-up still reads the stored session),
+  // and the frame is on the screen first. Shown and not painted, it is read after this long.
+  static constexpr int kCountWithoutPaint = 300;
   // The circle's diameter and the room around it for the badge and the halo.
   static constexpr int kDiameter = ui::floating::kChatButton;
   static constexpr int kMargin = 10;
@@ -72,6 +77,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void startCounting();
   void setUnread(qint64 count);
   void animatePress(double to);
   void watchPage(QWidget* page);
@@ -86,7 +92,7 @@ private:
   bool opening_ = false;
   bool refreshing_ = false;
   bool refreshAgain_ = false;
-  bool counting_ = false;  // the count has been read once and the timer started (on the first show)
+  bool counting_ = false;  // the first count has been asked for and the timer started
   QPointer<QWidget> frame_;
   QPointer<QStackedWidget> content_;
   QPointer<QWidget> watchedPage_;
