@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
@@ -14,6 +13,7 @@
 #include "theme/theme_service.h"
 #include "ui/app_keys.h"
 #include "ui/colours.h"
+#include "ui/first_paint.h"
 #include "ui/notice.h"
 
 StartupSteps standInStartupSteps() {
@@ -62,25 +62,6 @@ QCoro::Task<QString> initSyncManager(std::function<QCoro::Task<>()> init) {
   co_return QString();
 }
 
-// Lets go of what start-up held back once the window has been painted (one paint).
-class ReleaseOnFirstPaint : public QObject {
-public:
-  using QObject::QObject;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      // Once this paint is done and shown.
-      QMetaObject::invokeMethod(this, [this] {
-        startup_gate::release();
-        deleteLater();
-      }, Qt::QueuedConnection);
-    }
-    return false;
-  }
-};
-
 // With a session, the sync manager's first pass waits for the first paint (see startApp).
 QCoro::Task<QString> startSyncManager(bool isLoggedIn, const StartupSteps& steps) {
   if (isLoggedIn) startup_gate::hold();
@@ -99,7 +80,8 @@ QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& st
   auto preparing = WindowController::instance().prepare(steps.window);
   co_await preparing;
   QWidget* page = made ? made : makeFirstPage(root, isLoggedIn, steps);
-  if (startup_gate::held()) root.installEventFilter(new ReleaseOnFirstPaint(&root));
+  // What start-up held back is let go once the window has been painted.
+  if (startup_gate::held()) ui::afterFirstPaint(&root, [] { startup_gate::release(); });
   root.start(isLoggedIn, page ? page : new QWidget());
   if (steps.onRootStarted) steps.onRootStarted(root);
 }

@@ -36,6 +36,7 @@
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/first_paint.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
@@ -141,7 +142,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   // or a little after it was shown when no paint comes (a window started minimised). A page made
   // and not yet shown opens nothing: start-up makes the dashboard while the stored session is
   // still being read, and drops it unopened when there is none.
-  installEventFilter(this);
+  ui::afterFirstPaint(this, [this] { open(); }, kOpenWithoutPaint);
 }
 
 void DashboardScreen::open() {
@@ -384,13 +385,6 @@ QString DashboardScreen::searchText() const { return topBar_->searchBox()->text(
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == sidebarHost_ && event->type() == QEvent::Resize) placeSidebar();
-  if (watched == this && event->type() == QEvent::Show && !opened_) {
-    QTimer::singleShot(kOpenWithoutPaint, this, &DashboardScreen::open);
-  }
-  if (watched == this && event->type() == QEvent::Paint && !opened_) {
-    // Once this paint is done and shown.
-    QMetaObject::invokeMethod(this, &DashboardScreen::open, Qt::QueuedConnection);
-  }
   return QWidget::eventFilter(watched, event);
 }
 

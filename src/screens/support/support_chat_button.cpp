@@ -1,7 +1,6 @@
 #include "screens/support/support_chat_button.h"
 
 #include <QEvent>
-#include <QShowEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QStackedWidget>
@@ -12,6 +11,7 @@
 #include "screens/support/support_chat_sheet.h"
 #include "services/support_api_service.h"
 #include "ui/colours.h"
+#include "ui/first_paint.h"
 #include "ui/icons.h"
 #include "ui/screen_helpers.h"
 
@@ -61,18 +61,10 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
   connect(&refreshTimer_, &QTimer::timeout, this, [this] {
     if (!refreshing_) spawn(refreshUnread(), QStringLiteral("support unread count"));
   });
-}
-
-void SupportChatButton::showEvent(QShowEvent* event) {
-  QAbstractButton::showEvent(event);
-  // A button that is shown and never painted (a window started minimised) counts all the same.
-  if (!counting_) QTimer::singleShot(kCountWithoutPaint, this, &SupportChatButton::startCounting);
-}
-
-void SupportChatButton::startCounting() {
-  if (std::exchange(counting_, true)) return;
-  spawn(refreshUnread(), QStringLiteral("support unread count"));
-  refreshTimer_.start();
+  ui::afterFirstPaint(this, [this] {
+    spawn(refreshUnread(), QStringLiteral("support unread count"));
+    refreshTimer_.start();
+  }, kCountWithoutPaint);
 }
 
 SupportChatButton::~SupportChatButton() {
@@ -136,8 +128,6 @@ void SupportChatButton::animatePress(double to) {
 }
 
 void SupportChatButton::paintEvent(QPaintEvent*) {
-  // The first count once this paint is done and shown.
-  if (!counting_) QMetaObject::invokeMethod(this, &SupportChatButton::startCounting, Qt::QueuedConnection);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF centre(width() / 2.0, height() / 2.0);

@@ -73,11 +73,9 @@ Q_SIGNALS:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void startCounting();
   void setUnread(qint64 count);
   void animatePress(double to);
   void watchPage(QWidget* page);
@@ -92,7 +90,6 @@ private:
   bool opening_ = false;
   bool refreshing_ = false;
   bool refreshAgain_ = false;
-  bool counting_ = false;  // the first count has been asked for and the timer started
   QPointer<QWidget> frame_;
   QPointer<QStackedWidget> content_;
   QPointer<QWidget> watchedPage_;
