@@ -222,8 +222,10 @@ void ApiService::showNoInternet() {
   }
 }
 
-QCoro::Task<ApiService::Reply> ApiService::httpGet(QString url, Headers headers, reply_limit::Size size) {
-  auto sending = send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt, {}, size);
+QCoro::Task<ApiService::Reply> ApiService::httpGet(QString url, Headers headers, reply_limit::Size size,
+                                                   std::shared_ptr<reply_watcher::Watcher> watcher) {
+  auto sending = send(QByteArrayLiteral("GET"), std::move(url), std::move(headers), std::nullopt, {}, size,
+                      std::move(watcher));
   co_return co_await sending;
 }
 
@@ -248,7 +250,8 @@ QCoro::Task<ApiService::Reply> ApiService::httpDelete(QString url, Headers heade
 
 QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, Headers headers,
                                                 std::optional<QByteArray> body, QPointer<QObject> scope,
-                                                reply_limit::Size size) {
+                                                reply_limit::Size size,
+                                                std::shared_ptr<reply_watcher::Watcher> watcher) {
   const bool scoped = !scope.isNull();
   // A write leaves the lists read before its end possibly out of date.
   const server_changes::Write counted(verb);
@@ -285,7 +288,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   // A reply larger than its limit is refused before it fills the memory.
   const auto refused = reply_body::refuseAbove(reply, size);
   // With room after a large text for the list decoder's padding, so that it keeps these bytes.
-  reply_body::Collector collected(reply, record_set::paddedForDecode(), reply_limit::bytes(size));
+  reply_body::Collector collected(reply, record_set::paddedForDecode(), reply_limit::bytes(size), std::move(watcher));
 
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
@@ -386,14 +389,19 @@ QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape
 
 QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields,
                                             std::function<void(const RecordSet&)> alsoOnWorker) {
-  auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large);
+  // A long list's first windows are read while its last bytes still come.
+  auto reading = std::make_shared<record_set::ListReading>(fields);
+  auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large, reading);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
-  auto decoding = runOnWorker<Records>([reply = std::move(reply), fields = std::move(fields),
+  auto decoding = runOnWorker<Records>([reply = std::move(reply), fields = std::move(fields), reading = std::move(reading),
                                         alsoOnWorker = std::move(alsoOnWorker)]() mutable {
     QByteArray text = reply.textUtf8();
+    // The windows read meanwhile were read from the body's own bytes: not from a text made of
+    // them in another character set.
+    const bool asArrived = text.constData() == reply.body.constData();
     reply.body = QByteArray();  // the records keep the text; nothing else holds it
-    Records records = record_set::decode(std::move(text), fields);
+    Records records = asArrived ? reading->finish(std::move(text)) : record_set::decode(std::move(text), fields);
     if (alsoOnWorker) alsoOnWorker(*records);
     return records;
   });

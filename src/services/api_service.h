@@ -355,7 +355,8 @@ private:
   // failure calls showNoInternet and fails with "No Internet Connection"; any other failure of
   // the HTTP client is passed on as AppError of kind Network.
   static QCoro::Task<Reply> httpGet(QString url, Headers headers,
-                                    reply_limit::Size size = reply_limit::Size::Ordinary);
+                                    reply_limit::Size size = reply_limit::Size::Ordinary,
+                                    std::shared_ptr<reply_watcher::Watcher> watcher = nullptr);
   static QCoro::Task<Reply> httpPost(QString url, Headers headers,
                                      std::optional<QByteArray> body = std::nullopt);
   static QCoro::Task<Reply> httpPut(QString url, QByteArray body, Headers headers);
@@ -363,10 +364,12 @@ private:
   // A request whose `scope` object goes away is aborted and fails; a request that hears no
   // byte for reply_silence::limit() fails with "The server did not answer", one that falls behind
   // reply_silence::pace() with "The server answered too slowly"; a reply larger than
-  // the limit of `size` fails with reply_limit::text().
+  // the limit of `size` fails with reply_limit::text(). A `watcher` is shown the body while it
+  // arrives.
   static QCoro::Task<Reply> send(QByteArray verb, QString url, Headers headers,
                                  std::optional<QByteArray> body, QPointer<QObject> scope = {},
-                                 reply_limit::Size size = reply_limit::Size::Ordinary);
+                                 reply_limit::Size size = reply_limit::Size::Ordinary,
+                                 std::shared_ptr<reply_watcher::Watcher> watcher = nullptr);
 
   static void showNoInternet();
   // The server's reason for a refused request: the first text of errors.delete, else the first

@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
+
+#include <QThreadPool>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +28,18 @@ namespace {
 using Kind = json_scan::Kind;
 namespace od = json_scan::od;
 using json_scan::check;
+
+// The reply's bytes, for the cuts to be written into while its windows are read: its own (a copy
+// only when another holder shares them), with the parser's padding after them.
+char* writable(QByteArray& reply) {
+  if (reply.data_ptr().needsDetach() || reply.data_ptr().freeSpaceAtEnd() < record_set::paddedForDecode()) {
+    QByteArray own;
+    own.reserve(reply.size() + record_set::paddedForDecode());
+    own.append(reply);
+    reply = std::move(own);
+  }
+  return reply.data();
+}
 
 std::string countText(long long count) {
   char digits[24];
@@ -107,7 +126,8 @@ RecordField::RecordField(const char* dottedPath, Read read, bool search)
 // Lays down the records of one reply: their spans in the text and their fields.
 class RecordSetBuilder {
 public:
-  RecordSetBuilder(RecordSet& set, const RecordFields& fields) : set_(set), fields_(fields) {
+  RecordSetBuilder(RecordSet& set, const RecordFields& fields)
+      : set_(set), fields_(fields), origin_(reinterpret_cast<std::uintptr_t>(set.text())) {
     if (fields.size() > size_t(RecordSet::kMaxFields)) {
       throw AppError(QStringLiteral("A list page reads at most 64 fields"));
     }
@@ -132,9 +152,10 @@ public:
       const size_t start = set_.searchText_.size();
       for (int f = 0; f < set_.fieldCount_; ++f) {
         if (!fields_[size_t(f)].search) continue;
-        const RecordSet::Value v = set_.value(record, f);
-        if (v.isNull()) continue;
-        appendLower(set_.searchText_, v.text);
+        const RecordSet::Slot& slot = set_.slots_[record * size_t(set_.fieldCount_) + size_t(f)];
+        const Kind kind = Kind(slot.kind);
+        if (kind == Kind::Absent || kind == Kind::Null) continue;
+        appendLower(set_.searchText_, std::string_view(slot.own ? set_.extra_.data() + slot.offset : at(slot.offset), slot.size));
         // A byte that UTF-8 text never holds, so that no match spans two fields.
         set_.searchText_ += '\xFF';
       }
@@ -217,8 +238,11 @@ public:
     const size_t text = size_t(set_.reply_.size());
     // A count is trusted up to records of 32 bytes: a list of bare numbers reserves no more.
     const size_t records = count ? std::min(*count, text / 32 + 16) : text / 256 + 16;
+    reserveRecords(records, count.has_value());
+  }
+  void reserveRecords(size_t records, bool searchToo) {
     set_.spans_.reserve(records);
-    if (searched_ && count) set_.search_.reserve(records);
+    if (searched_ && searchToo) set_.search_.reserve(records);
     set_.slots_.reserve(records * fields_.size());
   }
 
@@ -252,13 +276,11 @@ public:
   }
 
   // Reads the list of `set`'s reply window by window (`cuts` from windowCuts, with room kept for
-  // `elements` records). Each window is read as a list of its own: the comma before it and the one
-  // after it stand for "[" and "]" while it is read, and are put back after.
+  // `elements` records).
   static void readInWindows(RecordSet& set, const RecordFields& fields, const std::vector<size_t>& cuts,
                             size_t elements) {
-    // The cuts are written into the reply's own bytes (a copy only when another holder shares them).
-    char* text = set.reply_.data();
-    const size_t room = size_t(std::max(set.reply_.capacity(), set.reply_.size()));
+    char* text = writable(set.reply_);
+    const size_t room = size_t(set.reply_.size() + set.reply_.data_ptr().freeSpaceAtEnd());
     size_t widest = 0;
     for (size_t k = 0; k + 1 < cuts.size(); ++k) widest = std::max(widest, cuts[k + 1] - cuts[k] + 1);
     od::parser parser;
@@ -266,24 +288,32 @@ public:
     RecordSetBuilder b(set, fields);
     b.reserve(elements);
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-      const size_t open = cuts[k];
-      const size_t close = cuts[k + 1];
-      struct Restore {
-        char* at;
-        char was;
-        ~Restore() { *at = was; }
-      } restoreOpen{text + open, text[open]}, restoreClose{text + close, text[close]};
-      text[open] = '[';
-      text[close] = ']';
-      od::document doc;
-      check(parser.iterate(text + open, close - open + 1, room - open).get(doc));
-      od::array list;
-      check(doc.get_array().get(list));
-      b.readElements(list, doc, 1);
-      const char* rest = nullptr;
-      if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
+      b.readWindow(parser, text + cuts[k], cuts[k + 1] - cuts[k] + 1, room - cuts[k], cuts[k]);
     }
     b.tidy();
+  }
+
+  // Reads one window of a list: the `size` bytes at `first`, which lie at `offset` in the reply's
+  // text, with `room` bytes readable from `first`. They run from the comma (or "[") before the
+  // window's first element to the comma (or "]") after its last; the two stand for "[" and "]"
+  // while the window is read as a list of its own, and are put back after.
+  void readWindow(od::parser& parser, char* first, size_t size, size_t room, size_t offset) {
+    origin_ = reinterpret_cast<std::uintptr_t>(first) - offset;
+    struct Restore {
+      char* at;
+      char was;
+      ~Restore() { *at = was; }
+    } restoreOpen{first, first[0]}, restoreClose{first + size - 1, first[size - 1]};
+    first[0] = '[';
+    first[size - 1] = ']';
+    if (parser.capacity() < size) check(parser.allocate(size, json_scan::kMaxDepth));
+    od::document doc;
+    check(parser.iterate(first, size, room).get(doc));
+    od::array list;
+    check(doc.get_array().get(list));
+    readElements(list, doc, 1);
+    const char* rest = nullptr;
+    if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
   }
 
   // Gives back what the guess of reserve() left over.
@@ -347,7 +377,7 @@ private:
       } else if (s.isOwn) {
         setOwn(f, s.kind, s.kept());
       } else {
-        set(f, s.kind, size_t(s.text.data() - set_.text()), s.text.size(), false);
+        set(f, s.kind, offsetOf(s.text.data()), s.text.size(), false);
       }
     }
   }
@@ -452,11 +482,18 @@ private:
   }
 
   RecordSet::Span span(std::string_view raw) const {
-    return {std::uint32_t(raw.data() - set_.text()), std::uint32_t(raw.size())};
+    return {std::uint32_t(offsetOf(raw.data())), std::uint32_t(raw.size())};
   }
+
+  // Where a byte read lies in the reply's text, and back: the bytes read may be a copy of a window
+  // of it (readWindow), at their own address.
+  size_t offsetOf(const char* p) const { return size_t(reinterpret_cast<std::uintptr_t>(p) - origin_); }
+  const char* at(size_t offset) const { return reinterpret_cast<const char*>(origin_ + offset); }
 
   RecordSet& set_;
   const RecordFields& fields_;
+  // The address that offset 0 of the reply's text has in the bytes being read.
+  std::uintptr_t origin_;
   std::uint64_t all_ = 0;
   bool searched_ = false;
   // What readLines works with, kept from one record to the next.
@@ -649,94 +686,208 @@ bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t
 
 bool onlySpaces(std::string_view text) { return std::all_of(text.begin(), text.end(), isJsonSpace); }
 
-// The first quote or backslash at or after `i` in `text` (its size when there is none): inside a
-// text nothing else counts. Sixteen bytes at a time where the processor allows it, so that the
-// long texts of a reply (names, descriptions, notes) are passed over quickly.
-size_t nextQuoteOrBackslash(std::string_view text, size_t i) {
-  const char* p = text.data();
-  const size_t n = text.size();
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-    if (hits != 0) return i + size_t(__builtin_ctz(unsigned(hits)));
-  }
-#endif
-  while (i < n && p[i] != '"' && p[i] != '\\') ++i;
-  return i;
-}
+}  // namespace
+
+// What finds a list's windows (the list read while it arrives keeps one).
+namespace cutting {
 
 struct Cuts {
   std::vector<size_t> at;  // empty: the text is parsed at once
   size_t elements = 0;     // the list's elements (its top-level commas and one)
 };
 
-// Where a list reply is cut into windows that the parser reads one after another, so that its
-// buffers (several times the text it reads) are a window's size rather than the reply's: the
-// list's "[", the commas between elements after which a window is due (each at least `window`
-// bytes after the last cut), and the list's "]". Nothing when the text is not one list whose
-// quotes and brackets balance with only spaces after it, when it would be one window, or when a
-// window would hold no element: the whole text is then parsed at once, and fails as it would.
-// With the cuts, the count of the list's elements, so that the records' tables are laid out once.
-Cuts windowCuts(const QByteArray& reply, size_t window) {
-  const std::string_view text(reply.constData(), size_t(reply.size()));
-  if (text.size() <= window) return {};
-  size_t i = 0;
-  while (i < text.size() && isJsonSpace(text[i])) ++i;
-  if (i == text.size() || text[i] != '[') return {};
-  std::vector<size_t> cuts{i};
-  size_t commas = 0;
-  size_t depth = 0;
-  // Quotes as the parser itself finds them: a quote after an odd run of backslashes is escaped,
-  // inside a text or not, and every other quote opens or closes a text. So the cuts fall where
-  // the parser of the whole text would see the same commas, even in a text that is not JSON.
-  bool inText = false;
-  size_t backslashes = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    const bool escaped = backslashes % 2 == 1;
-    backslashes = 0;
-    if (c == '"' && !escaped) inText = !inText;
-    if (inText) {
-      // Up to the text's next quote or backslash: the bytes between end no run of backslashes
-      // (there is none) and open or close nothing.
-      i = nextQuoteOrBackslash(text, i + 1) - 1;
-      continue;
-    }
-    if (c == '"') continue;
-    switch (c) {
+// The bytes of one block of 64 that are a given character, one bit each (bit i: byte i).
+struct BlockMasks {
+  std::uint64_t backslash = 0, quote = 0, open = 0, close = 0, comma = 0;
+};
+
+BlockMasks masksOf(const char* block) {
+  BlockMasks m;
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i quote = _mm_set1_epi8('"');
+  // "[" and "{" differ only in the bit 0x20, as do "]" and "}".
+  const __m128i lowerBit = _mm_set1_epi8(0x20);
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i comma = _mm_set1_epi8(',');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    const __m128i folded = _mm_or_si128(b, lowerBit);
+    const auto bits = [k](__m128i eq) { return std::uint64_t(std::uint16_t(_mm_movemask_epi8(eq))) << (16 * k); };
+    m.backslash |= bits(_mm_cmpeq_epi8(b, backslash));
+    m.quote |= bits(_mm_cmpeq_epi8(b, quote));
+    m.open |= bits(_mm_cmpeq_epi8(folded, open));
+    m.close |= bits(_mm_cmpeq_epi8(folded, close));
+    m.comma |= bits(_mm_cmpeq_epi8(b, comma));
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t(1) << i;
+    switch (block[i]) {
+      case '\\': m.backslash |= bit; break;
+      case '"': m.quote |= bit; break;
       case '[':
-      case '{':
-        ++depth;
-        break;
+      case '{': m.open |= bit; break;
       case ']':
-      case '}':
-        if (--depth == 0) {
-          if (c != ']' || !onlySpaces(text.substr(i + 1))) return {};
-          cuts.push_back(i);
-          if (cuts.size() == 2) return {};
-          for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-            if (onlySpaces(text.substr(cuts[k] + 1, cuts[k + 1] - cuts[k] - 1))) return {};
-          }
-          return {std::move(cuts), commas + 1};
-        }
-        break;
-      case ',':
-        if (depth != 1) break;
-        ++commas;
-        if (i - cuts.back() >= window) cuts.push_back(i);
-        break;
-      default:
-        break;
+      case '}': m.close |= bit; break;
+      case ',': m.comma |= bit; break;
+      default: break;
     }
   }
-  return {};
+#endif
+  return m;
+}
+
+// Bits [from, to) of a block (0 <= from <= to <= 64).
+std::uint64_t bitsBetween(int from, int to) {
+  if (from >= to) return 0;
+  const std::uint64_t upTo = to >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+  return upTo & ~((std::uint64_t(1) << from) - 1);
+}
+
+// Finds where a list reply is cut into windows that the parser reads one after another, so that
+// its buffers (several times the text it reads) are a window's size rather than the reply's: the
+// list's "[", the commas between elements after which a window is due (each at least `window`
+// bytes after the last cut), and the list's "]". None when the text is not one list whose quotes
+// and brackets balance with only spaces after it, when it would be one window, or when a window
+// would hold no element: the whole text is then parsed at once, and fails as it would. With the
+// cuts, the count of the list's elements, so that the records' tables are laid out once.
+//
+// Quotes count as the parser itself finds them: a quote after an odd run of backslashes is
+// escaped, inside a text or not, and every other quote opens or closes a text. So the cuts fall
+// where the parser of the whole text would see the same commas, even in a text that is not JSON.
+// The text is looked at 64 bytes at a time, a bit for each byte that matters: long texts and
+// records with many short fields pass at the same pace.
+class ListCutter {
+public:
+  explicit ListCutter(size_t window) : window_(window) {}
+
+  // Looks at the bytes of `text` that came since the last call, as far as whole blocks go (the
+  // text only grows between calls).
+  void feed(std::string_view text) {
+    if (!started_) {
+      while (pos_ < text.size() && isJsonSpace(text[pos_])) ++pos_;
+      if (pos_ == text.size()) return;
+      started_ = true;
+      if (text[pos_] != '[') {
+        ended_ = true;
+        return;
+      }
+      cuts_.push_back(pos_);
+    }
+    for (; pos_ + 64 <= text.size() && !ended_; pos_ += 64) block(text.data() + pos_, pos_);
+  }
+
+  // The cuts found so far: the list's "[" and the commas after it where a window is due.
+  const std::vector<size_t>& found() const { return cuts_; }
+
+  // The cuts of the whole `text` (the text fed so far and what came after it), or none. A text of
+  // one window is read at once: not looked at further.
+  Cuts end(std::string_view text) {
+    if (text.size() <= window_) return {};
+    feed(text);
+    if (!ended_ && started_ && pos_ < text.size()) {
+      // The last bytes, with spaces after them.
+      char last[64];
+      std::memset(last, ' ', sizeof last);
+      std::memcpy(last, text.data() + pos_, text.size() - pos_);
+      block(last, pos_);
+      pos_ = text.size();
+    }
+    if (!closedAt_ || !onlySpaces(text.substr(*closedAt_ + 1)) || cuts_.size() == 2) return {};
+    for (size_t k = 0; k + 1 < cuts_.size(); ++k) {
+      if (onlySpaces(text.substr(cuts_[k] + 1, cuts_[k + 1] - cuts_[k] - 1))) return {};
+    }
+    return {cuts_, commas_ + 1};
+  }
+
+private:
+  // Reads the block at `at` in the text, carrying what its last byte leaves open to the next.
+  void block(const char* bytes, size_t at) {
+    const BlockMasks m = masksOf(bytes);
+    // The bytes after an odd run of backslashes: each backslash not escaped itself escapes the
+    // byte after it (backslashes are rare, so one by one).
+    std::uint64_t escaped = escapedNext_;
+    escapedNext_ = 0;
+    for (std::uint64_t left = m.backslash & ~escaped; left != 0;) {
+      const int b = __builtin_ctzll(left);
+      if (b == 63) {
+        escapedNext_ = 1;
+        break;
+      }
+      escaped |= std::uint64_t(1) << (b + 1);
+      left &= ~(std::uint64_t(3) << b);
+    }
+    // Inside a text: from a quote that opens one up to the quote that closes it (a running
+    // exclusive or of the quotes).
+    std::uint64_t inText = m.quote & ~escaped;
+    for (int shift = 1; shift < 64; shift *= 2) inText ^= inText << shift;
+    inText ^= inTextBefore_;
+    inTextBefore_ = std::uint64_t(0) - (inText >> 63);
+    const std::uint64_t opens = m.open & ~inText;
+    const std::uint64_t closes = m.close & ~inText;
+    // The depth changes only at brackets; between them, where it is 1, a comma is the list's.
+    std::uint64_t atTop = 0;
+    int from = 0;
+    for (std::uint64_t left = opens | closes; left != 0; left &= left - 1) {
+      const int b = __builtin_ctzll(left);
+      if (depth_ == 1) atTop |= bitsBetween(from, b);
+      from = b + 1;
+      if ((opens >> b) & 1) {
+        ++depth_;
+        continue;
+      }
+      if (--depth_ == 0) {
+        // The list's end: only a "]" ends it, and nothing after it is looked at here.
+        ended_ = true;
+        if (bytes[b] == ']') {
+          closedAt_ = at + size_t(b);
+          listCommas(m.comma & ~inText & atTop, at);
+          cuts_.push_back(*closedAt_);
+        }
+        return;
+      }
+    }
+    if (depth_ == 1) atTop |= bitsBetween(from, 64);
+    listCommas(m.comma & ~inText & atTop, at);
+  }
+
+  // Counts the list's own commas in the block at `at`, cutting after those where a window is due.
+  void listCommas(std::uint64_t commas, size_t at) {
+    commas_ += size_t(__builtin_popcountll(commas));
+    while (commas != 0) {
+      const size_t due = cuts_.back() + window_;
+      if (due >= at + 64) return;
+      if (due > at) commas &= ~std::uint64_t(0) << (due - at);
+      if (commas == 0) return;
+      const int b = __builtin_ctzll(commas);
+      cuts_.push_back(at + size_t(b));
+      commas &= commas - 1;
+    }
+  }
+
+  size_t window_;
+  size_t pos_ = 0;        // the next byte to look at
+  bool started_ = false;  // the first byte that is no space was found
+  std::vector<size_t> cuts_;
+  size_t commas_ = 0;
+  size_t depth_ = 0;
+  std::uint64_t escapedNext_ = 0;   // the first byte of the next block is escaped
+  std::uint64_t inTextBefore_ = 0;  // all ones when the next block starts inside a text
+  bool ended_ = false;
+  std::optional<size_t> closedAt_;
+};
+
+}  // namespace cutting
+
+namespace {
+
+using cutting::Cuts;
+using cutting::ListCutter;
+
+Cuts windowCuts(const QByteArray& reply, size_t window) {
+  return ListCutter(window).end(std::string_view(reply.constData(), size_t(reply.size())));
 }
 
 }  // namespace
@@ -806,6 +957,172 @@ ObjectReply decodeObject(QByteArray reply, const std::vector<ListMember>& lists)
   }
   parse.end();
   return out;
+}
+
+// --- Reading while the reply arrives -------------------------------------------------------
+
+struct ListReading::State {
+  State(RecordFields f, size_t window) : fields(std::move(f)), cutter(window) {}
+
+  // A copy of one window's bytes, with the parser's padding after them.
+  struct Window {
+    std::unique_ptr<char[]> bytes;
+    size_t room = 0;
+    size_t size = 0;
+    size_t offset = 0;    // in the reply's text
+    size_t expected = 0;  // the body's size to come, as far as known (its array's capacity)
+  };
+
+  const RecordFields fields;
+  // The window's thread, until finish().
+  ListCutter cutter;
+  size_t queued = 1;  // the windows that end at cuts before this one are queued (or read)
+
+  std::mutex mutex;
+  std::condition_variable idle;  // a window read
+  std::condition_variable more;  // a window queued, or the reading taken over
+  // Under the mutex.
+  std::deque<Window> windows;
+  std::vector<Window> spare;
+  bool scheduled = false;  // a worker was asked to read the queued windows
+  bool busy = false;       // a worker reads one now
+  bool takenOver = false;  // finish() (or the end of the reading) took over: no more windows
+
+  // The worker that is busy, then finish().
+  std::shared_ptr<RecordSet> set = std::make_shared<RecordSet>();
+  std::optional<RecordSetBuilder> builder;
+  od::parser parser;
+  size_t read = 0;  // windows read, from the first (under the mutex)
+  std::exception_ptr failure;
+
+  // Reads the queued windows one after another, on a worker.
+  void drain() {
+    for (;;) {
+      Window w;
+      {
+        std::unique_lock lock(mutex);
+        // The next window usually comes within a piece or two: waited for a little, rather than
+        // asking the pool for a thread again (which takes a millisecond or more to start).
+        more.wait_for(lock, std::chrono::milliseconds(4), [this] { return takenOver || !windows.empty(); });
+        if (takenOver || windows.empty()) {
+          scheduled = false;
+          return;
+        }
+        w = std::move(windows.front());
+        windows.pop_front();
+        busy = true;
+      }
+      if (!failure) {
+        try {
+          readWindow(w);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      {
+        const std::lock_guard lock(mutex);
+        ++read;
+        busy = false;
+        spare.push_back(std::move(w));
+      }
+      idle.notify_all();
+    }
+  }
+
+  void readWindow(Window& w) {
+    const bool first = !builder;
+    if (first) builder.emplace(*set, fields);
+    builder->readWindow(parser, w.bytes.get(), w.size, w.room, w.offset);
+    if (first && set->size() > 0) {
+      // Room for as many records as the whole body holds at this window's pace.
+      const size_t end = w.offset + w.size;
+      builder->reserveRecords(size_t(double(set->size()) * double(std::max(w.expected, end)) / double(end) * 1.1) + 16, true);
+    }
+  }
+};
+
+ListReading::ListReading(RecordFields fields, size_t window)
+    : state_(std::make_shared<State>(std::move(fields), window)) {}
+
+ListReading::~ListReading() {
+  // A reading given up (the page closed before its reply ended) stops after the window it reads.
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->takenOver = true;
+  }
+  state_->more.notify_all();
+}
+
+void ListReading::grew(const QByteArray& body) {
+  State& s = *state_;
+  const std::string_view text(body.constData(), size_t(body.size()));
+  s.cutter.feed(text);
+  const std::vector<size_t>& cuts = s.cutter.found();
+  // At most this many windows wait for the worker: past them, a slow worker leaves the rest
+  // to finish(), which reads them in place, rather than the copies piling up.
+  constexpr size_t kMostWaiting = 8;
+  while (s.queued < cuts.size()) {
+    State::Window w;
+    {
+      const std::lock_guard lock(s.mutex);
+      if (s.takenOver || s.windows.size() >= kMostWaiting) return;
+      if (!s.spare.empty()) {
+        w = std::move(s.spare.back());
+        s.spare.pop_back();
+      }
+    }
+    w.offset = cuts[s.queued - 1];
+    w.size = cuts[s.queued] - w.offset + 1;
+    w.expected = size_t(body.capacity());
+    const size_t room = w.size + size_t(paddedForDecode());
+    if (w.room < room) {
+      w.bytes.reset(new char[room]);
+      w.room = room;
+    }
+    std::memcpy(w.bytes.get(), text.data() + w.offset, w.size);
+    std::memset(w.bytes.get() + w.size, ' ', w.room - w.size);
+    ++s.queued;
+    bool start = false;
+    {
+      const std::lock_guard lock(s.mutex);
+      s.windows.push_back(std::move(w));
+      start = !s.scheduled;
+      s.scheduled = true;
+    }
+    s.more.notify_one();
+    if (start) QThreadPool::globalInstance()->start([state = state_] { state->drain(); });
+  }
+}
+
+Records ListReading::finish(QByteArray text) {
+  State& s = *state_;
+
+  const Cuts cuts = s.cutter.end(std::string_view(text.constData(), size_t(text.size())));
+  {
+    std::unique_lock lock(s.mutex);
+    s.takenOver = true;
+    s.more.notify_all();
+    s.idle.wait(lock, [&s] { return !s.busy; });
+  }
+  // Not one list cut where the windows read were cut: read as decode() reads any text.
+  if (cuts.at.empty()) return decode(std::move(text), s.fields);
+  if (s.failure) std::rethrow_exception(s.failure);
+  s.set->reply_ = std::move(text);
+  char* bytes = writable(s.set->reply_);
+  const size_t room = size_t(s.set->reply_.size() + s.set->reply_.data_ptr().freeSpaceAtEnd());
+  if (!s.builder) s.builder.emplace(*s.set, s.fields);
+  s.builder->reserveRecords(cuts.elements, true);
+  for (size_t k = s.read + 1; k < cuts.at.size(); ++k) {
+    const size_t open = cuts.at[k - 1];
+    s.builder->readWindow(s.parser, bytes + open, cuts.at[k] - open + 1, room - open, open);
+  }
+  s.builder->tidy();
+  return s.set;
+}
+
+size_t ListReading::windowsReadEarly() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->read;
 }
 
 }  // namespace record_set

@@ -28,6 +28,7 @@
 
 #include "core/json.h"
 #include "services/json_scan.h"
+#include "services/reply_watcher.h"
 
 // One field a page reads from each record.
 struct RecordField {
@@ -71,6 +72,7 @@ class RecordSet;
 class RecordRef;
 namespace record_set {
 std::shared_ptr<const RecordSet> decode(QByteArray utf8, const RecordFields& fields, size_t window);
+class ListReading;
 }
 
 class RecordSet {
@@ -140,6 +142,7 @@ public:
 private:
   friend class RecordSetBuilder;
   friend std::shared_ptr<const RecordSet> record_set::decode(QByteArray utf8, const RecordFields& fields, size_t window);
+  friend class record_set::ListReading;
   struct Span {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
@@ -234,6 +237,31 @@ struct ObjectReply {
 // Fails as decode() does, with "Expected a JSON object in the reply, got ..." when the reply is
 // not an object. Every list keeps the same reply bytes (shared, not copied).
 ObjectReply decodeObject(QByteArray utf8, const std::vector<ListMember>& lists);
+// A list reply read while it still arrives: each window of the list (of about kStreamWindow
+// bytes) is read on a worker as soon as its bytes are in, from a copy of them, so that when the
+// last byte comes only the last window is left to read. The records are exactly what decode()
+// answers for the whole text, and so are its failures.
+//   auto reading = std::make_shared<record_set::ListReading>(fields);   // watches the reply
+//   ... the reply's body, whole, on a worker: Records records = reading->finish(body);
+inline constexpr size_t kStreamWindow = size_t(1) << 18;
+class ListReading final : public reply_watcher::Watcher {
+public:
+  explicit ListReading(RecordFields fields, size_t window = kStreamWindow);
+  ~ListReading() override;
+  ListReading(const ListReading&) = delete;
+  ListReading& operator=(const ListReading&) = delete;
+  void grew(const QByteArray& body) override;
+  // Once the body is whole (any thread; `text` is the body that grew() was shown, or a copy of
+  // it), as decode(text, fields) answers. Called once.
+  Records finish(QByteArray text);
+  // Windows read before finish() (tests).
+  size_t windowsReadEarly() const;
+
+  struct State;
+
+private:
+  std::shared_ptr<State> state_;
+};
 // The room a reply's array needs after its text so that decode() keeps it without a copy.
 qsizetype paddedForDecode();
 // An empty set (the model's start).

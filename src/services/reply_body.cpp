@@ -75,6 +75,7 @@ struct Collector::State {
   qint64 limit = 0;
   // More came than the limit allows: nothing more is kept.
   bool over = false;
+  std::shared_ptr<reply_watcher::Watcher> watcher;
 
   void take(qint64 most) {
     if (!reply) return;
@@ -84,14 +85,19 @@ struct Collector::State {
       reply->skip(reply->bytesAvailable());
       return;
     }
+    const qsizetype before = body.size();
     takePiece(reply, body, room, most);
+    if (watcher && body.size() > before) watcher->grew(body);
   }
 };
 
-Collector::Collector(QNetworkReply* reply, qsizetype room, qint64 limit) : state_(std::make_shared<State>()) {
+Collector::Collector(QNetworkReply* reply, qsizetype room, qint64 limit,
+                     std::shared_ptr<reply_watcher::Watcher> watcher)
+    : state_(std::make_shared<State>()) {
   state_->reply = reply;
   state_->room = room;
   state_->limit = limit;
+  state_->watcher = std::move(watcher);
   // The network thread reads ahead of this one only so far: unbounded, a fast server's whole
   // body would wait in the reply's buffer (and in the events that carry it here) beside the body
   // kept. The download goes on as each piece is taken.

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/reply_limit.h"
+#include "services/reply_watcher.h"
 
 class QNetworkReply;
 
@@ -45,10 +46,12 @@ bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, reply_
 // twice in memory, in the reply's buffer and in the copy kept. The body is laid out at once when the reply says its length (within
 // `limit`; a longer reply is refuseAbove's to stop, and its pieces beyond the limit are dropped).
 // finish() takes what is left, as read() does, and keeps `room` bytes free after the body (the list
-// decoder's padding, so that it keeps these bytes).
+// decoder's padding, so that it keeps these bytes). A `watcher` is shown the body after each
+// piece taken.
 class Collector {
 public:
-  Collector(QNetworkReply* reply, qsizetype room, qint64 limit);
+  Collector(QNetworkReply* reply, qsizetype room, qint64 limit,
+            std::shared_ptr<reply_watcher::Watcher> watcher = nullptr);
   QCoro::Task<QByteArray> finish();
 
 private:

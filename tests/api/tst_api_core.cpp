@@ -15,6 +15,7 @@
 #include "core/json_write.h"
 #include "platform/credential_store.h"
 #include "services/api_service.h"
+#include "services/record_set.h"
 #include "services/reply_limit.h"
 #include "services/support_api_service.h"
 #include "services/pdf_share_service.h"
@@ -305,6 +306,50 @@ private Q_SLOTS:
     QCOMPARE(reply.body.size(), body.size());
     QVERIFY(reply.body == body);
     QCOMPARE(reply.contentType, QByteArray("application/json"));
+  }
+
+  // A long list's records, read while its reply arrives (its windows read on a worker before the
+  // last byte comes), are exactly those of the whole text read at once: with a Content-Length or
+  // without one, and in another character set (read whole, after it is made UTF-8).
+  void aLongListIsReadAsItArrives_data() {
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::newRow("with a length") << false << QByteArray("application/json");
+    QTest::newRow("without a length") << true << QByteArray("application/json");
+    QTest::newRow("Latin-1") << false << QByteArray("application/json; charset=ISO-8859-1");
+  }
+  void aLongListIsReadAsItArrives() {
+    QFETCH(bool, chunked);
+    QFETCH(QByteArray, contentType);
+    // Some 3 MB: a dozen windows, names with escapes and commas, suppliers missing on some.
+    QByteArray body = "[";
+    for (int i = 0; i < 12000; ++i) {
+      if (i) body += ',';
+      body += "{\"id\":" + QByteArray::number(i + 1) + ",\"purchase_number\":\"P-" + QByteArray::number(i) +
+              "\",\"supplier\":" +
+              (i % 7 == 0 ? QByteArray("null")
+                          : "{\"name\":\"Ali \\\"Traders\\\", [" + QByteArray::number(i % 97) + "]\"}") +
+              ",\"notes\":\"" + QByteArray(i % 300, 'n') + "\",\"items\":[{\"quantity\":2},{\"quantity\":\"3\"}]}";
+    }
+    body += "]";
+    QVERIFY(body.size() > 3 * 1024 * 1024);
+    Reply sent = Reply::raw(200, contentType, body);
+    sent.chunked = chunked;
+    server_->setReply("GET", "/api/purchases", sent);
+    const RecordFields fields = {{"id"}, {"purchase_number"}, RecordField::searched("supplier.name"),
+                                 {"items", RecordField::Read::Count}};
+    const Records got = api_test::run(ApiService::fetchPurchases(fields));
+    const Records whole = record_set::decode(QByteArray(body), fields, SIZE_MAX);
+    QCOMPARE(got->size(), whole->size());
+    QCOMPARE(got->size(), size_t(12000));
+    for (size_t r = 0; r < whole->size(); ++r) {
+      QCOMPARE(got->rawJson(r), whole->rawJson(r));
+      QCOMPARE(got->searchText(r), whole->searchText(r));
+      for (int f = 0; f < int(fields.size()); ++f) {
+        QCOMPARE(int(got->value(r, f).kind), int(whole->value(r, f).kind));
+        QCOMPARE(got->value(r, f).text, whole->value(r, f).text);
+      }
+    }
   }
 
   // A reply larger than its request's limit fails with a clear error instead of being read: a

@@ -1,7 +1,9 @@
 // Compact records decoded from a list reply: the fields at their paths, the reading rules, each
 // record's own text, the search texts, and the replies the general reader refuses.
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "core/app_error.h"
@@ -371,28 +373,77 @@ private Q_SLOTS:
     QByteArray list = "[";
     for (int i = 0; i < 40; ++i) list += (i ? ",\"" : "\"") + QByteArray(i, 'a') + "\\\",b" + QByteArray(i, 'b') + "\"";
     QTest::newRow("texts with escaped quotes") << list + "]";
+    // Long lists that fail in their middle or only at their end: read while arriving, the windows
+    // before the fault have been read when it shows.
+    QByteArray records = "[";
+    for (int i = 0; i < 40; ++i) records += (i ? ",{\"id\":" : "{\"id\":") + QByteArray::number(i) + ",\"name\":\"Ali " + QByteArray(i, 'a') + "\"}";
+    QByteArray faulty = records;
+    faulty.replace("\"id\":20,", "\"id\":20,\"amount\":1.2.3,");
+    QTest::newRow("long list, bad number in the middle") << faulty + "]";
+    QTest::newRow("long list, more after it") << records + "] [1]";
+    QTest::newRow("long list, cut short") << records;
+    QTest::newRow("long list, closed by a brace") << records + "}";
   }
   void windowsReadAsTheWhole() {
     QFETCH(QByteArray, text);
-    const auto read = [&text](size_t window) -> std::pair<Records, QString> {
-      try {
-        return {record_set::decode(QByteArray(text.constData(), text.size()), fields(), window), QString()};
-      } catch (const AppError& e) {
-        return {nullptr, e.text()};
-      }
-    };
-    const auto [whole, wholeFailure] = read(SIZE_MAX);
-    const auto [windows, windowsFailure] = read(1);
+    const auto [whole, wholeFailure] = readWith([&text] { return record_set::decode(QByteArray(text), fields(), SIZE_MAX); });
+    const auto [windows, windowsFailure] = readWith([&text] { return record_set::decode(QByteArray(text), fields(), 1); });
     QCOMPARE(windowsFailure, wholeFailure);
-    if (!whole) return;
-    QCOMPARE(windows->size(), whole->size());
-    for (size_t r = 0; r < whole->size(); ++r) {
-      QCOMPARE(bytes(windows->rawJson(r)), bytes(whole->rawJson(r)));
-      for (int f = 0; f < kFieldCount; ++f) {
-        QCOMPARE(int(windows->value(r, f).kind), int(whole->value(r, f).kind));
-        QCOMPARE(bytes(windows->value(r, f).text), bytes(whole->value(r, f).text));
+    if (whole) compareRecords(*windows, *whole);
+  }
+
+  // The same lists read while they arrive, in pieces of a few bytes to all at once: the windows
+  // that are in before the end are read meanwhile (from copies), the rest at the end, and the
+  // records and failures are those of one read of the whole.
+  void readWhileArriving_data() { windowsReadAsTheWhole_data(); }
+  void readWhileArriving() {
+    QFETCH(QByteArray, text);
+    const auto [whole, wholeFailure] = readWith([&text] { return record_set::decode(QByteArray(text), fields(), SIZE_MAX); });
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(100), text.size()}) {
+      for (const bool waitForWindows : {false, true}) {
+        record_set::ListReading reading(fields(), 1);
+        // The body grows in place, as the reply's body does.
+        QByteArray body;
+        body.reserve(text.size() + 64);
+        for (qsizetype at = 0; at < text.size(); at += piece) {
+          body.append(text.constData() + at, std::min(piece, text.size() - at));
+          reading.grew(body);
+        }
+        if (waitForWindows) QThreadPool::globalInstance()->waitForDone();
+        const size_t early = reading.windowsReadEarly();
+        const auto [got, failure] = readWith([&] { return reading.finish(body); });
+        const QByteArray row = QByteArray::number(piece) + (waitForWindows ? " waited" : "");
+        QVERIFY2(failure == wholeFailure, (row + ": " + failure.toUtf8()).constData());
+        if (whole) compareRecords(*got, *whole);
+        if (QTest::currentTestFailed()) return;
+        // Where the text is one list of many elements over several blocks of the scan, the windows
+        // cut before its end were read before it.
+        if (waitForWindows && whole && text.size() >= 256 && piece < text.size()) {
+          QVERIFY2(early > 0, row.constData());
+        }
       }
-      QCOMPARE(windows->matches(r, "ali"), whole->matches(r, "ali"));
+    }
+  }
+
+private:
+  static std::pair<Records, QString> readWith(const std::function<Records()>& read) {
+    try {
+      return {read(), QString()};
+    } catch (const AppError& e) {
+      return {nullptr, e.text()};
+    }
+  }
+
+  static void compareRecords(const RecordSet& got, const RecordSet& whole) {
+    QCOMPARE(got.size(), whole.size());
+    for (size_t r = 0; r < whole.size(); ++r) {
+      QCOMPARE(bytes(got.rawJson(r)), bytes(whole.rawJson(r)));
+      for (int f = 0; f < kFieldCount; ++f) {
+        QCOMPARE(int(got.value(r, f).kind), int(whole.value(r, f).kind));
+        QCOMPARE(bytes(got.value(r, f).text), bytes(whole.value(r, f).text));
+      }
+      QCOMPARE(got.matches(r, "ali"), whole.matches(r, "ali"));
+      QCOMPARE(bytes(got.searchText(r)), bytes(whole.searchText(r)));
     }
   }
 };
