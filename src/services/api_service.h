@@ -59,12 +59,13 @@ public:
   static QCoro::Task<Json> fetchRentals();
   static QCoro::Task<Json> fetchRentalDetail(qint64 rentalId);
   // GET /rentals as it came: the body and its Content-Type, for a decoder that runs off the
-  // window's thread (services/rental_list.h). Fails as fetchRentals does for a refused request.
+  // window's thread (services/rental_list.h). Fails as fetchRentals does for a refused request. A
+  // `watcher` is shown the body while it arrives.
   struct RawReply {
     QByteArray body;
     QByteArray contentType;
   };
-  static QCoro::Task<RawReply> fetchRentalsRaw();
+  static QCoro::Task<RawReply> fetchRentalsRaw(std::shared_ptr<reply_watcher::Watcher> watcher = nullptr);
   // The body as UTF-8 text by its Content-Type's charset, with the checks of every reply (any
   // thread).
   static QByteArray replyUtf8(const QByteArray& body, const QByteArray& contentType);

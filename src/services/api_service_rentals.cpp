@@ -49,9 +49,9 @@ QCoro::Task<Json> ApiService::fetchRentals() {
   co_return co_await reading;
 }
 
-QCoro::Task<ApiService::RawReply> ApiService::fetchRentalsRaw() {
+QCoro::Task<ApiService::RawReply> ApiService::fetchRentalsRaw(std::shared_ptr<reply_watcher::Watcher> watcher) {
   // The shop's whole history of rentals: the larger limit.
-  auto fetching = httpGet(url(QStringLiteral("/rentals")), authHeaders(), reply_limit::Size::Large);
+  auto fetching = httpGet(url(QStringLiteral("/rentals")), authHeaders(), reply_limit::Size::Large, std::move(watcher));
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(QStringLiteral("Failed to load rentals"), reply);
   co_return RawReply{std::move(reply.body), std::move(reply.contentType)};

@@ -316,13 +316,18 @@ public:
     if (!doc.current_location().get(rest)) json_scan::unreadable(simdjson::TRAILING_CONTENT);
   }
 
-  // Gives back what the guess of reserve() left over.
+  // Gives back what the guess of reserve() left over, where it is more than an eighth: a table
+  // given back is copied to a block of its size, both held meanwhile, which for a near guess
+  // (the list read while it arrives guesses from its first window) costs more than it saves.
   void tidy() {
-    set_.spans_.shrink_to_fit();
-    set_.search_.shrink_to_fit();
-    set_.slots_.shrink_to_fit();
-    set_.extra_.shrink_to_fit();
-    set_.searchText_.shrink_to_fit();
+    const auto fit = [](auto& table) {
+      if (table.capacity() - table.size() > table.size() / 8) table.shrink_to_fit();
+    };
+    fit(set_.spans_);
+    fit(set_.search_);
+    fit(set_.slots_);
+    fit(set_.extra_);
+    fit(set_.searchText_);
   }
 
 private:

@@ -69,7 +69,8 @@ Records objectsOnly(Records records) {
 
 Records decodeRentals(std::string_view utf8) { return objectsOnly(record_set::decode(utf8, rental_fields::all())); }
 
-Records decodeRentalBytes(QByteArray utf8) {
+Records decodeRentalBytes(QByteArray utf8, record_set::ListReading* arrived) {
+  if (arrived) return objectsOnly(arrived->finish(std::move(utf8)));
   // Room for the parser's padding where the bytes lie (a large block grows in place), so that
   // the records keep these bytes as their text and no copy of them is made.
   const qsizetype size = utf8.size();
@@ -162,14 +163,19 @@ void RentalList::clear() {
 }
 
 QCoro::Task<Records> RentalList::fetchAndDecode() {
-  auto fetching = ApiService::fetchRentalsRaw();
+  // The list's first windows are read while its last bytes still come.
+  auto reading = std::make_shared<record_set::ListReading>(rental_fields::all());
+  auto fetching = ApiService::fetchRentalsRaw(reading);
   ApiService::RawReply reply = co_await fetching;
-  auto decoding = runOnWorker<Records>([reply = std::move(reply)]() mutable {
+  auto decoding = runOnWorker<Records>([reply = std::move(reply), reading = std::move(reading)]() mutable {
     QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
+    // The windows read meanwhile were read from the body's own bytes: not from a text made of
+    // them in another character set.
+    const bool asArrived = text.constData() == reply.body.constData();
     // The reply's bytes become the records' text: one holder of them, so that they are kept
     // (and padded) where they lie.
     reply.body = QByteArray();
-    return rental_decode::decodeRentalBytes(std::move(text));
+    return rental_decode::decodeRentalBytes(std::move(text), asArrived ? reading.get() : nullptr);
   });
   WorkerResult<Records> decoded = co_await decoding;
   co_return decoded.take();
