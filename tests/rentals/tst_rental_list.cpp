@@ -202,6 +202,39 @@ private Q_SLOTS:
     QCOMPARE(list.snapshot().get(), a.get());
     list.clear();
   }
+
+  // A long list read as it arrives (its windows read before its last byte comes) gives the records
+  // of one read of the whole text; an element that is no object, far into it, still fails it.
+  void longListReadAsItArrives() {
+    QByteArray inner = QByteArray(kSample).trimmed();
+    inner = inner.mid(1, inner.size() - 2);
+    QByteArray text = "[";
+    for (int i = 0; i < 1500; ++i) text += (i ? "," : "") + inner;
+    text += "]";
+    QVERIFY(text.size() > 1024 * 1024);
+    test_support::FakeShopServer server;
+    QVERIFY(server.listen());
+    app_config::setApiBaseUrl(server.baseUrl());
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(200, text));
+    RentalList& list = RentalList::instance();
+    list.clear();
+    const Records got = run(list.reload());
+    const Records whole = rental_decode::decodeRentals(std::string_view(text.constData(), size_t(text.size())));
+    QCOMPARE(got->size(), whole->size());
+    for (size_t r = 0; r < whole->size(); ++r) {
+      QCOMPARE(got->rawJson(r), whole->rawJson(r));
+      for (int f = 0; f < got->fieldCount(); ++f) QCOMPARE(got->value(r, f).text, whole->value(r, f).text);
+    }
+    QByteArray faulty = text;
+    const qsizetype middle = faulty.indexOf("{\"id\":7,", faulty.size() / 2);
+    QVERIFY(middle > 0);
+    faulty.insert(middle, "7,");
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(200, faulty));
+    const auto failure = failureOf(list.reload());
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("A record of the rental list is not an object"));
+    list.clear();
+  }
 };
 
 int runRentalListTests(int argc, char** argv) {
