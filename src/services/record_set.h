@@ -239,8 +239,9 @@ struct ObjectReply {
 ObjectReply decodeObject(QByteArray utf8, const std::vector<ListMember>& lists);
 // A list reply read while it still arrives: each window of the list (of about kStreamWindow
 // bytes) is read on a worker as soon as its bytes are in, from a copy of them, so that when the
-// last byte comes only the last window is left to read. The records are exactly what decode()
-// answers for the whole text, and so are its failures.
+// last byte comes little is left to read (at most eight windows wait for the worker; what a slow
+// worker leaves is read at the end). The records are exactly what decode() answers for the whole
+// text, and so are its failures.
 //   auto reading = std::make_shared<record_set::ListReading>(fields);   // watches the reply
 //   ... the reply's body, whole, on a worker: Records records = reading->finish(body);
 inline constexpr size_t kStreamWindow = size_t(1) << 18;
@@ -257,9 +258,8 @@ public:
   // Windows read before finish() (tests).
   size_t windowsReadEarly() const;
 
-  struct State;
-
 private:
+  struct State;
   std::shared_ptr<State> state_;
 };
 // The room a reply's array needs after its text so that decode() keeps it without a copy.
