@@ -390,18 +390,14 @@ QCoro::Task<Json> ApiService::getJson(QString path, QString failure, Shape shape
 QCoro::Task<Records> ApiService::getRecords(QString path, QString failure, RecordFields fields,
                                             std::function<void(const RecordSet&)> alsoOnWorker) {
   // A long list's first windows are read while its last bytes still come.
-  auto reading = std::make_shared<record_set::ListReading>(fields);
+  auto reading = std::make_shared<record_set::ListReading>(std::move(fields));
   auto fetching = httpGet(url(path), authHeaders(), reply_limit::Size::Large, reading);
   Reply reply = co_await fetching;
   if (reply.status != 200) throw refusal(failure, reply);
-  auto decoding = runOnWorker<Records>([reply = std::move(reply), fields = std::move(fields), reading = std::move(reading),
+  auto decoding = runOnWorker<Records>([reply = std::move(reply), reading = std::move(reading),
                                         alsoOnWorker = std::move(alsoOnWorker)]() mutable {
     QByteArray text = reply.textUtf8();
-    // The windows read meanwhile were read from the body's own bytes: not from a text made of
-    // them in another character set.
-    const bool asArrived = text.constData() == reply.body.constData();
-    reply.body = QByteArray();  // the records keep the text; nothing else holds it
-    Records records = asArrived ? reading->finish(std::move(text)) : record_set::decode(std::move(text), fields);
+    Records records = reading->finish(std::move(text), std::move(reply.body));
     if (alsoOnWorker) alsoOnWorker(*records);
     return records;
   });

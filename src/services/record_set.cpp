@@ -279,18 +279,24 @@ public:
   // `elements` records).
   static void readInWindows(RecordSet& set, const RecordFields& fields, const std::vector<size_t>& cuts,
                             size_t elements) {
-    char* text = writable(set.reply_);
-    const size_t room = size_t(set.reply_.size() + set.reply_.data_ptr().freeSpaceAtEnd());
-    size_t widest = 0;
-    for (size_t k = 0; k + 1 < cuts.size(); ++k) widest = std::max(widest, cuts[k + 1] - cuts[k] + 1);
     od::parser parser;
-    check(parser.allocate(std::max<size_t>(widest, 64), json_scan::kMaxDepth));
     RecordSetBuilder b(set, fields);
-    b.reserve(elements);
-    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-      b.readWindow(parser, text + cuts[k], cuts[k + 1] - cuts[k] + 1, room - cuts[k], cuts[k]);
+    b.readWindowsInPlace(parser, cuts, 0, elements);
+  }
+
+  // Reads the windows of the set's reply from the one that starts at cuts[from] to the end, in the
+  // reply's own bytes, with room kept for `elements` records in all; then tidies the tables.
+  void readWindowsInPlace(od::parser& parser, const std::vector<size_t>& cuts, size_t from, size_t elements) {
+    char* text = writable(set_.reply_);
+    const size_t room = size_t(set_.reply_.size() + set_.reply_.data_ptr().freeSpaceAtEnd());
+    size_t widest = 0;
+    for (size_t k = from; k + 1 < cuts.size(); ++k) widest = std::max(widest, cuts[k + 1] - cuts[k] + 1);
+    if (parser.capacity() < widest) check(parser.allocate(std::max<size_t>(widest, 64), json_scan::kMaxDepth));
+    reserve(elements);
+    for (size_t k = from; k + 1 < cuts.size(); ++k) {
+      readWindow(parser, text + cuts[k], cuts[k + 1] - cuts[k] + 1, room - cuts[k], cuts[k]);
     }
-    b.tidy();
+    tidy();
   }
 
   // Reads one window of a list: the `size` bytes at `first`, which lie at `offset` in the reply's
@@ -1099,29 +1105,26 @@ void ListReading::grew(const QByteArray& body) {
   }
 }
 
-Records ListReading::finish(QByteArray text) {
+Records ListReading::finish(QByteArray text, QByteArray body) {
   State& s = *state_;
-
-  const Cuts cuts = s.cutter.end(std::string_view(text.constData(), size_t(text.size())));
+  // The windows read meanwhile were read from the body's own bytes: not from a text made of them
+  // in another character set.
+  const bool asArrived = text.constData() == body.constData();
+  body = QByteArray();  // the records keep the text; nothing else holds it
+  const Cuts cuts = asArrived ? s.cutter.end(std::string_view(text.constData(), size_t(text.size()))) : Cuts{};
   {
     std::unique_lock lock(s.mutex);
     s.takenOver = true;
     s.more.notify_all();
     s.idle.wait(lock, [&s] { return !s.busy; });
   }
-  // Not one list cut where the windows read were cut: read as decode() reads any text.
+  // Not the bytes watched, or not one list cut where the windows read were cut: read as decode()
+  // reads any text.
   if (cuts.at.empty()) return decode(std::move(text), s.fields);
   if (s.failure) std::rethrow_exception(s.failure);
   s.set->reply_ = std::move(text);
-  char* bytes = writable(s.set->reply_);
-  const size_t room = size_t(s.set->reply_.size() + s.set->reply_.data_ptr().freeSpaceAtEnd());
   if (!s.builder) s.builder.emplace(*s.set, s.fields);
-  s.builder->reserveRecords(cuts.elements, true);
-  for (size_t k = s.read + 1; k < cuts.at.size(); ++k) {
-    const size_t open = cuts.at[k - 1];
-    s.builder->readWindow(s.parser, bytes + open, cuts.at[k] - open + 1, room - open, open);
-  }
-  s.builder->tidy();
+  s.builder->readWindowsInPlace(s.parser, cuts.at, s.read, cuts.elements);
   return s.set;
 }
 

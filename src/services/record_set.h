@@ -243,7 +243,7 @@ ObjectReply decodeObject(QByteArray utf8, const std::vector<ListMember>& lists);
 // worker leaves is read at the end). The records are exactly what decode() answers for the whole
 // text, and so are its failures.
 //   auto reading = std::make_shared<record_set::ListReading>(fields);   // watches the reply
-//   ... the reply's body, whole, on a worker: Records records = reading->finish(body);
+//   ... the reply's body, whole, on a worker: Records records = reading->finish(text, body);
 inline constexpr size_t kStreamWindow = size_t(1) << 18;
 class ListReading final : public reply_watcher::Watcher {
 public:
@@ -252,9 +252,10 @@ public:
   ListReading(const ListReading&) = delete;
   ListReading& operator=(const ListReading&) = delete;
   void grew(const QByteArray& body) override;
-  // Once the body is whole (any thread; `text` is the body that grew() was shown, or a copy of
-  // it), as decode(text, fields) answers. Called once.
-  Records finish(QByteArray text);
+  // Once the body is whole (any thread), as decode(text, fields) answers: `text` is the `body`
+  // that grew() was shown (or a copy of it), or a text made of it in another character set, which
+  // is read whole. The body is let go here, so that the records hold the only copy. Called once.
+  Records finish(QByteArray text, QByteArray body);
   // Windows read before finish() (tests).
   size_t windowsReadEarly() const;
 

@@ -69,8 +69,7 @@ Records objectsOnly(Records records) {
 
 Records decodeRentals(std::string_view utf8) { return objectsOnly(record_set::decode(utf8, rental_fields::all())); }
 
-Records decodeRentalBytes(QByteArray utf8, record_set::ListReading* arrived) {
-  if (arrived) return objectsOnly(arrived->finish(std::move(utf8)));
+Records decodeRentalBytes(QByteArray utf8) {
   // Room for the parser's padding where the bytes lie (a large block grows in place), so that
   // the records keep these bytes as their text and no copy of them is made.
   const qsizetype size = utf8.size();
@@ -78,6 +77,10 @@ Records decodeRentalBytes(QByteArray utf8, record_set::ListReading* arrived) {
   std::memset(utf8.data() + size, 0, size_t(record_set::paddedForDecode()));
   utf8.resize(size);
   return objectsOnly(record_set::decode(std::move(utf8), rental_fields::all()));
+}
+
+Records decodeArrived(record_set::ListReading& reading, QByteArray utf8, QByteArray body) {
+  return objectsOnly(reading.finish(std::move(utf8), std::move(body)));
 }
 
 Records fromJsonList(const Json& list) {
@@ -169,13 +172,9 @@ QCoro::Task<Records> RentalList::fetchAndDecode() {
   ApiService::RawReply reply = co_await fetching;
   auto decoding = runOnWorker<Records>([reply = std::move(reply), reading = std::move(reading)]() mutable {
     QByteArray text = ApiService::replyUtf8(reply.body, reply.contentType);
-    // The windows read meanwhile were read from the body's own bytes: not from a text made of
-    // them in another character set.
-    const bool asArrived = text.constData() == reply.body.constData();
     // The reply's bytes become the records' text: one holder of them, so that they are kept
     // (and padded) where they lie.
-    reply.body = QByteArray();
-    return rental_decode::decodeRentalBytes(std::move(text), asArrived ? reading.get() : nullptr);
+    return rental_decode::decodeArrived(*reading, std::move(text), std::move(reply.body));
   });
   WorkerResult<Records> decoded = co_await decoding;
   co_return decoded.take();

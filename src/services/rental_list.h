@@ -47,9 +47,11 @@ namespace rental_decode {
 // The parser and its buffers live for the one decode (for a large reply they are most of a
 // reply's size again).
 Records decodeRentals(std::string_view utf8);
-// The same, keeping the reply's own bytes as the records' text (no copy of them is made); with
-// `arrived`, the reading that watched these bytes arrive finishes them.
-Records decodeRentalBytes(QByteArray utf8, record_set::ListReading* arrived = nullptr);
+// The same, keeping the reply's own bytes as the records' text (no copy of them is made).
+Records decodeRentalBytes(QByteArray utf8);
+// The same for the `body` that `reading` watched arrive, made the UTF-8 text `utf8`
+// (record_set::ListReading::finish).
+Records decodeArrived(record_set::ListReading& reading, QByteArray utf8, QByteArray body);
 // The records of a JSON list (as a test, a stored snapshot or an older caller holds them;
 // elements that are not objects are skipped).
 Records fromJsonList(const Json& list);

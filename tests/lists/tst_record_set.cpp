@@ -411,7 +411,7 @@ private Q_SLOTS:
         }
         if (waitForWindows) QThreadPool::globalInstance()->waitForDone();
         const size_t early = reading.windowsReadEarly();
-        const auto [got, failure] = readWith([&] { return reading.finish(body); });
+        const auto [got, failure] = readWith([&] { return reading.finish(body, body); });
         const QByteArray row = QByteArray::number(piece) + (waitForWindows ? " waited" : "");
         QVERIFY2(failure == wholeFailure, (row + ": " + failure.toUtf8()).constData());
         if (whole) compareRecords(*got, *whole);
