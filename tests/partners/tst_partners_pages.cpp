@@ -265,6 +265,36 @@ private Q_SLOTS:
     test_support::saveScreenshot(&app.root(), QStringLiteral("partners_empty"));
   }
 
+  // A card's height and its actions follow the partner as the list reloaded it, not as the cards
+  // measured it before: the address grows to two lines, then goes.
+  void aCardFollowsItsPartnerAcrossRefreshes() {
+    const auto shop = f.newCase();
+    const long long id = addPartner(f, shop.tenantId, R"({"name":"Sana","phone":"0301","address":"Model Town","profit_percent":40})");
+    addPartner(f, shop.tenantId, R"({"name":"Imran","phone":"0302","address":"Model Town","profit_percent":10})");
+    test_support::AppFixture app(new PartnersScreen());
+    auto* screen = shown<PartnersScreen>(app);
+    ui::RecordListView* grid = screen->listView();
+    const auto card = [&](int row) { return grid->visualRect(grid->model()->index(row, 0)); };
+    const auto refresh = [&](const char* changes) {
+      f.shop.update(shop.tenantId, "partners", id, parse(changes));
+      press(child<QAbstractButton>(screen, "partnersRefresh"));
+      QVERIFY(waitLoaded(screen));
+      test_support::settle();
+    };
+    const int oneLine = card(0).height();
+    QCOMPARE(card(1).height(), oneLine);
+    refresh(R"({"address":"Plot 45-B, Block C, Main Boulevard, Gulberg III, Lahore, Punjab 54000, Pakistan"})");
+    QVERIFY(card(0).height() > oneLine);
+    QCOMPARE(card(1).height(), oneLine);
+    // Its actions moved down with its card's bottom.
+    QCOMPARE(card(0).bottom() - grid->actionRect(0, PartnersScreen::EditAction).bottom(),
+             card(1).bottom() - grid->actionRect(1, PartnersScreen::EditAction).bottom());
+    refresh(R"({"address":""})");
+    QVERIFY(card(0).height() < oneLine);
+    QCOMPARE(card(0).bottom() - grid->actionRect(0, PartnersScreen::EditAction).bottom(),
+             card(1).bottom() - grid->actionRect(1, PartnersScreen::EditAction).bottom());
+  }
+
   void failedLoadShowsErrorAndRefreshRetries() {
     const auto shop = f.newCase();
     addPartner(f, shop.tenantId, R"({"name":"Sana"})");

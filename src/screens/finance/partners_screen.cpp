@@ -11,6 +11,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/app_error.h"
 #include "core/json_read.h"
@@ -61,20 +63,25 @@ struct CardGeometry {
   int height = 0;
 };
 
-CardGeometry cardGeometry(bool phone, const QString& address) {
+// The lines an address takes on a card (none without one): it wraps onto a second line where it
+// does not fit one, and is cut after that.
+int addressLines(const QString& address) {
+  if (address.isEmpty()) return 0;
+  const int room = kCardWidth - 2 * kPad - 22;
+  return QFontMetrics(infoFont()).horizontalAdvance(address) > room ? 2 : 1;
+}
+
+CardGeometry cardGeometry(bool phone, int addressLines) {
   CardGeometry g;
   int y = kPad + 48 + 10;
   if (phone) {
     g.phoneTop = y;
     y += kInfoRow + kInfoGap;
   }
-  if (!address.isEmpty()) {
-    // An address wraps onto a second line where it does not fit one, and is cut after that.
-    const QFontMetrics fm(infoFont());
-    const int room = kCardWidth - 2 * kPad - 22;
+  if (addressLines > 0) {
     g.addressTop = y;
-    g.addressLines = fm.horizontalAdvance(address) > room ? 2 : 1;
-    y += std::max(kInfoRow, g.addressLines * fm.lineSpacing() + 2) + kInfoGap;
+    g.addressLines = addressLines;
+    y += std::max(kInfoRow, addressLines * QFontMetrics(infoFont()).lineSpacing() + 2) + kInfoGap;
   }
   g.dividerTop = y;
   g.actionsTop = y + 1 + 10;
@@ -82,10 +89,34 @@ CardGeometry cardGeometry(bool phone, const QString& address) {
   return g;
 }
 
-CardGeometry cardGeometry(const RecordSet& set, size_t record) {
+bool hasPhone(const RecordSet& set, size_t record) {
   const RecordSet::Value phone = set.value(record, partners::PartnerPhone);
-  return cardGeometry(!phone.isNull() && !phone.text.empty(), set.text(record, partners::PartnerAddress));
+  return !phone.isNull() && !phone.text.empty();
 }
+
+// The cards' geometry for one list of partners, each address measured once: the grid asks a
+// card's size over and over (each batch it lays out, each Page Down, each paint, each move of the
+// mouse over the actions), and measuring an address shapes its text. Held Page Down over 20,000
+// partners took up to 25 ms a press while every ask measured again.
+class CardGeometries {
+public:
+  CardGeometry of(const Records& records, size_t record) const {
+    if (!records) return cardGeometry(false, 0);
+    const bool sameList = !measured_.owner_before(records) && !records.owner_before(measured_);
+    if (!sameList) {
+      measured_ = records;
+      lines_.assign(records->size(), kUnmeasured);
+    }
+    std::uint8_t& lines = lines_[record];
+    if (lines == kUnmeasured) lines = std::uint8_t(addressLines(records->text(record, partners::PartnerAddress)));
+    return cardGeometry(hasPhone(*records, record), lines);
+  }
+
+private:
+  static constexpr std::uint8_t kUnmeasured = 0xff;
+  mutable std::weak_ptr<const RecordSet> measured_;
+  mutable std::vector<std::uint8_t> lines_;  // per record of measured_
+};
 
 // The action at `index` (Capital, Edit, delete) on a card painted in `card`.
 QRect actionRect(const QRect& card, const CardGeometry& g, int index) {
@@ -143,9 +174,13 @@ void paintActionsAtRest(QPainter& p, const QRect& card, const CardGeometry& g) {
 class PartnerCardDelegate : public QStyledItemDelegate {
 public:
   explicit PartnerCardDelegate(ui::CardPictures& pictures) : pictures_(pictures) {}
+  // Where the parts of the card at `row` lie.
+  CardGeometry geometry(const ui::RecordListModel& model, int row) const {
+    return geometries_.of(model.records(), model.recordAt(row));
+  }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const auto* model = qobject_cast<const ui::RecordListModel*>(index.model());
-    const int height = model ? cardGeometry(*model->records(), model->recordAt(index.row())).height : 129;
+    const int height = model ? geometry(*model, index.row()).height : 129;
     return {kCardWidth + kGap, height + kGap};
   }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -156,7 +191,7 @@ public:
     const RecordSet& set = *model->records();
     const size_t record = model->recordAt(row);
     const partners::PartnerCardText t = partners::partnerCardText(set, record);
-    const CardGeometry g = cardGeometry(set, record);
+    const CardGeometry g = geometry(*model, row);
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -248,6 +283,7 @@ private:
   }
   static constexpr std::uint64_t kChromeLook = 0;
   ui::CardPictures& pictures_;
+  CardGeometries geometries_;
 };
 
 }  // namespace
@@ -293,13 +329,14 @@ PartnersScreen::PartnersScreen(QWidget* parent)
 
   // Cards left to right, wrapped into rows; their heights differ, so they are laid out a batch at
   // a time and a long list never holds the window.
+  auto* cards = new PartnerCardDelegate(cardPictures());
   ui::RecordListView* list = addList({.name = QStringLiteral("partnersGrid"),
                                       .accessibleName = QStringLiteral("Partners"),
                                       .describe =
                                           [](const RecordSet& set, size_t record) {
                                             return partners::partnerCardSaid(partners::partnerCardText(set, record));
                                           },
-                                      .delegate = new PartnerCardDelegate(cardPictures()),
+                                      .delegate = cards,
                                       .grid = true});
   list->setRowActions(
       [this](int row) {
@@ -312,8 +349,8 @@ PartnersScreen::PartnersScreen(QWidget* parent)
             {DeleteAction, QStringLiteral("delete_outline"), colours::red500, QStringLiteral("Delete ") + name,
              QStringLiteral("Delete")}};
       },
-      [this](const QRect& item, int row, int index) {
-        return actionRect(cardRect(item), cardGeometry(*listModel()->records(), listModel()->recordAt(row)), index);
+      [this, cards](const QRect& item, int row, int index) {
+        return actionRect(cardRect(item), cards->geometry(*listModel(), row), index);
       });
   onRowAction([this](const Records& records, size_t record, int action) { runAction(records, record, action); });
 
