@@ -14,6 +14,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
+#include <simdjson.h>
 
 #include "core/app_config.h"
 #include "core/app_error.h"
@@ -128,6 +129,10 @@ void checkText(const QByteArray& bytes, Charset charset) {
     }
     return;
   }
+  // Nearly every reply is valid, and simdjson's validator (the same rules: no overlong forms,
+  // surrogates or code points past U+10FFFF) says so at memory speed. Only a reply it refuses is
+  // walked again, to say where it goes wrong.
+  if (simdjson::validate_utf8(bytes.constData(), size_t(size))) return;
   for (qsizetype i = 0; i < size;) {
     // Eight bytes of plain ASCII at a time: the most of any reply.
     if (i + 8 <= size) {

@@ -352,6 +352,41 @@ private Q_SLOTS:
     }
   }
 
+  // A UTF-8 reply is read when it is valid UTF-8 (texts in Urdu, four-byte characters, faults
+  // near the start and far into a long reply alike), and otherwise fails, saying the offset of its
+  // first bad byte.
+  void aReplyThatIsNoUtf8FailsWhereItGoesWrong_data() {
+    QTest::addColumn<QByteArray>("text");  // the name of the one item
+    QTest::addColumn<int>("bad");          // the bad byte's offset in the name; -1: none
+    QTest::newRow("Urdu and a four-byte character") << QByteArray("\xd8\xb9\xd9\x84\xdb\x8c \xf0\x9f\x94\xa7") << -1;
+    QTest::newRow("the highest code point") << QByteArray("a\xf4\x8f\xbf\xbf") << -1;
+    QTest::newRow("a lone continuation byte") << QByteArray("ab\x80") << 2;
+    QTest::newRow("an overlong slash") << QByteArray("a\xc0\xaf") << 1;
+    QTest::newRow("an overlong three bytes") << QByteArray("a\xe0\x80\xaf") << 1;
+    QTest::newRow("a surrogate") << QByteArray("ab\xed\xa0\x80") << 2;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << 0;
+    QTest::newRow("a sequence cut short") << QByteArray("abc\xe2\x82") << 3;
+    QTest::newRow("far into a long text") << QByteArray(5000, 'n') + "\xd9" + QByteArray(300, 'n') << 5000;
+    QTest::newRow("a long valid text") << QByteArray(5000, 'n') + "\xd9\x84" + QByteArray(300, 'n') << -1;
+  }
+  void aReplyThatIsNoUtf8FailsWhereItGoesWrong() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, bad);
+    const QByteArray before = "[{\"id\":1,\"name\":\"";
+    server_->setReply("GET", "/api/items", Reply::json(200, before + text + "\"}]"));
+    auto reading = ApiService::fetchItems({RecordField("id"), RecordField("name")});
+    if (bad < 0) {
+      const Records items = api_test::run(std::move(reading));
+      QCOMPARE(items->size(), size_t(1));
+      QCOMPARE(items->text(0, 1), QString::fromUtf8(text));
+      return;
+    }
+    const auto failure = failureOf(std::move(reading));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(),
+             QStringLiteral("FormatException: Invalid UTF-8 byte (at offset %1)").arg(before.size() + bad));
+  }
+
   // A reply larger than its request's limit fails with a clear error instead of being read: a
   // record's read has the smaller limit, a whole list (read as JSON or as compact records) and the
   // rentals the larger one; with or without a Content-Length.
