@@ -171,6 +171,36 @@ private Q_SLOTS:
     QCOMPARE(inventory_logic::itemRow(*items, 3).shownStatus, QStringLiteral("available"));
   }
 
+  // A status counts under its chip in any case, as its lower-cased text reads, and a near miss or a
+  // text beyond plain ASCII that lower-cases to something else never does.
+  void aStatusCountsUnderItsChipInAnyCase_data() {
+    QTest::addColumn<QString>("status");  // as JSON
+    QTest::addColumn<QString>("chip");    // the chip it counts under, or none
+    QTest::newRow("lower case") << "\"available\"" << "available";
+    QTest::newRow("capitals") << "\"RENTED\"" << "rented";
+    QTest::newRow("mixed") << "\"AvAiLaBlE\"" << "available";
+    QTest::newRow("a dotted capital I (lower-cased, an i and a dot above)") << "\"AVAİLABLE\"" << "";
+    QTest::newRow("maintenance") << "\"Maintenance\"" << "maintenance";
+    QTest::newRow("a blank after it") << "\"rented \"" << "";
+    QTest::newRow("a word in Urdu") << "\"دستیاب\"" << "";
+    QTest::newRow("longer than any chip") << "\"available-for-hire-next-week\"" << "";
+    QTest::newRow("empty") << "\"\"" << "";
+    QTest::newRow("null") << "null" << "";
+    QTest::newRow("a number") << "1" << "";
+  }
+  void aStatusCountsUnderItsChipInAnyCase() {
+    QFETCH(QString, status);
+    QFETCH(QString, chip);
+    const Records items = inventory_logic::itemRecords(
+        Json::parse(QStringLiteral(R"([{"id": 1, "name": "Drill", "quantity": 1, "status": %1}])").arg(status).toStdString()));
+    const inventory_logic::ItemCounts counts = inventory_logic::itemCounts(*items);
+    QCOMPARE(counts.available, chip == QLatin1String("available") ? 1 : 0);
+    QCOMPARE(counts.rented, chip == QLatin1String("rented") ? 1 : 0);
+    for (const QString& key : {QStringLiteral("available"), QStringLiteral("rented"), QStringLiteral("maintenance")}) {
+      QCOMPARE(inventory_logic::chipKeeps(*items, 0, key), key == chip);
+    }
+  }
+
   void filterAndSearch_data() {
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("search");
