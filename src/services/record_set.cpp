@@ -47,24 +47,6 @@ std::string countText(long long count) {
   return std::string(digits, ec == std::errc() ? end : digits);
 }
 
-// Lower-cases UTF-8 text for the search: ASCII in one pass as it is copied, anything else through
-// QString.
-void appendLower(std::string& out, std::string_view text) {
-  const size_t at = out.size();
-  out.resize(at + text.size());
-  char* to = out.data() + at;
-  const char* from = text.data();
-  unsigned char seen = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(from[i]);
-    seen |= c;
-    to[i] = char(c + (unsigned(c - 'A') < 26u ? 'a' - 'A' : 0));
-  }
-  if (seen < 0x80) return;
-  out.resize(at);
-  out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
-}
-
 // The keys of a dotted path.
 std::vector<std::string> pathOf(const char* dotted) {
   std::vector<std::string> path;
@@ -155,7 +137,7 @@ public:
         const RecordSet::Slot& slot = set_.slots_[record * size_t(set_.fieldCount_) + size_t(f)];
         const Kind kind = Kind(slot.kind);
         if (kind == Kind::Absent || kind == Kind::Null) continue;
-        appendLower(set_.searchText_, std::string_view(slot.own ? set_.extra_.data() + slot.offset : at(slot.offset), slot.size));
+        record_set::appendLower(set_.searchText_, std::string_view(slot.own ? set_.extra_.data() + slot.offset : at(slot.offset), slot.size));
         // A byte that UTF-8 text never holds, so that no match spans two fields.
         set_.searchText_ += '\xFF';
       }
@@ -638,6 +620,22 @@ Records none() {
 }
 
 std::string lowerForSearch(const QString& text) { return text.toLower().toStdString(); }
+
+void appendLower(std::string& out, std::string_view text) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  char* to = out.data() + at;
+  const char* from = text.data();
+  unsigned char seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(from[i]);
+    seen |= c;
+    to[i] = char(c + (unsigned(c - 'A') < 26u ? 'a' - 'A' : 0));
+  }
+  if (seen < 0x80) return;
+  out.resize(at);
+  out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+}
 
 qsizetype paddedForDecode() { return qsizetype(simdjson::SIMDJSON_PADDING); }
 

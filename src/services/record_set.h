@@ -269,4 +269,7 @@ qsizetype paddedForDecode();
 Records none();
 // `text` lower-cased as the searched texts are (for RecordSet::matches).
 std::string lowerForSearch(const QString& text);
+// Appends the UTF-8 `text` to `out` lower-cased as a searched text is: plain ASCII in one pass as
+// it is copied, anything else through QString.
+void appendLower(std::string& out, std::string_view text);
 }  // namespace record_set

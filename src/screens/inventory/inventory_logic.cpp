@@ -1,8 +1,7 @@
 #include "screens/inventory/inventory_logic.h"
 
-#include <array>
 #include <cmath>
-#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/app_error.h"
@@ -98,19 +97,14 @@ void checkItems(const RecordSet& items) {
 
 namespace {
 
-// An item's status lower-cased into `lower`, as itemStatus() gives it but without making a text,
-// when it is plain ASCII (as a status nearly always is); nothing for any other text, which goes
-// through the full lower-casing as before. The counts and the chips' filter ask it of every item.
-std::optional<std::string_view> asciiStatus(const RecordSet& items, size_t r, std::array<char, 16>& lower) {
+// An item's status lower-cased as UTF-8, as itemStatus() gives it but in `lower` (kept from one
+// item to the next, so that no text is made for each): the counts and the chips' filter ask it
+// of every item.
+std::string_view loweredStatus(const RecordSet& items, size_t r, std::string& lower) {
+  lower.clear();
   const RecordSet::Value v = items.value(r, ItemStatus);
-  if (v.isNull()) return std::string_view();
-  if (v.text.size() > lower.size()) return std::nullopt;
-  for (size_t i = 0; i < v.text.size(); ++i) {
-    const char c = v.text[i];
-    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-    lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-  return std::string_view(lower.data(), v.text.size());
+  if (!v.isNull()) record_set::appendLower(lower, v.text);
+  return lower;
 }
 
 }  // namespace
@@ -118,16 +112,11 @@ std::optional<std::string_view> asciiStatus(const RecordSet& items, size_t r, st
 ItemCounts itemCounts(const RecordSet& items) {
   ItemCounts c;
   c.all = int(items.size());
-  std::array<char, 16> lower{};
+  std::string lower;
   for (size_t r = 0; r < items.size(); ++r) {
-    if (const std::optional<std::string_view> status = asciiStatus(items, r, lower)) {
-      if (*status == "available") ++c.available;
-      if (*status == "rented") ++c.rented;
-    } else {
-      const QString lowered = itemStatus(items, r);
-      if (lowered == QLatin1String("available")) ++c.available;
-      if (lowered == QLatin1String("rented")) ++c.rented;
-    }
+    const std::string_view status = loweredStatus(items, r, lower);
+    if (status == "available") ++c.available;
+    if (status == "rented") ++c.rented;
     if (itemQuantity(items, r) < 1) ++c.out;
   }
   return c;
@@ -136,11 +125,8 @@ ItemCounts itemCounts(const RecordSet& items) {
 bool chipKeeps(const RecordSet& items, size_t r, const QString& key) {
   if (key == QLatin1String("all")) return true;
   if (key == QLatin1String("out")) return itemQuantity(items, r) < 1;
-  std::array<char, 16> lower{};
-  if (const std::optional<std::string_view> status = asciiStatus(items, r, lower)) {
-    return key == QLatin1String(status->data(), qsizetype(status->size()));
-  }
-  return itemStatus(items, r) == key;
+  std::string lower;
+  return QAnyStringView::equal(key, QUtf8StringView(loweredStatus(items, r, lower)));
 }
 
 int countBy(const RecordSet& items, const QString& key) {
