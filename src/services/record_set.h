@@ -167,6 +167,13 @@ private:
 
 using Records = std::shared_ptr<const RecordSet>;
 
+// Whether `kept` still names `records`, the very list and not another one (a refreshed list may
+// come at the same address): a page keeps what it worked out of a list beside a weak pointer to
+// it. Never true for no list.
+inline bool sameList(const std::weak_ptr<const RecordSet>& kept, const Records& records) {
+  return records && !kept.expired() && !kept.owner_before(records) && !records.owner_before(kept);
+}
+
 // One record of a set, read by field: what RecordSet reads with the record's index. It refers to
 // the set, which must outlive it.
 class RecordRef {

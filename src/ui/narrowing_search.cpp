@@ -21,8 +21,7 @@ RecordSearch::RecordSearch()
           }) {}
 
 RecordSearch::Keep RecordSearch::filterFor(const Records& records, const QString& query) {
-  const bool same = !records_.owner_before(records) && !records.owner_before(records_) && !records_.expired();
-  if (!same) {
+  if (!sameList(records_, records)) {
     records_ = records;
     steps_.forget();
   }

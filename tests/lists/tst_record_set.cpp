@@ -198,6 +198,23 @@ private Q_SLOTS:
     QVERIFY(record_set::none()->begin() == record_set::none()->end());
   }
 
+  // What a page worked out of a list is kept for that very list: not for an equal list read
+  // again, nor for a new list that took the place (and perhaps the address) of a dropped one.
+  void aKeptListIsKnownOnlyAsItself() {
+    const char* text = R"([{"id":1,"name":"A"}])";
+    Records list = decode(text);
+    std::weak_ptr<const RecordSet> kept = list;
+    QVERIFY(sameList(kept, list));
+    QVERIFY(!sameList(kept, decode(text)));
+    QVERIFY(!sameList(kept, nullptr));
+    QVERIFY(!sameList({}, list));
+    QVERIFY(!sameList({}, nullptr));
+    const RecordSet* where = list.get();
+    list.reset();
+    for (int i = 0; i < 8 && list.get() != where; ++i) list = decode(text);
+    QVERIFY(!sameList(kept, list));
+  }
+
   // The searched fields, lower-cased (also beyond ASCII); a match never spans two fields.
   void searchLooksInTheSearchedFields_data() {
     QTest::addColumn<QString>("query");

@@ -156,8 +156,7 @@ void DashboardHome::draw(const DashboardState& state) {
     figures = state.rentals.figures.get();
   } else {
     const Records& records = state.rentals.records;
-    const bool same = !figuresFor_.expired() && !figuresFor_.owner_before(records) && !records.owner_before(figuresFor_);
-    if (!figures_ || !same || figuresDay_ != now.date()) {
+    if (!figures_ || !sameList(figuresFor_, records) || figuresDay_ != now.date()) {
       figures_ = dashboard::homeFigures(*records, now);
       figuresFor_ = records;
       figuresDay_ = now.date();

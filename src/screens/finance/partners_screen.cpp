@@ -102,8 +102,7 @@ class CardGeometries {
 public:
   CardGeometry of(const Records& records, size_t record) const {
     if (!records) return cardGeometry(false, 0);
-    const bool sameList = !measured_.owner_before(records) && !records.owner_before(measured_);
-    if (!sameList) {
+    if (!sameList(measured_, records)) {
       measured_ = records;
       lines_.assign(records->size(), kUnmeasured);
     }
