@@ -53,6 +53,14 @@ bool nestsTooDeep(std::string_view raw, size_t outer) {
   return false;
 }
 
+// A text is taken off the parser without decoding it. Left where it is, the parser skips it when
+// it moves on, and it skips a text followed by a colon as a key with its value: a reply with a
+// colon in place of a comma (`"a":"b":1},...`) then reads on as if it were well formed.
+void takeText(od::value& v) {
+  od::raw_json_string raw;
+  check(v.get_raw_json_string().get(raw));
+}
+
 }  // namespace
 
 std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
@@ -75,6 +83,7 @@ void skipValue(od::value& v, size_t outer) {
   od::json_type type{};
   check(v.type().get(type));
   if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
+  if (type == od::json_type::string) takeText(v);
 }
 
 // Most keys have no escapes, and a decoded copy of each of them would fill the parser's string
@@ -126,6 +135,7 @@ Scalar readScalar(od::value& v, size_t outer) {
         // No escapes: the text between the quotes is the string (the parser has checked its
         // UTF-8 already), with nothing to decode.
         s.text = token.substr(1, token.size() - 2);
+        takeText(v);
         return s;
       }
       std::string_view decoded;

@@ -341,6 +341,13 @@ private Q_SLOTS:
     QTest::newRow("cut short") << QByteArray("[{\"id\":1}") << "FormatException: ";
     QTest::newRow("after the list") << QByteArray("[] []") << "FormatException: ";
     QTest::newRow("bad number in a field") << QByteArray("[{\"amount\":1.2.3}]") << "FormatException: ";
+    // A colon where a comma belongs, after a text: the rest must not be read on as the record's
+    // members (here the element "id" and its "1" would become the record's id).
+    QTest::newRow("a colon after a read text") << QByteArray("[{\"name\":\"A\":1},\"id\":\"1\",\"x\":{2}]") << "FormatException: ";
+    QTest::newRow("a colon after a text not read") << QByteArray("[{\"x\":\"A\":1},\"id\":\"1\",\"y\":{2}]") << "FormatException: ";
+    QTest::newRow("a colon after a text element") << QByteArray("[{\"id\":1},\"a\":{\"b\":2}]") << "FormatException: ";
+    QTest::newRow("a colon after a text element, more after it") << QByteArray("[{\"id\":1},\"a\":1,{\"id\":2}]") << "FormatException: ";
+    QTest::newRow("a colon after a text read within") << QByteArray("[{\"address\":{\"city\":\"A\":1},\"x\":{2}},{\"id\":2}]") << "FormatException: ";
     QByteArray deep = "[{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
     QTest::newRow("too deep where not read") << deep << "FormatException: ";
   }
@@ -372,6 +379,7 @@ private Q_SLOTS:
     QTest::newRow("cut short after a comma") << QByteArray("[{\"id\":1},");
     QTest::newRow("object") << QByteArray("{\"data\":[{\"id\":1},{\"id\":2}]}");
     QTest::newRow("a quote escaped outside a text") << QByteArray("[[\"am:\", \\\"R\\id\"{\"a\":\",\"}],\"x\\\",\",{\"amount\":1e\":\", \\\"R\\id\"{\"a\":\",\"}],\"x\\\",\",{\"amount\":11.50}]");
+    QTest::newRow("a colon after a text") << QByteArray("[{\"id\":1},{\"name\":\"A\":1},\"id\":\"1\",\"x\":{2}]");
     QTest::newRow("bad UTF-8 later") << QByteArray("[{\"id\":1},{\"name\":\"\xC3\x28\"}]");
     QByteArray deep = "[{\"id\":1},{\"extra\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]";
     QTest::newRow("too deep later") << deep;
