@@ -39,8 +39,6 @@ const RecordFields& itemFields() {
 
 Records itemRecords(const Json& items) { return RecordSet::fromJson(items, itemFields()); }
 
-QString itemStatus(const RecordSet& items, size_t r) { return items.text(r, ItemStatus).toLower(); }
-
 long long itemQuantity(const RecordSet& items, size_t r) {
   if (items.isNull(r, ItemQuantity)) return 0;
   if (const auto whole = items.whole(r, ItemQuantity)) return *whole;
@@ -97,9 +95,8 @@ void checkItems(const RecordSet& items) {
 
 namespace {
 
-// An item's status lower-cased as UTF-8, as itemStatus() gives it but in `lower` (kept from one
-// item to the next, so that no text is made for each): the counts and the chips' filter ask it
-// of every item.
+// An item's status lower-cased as UTF-8, in `lower` (kept from one item to the next, so that no
+// text is made for each): the counts and the chips' filter ask it of every item.
 std::string_view loweredStatus(const RecordSet& items, size_t r, std::string& lower) {
   lower.clear();
   const RecordSet::Value v = items.value(r, ItemStatus);

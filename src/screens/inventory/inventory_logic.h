@@ -43,8 +43,7 @@ ItemRow itemRow(const RecordSet& items, size_t record);
 // What assistive technology reads for the card: the name, the pill, the description when there is
 // one, the rent, the cost and the quantity, joined by ", ".
 QString itemRowSaid(const ItemRow& row);
-// The item's status lower-cased (empty when missing), and its quantity by readQuantity's rule.
-QString itemStatus(const RecordSet& items, size_t record);
+// The item's quantity by readQuantity's rule.
 long long itemQuantity(const RecordSet& items, size_t record);
 
 struct ItemStats {
