@@ -79,11 +79,93 @@ std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
   return raw;
 }
 
+namespace {
+
+// Whether a number's token is one that the general reader takes as it stands: JSON's grammar, no
+// exponent, and too few digits to pass the largest double. Any other token (an exponent, hundreds
+// of digits, or no number at all) is read by the parser, which refuses what the reader refuses.
+bool plainNumber(std::string_view t) {
+  if (t.size() >= 300) return false;
+  size_t i = 0;
+  const size_t n = t.size();
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < n && t[i] == '-') ++i;
+  if (i == n) return false;
+  if (t[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < n && t[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  return i == n;
+}
+
+}  // namespace
+
 void skipValue(od::value& v, size_t outer) {
   od::json_type type{};
   check(v.type().get(type));
-  if (type == od::json_type::array || type == od::json_type::object) containerText(v, type, outer);
-  if (type == od::json_type::string) takeText(v);
+  switch (type) {
+    case od::json_type::array: {
+      if (outer >= kMaxDepth) unreadable(simdjson::DEPTH_ERROR);
+      od::array list;
+      check(v.get_array().get(list));
+      for (auto element : list) {
+        od::value e;
+        check(element.get(e));
+        skipValue(e, outer + 1);
+      }
+      return;
+    }
+    case od::json_type::object: {
+      if (outer >= kMaxDepth) unreadable(simdjson::DEPTH_ERROR);
+      od::object object;
+      check(v.get_object().get(object));
+      for (auto field : object) {
+        fieldKey(field);
+        od::value e;
+        check(field.value().get(e));
+        skipValue(e, outer + 1);
+      }
+      return;
+    }
+    case od::json_type::string: {
+      // A text with escapes is decoded, which checks them; one without has nothing to check.
+      const std::string_view token = v.raw_json_token();
+      if (std::memchr(token.data(), '\\', token.size()) != nullptr) {
+        std::string_view decoded;
+        check(v.get_string().get(decoded));
+      } else {
+        takeText(v);
+      }
+      return;
+    }
+    case od::json_type::number: {
+      if (plainNumber(trimmed(v.raw_json_token()))) return;
+      double d = 0;
+      check(v.get_double().get(d));
+      return;
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      check(v.get_bool().get(b));
+      return;
+    }
+    case od::json_type::null: {
+      bool isNull = false;
+      check(v.is_null().get(isNull));
+      if (!isNull) unreadable(simdjson::N_ATOM_ERROR);
+      return;
+    }
+  }
+  unreadable(simdjson::TAPE_ERROR);
 }
 
 // Most keys have no escapes, and a decoded copy of each of them would fill the parser's string

@@ -19,6 +19,9 @@ namespace od = simdjson::ondemand;
 
 // The deepest nesting a reply may have; deeper is an unreadable reply, as for every reader.
 inline constexpr size_t kMaxDepth = 256;
+// The depth a parser is made for: the parser counts the document itself and a scalar inside the
+// deepest list as levels of their own, and every value of a reply is walked to its end.
+inline constexpr size_t kParserDepth = kMaxDepth + 2;
 
 // Fails with the parser's error as an unreadable reply.
 [[noreturn]] void unreadable(simdjson::error_code error);
@@ -29,10 +32,12 @@ inline void check(simdjson::error_code error) {
 // The token without the blanks the parser leaves after it.
 std::string_view trimmed(std::string_view token);
 
-// The text of a list or object value (consumed), checked for its depth; it lies in containers
-// `outer` levels deep.
+// The text of a list or object value (consumed), checked for its depth only: for a value that the
+// general reader then reads from this text, which checks the rest. It lies in containers `outer`
+// levels deep.
 std::string_view containerText(od::value& value, od::json_type type, size_t outer);
-// A value that is not read: a list or object is checked for its depth, a scalar left as it is.
+// A value that is not read, checked as the general reader checks it (every value's grammar, the
+// escapes of its texts, its numbers, its depth) and passed over.
 void skipValue(od::value& value, size_t outer);
 
 // A field's key: the text between its quotes when it has no escapes (the parser has checked the

@@ -247,7 +247,12 @@ public:
         check(doc.current_location().get(end));
         finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
       } else if (elementType == od::json_type::array) {
-        finish(json_scan::containerText(v, elementType, outer));
+        const char* start = nullptr;
+        check(v.current_location().get(start));
+        json_scan::skipValue(v, outer);
+        const char* end = nullptr;
+        check(doc.current_location().get(end));
+        finish(json_scan::trimmed(std::string_view(start, size_t(end - start))));
       } else {
         // A scalar in place of a record: a record without fields (checked as the reader would).
         const std::string_view token = json_scan::trimmed(v.raw_json_token());
@@ -273,7 +278,7 @@ public:
     const size_t room = size_t(set_.reply_.size() + set_.reply_.data_ptr().freeSpaceAtEnd());
     size_t widest = 0;
     for (size_t k = from; k + 1 < cuts.size(); ++k) widest = std::max(widest, cuts[k + 1] - cuts[k] + 1);
-    if (parser.capacity() < widest) check(parser.allocate(std::max<size_t>(widest, 64), json_scan::kMaxDepth));
+    if (parser.capacity() < widest) check(parser.allocate(std::max<size_t>(widest, 64), json_scan::kParserDepth));
     reserve(elements);
     for (size_t k = from; k + 1 < cuts.size(); ++k) {
       readWindow(parser, text + cuts[k], cuts[k + 1] - cuts[k] + 1, room - cuts[k], cuts[k]);
@@ -294,7 +299,7 @@ public:
     } restoreOpen{first, first[0]}, restoreClose{first + size - 1, first[size - 1]};
     first[0] = '[';
     first[size - 1] = ']';
-    if (parser.capacity() < size) check(parser.allocate(size, json_scan::kMaxDepth));
+    if (parser.capacity() < size) check(parser.allocate(size, json_scan::kParserDepth));
     od::document doc;
     check(parser.iterate(first, size, room).get(doc));
     od::array list;
@@ -567,8 +572,8 @@ Json RecordSet::json(size_t record) const {
   try {
     return decodeJson(raw);
   } catch (const AppError&) {
-    // A part of the record that the list does not read holds something the general reader
-    // refuses (the list's decoder does not look into it): the fields that were read stand in.
+    // Not for a record of a reply that was read (the decoder refuses every reply the general
+    // reader refuses); kept so that json() never fails: the fields that were read stand in.
   }
   Json out = Json::object();
   for (int f = 0; f < fieldCount_; ++f) {
@@ -657,6 +662,10 @@ QByteArray padded(QByteArray reply) {
   return out;
 }
 
+// The size of the UTF-8 byte-order mark that `text` starts with (0 without one). Every reply may
+// start with one: the general reader passes over it, and so do the list readers.
+size_t byteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
 // The general reader's words for a value of the wrong shape.
 QString shapeOf(std::string_view utf8) {
   const Json whole = decodeJson(utf8);
@@ -669,15 +678,16 @@ QString shapeOf(std::string_view utf8) {
 }
 
 // Parses a reply kept in `text` (padded) with a parser of its own: its buffers (as large as the
-// reply) go when the decode ends.
+// reply) go when the decode ends. A byte-order mark before the value is passed over.
 struct Parse {
   od::parser parser;
   od::document doc;
   explicit Parse(const QByteArray& text) {
-    const size_t size = size_t(text.size());
-    check(parser.allocate(std::max<size_t>(size, 64), json_scan::kMaxDepth));
-    const size_t room = size_t(std::max(text.capacity(), text.size()));
-    check(parser.iterate(text.constData(), size, room).get(doc));
+    const size_t mark = byteOrderMark(std::string_view(text.constData(), size_t(text.size())));
+    const size_t size = size_t(text.size()) - mark;
+    check(parser.allocate(std::max<size_t>(size, 64), json_scan::kParserDepth));
+    const size_t room = size_t(std::max(text.capacity(), text.size())) - mark;
+    check(parser.iterate(text.constData() + mark, size, room).get(doc));
   }
   od::json_type type() {
     od::json_type t{};
@@ -776,6 +786,13 @@ public:
   // text only grows between calls).
   void feed(std::string_view text) {
     if (!started_) {
+      if (pos_ == 0) {
+        // A byte-order mark before the list is passed over, as the general reader passes over it;
+        // while only a part of it is in, nothing is looked at.
+        constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        if (text.size() < kMark.size() && kMark.starts_with(text)) return;
+        if (text.starts_with(kMark)) pos_ = kMark.size();
+      }
       while (pos_ < text.size() && isJsonSpace(text[pos_])) ++pos_;
       if (pos_ == text.size()) return;
       started_ = true;

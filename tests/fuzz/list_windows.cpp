@@ -1,5 +1,6 @@
-// The list decoder reads a long list a window at a time. Read in windows of one element each, any
-// bytes give what one read of the whole gives: the same records, field by field, or a failure of
+// The list decoder reads a long list a window at a time. It takes exactly the texts that the
+// general reader takes as a list, and read in windows of one element each, any bytes give what one
+// read of the whole gives: the same records, field by field, or a failure of
 // the same kind (a reply broken in two places may be refused for either fault). The searches'
 // finder answers as a plain find over each record's searched text.
 #include <QByteArray>
@@ -43,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Read whole = read(text, SIZE_MAX);
   const Read windows = read(text, 1);
   FUZZ_CHECK(whole.failure.has_value() == windows.failure.has_value(), "one read failed and the other did not");
+  // One verdict for a reply: the list readers take exactly what the general reader takes as a list.
+  bool generalTakes = false;
+  try {
+    generalTakes = decodeJson(bytes).is_array();
+  } catch (const AppError&) {
+  }
+  FUZZ_CHECK(generalTakes == !whole.failure.has_value(), "the list reader and the general reader disagree");
   if (whole.failure) {
     FUZZ_CHECK(*whole.failure == *windows.failure, "the reads failed in different ways");
     return 0;

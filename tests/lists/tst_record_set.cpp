@@ -358,6 +358,87 @@ private Q_SLOTS:
     QVERIFY2(got.startsWith(failure), qPrintable(got));
   }
 
+  // A list reply is taken exactly where the general reader takes it, whichever of its parts the
+  // page reads: what lies in a record's members that no field reads is checked as strictly as a
+  // field that is read, read whole or a window at a time, and a byte-order mark before the list is
+  // passed over as the general reader passes over it.
+  void oneVerdictWithTheGeneralReader_data() {
+    QTest::addColumn<QByteArray>("text");
+    // Brackets of the wrong kind, commas and colons missing or left over, broken literals and
+    // numbers, texts with bad escapes: in a member not read, in a list counted, within an object
+    // that a read path leads through, and as a list's element.
+    QTest::newRow("brackets crossed where not read") << QByteArray("[{\"\":[}],\"\":{2}]");
+    QTest::newRow("a customers reply") << QByteArray("[{\"id\":7,\"name\":\"Ok\"},{\"id\":1,\"name\":\"A\",\"x\":[}],\"\":{2}]");
+    QTest::newRow("object closed by a bracket") << QByteArray("[{\"id\":1,\"x\":{]}]");
+    QTest::newRow("missing comma in a list") << QByteArray("[{\"id\":1,\"x\":[1 2]}]");
+    QTest::newRow("comma before a brace") << QByteArray("[{\"id\":1,\"x\":{\"a\":1,}}]");
+    QTest::newRow("comma before a bracket") << QByteArray("[{\"id\":1,\"x\":[1,]}]");
+    QTest::newRow("no value after a colon") << QByteArray("[{\"id\":1,\"x\":{\"a\":}}]");
+    QTest::newRow("key not a text") << QByteArray("[{\"id\":1,\"x\":{1:2}}]");
+    QTest::newRow("literal cut short in a list") << QByteArray("[{\"id\":1,\"x\":[tru]}]");
+    QTest::newRow("literal cut short") << QByteArray("[{\"id\":1,\"x\":nul}]");
+    QTest::newRow("literal run on") << QByteArray("[{\"id\":1,\"x\":falsey}]");
+    QTest::newRow("number with a leading zero") << QByteArray("[{\"id\":1,\"x\":01}]");
+    QTest::newRow("number with a bare point") << QByteArray("[{\"id\":1,\"x\":[1.]}]");
+    QTest::newRow("a lone minus") << QByteArray("[{\"id\":1,\"x\":-}]");
+    QTest::newRow("number past a double") << QByteArray("[{\"id\":1,\"x\":1e400}]");
+    QTest::newRow("number with a plus") << QByteArray("[{\"id\":1,\"x\":+1}]");
+    QTest::newRow("bad escape") << QByteArray("[{\"id\":1,\"x\":\"a\\qb\"}]");
+    QTest::newRow("short unicode escape") << QByteArray("[{\"id\":1,\"x\":[\"\\u12\"]}]");
+    QTest::newRow("lone low surrogate") << QByteArray("[{\"id\":1,\"x\":\"\\udc00\"}]");
+    QTest::newRow("lone high surrogate") << QByteArray("[{\"id\":1,\"x\":\"\\ud800x\"}]");
+    QTest::newRow("bad escape in a key") << QByteArray("[{\"id\":1,\"x\":{\"\\x\":1}}]");
+    QTest::newRow("bad in a counted list") << QByteArray("[{\"id\":1,\"lines\":[{\"a\":[}]]}]");
+    QTest::newRow("bad beside a read path") << QByteArray("[{\"address\":{\"zip\":[1 2],\"city\":\"L\"}}]");
+    QTest::newRow("bad in a list element") << QByteArray("[{\"id\":1},[1,{]]]");
+    QTest::newRow("bad after many records") << QByteArray("[{\"id\":1},{\"id\":2},{\"id\":3,\"x\":{\"a\":[1,2}}]");
+    // Nesting: the reader's deepest, and one level more, in a member not read.
+    QTest::newRow("deepest nesting") << "[{\"x\":" + QByteArray(254, '[') + "1" + QByteArray(254, ']') + "}]";
+    QTest::newRow("one level too deep") << "[{\"x\":" + QByteArray(255, '[') + "1" + QByteArray(255, ']') + "}]";
+    // What the general reader takes.
+    QTest::newRow("everything well formed") << QByteArray(" [{\"id\":1,\"x\":{\"a\":[1,-2.5e-3,0,-0.0,1E+2,true,false,null,\"\\u00e9\\ud83d\\ude00\\n\"],\"\\u0062\":{}},\"y\":[[],[{}]],\"z\":123456789012345678901234567890},[1,{\"a\":[]}],\"t\",2,null] ");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[{\"id\":1,\"name\":\"A\"},{\"id\":2}]");
+    QTest::newRow("byte-order mark, spaces") << QByteArray("\xEF\xBB\xBF \n[{\"id\":1}]");
+    QTest::newRow("byte-order mark after a space") << QByteArray(" \xEF\xBB\xBF[{\"id\":1}]");
+    QTest::newRow("byte-order mark twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[{\"id\":1}]");
+    QTest::newRow("half a byte-order mark") << QByteArray("\xEF\xBB[{\"id\":1}]");
+  }
+  void oneVerdictWithTheGeneralReader() {
+    QFETCH(QByteArray, text);
+    bool generalTakes = true;
+    try {
+      generalTakes = decodeJson(text).is_array();
+    } catch (const AppError&) {
+      generalTakes = false;
+    }
+    // Read whole, a window at a time, and while arriving a few bytes at a time.
+    const auto [whole, wholeFailure] = readWith([&text] { return record_set::decode(QByteArray(text), fields(), SIZE_MAX); });
+    const auto [windows, windowsFailure] = readWith([&text] { return record_set::decode(QByteArray(text), fields(), 1); });
+    record_set::ListReading reading(fields(), 1);
+    QByteArray body;
+    body.reserve(text.size() + 64);
+    for (qsizetype at = 0; at < text.size(); at += 2) {
+      body.append(text.constData() + at, std::min(qsizetype(2), text.size() - at));
+      reading.grew(body);
+    }
+    const auto [arrived, arrivedFailure] = readWith([&] { return reading.finish(body, body); });
+    QVERIFY2(bool(whole) == generalTakes, qPrintable(wholeFailure));
+    QVERIFY2(bool(windows) == generalTakes, qPrintable(windowsFailure));
+    QVERIFY2(bool(arrived) == generalTakes, qPrintable(arrivedFailure));
+    if (!generalTakes) {
+      QVERIFY2(wholeFailure.startsWith(QStringLiteral("FormatException: ")), qPrintable(wholeFailure));
+      return;
+    }
+    compareRecords(*windows, *whole);
+    compareRecords(*arrived, *whole);
+    // Every record reads back whole as the general reader reads it.
+    const Json list = decodeJson(text);
+    QCOMPARE(whole->size(), list.size());
+    for (size_t r = 0; r < whole->size(); ++r) {
+      if (list[r].is_object()) QCOMPARE(whole->json(r), list[r]);
+    }
+  }
+
   // A long list is read a window at a time. Windows of one element each read exactly what one
   // read of the whole does, and refuse what it refuses with the same words: commas and brackets
   // in texts, spaces around the cuts, elements that are not objects, and lists broken anywhere.
