@@ -16,6 +16,7 @@
 //   under a second (the capital ledger in under 16 ms).
 // - The purchases at the limit the program promises, 200,000 purchases of a real shop's size
 //   (about 180 MB of JSON): the page opens, and the process stays under 1 GB.
+// BENCH_DECODE_ONLY=1 measures each page's decoder alone (21 runs) and nothing else.
 // A page is one line of kPages: its name, the path it reads, the sample of bench/support, the
 // fields it reads and the page itself (and the objectName of its search field when it has one; a
 // second path the page reads with its small reply; how its reply is decoded when it is not one
@@ -343,6 +344,31 @@ void measureAtTheLimit(QApplication& app, const PageCase& c) {
               mb(resident), mb(before), mb(bench_meters::peakResidentBytes()), close);
 }
 
+// The decoder alone (the worker's part) against parsing the same text whole, both with a fresh
+// parser: the medians of `runs`.
+void measureDecode(const PageCase& c, int runs) {
+  const std::string text = c.sample(kRecords);
+  std::vector<double> decodes, parses;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
+    t.start();
+    if (c.decode) {
+      c.decode(text);
+    } else {
+      const Records records = record_set::decode(text, c.fields());
+    }
+    decodes.push_back(msSince(t));
+    t.start();
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    simdjson::dom::element doc;
+    if (parser.parse(padded).get(doc)) std::fprintf(stderr, "the sample did not parse\n");
+    parses.push_back(msSince(t));
+  }
+  std::printf("  decoding the reply into records: %.1f ms; parsing it whole: %.1f ms (medians of %d)\n",
+              median(decodes), median(parses), runs);
+}
+
 void measure(QApplication& app, const PageCase& c) {
   std::printf("\n%s\n", c.name);
   size_t textBytes = 0;
@@ -358,30 +384,7 @@ void measure(QApplication& app, const PageCase& c) {
   }
   std::printf("  sample: %d records, %.1f MB of JSON (%.0f bytes each)\n", kRecords, mb(double(textBytes)),
               double(textBytes) / kRecords);
-  {
-    // The decoder alone (the worker's part) against parsing the same text whole, both with a fresh
-    // parser.
-    const std::string text = c.sample(kRecords);
-    std::vector<double> decodes, parses;
-    for (int i = 0; i < 7; ++i) {
-      QElapsedTimer t;
-      t.start();
-      if (c.decode) {
-        c.decode(text);
-      } else {
-        const Records records = record_set::decode(text, c.fields());
-      }
-      decodes.push_back(msSince(t));
-      t.start();
-      simdjson::dom::parser parser;
-      const simdjson::padded_string padded(text);
-      simdjson::dom::element doc;
-      if (parser.parse(padded).get(doc)) std::fprintf(stderr, "the sample did not parse\n");
-      parses.push_back(msSince(t));
-    }
-    std::printf("  decoding the reply into records: %.1f ms; parsing it whole: %.1f ms (medians of 7)\n",
-                median(decodes), median(parses));
-  }
+  measureDecode(c, 7);
   std::vector<double> floors, qtFloors, opens, closes, stalls;
   for (int i = 0; i < kRuns; ++i) {
     floors.push_back(plainFetchAndParse(server->url()));
@@ -462,8 +465,15 @@ int main(int argc, char** argv) {
   // Styled as the program's window styles every page, fields and buttons drawn by the style sheet.
   app.setStyleSheet(appStyleSheet(ThemeService::current().value()));
   std::printf("list pages: %d records (and %d), the median of %d openings\n", kRecords, kManyRecords, kRuns);
+  // BENCH_DECODE_ONLY=1: each page's decoder alone, over 21 runs, and nothing else.
+  const bool decodeOnly = qEnvironmentVariableIsSet("BENCH_DECODE_ONLY");
   for (const PageCase& c : kPages) {
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) != QString::fromLatin1(c.name)) continue;
+    if (decodeOnly) {
+      std::printf("\n%s\n", c.name);
+      measureDecode(c, 21);
+      continue;
+    }
     measure(app, c);
   }
   return 0;

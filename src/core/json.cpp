@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include <cstring>
 #include <vector>
 
 #include "core/app_error.h"
@@ -58,6 +59,13 @@ Json decodeJson(std::string_view utf8) {
     throw AppError::format(
         QStringLiteral("FormatException: The server sent an unreadable reply (nested deeper than %1 levels)")
             .arg(kMaxJsonDepth));
+  }
+  // JSON has no raw NUL byte (a text holds one as \u0000), but the parser takes one for the end
+  // of its input and would take whatever follows it: a reply with one is refused, as every other
+  // reader refuses it.
+  if (const void* nul = std::memchr(utf8.data(), 0, utf8.size())) {
+    throw AppError::format(QStringLiteral("FormatException: The server sent an unreadable reply (a NUL byte at offset %1)")
+                               .arg(static_cast<const char*>(nul) - utf8.data()));
   }
   try {
     return Json::parse(utf8.begin(), utf8.end());

@@ -33,7 +33,9 @@ public:
     state_->images.append(path);
     if (QFile::exists(path)) ++state_->imagesPresent;
     if (failure_) throw AppError(*failure_);
-    co_return text_;
+    // A copy, for the next image too: QCoro 0.8 moves from a member that is co_returned.
+    RecognizedText text = text_;
+    co_return text;
   }
 
   void close() override {

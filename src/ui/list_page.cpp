@@ -183,6 +183,10 @@ void ListPane::setFetch(Fetch fetch, const QString& logTag) {
   logTag_ = logTag;
 }
 
+void ListPane::setFetch(PlainFetch fetch, const QString& logTag) {
+  setFetch(Fetch([fetch = std::move(fetch)](Meanwhile) { return fetch(); }), logTag);
+}
+
 void ListPane::onRecordsShown(RecordsShown shown) { recordsShown_ = std::move(shown); }
 
 void ListPane::startLoading() {
@@ -192,33 +196,74 @@ void ListPane::startLoading() {
 
 QCoro::Task<> ListPane::load() {
   QPointer<ListPane> self(this);
+  // The newest load decides what shows: each load is numbered as it starts, and only the newest
+  // one's records or failure are taken; the spinner stays while any load runs.
+  const std::uint64_t mine = ++loadsStarted_;
+  ++loadsRunning_;
+  newestEnded_ = false;
   state_.beginLoading();
+  Records records;
+  std::optional<QString> failure;
   try {
-    auto fetching = fetch_();
-    Records records = co_await fetching;
-    if (!self) co_return;
-    state_.applyLoadedData(std::move(records));
+    auto fetching = fetch_ ? fetch_(Meanwhile(this, mine)) : fetchPlain();
+    records = co_await fetching;
   } catch (const std::exception& e) {
-    if (!self) co_return;
-    switch (setup_.failureText) {
-      case FailureText::AsIs:
-        state_.failLoading(e);
-        break;
-      case FailureText::ErrorPrefix:
-        state_.failLoadingWithErrorPrefix(e);
-        break;
-      case FailureText::OnlyWhenEmpty:
-        // Records shown before stay, and no failure shows over them.
-        if (state_.data->empty()) {
-          state_.failLoadingWithErrorPrefix(e);
-        } else {
-          state_.loading = false;
-          redraw();
-        }
-        break;
+    failure = userText(e);
+  }
+  if (!self) {
+    letGoOf(std::move(records));
+    co_return;
+  }
+  --loadsRunning_;
+  if (mine == loadsStarted_) {
+    newestEnded_ = true;
+    endWith(std::move(records), std::move(failure));
+  } else {
+    // An older load that ends after a newer one began: what it read is let go.
+    letGoOf(std::move(records));
+    if (loadsRunning_ == 0 && state_.loading) {
+      state_.loading = false;
+      redraw();
     }
   }
   Q_EMIT loadFinished();
+}
+
+QCoro::Task<Records> ListPane::fetchPlain() {
+  // No fetch set: an empty list.
+  co_return record_set::none();
+}
+
+void ListPane::endWith(Records records, std::optional<QString> failure) {
+  // While an older load still runs, the spinner stays over what the newest one brought.
+  const bool stillLoading = loadsRunning_ > 0;
+  if (!failure) {
+    state_.data = std::move(records);
+    state_.error.reset();
+    state_.loading = stillLoading;
+    redraw();
+    return;
+  }
+  switch (setup_.failureText) {
+    case FailureText::AsIs:
+      state_.error = *failure;
+      break;
+    case FailureText::ErrorPrefix:
+      state_.error = QStringLiteral("Error: ") + *failure;
+      break;
+    case FailureText::OnlyWhenEmpty:
+      // Records shown before stay, and no failure shows over them.
+      if (state_.data->empty()) state_.error = QStringLiteral("Error: ") + *failure;
+      break;
+  }
+  state_.loading = stillLoading;
+  redraw();
+}
+
+void ListPane::letGoOf(Records records) {
+  if (!records) return;
+  const bool large = records->size() > heap_trim::kLargeList;
+  heap_trim::letGo(std::move(records), large);
 }
 
 void ListPane::showInOrder(const Records& records, std::vector<size_t> order) {
@@ -240,9 +285,22 @@ void ListPane::setFilter(RecordListModel::Keep keep) {
   if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
 }
 
-void ListPane::showMeanwhile(Records records) { state_.applyLoadedData(std::move(records)); }
+void ListPane::Meanwhile::operator()(Records records) const {
+  // Only the newest load, while it runs, shows what it has before it ends.
+  if (!pane_ || load_ != pane_->loadsStarted_ || pane_->newestEnded_) {
+    letGoOf(std::move(records));
+    return;
+  }
+  pane_->state_.error.reset();
+  pane_->state_.applyLoadedData(std::move(records));
+}
 
 void ListPane::showOutsideLoad(Records records) {
+  // A load that runs decides what shows when it ends.
+  if (loadsRunning_ > 0) {
+    letGoOf(std::move(records));
+    return;
+  }
   state_.error.reset();
   state_.applyLoadedData(std::move(records));
 }

@@ -142,6 +142,7 @@
 #include <QStackedWidget>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -229,8 +230,22 @@ public:
                         // the page's colour shows through
   };
 
-  // What a load reads.
-  using Fetch = std::function<QCoro::Task<Records>()>;
+  // Hands the records a load has before it ends to the pane (a fetch with a first answer before
+  // its last, such as a kept list before a sync pass): they show, and the spinner goes, only while
+  // that load is the newest and runs; otherwise they are let go.
+  class Meanwhile {
+  public:
+    void operator()(Records records) const;
+
+  private:
+    friend class ListPane;
+    Meanwhile(ListPane* pane, std::uint64_t load) : pane_(pane), load_(load) {}
+    QPointer<ListPane> pane_;
+    std::uint64_t load_;
+  };
+  // What a load reads: its records, or with its first records shown meanwhile.
+  using Fetch = std::function<QCoro::Task<Records>(Meanwhile)>;
+  using PlainFetch = std::function<QCoro::Task<Records>()>;
   // An action of a row, with the record it acts on.
   using RowActionRun = std::function<void(const Records& records, size_t record, int action)>;
   // Figures of the loaded records beside the list: `shown` is the number of rows the list shows.
@@ -259,13 +274,16 @@ public:
   void enablePullToRefresh();
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
   void setFetch(Fetch fetch, const QString& logTag);
+  void setFetch(PlainFetch fetch, const QString& logTag);
   // Runs after each load that shows the content, and after each change of the search.
   void onRecordsShown(RecordsShown shown);
   // Shows the spinner and runs the first load.
   void startLoading();
 
   // --- While the pane is shown --------------------------------------------------------------
-  // Loads the records again (see the top of this file).
+  // Loads the records again. Loads may overlap (a refresh while a slow read is on its way): the
+  // one started last decides what shows, whenever the others end; an older one's records or
+  // failure are dropped, and the spinner stays until every load has ended.
   QCoro::Task<> load();
   // The records `records` (those a fetch is about to hand over) are shown in `order` (the indexes
   // of the records to show, in the order shown) rather than in their own.
@@ -276,19 +294,20 @@ public:
   // Shows only the records `keep` accepts (and the search keeps), through later loads too: the
   // page's own filter. None: every record the search keeps.
   void setFilter(RecordListModel::Keep keep);
-  // Shows `records` while the load goes on (the spinner goes); the records the load ends with
-  // replace them. For a fetch that has a first answer before its last.
-  void showMeanwhile(Records records);
   // A load, or showMeanwhile, that hands over the very records the list shows leaves the list as
   // it is (no reset: the current row and the scroll stay), for a page whose last read often
   // answers the set its first read showed.
   void keepListForSameRecords() { keepSameRecords_ = true; }
   // Shows `records` now, as a load that ended with them would (a failure shown goes), outside a
-  // load: records that another part of the program read. loadFinished() is not emitted.
+  // load: records that another part of the program read. Dropped while a load runs (it decides).
+  // loadFinished() is not emitted.
   void showOutsideLoad(Records records);
 
   const Records& records() const { return state_.data; }
+  // The spinner shows (a load runs and has shown nothing meanwhile).
   bool isLoading() const { return state_.loading; }
+  // A load runs.
+  bool loadRunning() const { return loadsRunning_ > 0; }
   // The failure's text while the last load's failure shows.
   const std::optional<QString>& error() const { return state_.error; }
   RecordListView* listView() const { return list_; }
@@ -300,6 +319,9 @@ Q_SIGNALS:
   void loadFinished();
 
 private:
+  QCoro::Task<Records> fetchPlain();
+  void endWith(Records records, std::optional<QString> failure);
+  static void letGoOf(Records records);
   void redraw();
   void showRecords();
   void showContentOrEmpty();
@@ -327,6 +349,9 @@ private:
   RecordListModel::Keep filter_;  // setFilter's
   CardPictures pictures_;
   bool keepSameRecords_ = false;  // keepListForSameRecords
+  std::uint64_t loadsStarted_ = 0;  // the number of the newest load
+  int loadsRunning_ = 0;
+  bool newestEnded_ = true;  // the newest load has ended (takes nothing meanwhile)
 };
 
 class ListPage : public QWidget {
@@ -370,6 +395,8 @@ public:
   };
 
   using Fetch = ListPane::Fetch;
+  using PlainFetch = ListPane::PlainFetch;
+  using Meanwhile = ListPane::Meanwhile;
   using RowActionRun = ListPane::RowActionRun;
 
   explicit ListPage(const Setup& setup, QWidget* parent = nullptr);
@@ -401,6 +428,7 @@ public:
   void enablePullToRefresh() { pane_->enablePullToRefresh(); }
   // What a load reads, and the tag its failures are logged with ("[PURCHASES] load").
   void setFetch(Fetch fetch, const QString& logTag) { pane_->setFetch(std::move(fetch), logTag); }
+  void setFetch(PlainFetch fetch, const QString& logTag) { pane_->setFetch(std::move(fetch), logTag); }
   // Shows the spinner and runs the first load.
   void startLoading();
 
@@ -419,8 +447,6 @@ public:
   void setSearchText(const QString& text) { pane_->setSearchText(text); }
   // Shows only the records `keep` accepts (and the search keeps), through later loads too.
   void setFilter(RecordListModel::Keep keep) { pane_->setFilter(std::move(keep)); }
-  // Shows `records` while the load goes on; the records the load ends with replace them.
-  void showMeanwhile(Records records) { pane_->showMeanwhile(std::move(records)); }
 
   const Records& records() const { return pane_->records(); }
   bool isLoading() const { return pane_->isLoading(); }

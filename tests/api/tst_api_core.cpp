@@ -149,13 +149,13 @@ private Q_SLOTS:
   }
 
   void requestsRunSideBySideWithoutLimit() {
-    Reply slow = Reply::json(200, QByteArray("[]"));
-    slow.delayMs = 400;
-    server_->setReply("GET", "/api/items", slow);
+    server_->setReply("GET", "/api/items", Reply::json(200, QByteArray("[]")));
+    // No reply goes out until all ten requests are at the server: none waits for another's end.
+    for (int i = 0; i < 10; ++i) server_->holdNext("GET", "/api/items");
     std::vector<QCoro::Task<Records>> tasks;
     for (int i = 0; i < 10; ++i) tasks.push_back(readItems());
-    // All ten are at the server before the first reply goes out.
-    QVERIFY(server_->waitForRequests(10, 350));
+    QTRY_COMPARE(server_->heldCount(), 10);
+    QCOMPARE(server_->releaseHeld(), 10);
     for (auto& t : tasks) QVERIFY(api_test::run(std::move(t))->empty());
   }
 

@@ -289,6 +289,37 @@ private Q_SLOTS:
     QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
   }
 
+  // A category saved while the page's first read is still on its way (a big shop's first read takes
+  // seconds): the read after the save shows the new category, whichever read ends last; the
+  // spinner stays until both have ended, and the older read, ending last, changes nothing.
+  void aFormSavedWhileTheFirstReadIsSlow() {
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "item_categories", parse(R"({"name":"Tents"})"));
+    f.server.holdNext("GET", "/api/item-categories");
+    test_support::AppFixture app;
+    auto* screen = new ItemCategoriesScreen();
+    QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
+    app.navigator().pushPage(screen);
+    QTRY_COMPARE(f.server.heldCount(), 1);
+    QVERIFY(screen->isLoading());
+
+    QTest::mouseClick(child<QAbstractButton>(screen, "newCategoryButton"), Qt::LeftButton);
+    QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("ItemCategoryFormScreen"));
+    QTest::keyClicks(child<QLineEdit>(app.top()->content(), "categoryName"), QStringLiteral("Chairs"));
+    QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "categorySave"), Qt::LeftButton);
+    QTRY_COMPARE(app.top()->content(), screen);
+    // The read after the save has ended; the first one still holds the spinner.
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(screen->isLoading());
+    QCOMPARE(f.server.releaseHeld(), 1);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(!screen->isLoading());
+    test_support::settle();
+    QCOMPARE(rowTexts(screen->listView()), (QStringList{"Tents, 0 items", "Chairs, 0 items"}));
+    QCOMPARE(screen->categories()->size(), size_t(2));
+  }
+
   // No categories: the empty state over the list; a refused list: the failure's text in place of
   // the list. "New Category" stays in both, and the page is left by its Back arrow.
   void anEmptyAndAFailedCategoryList() {

@@ -94,6 +94,32 @@ private Q_SLOTS:
     }
   }
 
+  // Bytes after the value are refused, a NUL byte too (the parser alone would take it for the end
+  // of the text and pass over what follows); a byte-order mark at the very start is passed over.
+  void decodeTakesOneValueOnly_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a list") << QByteArray("[1,{\"a\":\"\\u0000\"}]\n") << true;
+    QTest::newRow("NUL after the list") << QByteArray("[1]\0garbage", 11) << false;
+    QTest::newRow("NUL after the list, then spaces") << QByteArray("[1]\0\n ", 6) << false;
+    QTest::newRow("NUL in a text") << QByteArray("[\"a\0b\"]", 7) << false;
+    QTest::newRow("a second value") << QByteArray("[1] [2]") << false;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}") << true;
+    QTest::newRow("byte-order mark after a space") << QByteArray(" \xEF\xBB\xBF{\"a\":1}") << false;
+  }
+  void decodeTakesOneValueOnly() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, taken);
+    bool got = true;
+    try {
+      decodeJson(text);
+    } catch (const AppError& e) {
+      QCOMPARE(e.kind(), AppError::Kind::Format);
+      got = false;
+    }
+    QCOMPARE(got, taken);
+  }
+
   // A reply nested deeper than the program reads is refused before parsing, whatever its size;
   // brackets inside strings do not count.
   void refusesRepliesNestedTooDeeply_data() {

@@ -99,6 +99,56 @@ protected:
   void showSummary(const RecordSet&, int shown) override { lastShown = shown; }
 };
 
+// A list page whose loads each wait for a gate of their own, so that a test ends them in any
+// order: each load takes the next of `loads` as it starts, shows its first records meanwhile when
+// it has some (once its `first` gate opens), and ends with its records or failure (once `last`
+// opens).
+class OverlapPage : public ui::ListPage {
+public:
+  struct Load {
+    Gate first;
+    Gate last;
+    std::optional<Records> meanwhile;
+    Records records = record_set::none();
+    std::optional<QString> failure;
+    bool pastFirst = false;  // the first records were handed over
+  };
+
+  explicit OverlapPage(const Setup& setup) : ui::ListPage(setup) {
+    addList({.name = QStringLiteral("testList"),
+             .accessibleName = QStringLiteral("Tests"),
+             .describe = [](const RecordSet& s, size_t r) { return s.text(r, PageName); },
+             .delegate = new Rows()});
+    setFetch(
+        [this](Meanwhile meanwhile) -> QCoro::Task<Records> {
+          const std::shared_ptr<Load> load = loads.at(started++);
+          if (load->meanwhile) {
+            auto opening = qCoro(&load->first, &Gate::opened);
+            co_await opening;
+            meanwhile(*load->meanwhile);
+            load->pastFirst = true;
+          }
+          auto ending = qCoro(&load->last, &Gate::opened);
+          co_await ending;
+          if (load->failure) throw AppError(*load->failure);
+          // A copy: QCoro moves from an lvalue that is co_returned.
+          Records records = load->records;
+          co_return records;
+        },
+        QStringLiteral("[TEST] load"));
+  }
+  QString shown() const { return findChild<QStackedWidget*>()->currentWidget()->objectName(); }
+  // The names of the rows shown.
+  QStringList names() const {
+    QStringList out;
+    for (int row = 0; row < listModel()->rowCount(); ++row) out << listModel()->index(row).data().toString();
+    return out;
+  }
+
+  std::vector<std::shared_ptr<Load>> loads;
+  size_t started = 0;
+};
+
 ui::ListPage::Setup setupOf(ui::ListPage::Failure failure, ui::ListPage::FailureText text, QString emptyText = {}) {
   return {.name = QStringLiteral("TestPage"),
           .title = QStringLiteral("Tests"),
@@ -182,6 +232,115 @@ private Q_SLOTS:
     const bool keeps = ui::ListPage::FailureText(text) == ui::ListPage::FailureText::OnlyWhenEmpty;
     QCOMPARE(page->shown()->objectName(), keeps ? QStringLiteral("testContent") : QStringLiteral("testFailure"));
     QCOMPARE(page->listModel()->rowCount(), 2);
+  }
+
+  // Two loads that overlap (a refresh while a slow first read is on its way): the newer decides
+  // what shows, in either order of ending, and whether either fails; the spinner stays until both
+  // have ended; an older load's records or failure never cover the newer answer.
+  void newestLoadDecides_data() {
+    QTest::addColumn<bool>("olderEndsFirst");
+    QTest::addColumn<bool>("olderFails");
+    QTest::addColumn<bool>("newerFails");
+    for (const bool olderFirst : {false, true}) {
+      const QByteArray order = olderFirst ? "older ends first" : "older ends last";
+      QTest::newRow(order + ", both read") << olderFirst << false << false;
+      QTest::newRow(order + ", older fails") << olderFirst << true << false;
+      QTest::newRow(order + ", newer fails") << olderFirst << false << true;
+    }
+  }
+  void newestLoadDecides() {
+    QFETCH(bool, olderEndsFirst);
+    QFETCH(bool, olderFails);
+    QFETCH(bool, newerFails);
+    test_support::AppFixture app(new OverlapPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::AsIs)));
+    auto* page = static_cast<OverlapPage*>(app.top()->content());
+    auto older = std::make_shared<OverlapPage::Load>();
+    older->records = named({"Old"});
+    if (olderFails) older->failure = QStringLiteral("The server did not answer");
+    auto newer = std::make_shared<OverlapPage::Load>();
+    newer->records = named({"New", "Newer"});
+    if (newerFails) newer->failure = QStringLiteral("Failed to load tests");
+    page->loads = {older, newer};
+    QSignalSpy finished(page, &ui::ListPage::loadFinished);
+    page->startLoading();
+    spawn(page->load());
+    QCOMPARE(page->started, size_t(2));
+
+    emit (olderEndsFirst ? older : newer)->last.opened();
+    QTRY_COMPARE(finished.count(), 1);
+    // One load still runs: the spinner stays.
+    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+    QVERIFY(page->isLoading());
+    emit (olderEndsFirst ? newer : older)->last.opened();
+    QTRY_COMPARE(finished.count(), 2);
+    QVERIFY(!page->isLoading());
+    if (newerFails) {
+      QCOMPARE(page->shown(), QStringLiteral("testFailure"));
+      QCOMPARE(failureShown(page), QStringLiteral("Failed to load tests"));
+    } else {
+      QCOMPARE(page->shown(), QStringLiteral("testContent"));
+      QCOMPARE(page->names(), QStringList({"New", "Newer"}));
+      QCOMPARE(page->records(), newer->records);
+      QVERIFY(!page->pane()->error());
+    }
+  }
+
+  // What a load shows before it ends counts only while that load is the newest and runs: an older
+  // load's first records, and records read elsewhere while a load runs, are dropped.
+  void onlyTheNewestShowsMeanwhile() {
+    test_support::AppFixture app(new OverlapPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::AsIs)));
+    auto* page = static_cast<OverlapPage*>(app.top()->content());
+    auto older = std::make_shared<OverlapPage::Load>();
+    older->meanwhile = named({"Old first"});
+    older->records = named({"Old last"});
+    auto newer = std::make_shared<OverlapPage::Load>();
+    newer->meanwhile = named({"New first"});
+    newer->records = named({"New last"});
+    page->loads = {older, newer};
+    QSignalSpy finished(page, &ui::ListPage::loadFinished);
+    page->startLoading();
+    emit older->first.opened();
+    QTRY_COMPARE(page->shown(), QStringLiteral("testContent"));
+    QCOMPARE(page->names(), QStringList({"Old first"}));
+
+    // A refresh: the spinner again; the newer load's first records show, the older's end is dropped.
+    spawn(page->load());
+    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+    emit newer->first.opened();
+    QTRY_COMPARE(page->names(), QStringList({"New first"}));
+    QCOMPARE(page->shown(), QStringLiteral("testContent"));
+    page->pane()->showOutsideLoad(named({"Elsewhere"}));
+    QCOMPARE(page->names(), QStringList({"New first"}));
+    emit newer->last.opened();
+    QTRY_COMPARE(finished.count(), 1);
+    // The older load still runs: the spinner, over what the newer one brought.
+    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+    emit older->last.opened();
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(page->shown(), QStringLiteral("testContent"));
+    QCOMPARE(page->names(), QStringList({"New last"}));
+
+    // A third load whose older sibling shows its first records after the newer one ended: dropped.
+    auto third = std::make_shared<OverlapPage::Load>();
+    third->meanwhile = named({"Late first"});
+    third->records = named({"Late last"});
+    auto fourth = std::make_shared<OverlapPage::Load>();
+    fourth->records = named({"Fourth"});
+    page->loads.push_back(third);
+    page->loads.push_back(fourth);
+    spawn(page->load());
+    spawn(page->load());
+    emit fourth->last.opened();
+    QTRY_COMPARE(finished.count(), 3);
+    emit third->first.opened();
+    QTRY_VERIFY(third->pastFirst);
+    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+    emit third->last.opened();
+    QTRY_COMPARE(finished.count(), 4);
+    QCOMPARE(page->names(), QStringList({"Fourth"}));
+    // Outside every load, records read elsewhere show.
+    page->pane()->showOutsideLoad(named({"Elsewhere"}));
+    QCOMPARE(page->names(), QStringList({"Elsewhere"}));
   }
 
   // With an empty text, no records show that text in place of the list; a load that ends after

@@ -401,6 +401,7 @@ private Q_SLOTS:
     QTest::newRow("byte-order mark, spaces") << QByteArray("\xEF\xBB\xBF \n[{\"id\":1}]");
     QTest::newRow("byte-order mark after a space") << QByteArray(" \xEF\xBB\xBF[{\"id\":1}]");
     QTest::newRow("byte-order mark twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[{\"id\":1}]");
+    QTest::newRow("NUL after the list") << QByteArray("[{\"id\":1},{\"id\":2}]\0{", 22);
     QTest::newRow("half a byte-order mark") << QByteArray("\xEF\xBB[{\"id\":1}]");
   }
   void oneVerdictWithTheGeneralReader() {

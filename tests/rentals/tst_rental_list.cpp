@@ -156,13 +156,16 @@ private Q_SLOTS:
     QCOMPARE(records->id(0, Field::Id), std::optional<long long>(1));
   }
 
-  // A field the pages do not read is not looked into: a record holding one the general reader
-  // refuses still shows, and its whole record gives the fields that were read.
+  // A field the pages do not read is checked as the general reader checks it: a list holding one
+  // that the reader refuses is an unreadable reply, not a list of what could be read.
   void unreadFieldThatTheReaderRefuses() {
     const char* text = R"([{"id":4,"status":"open","total_amount":12.50,"notes":"\q"}])";
-    const Records records = rental_decode::decodeRentals(text);
-    QCOMPARE(records->size(), size_t(1));
-    COMPARE_JSON(records->json(0), parse(R"({"id":4,"status":"open","total_amount":12.50})"));
+    try {
+      rental_decode::decodeRentals(text);
+      QFAIL("the list was taken");
+    } catch (const AppError& e) {
+      QCOMPARE(e.kind(), AppError::Kind::Format);
+    }
   }
 
   // One load per call (a call made while one runs shares it), a new snapshot with changed(), and

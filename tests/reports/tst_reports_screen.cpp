@@ -228,7 +228,9 @@ private Q_SLOTS:
     QSignalSpy done(page, &ReportsScreen::loadFinished);
     spawn(page->loadData());
     QVERIFY(done.wait(20000));
-    QCOMPARE(f.requestsTo("/rentals").size() - before, 3);
+    // A reload reads the list once: after the sync pass it is not read again while nothing has
+    // changed on the server since.
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 2);
     QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
   }
 

@@ -212,6 +212,17 @@ void FakeShopServer::onReadyRead(QTcpSocket* socket) {
   answer(socket, req);
 }
 
+void FakeShopServer::holdNext(const QByteArray& method, const QByteArray& path) { holds_.emplace_back(method, path); }
+
+int FakeShopServer::releaseHeld() {
+  std::vector<std::pair<QPointer<QTcpSocket>, Reply>> held;
+  held.swap(held_);
+  for (auto& [socket, reply] : held) {
+    if (socket) send(socket, reply);
+  }
+  return int(held.size());
+}
+
 void FakeShopServer::answer(QTcpSocket* socket, const RecordedRequest& request) {
   std::optional<Reply> reply;
   if (!queue_.empty()) {
@@ -224,6 +235,12 @@ void FakeShopServer::answer(QTcpSocket* socket, const RecordedRequest& request) 
     if (r != routes_.end()) reply = r->second;
   }
   if (!reply) reply = default_;
+  const auto hold = std::find(holds_.begin(), holds_.end(), std::make_pair(request.method, request.path()));
+  if (hold != holds_.end()) {
+    holds_.erase(hold);
+    held_.emplace_back(QPointer<QTcpSocket>(socket), std::move(*reply));
+    return;
+  }
   if (reply->delayMs > 0) {
     QPointer<QTcpSocket> guard(socket);
     QTimer::singleShot(reply->delayMs, this, [guard, r = *reply] {

@@ -7,11 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "core/json.h"
 
@@ -88,6 +90,15 @@ public:
   void clearReplies();
   void setDefaultReply(Reply reply);  // 404 {"message":"Not found"} unless set
 
+  // The next request of `method` to `path` (the target without query, "/api" included) is answered
+  // as the rules say when it arrives, but its answer goes out only at releaseHeld(): a slow reply
+  // that holds what the shop held at its moment.
+  void holdNext(const QByteArray& method, const QByteArray& path);
+  // Sends the answers held so far, oldest first; answers how many.
+  int releaseHeld();
+  // Answers held now (their requests have arrived).
+  int heldCount() const { return int(held_.size()); }
+
   // Whether requests are kept in requests() (on unless turned off; a long-running server turns it
   // off so that it does not grow).
   void setRecording(bool on) { recording_ = on; }
@@ -122,6 +133,8 @@ private:
   QList<RecordedRequest> requests_;
   bool recording_ = true;
   std::map<QTcpSocket*, QByteArray> buffers_;
+  std::vector<std::pair<QByteArray, QByteArray>> holds_;  // method and path of the next to hold
+  std::vector<std::pair<QPointer<QTcpSocket>, Reply>> held_;
   int peak_ = 0;
 };
 

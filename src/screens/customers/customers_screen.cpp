@@ -475,7 +475,8 @@ CustomersScreen::CustomersScreen(QWidget* parent)
 
   showCounts(records());
   connect(&CustomerChanges::instance(), &CustomerChanges::changed, this, &CustomersScreen::onCustomersChanged);
-  setFetch([this] { return read(QPointer<CustomersScreen>(this)); }, QStringLiteral("[LIST] customers load"));
+  setFetch([this](Meanwhile meanwhile) { return read(QPointer<CustomersScreen>(this), meanwhile); },
+           QStringLiteral("[LIST] customers load"));
   startLoading();
 }
 
@@ -664,11 +665,11 @@ Json CustomersScreen::shownCustomers() const {
 
 // ---------------------------------------------------------------------------------------------
 
-QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self) {
+QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self, Meanwhile meanwhile) {
   try {
     auto reading = customers_ui::readCustomers();
     Records first = co_await reading;
-    if (self && !first->empty()) self->showMeanwhile(std::move(first));
+    if (self && !first->empty()) meanwhile(std::move(first));
   } catch (const std::exception&) {
     // The list is read again after the sync pass, or kept as it is offline.
   }

@@ -116,7 +116,7 @@ private:
   void keepCurrentRow();
   void onCustomersChanged();
 
-  static QCoro::Task<Records> read(QPointer<CustomersScreen> self);
+  static QCoro::Task<Records> read(QPointer<CustomersScreen> self, Meanwhile meanwhile);
   QCoro::Task<> openForm(std::optional<Json> customer);
   QCoro::Task<> openCustomerDetail(Json customer);
   QCoro::Task<> handleDelete(Json customer);

@@ -656,9 +656,14 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
   try {
     auto syncing = SyncManager::instance().syncNow();
     co_await syncing;  // its answer does not matter here
+    // A pass that was already running (start-up's, or one a queued change started) ends first.
+    auto settling = SyncManager::instance().untilIdle();
+    co_await settling;
     auto fetchingSummary = ApiService::fetchSummary();
     Json summary = co_await fetchingSummary;
-    auto listing = shared.reload();
+    // The list again only when the server may hold a newer one than the one read in step 1
+    // (RentalList::current): a start reads it once.
+    auto listing = shared.current();
     Records list = co_await listing;
     // The page may have closed while the list was read.
     if (!self) co_return LoadOutcome::Failed;

@@ -154,19 +154,14 @@ void ItemFormScreen::updateBusy() {
 }
 
 QCoro::Task<ItemFormScreen::EditState> ItemFormScreen::editState(qint64 entryId) {
-  using namespace std::chrono_literals;
   SyncManager& sync = SyncManager::instance();
   // Queueing the edit started a pass of its own; let it end, run one more, and let that end.
-  for (int i = 0; i < 150 && sync.isSyncing(); ++i) {
-    auto pause = QCoro::sleepFor(100ms);
-    co_await pause;
-  }
+  auto ending = sync.untilIdle();
+  co_await ending;
   auto syncing = sync.syncNow();
   co_await syncing;
-  for (int i = 0; i < 150 && sync.isSyncing(); ++i) {
-    auto pause = QCoro::sleepFor(100ms);
-    co_await pause;
-  }
+  auto settling = sync.untilIdle();
+  co_await settling;
   auto reading = LocalDatabaseService::instance().getQueueEntry(entryId);
   const Json entry = co_await reading;
   EditState out;

@@ -24,6 +24,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/rental_list.h"
+#include "services/server_changes.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
@@ -381,7 +382,10 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
 
   setFilter(chipFilter(statusFilter_));
   showFigures();
-  setFetch([this] { return readBothPasses(); }, kItemsLoad);
+  // A load that ends with the items it showed meanwhile (nothing changed on the server) leaves the
+  // cards as they are.
+  pane()->keepListForSameRecords();
+  setFetch([this](Meanwhile meanwhile) { return readBothPasses(meanwhile); }, kItemsLoad);
   startLoading();
 }
 
@@ -527,10 +531,14 @@ bool ItemsScreen::eventFilter(QObject* watched, QEvent* event) {
   return ui::ListPage::eventFilter(watched, event);
 }
 
-QCoro::Task<Records> ItemsScreen::readBothPasses() {
+QCoro::Task<Records> ItemsScreen::readBothPasses(Meanwhile meanwhile) {
   QPointer<ItemsScreen> self(this);
   const bool opening = !opened_;
   opened_ = true;
+  // The items are read once, unless the server's data may have changed after that read began (a
+  // write was sent, or the sync pass pulled others' changes: server_changes.h).
+  const quint64 changesBefore = server_changes::count();
+  Records firstItems;
   // "On Rent" reads the shared list of rentals. A page that opens while the list holds this
   // session's rentals starts from those, online: after the sync pass the list is read again when
   // the server may hold a newer one (RentalList::current).
@@ -540,12 +548,13 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
     auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
     Records items = co_await fetchingItems;
     inventory_logic::checkItems(*items);
+    firstItems = items;
     if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
       auto counting = countFigures(items, shared.snapshot());
       const Figures figures = co_await counting;
       if (self) {
         figures_ = figures;
-        showMeanwhile(std::move(items));
+        meanwhile(std::move(items));
       }
     } else {
       // The cards show as soon as the items have come, with "On Rent" as the rentals held gave it
@@ -556,7 +565,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
       if (!self) co_return record_set::none();
       figures.stats.onRent = figures_.stats.onRent;
       figures_ = figures;
-      showMeanwhile(items);
+      meanwhile(items);
       auto fetchingRentals = shared.reload();
       Records rentals = co_await fetchingRentals;
       if (!self) co_return record_set::none();
@@ -574,11 +583,17 @@ QCoro::Task<Records> ItemsScreen::readBothPasses() {
   if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return records();
   auto syncing = SyncManager::instance().syncNow();
   co_await syncing;
+  // A pass that was already running (one an edit's queued change started) ends first.
+  auto settling = SyncManager::instance().untilIdle();
+  co_await settling;
   if (!self) co_return record_set::none();
   // Second pass: what the sync pass left on the server. Its failure ends the load.
-  auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
-  Records items = co_await fetchingItems;
-  inventory_logic::checkItems(*items);
+  Records items = firstItems;
+  if (!items || server_changes::count() != changesBefore) {
+    auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
+    items = co_await fetchingItems;
+    inventory_logic::checkItems(*items);
+  }
   // Unchanged on the server since it was read, the rentals list is not downloaded again.
   auto fetchingRentals = shared.current();
   Records rentals = co_await fetchingRentals;

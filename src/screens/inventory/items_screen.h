@@ -52,7 +52,7 @@ protected:
 private:
   // A load: the items and the rentals as the server holds them now (shown at once), then, online,
   // the sync pass and both again (the rentals only when the server may hold newer ones).
-  QCoro::Task<Records> readBothPasses();
+  QCoro::Task<Records> readBothPasses(Meanwhile meanwhile);
   QWidget* buildStatsBar();
   QWidget* buildFilterBar();
   QWidget* buildEmptyView();

@@ -19,6 +19,7 @@
 #include "screens/inventory/inventory_logic.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/server_changes.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
@@ -419,7 +420,10 @@ TilloraScreen::TilloraScreen(QWidget* parent)
   columns->addLayout(cartColumn);
   redrawCart();
 
-  setFetch([this] { return readItems(); }, QStringLiteral("[LIST] items load"));
+  // A load that ends with the items it showed meanwhile (nothing changed on the server) leaves the
+  // grid as it is: the card the keyboard is on stays.
+  pane()->keepListForSameRecords();
+  setFetch([this](Meanwhile meanwhile) { return readItems(meanwhile); }, QStringLiteral("[LIST] items load"));
   startLoading();
 }
 
@@ -799,10 +803,12 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
 // ---------------------------------------------------------------------------------------------
 
 // The items as the server holds them. Signed in and online, what the first read brought shows
-// while a sync pass runs, and the items are read again after it. A list holding anything but
-// items fails its read.
-QCoro::Task<Records> TilloraScreen::readItems() {
+// while a sync pass runs, and the items are read again after it when the server's data may have
+// changed since the first read began (server_changes.h). A list holding anything but items fails
+// its read.
+QCoro::Task<Records> TilloraScreen::readItems(Meanwhile meanwhile) {
   QPointer<TilloraScreen> self(this);
+  const quint64 changesBefore = server_changes::count();
   Records first;
   try {
     auto reading = ApiService::fetchItems(itemFields());
@@ -814,10 +820,13 @@ QCoro::Task<Records> TilloraScreen::readItems() {
   }
   if (!self) co_return record_set::none();
   if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return first ? first : record_set::none();
-  if (first && !first->empty()) showMeanwhile(first);
+  if (first && !first->empty()) meanwhile(first);
   auto syncing = SyncManager::instance().syncNow();
   co_await syncing;
+  auto settling = SyncManager::instance().untilIdle();
+  co_await settling;
   if (!self) co_return record_set::none();
+  if (first && server_changes::count() == changesBefore) co_return first;
   auto reading = ApiService::fetchItems(itemFields());
   Records second = co_await reading;
   inventory_logic::checkItems(*second);

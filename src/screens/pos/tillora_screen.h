@@ -110,7 +110,7 @@ protected:
 private:
   QWidget* buildToolbar();
   QWidget* buildCart();
-  QCoro::Task<Records> readItems();
+  QCoro::Task<Records> readItems(Meanwhile meanwhile);
   // A tap on a card, or its "Add one": one more unit while the cart holds less than the stock.
   void addOne(const RecordSet& items, size_t item);
   void applyFilter();

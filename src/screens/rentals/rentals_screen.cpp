@@ -213,14 +213,6 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
   co_return ui::isConfirmed(answer);
 }
 
-// Waits while a sync pass runs (at most 30 seconds).
-QCoro::Task<> untilSyncEnds() {
-  for (int waited = 0; SyncManager::instance().isSyncing() && waited < 30000; waited += 50) {
-    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(50));
-    co_await waiting;
-  }
-}
-
 }  // namespace
 
 RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* parent)
@@ -343,13 +335,11 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
 
   refilter();
   connect(&RentalList::instance(), &RentalList::changed, this, &RentalsScreen::onListChanged);
-  connect(this, &ui::ListPage::loadFinished, this, [this] { --loadsRunning_; });
   setFetch(
-      [this] {
+      [this](Meanwhile meanwhile) {
         const bool opening = !opened_;
         opened_ = true;
-        ++loadsRunning_;
-        return read(QPointer<RentalsScreen>(this), opening);
+        return read(QPointer<RentalsScreen>(this), opening, meanwhile);
       },
       QStringLiteral("rentals load"));
   startLoading();
@@ -432,12 +422,12 @@ QCoro::Task<bool> RentalsScreen::buildRows(Records records) {
   co_return true;
 }
 
-QCoro::Task<bool> RentalsScreen::showSnapshot(Records records) {
+QCoro::Task<bool> RentalsScreen::showSnapshot(Records records, Meanwhile meanwhile) {
   QPointer<RentalsScreen> self(this);
   auto building = buildRows(records);
   const bool built = co_await building;
   if (!built || !self) co_return false;
-  showMeanwhile(std::move(records));
+  meanwhile(std::move(records));
   co_return true;
 }
 
@@ -446,7 +436,7 @@ QCoro::Task<> RentalsScreen::loadRentals() {
   co_await loading;
 }
 
-QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool opening) {
+QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool opening, Meanwhile meanwhile) {
   // A page that opens while the shared list holds this session's rentals (another page loaded
   // them) shows those at once: after the sync pass the list is read again when the server may
   // hold a newer one, so reading it first as well would only fetch it twice. Offline, or after an
@@ -461,7 +451,7 @@ QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool open
       first = co_await reading;
     }
     if (self) {
-      auto showing = self->showSnapshot(std::move(first));
+      auto showing = self->showSnapshot(std::move(first), meanwhile);
       co_await showing;
     }
   } catch (const std::exception&) {
@@ -474,7 +464,7 @@ QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool open
   co_await syncing;
   // A pass that was already running (one an action's queued operation started) ends before the
   // second read, so that the list shows what it pushed.
-  auto settling = untilSyncEnds();
+  auto settling = SyncManager::instance().untilIdle();
   co_await settling;
   // Read again only when the server may hold a newer list than the one shown: nothing is
   // downloaded twice while nothing has changed there since the last read, within the dashboard's
@@ -494,14 +484,15 @@ QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool open
 
 void RentalsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
-  if (loadsRunning_ > 0) return;
+  if (pane()->loadRunning()) return;
   Records latest = RentalList::instance().snapshot();
   if (latest == records()) return;
   spawn([](QPointer<RentalsScreen> self, Records records) -> QCoro::Task<> {
     if (!self) co_return;
     auto building = self->buildRows(records);
     const bool built = co_await building;
-    if (built && self && self->loadsRunning_ == 0) self->pane()->showOutsideLoad(std::move(records));
+    // Dropped when a load of the page began meanwhile: that load decides.
+    if (built && self) self->pane()->showOutsideLoad(std::move(records));
   }(QPointer<RentalsScreen>(this), std::move(latest)), QStringLiteral("rentals list update"));
 }
 

@@ -82,17 +82,16 @@ private:
   QCoro::Task<> openDetail(Json row);
   void reload();
   // What a load reads; `opening`: the page's first load, which may show the shared list as it is.
-  static QCoro::Task<Records> read(QPointer<RentalsScreen> self, bool opening);
+  static QCoro::Task<Records> read(QPointer<RentalsScreen> self, bool opening, Meanwhile meanwhile);
   // Builds the rows of the records off the window's thread and keeps them; false when a later
   // set was asked for meanwhile or the page closed.
   QCoro::Task<bool> buildRows(Records records);
-  // As buildRows, and shows the records.
-  QCoro::Task<bool> showSnapshot(Records records);
+  // As buildRows, and shows the records while the load goes on.
+  QCoro::Task<bool> showSnapshot(Records records, Meanwhile meanwhile);
   // The shared list changed (another page loaded it).
   void onListChanged();
 
   quint64 shownRequests_ = 0;
-  int loadsRunning_ = 0;
   bool opened_ = false;  // the first load has begun
 
   rentals_rows::Filter filter_;

@@ -223,7 +223,7 @@ ReportsScreen::ReportsScreen(QWidget* parent)
           [this](int row) { spawn(openDetail(row), QStringLiteral("report detail")); });
   filterAgain();
   connect(&RentalList::instance(), &RentalList::changed, this, &ReportsScreen::onListChanged);
-  setFetch([this] { return fetchReport(); }, QStringLiteral("report load"));
+  setFetch([this](Meanwhile meanwhile) { return fetchReport(meanwhile); }, QStringLiteral("report load"));
   startLoading();
 }
 
@@ -507,11 +507,10 @@ QCoro::Task<> ReportsScreen::loadData() {
   co_await loading;
 }
 
-QCoro::Task<Records> ReportsScreen::fetchReport() {
+QCoro::Task<Records> ReportsScreen::fetchReport(Meanwhile meanwhile) {
   QPointer<ReportsScreen> self(this);
   const bool opening = !opened_;
   opened_ = true;
-  ++loadsRunning_;
   bool read = false;
   Records shown;  // what the load ends with once it read
   std::exception_ptr failure;  // the last failure, and its text
@@ -523,7 +522,7 @@ QCoro::Task<Records> ReportsScreen::fetchReport() {
   if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
     shown = shared.snapshot();
     read = true;
-    showMeanwhile(shown);
+    meanwhile(shown);
   } else {
     try {
       auto reading = readReportSource();
@@ -531,7 +530,7 @@ QCoro::Task<Records> ReportsScreen::fetchReport() {
       if (self) {
         shown = std::move(records);
         read = true;
-        showMeanwhile(shown);
+        meanwhile(shown);
       }
     } catch (const std::exception& e) {
       failure = std::current_exception();
@@ -542,8 +541,13 @@ QCoro::Task<Records> ReportsScreen::fetchReport() {
     try {
       auto syncing = SyncManager::instance().syncNow();
       co_await syncing;
-      auto reading = readReportSource();
+      // A pass that was already running ends first, so that the report holds what it pushed.
+      auto settling = SyncManager::instance().untilIdle();
+      co_await settling;
+      // Read again only when the server may hold a newer list than the one read (RentalList::current).
+      auto reading = read ? RentalList::instance().current() : readReportSource();
       Records records = co_await reading;
+      if (!records) records = record_set::none();
       if (!self) co_return record_set::none();
       shown = std::move(records);
       read = true;
@@ -556,7 +560,6 @@ QCoro::Task<Records> ReportsScreen::fetchReport() {
     }
   }
   if (!self) co_return record_set::none();
-  --loadsRunning_;
   if (read) co_return shown;
   // A report that could not be read says so, with "Retry", rather than showing zero totals.
   // Rentals read earlier stay on the page, and so does the shared list another page loaded.
@@ -575,7 +578,7 @@ QCoro::Task<Records> ReportsScreen::fetchReport() {
 void ReportsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
   const RentalList& shared = RentalList::instance();
-  if (loadsRunning_ > 0 || !shared.loaded()) return;
+  if (pane()->loadRunning() || !shared.loaded()) return;
   Records latest = shared.snapshot();
   if (latest == records()) return;
   // A failure shown stays until the list brings rentals.

@@ -67,14 +67,13 @@ private:
   // in one pass once per records and filter, for the list's filter and the panel alike.
   const rentals_report::Report& shownReport(const RecordSet& rentals);
   // The load: a first read (or, at opening, the shared list as it is), then the sync pass.
-  QCoro::Task<Records> fetchReport();
+  QCoro::Task<Records> fetchReport(Meanwhile meanwhile);
   void onListChanged();
 
   QTimeZone zone_ = QTimeZone::systemTimeZone();
   rentals_report::Range range_;
   rentals_report::StatusFilter status_ = rentals_report::StatusFilter::All;
   bool opened_ = false;   // the first load has started
-  int loadsRunning_ = 0;  // loads of this page under way (the shared list's changes wait)
   rentals_report::Report report_;
   std::vector<bool> kept_;  // report_'s rows, by record
   const RecordSet* reportOn_ = nullptr;  // the records report_ is over, and their owner
