@@ -1,5 +1,6 @@
 #include "services/json_scan_ondemand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -81,13 +82,11 @@ std::string_view containerText(od::value& v, od::json_type type, size_t outer) {
 
 namespace {
 
-// Whether a number's token is one that the general reader takes as it stands: JSON's grammar, no
-// exponent, and too few digits to pass the largest double. Any other token (an exponent, hundreds
-// of digits, or no number at all) is read by the parser, which refuses what the reader refuses.
-bool plainNumber(std::string_view t) {
-  if (t.size() >= 300) return false;
-  size_t i = 0;
+}  // namespace
+
+bool numberTaken(std::string_view t) {
   const size_t n = t.size();
+  size_t i = 0;
   const auto digits = [&] {
     const size_t from = i;
     while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
@@ -95,19 +94,58 @@ bool plainNumber(std::string_view t) {
   };
   if (i < n && t[i] == '-') ++i;
   if (i == n) return false;
+  const size_t intStart = i;
   if (t[i] == '0') {
     ++i;
   } else if (digits() == 0) {
     return false;
   }
+  const size_t intEnd = i;
+  size_t fracStart = i;
   if (i < n && t[i] == '.') {
     ++i;
+    fracStart = i;
     if (digits() == 0) return false;
   }
-  return i == n;
+  const size_t fracEnd = i;
+  bool exponent = false;
+  bool negativeExponent = false;
+  size_t expStart = i;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    exponent = true;
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) negativeExponent = t[i++] == '-';
+    expStart = i;
+    if (digits() == 0) return false;
+  }
+  if (i != n) return false;
+  // Without an exponent, fewer than 300 digits never pass the largest double.
+  if (!exponent && n < 300) return true;
+  double d = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + n, d);
+  if (ec == std::errc()) return end == t.data() + n && std::isfinite(d);
+  if (ec != std::errc::result_out_of_range) return false;
+  // Out of a double's range: too large (refused), or too small, which the reader takes as 0. The
+  // decimal exponent of the first digit that is not 0 tells which (no such digit: the value is 0).
+  long long at = 0;
+  bool found = false;
+  for (size_t k = intStart; k < intEnd && !found; ++k) {
+    if (t[k] != '0') {
+      at = (long long)(intEnd - k) - 1;
+      found = true;
+    }
+  }
+  for (size_t k = fracStart; k < fracEnd && !found; ++k) {
+    if (t[k] != '0') {
+      at = -(long long)(k - fracStart) - 1;
+      found = true;
+    }
+  }
+  if (!found) return true;
+  long long e = 0;
+  for (size_t k = expStart; k < n; ++k) e = std::min(e * 10 + (t[k] - '0'), 1000000000000000LL);
+  return at + (negativeExponent ? -e : e) < 0;
 }
-
-}  // namespace
 
 void skipValue(od::value& v, size_t outer) {
   od::json_type type{};
@@ -147,12 +185,9 @@ void skipValue(od::value& v, size_t outer) {
       }
       return;
     }
-    case od::json_type::number: {
-      if (plainNumber(trimmed(v.raw_json_token()))) return;
-      double d = 0;
-      check(v.get_double().get(d));
+    case od::json_type::number:
+      if (!numberTaken(trimmed(v.raw_json_token()))) unreadable(simdjson::NUMBER_ERROR);
       return;
-    }
     case od::json_type::boolean: {
       bool b = false;
       check(v.get_bool().get(b));
@@ -203,9 +238,7 @@ Scalar readScalar(od::value& v, size_t outer) {
     }
     case od::json_type::number: {
       const std::string_view token = trimmed(v.raw_json_token());
-      // The number is checked as the general reader would check it.
-      double d = 0;
-      check(v.get_double().get(d));
+      if (!numberTaken(token)) unreadable(simdjson::NUMBER_ERROR);
       s.kind = token.find_first_of(".eE") != std::string_view::npos ? Kind::Real : Kind::Integer;
       s.text = token;
       return s;

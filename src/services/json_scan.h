@@ -19,6 +19,9 @@ enum class Kind : std::uint8_t { Absent, Null, String, Integer, Real, True, Fals
 // holding one), a JSON integer as it stands, and a record id (json_read::readId's rule: a JSON
 // integer above 0 or a text of digits).
 double amountOf(Kind kind, std::string_view text);
+// Whether the general reader takes `token` as a number: JSON's grammar, and a value that does not
+// pass the largest double (one too small for a double, which that reader reads as 0, is taken).
+bool numberTaken(std::string_view token);
 std::optional<long long> wholeOf(Kind kind, std::string_view text);
 std::optional<long long> integerOf(Kind kind, std::string_view text);
 std::optional<long long> idOf(Kind kind, std::string_view text);

@@ -383,6 +383,15 @@ private Q_SLOTS:
     QTest::newRow("a lone minus") << QByteArray("[{\"id\":1,\"x\":-}]");
     QTest::newRow("number past a double") << QByteArray("[{\"id\":1,\"x\":1e400}]");
     QTest::newRow("number with a plus") << QByteArray("[{\"id\":1,\"x\":+1}]");
+    QTest::newRow("exponent past a double, read") << QByteArray("[{\"id\":1,\"amount\":2.5e309}]");
+    QTest::newRow("310 digits") << "[{\"id\":1,\"x\":" + QByteArray(310, '9') + "}]";
+    QTest::newRow("exponent without digits") << QByteArray("[{\"id\":1,\"x\":1e+}]");
+    // Numbers too small for a double, which the general reader takes as 0, and a zero with an
+    // exponent of many digits.
+    QTest::newRow("exponent far below a double") << QByteArray("[{\"id\":1,\"amount\":4787.7e-840004444477777744444233,\"x\":1e-400}]");
+    QTest::newRow("zero with a long exponent") << QByteArray("[{\"id\":1,\"amount\":0e7777777777777777777777777780,\"x\":[0.000e99999]}]");
+    QTest::newRow("small mantissa, large exponent") << QByteArray("[{\"id\":1,\"x\":0.0000000001e310}]");
+    QTest::newRow("300 digits") << "[{\"id\":1,\"x\":" + QByteArray(300, '9') + "}]";
     QTest::newRow("bad escape") << QByteArray("[{\"id\":1,\"x\":\"a\\qb\"}]");
     QTest::newRow("short unicode escape") << QByteArray("[{\"id\":1,\"x\":[\"\\u12\"]}]");
     QTest::newRow("lone low surrogate") << QByteArray("[{\"id\":1,\"x\":\"\\udc00\"}]");
