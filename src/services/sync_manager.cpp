@@ -68,6 +68,17 @@ void logRefused(const QString& entity, const QStringList& reasons) {
   syncLog(line);
 }
 
+// Logs what the pulled records of `entity` contradicted and how the store settled it (ids and
+// client uuids only).
+void logSettled(const QString& entity, const QStringList& notes) {
+  if (notes.isEmpty()) return;
+  const qsizetype shown = std::min<qsizetype>(notes.size(), 5);
+  QString line = QStringLiteral("[SYNC] CONTRADICTED %1 time(s) in the pulled %2, settled: ").arg(notes.size()).arg(entity) +
+                 notes.mid(0, shown).join(QStringLiteral("; "));
+  if (notes.size() > shown) line += QStringLiteral("; and %1 more").arg(notes.size() - shown);
+  syncLog(line);
+}
+
 const Json& requireObject(const Json& v, const char* what) {
   if (!v.is_object()) throw AppError::type(QStringLiteral("A sync %1 is not an object").arg(QLatin1String(what)));
   return v;
@@ -610,8 +621,8 @@ QCoro::Task<QString> SyncManager::discardRefused(qint64 entryId) {
       Json records = Json::array();
       records.push_back(std::move(record));
       auto storing = store.replaceAll(table, std::move(records), tenant);
-      const QStringList refused = co_await storing;
-      logRefused(table, refused);
+      const QStringList settled = co_await storing;
+      logSettled(table, settled);
     } else if (!stillQueued) {
       // The server has no such record (a creation it refused): nothing of it stays here.
       auto dropping = store.deleteLocalRow(table, uuid, tenant);
@@ -720,9 +731,8 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
     // Records that others changed: the lists read before this pull may be out of date.
     server_changes::note();
     auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
-    const QStringList refused = co_await storing;
-    // Records that would have taken another record's row.
-    logRefused(entity, refused);
+    const QStringList settled = co_await storing;
+    logSettled(entity, settled);
   }
   if (serverTime) {
     pass.requireCurrent();
