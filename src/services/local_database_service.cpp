@@ -930,6 +930,17 @@ QCoro::Task<> LocalDatabaseService::setMeta(QString key, QString value) {
   co_await task;
 }
 
+QCoro::Task<> LocalDatabaseService::checkWritable() {
+  const qint64 now = nowMs();
+  auto task = onWorker<void>([now](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("INSERT OR REPLACE INTO sync_meta (key, value) VALUES ('last_write_check', ?)"));
+    q.bindValue(0, QString::number(now));
+    run(q);
+  });
+  co_await task;
+}
+
 // -------------------------------------------------------------------------------------------
 // Queue
 

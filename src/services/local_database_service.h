@@ -105,6 +105,9 @@ public:
   // --- Metadata ------------------------------------------------------------------------------
   QCoro::Task<std::optional<QString>> getMeta(QString key);
   QCoro::Task<> setMeta(QString key, QString value);
+  // Writes the time into `sync_meta` (key "last_write_check") and fails as any write of the
+  // store fails: whether the store can record something now (a sync push asks before it sends).
+  QCoro::Task<> checkWritable();
 
   // --- Queue -----------------------------------------------------------------------------
   // The shop's queued operations in the order they were queued, each an object {id,
