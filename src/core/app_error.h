@@ -88,4 +88,11 @@ inline QString storeNotWritten() { return QStringLiteral("The local store cannot
 inline QString storeNotRead() { return QStringLiteral("The local store cannot be read"); }
 inline QString storeNotOpened() { return QStringLiteral("The local store cannot be opened"); }
 inline QString outOfSpaceAtOpen() { return QStringLiteral("The device is out of space: the local store cannot be opened"); }
+// A sync pass that sends nothing because the local store cannot record what the server answers.
+inline QString syncNotRecordable(bool outOfSpace) {
+  return outOfSpace ? QStringLiteral("The local store cannot be written, the device is out of space: nothing is sent "
+                                     "to the server until it can record what the server answers")
+                    : QStringLiteral("The local store cannot be written: nothing is sent to the server until it can "
+                                     "record what the server answers");
+}
 }  // namespace failure_text

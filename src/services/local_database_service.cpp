@@ -643,6 +643,26 @@ QString shortId(const QString& text) { return text.size() > 40 ? text.left(40) +
 
 }  // namespace
 
+// How a pull's records find their rows. The server knows a record by its id; the client uuid is
+// what ties a row made on this device to the server's record. So, in one shop and table:
+// - a record's id names its row: the row that holds the id takes what the server sent for it,
+//   whatever client uuid either of them has (the server's last word on the record wins, also
+//   when the same id comes twice in one pull: the later copy is kept);
+// - the record's client uuid, when it is a row that has no server id yet (a record made here
+//   whose creation's answer was never recorded, or one pulled without its id), is the same
+//   record: that row becomes the id's row, and the row that held the id (when there was one)
+//   gives way to it;
+// - a client uuid that is the row of another id moves to this record's row (the latest record to
+//   carry it has it); that other row keeps its id and its data, without the uuid;
+// - a row whose client uuid has operations waiting in the queue keeps its local data, its client
+//   uuid and its place: it only learns its server id (and the server's change time), and it
+//   neither gives way nor gives up its uuid until the queue has pushed them;
+// - a record without an id (it needs a client uuid) updates the row of its client uuid, which
+//   keeps its server id, or becomes a new row.
+// So an id is on one row of a shop and no row is lost: only a row that held the id gives way, to
+// the row that takes the id. What was contradicted (an id sent with two client uuids in one pull,
+// a uuid taken from another id's row, a link that waiting changes kept from being made) is
+// answered, ids and uuids only, for the log.
 QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json records, qint64 tenantId) {
   checkedTable(table);
   if (!records.is_array()) throw AppError::type(QStringLiteral("Local store: the records are not a list"));
@@ -653,7 +673,7 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
     requireOpen(w);
     QSqlDatabase db = w.db();
     Transaction tx(db);
-    QStringList refused;
+    QStringList notes;
 
     // Records whose client uuid still has queued operations keep their local changes.
     QSet<QString> queued;
@@ -667,7 +687,7 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
     }
 
     // The shop's server ids already stored: a record whose id is not among them (and whose
-    // client uuid has nothing queued) is written by one statement.
+    // client uuid has nothing queued) is written by one statement, unless its uuid is on a row.
     QSet<qint64> storedIds;
     {
       QSqlQuery q = prepared(db, QStringLiteral("SELECT server_id FROM %1 WHERE tenant_id = ? AND server_id IS NOT NULL")
@@ -677,52 +697,50 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
       while (q.next()) storedIds.insert(q.value(0).toLongLong());
     }
 
-    // The record's JSON text goes in as UTF-8 bytes, stored as text. A row of the same client
-    // uuid takes the record only when it has no server id or the same one (a record without an
-    // id leaves the row's id as it is).
-    QSqlQuery upsert = prepared(
+    // An id sent with two client uuids in one pull: the later copy is kept (it is applied last).
+    {
+      QHash<qint64, const std::string*> firstUuid;
+      QSet<qint64> told;
+      for (const Json& record : *shared) {
+        if (!record.is_object()) continue;
+        const std::optional<qint64> serverId = pulledServerId(record);
+        if (!serverId || !hasPulledUuid(record)) continue;
+        const std::string& uuid = json_read::member(record, "client_uuid").get_ref<const std::string&>();
+        const auto seen = firstUuid.constFind(*serverId);
+        if (seen == firstUuid.constEnd()) {
+          firstUuid.insert(*serverId, &uuid);
+        } else if (**seen != uuid && !told.contains(*serverId)) {
+          told.insert(*serverId);
+          notes << QStringLiteral("id %1 came with client_uuids %2 and %3: the last copy is kept")
+                       .arg(*serverId)
+                       .arg(shortId(qstr(**seen)), shortId(qstr(uuid)));
+        }
+      }
+    }
+
+    QSqlQuery insertNew = prepared(
         db, QStringLiteral("INSERT INTO %1 (server_id, client_uuid, tenant_id, data, sync_status, "
                            "local_updated_at, server_updated_at, is_deleted) "
                            "VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), 'synced', ?, CAST(? AS TEXT), ?) "
-                           "ON CONFLICT(tenant_id, client_uuid) DO UPDATE SET "
-                           "server_id = COALESCE(excluded.server_id, %1.server_id), "
-                           "data = excluded.data, sync_status = 'synced', "
-                           "local_updated_at = excluded.local_updated_at, "
-                           "server_updated_at = excluded.server_updated_at, is_deleted = excluded.is_deleted "
-                           "WHERE excluded.server_id IS NULL OR %1.server_id IS NULL "
-                           "OR %1.server_id = excluded.server_id")
+                           "ON CONFLICT DO NOTHING")
                 .arg(table));
     QSqlQuery byUuid = prepared(db, QStringLiteral("SELECT id, server_id FROM %1 WHERE client_uuid = ? AND tenant_id = ?").arg(table));
     QSqlQuery byServer = prepared(
         db, QStringLiteral("SELECT id, client_uuid FROM %1 WHERE server_id = ? AND tenant_id = ? LIMIT 1").arg(table));
     QSqlQuery update = prepared(
-        db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(?, server_id), client_uuid = CAST(? AS TEXT), tenant_id = ?, "
+        db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(?, server_id), client_uuid = CAST(? AS TEXT), "
                            "data = CAST(? AS TEXT), sync_status = 'synced', local_updated_at = ?, "
-                           "server_updated_at = CAST(? AS TEXT), "
-                           "is_deleted = ? WHERE id = ?")
+                           "server_updated_at = CAST(? AS TEXT), is_deleted = ? WHERE id = ?")
                 .arg(table));
     QSqlQuery learn = prepared(
         db, QStringLiteral("UPDATE %1 SET server_id = COALESCE(server_id, ?), server_updated_at = CAST(? AS TEXT) "
                            "WHERE id = ?")
                 .arg(table));
+    QSqlQuery dropUuid = prepared(db, QStringLiteral("UPDATE %1 SET client_uuid = NULL WHERE id = ?").arg(table));
     QSqlQuery drop = prepared(db, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table));
 
-    // The row of a client uuid in this shop, and its server id.
-    const auto rowOfUuid = [&](const QString& uuid, std::optional<qint64>& row, std::optional<qint64>& serverId) {
-      byUuid.bindValue(0, uuid);
-      byUuid.bindValue(1, tenantId);
-      run(byUuid);
-      if (byUuid.next()) {
-        row = byUuid.value(0).toLongLong();
-        if (!byUuid.value(1).isNull()) serverId = byUuid.value(1).toLongLong();
-      }
-      byUuid.finish();
-    };
-    const auto uuidTaken = [](qint64 id, const QString& uuid, qint64 other) {
-      return QStringLiteral("id %1: its client_uuid %2 is the row of id %3").arg(id).arg(shortId(uuid)).arg(other);
-    };
-
     const QVariant nullUuid(QMetaType::fromType<QString>());
+    const auto isQueued = [&](const QString& uuid) { return !uuid.isEmpty() && queued.contains(uuid); };
     for (const Json& record : *shared) {
       if (!record.is_object()) throw AppError::type(QStringLiteral("Local store: a pulled record is not an object"));
       const std::optional<qint64> serverId = pulledServerId(record);
@@ -752,92 +770,137 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
       const std::string text = record.dump(-1, ' ', false, Json::error_handler_t::replace);
       const QVariant data(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 
-      if (!(uuid && queued.contains(*uuid)) && !(serverId && storedIds.contains(*serverId))) {
-        upsert.bindValue(0, optionalId(serverId));
-        upsert.bindValue(1, uuidBytes);
-        upsert.bindValue(2, tenantId);
-        upsert.bindValue(3, data);
-        upsert.bindValue(4, now);
-        upsert.bindValue(5, serverUpdatedAt);
-        upsert.bindValue(6, deleted);
-        run(upsert);
-        if (upsert.numRowsAffected() == 0) {
-          // The row of its client uuid is another record of the server.
-          std::optional<qint64> row;
-          std::optional<qint64> rowServerId;
-          rowOfUuid(*uuid, row, rowServerId);
-          refused << uuidTaken(*serverId, *uuid, rowServerId.value_or(0));
+      // A record of an id not stored yet, whose client uuid is on no row: a new row.
+      if (serverId && !storedIds.contains(*serverId) && !(uuid && queued.contains(*uuid))) {
+        insertNew.bindValue(0, *serverId);
+        insertNew.bindValue(1, uuidBytes);
+        insertNew.bindValue(2, tenantId);
+        insertNew.bindValue(3, data);
+        insertNew.bindValue(4, now);
+        insertNew.bindValue(5, serverUpdatedAt);
+        insertNew.bindValue(6, deleted);
+        run(insertNew);
+        if (insertNew.numRowsAffected() > 0) {
+          storedIds.insert(*serverId);
           continue;
         }
-        if (serverId) storedIds.insert(*serverId);
-        continue;
       }
 
-      // The row of the record's client uuid, and the row that holds its server id.
+      // The row of the record's client uuid (with its server id) and the row of its id (with its
+      // client uuid).
       std::optional<qint64> uuidRow;
       std::optional<qint64> uuidRowServerId;
-      if (uuid) rowOfUuid(*uuid, uuidRow, uuidRowServerId);
-      if (uuidRow && uuidRowServerId && serverId && *uuidRowServerId != *serverId) {
-        refused << uuidTaken(*serverId, *uuid, *uuidRowServerId);
-        continue;
+      if (uuid) {
+        byUuid.bindValue(0, *uuid);
+        byUuid.bindValue(1, tenantId);
+        run(byUuid);
+        if (byUuid.next()) {
+          uuidRow = byUuid.value(0).toLongLong();
+          if (!byUuid.value(1).isNull()) uuidRowServerId = byUuid.value(1).toLongLong();
+        }
+        byUuid.finish();
       }
-      std::optional<qint64> serverRow;
-      QString serverRowUuid;
-      if (uuidRow && uuidRowServerId && serverId) {
-        // The row of its client uuid holds its id already (an id is on one row only).
-        serverRow = uuidRow;
-        serverRowUuid = *uuid;
-      } else if (serverId) {
+      std::optional<qint64> idRow;
+      QString idRowUuid;
+      if (serverId && uuidRow && uuidRowServerId == serverId) {
+        idRow = uuidRow;
+        idRowUuid = *uuid;
+      } else if (serverId && storedIds.contains(*serverId)) {
         byServer.bindValue(0, *serverId);
         byServer.bindValue(1, tenantId);
         run(byServer);
         if (byServer.next()) {
-          serverRow = byServer.value(0).toLongLong();
-          serverRowUuid = byServer.value(1).toString();
+          idRow = byServer.value(0).toLongLong();
+          idRowUuid = byServer.value(1).toString();
         }
         byServer.finish();
       }
-      if (uuidRow && serverRow && *uuidRow != *serverRow) {
-        if (!serverRowUuid.isEmpty()) {
-          refused << QStringLiteral("id %1: held by the row of client_uuid %2").arg(*serverId).arg(shortId(serverRowUuid));
-          continue;
+      if (uuidRow && uuidRow == idRow) uuidRow.reset();
+
+      // The row the record goes to, and whether it takes the record's client uuid.
+      std::optional<qint64> row = serverId ? idRow : uuidRow;
+      QString rowUuid = serverId ? idRowUuid : (uuid ? *uuid : QString());
+      bool takesUuid = uuid.has_value();
+      if (serverId && uuidRow) {
+        if (!uuidRowServerId) {
+          // The same record, as a row without its id: it becomes the id's row.
+          if (!idRow || !isQueued(idRowUuid)) {
+            if (idRow) {
+              drop.bindValue(0, *idRow);
+              run(drop);
+              if (!idRowUuid.isEmpty()) {
+                notes << QStringLiteral("id %1: the row of client_uuid %2 gives way to the row of client_uuid %3")
+                             .arg(*serverId)
+                             .arg(shortId(idRowUuid), shortId(*uuid));
+              }
+            }
+            row = uuidRow;
+            rowUuid = *uuid;
+          } else {
+            // The id's row has changes waiting: both rows stay as they are until they are pushed.
+            takesUuid = false;
+            notes << QStringLiteral("id %1: its client_uuid %2 stays on a row of its own while the changes of "
+                                    "client_uuid %3 wait")
+                         .arg(*serverId)
+                         .arg(shortId(*uuid), shortId(idRowUuid));
+          }
+        } else if (isQueued(*uuid)) {
+          // Another id's row whose changes wait keeps the uuid; the record is stored without it.
+          takesUuid = false;
+          notes << QStringLiteral("id %1: its client_uuid %2 stays with id %3, whose changes wait")
+                       .arg(*serverId)
+                       .arg(shortId(*uuid))
+                       .arg(*uuidRowServerId);
+        } else {
+          // The uuid moves from another id's row to this record's.
+          dropUuid.bindValue(0, *uuidRow);
+          run(dropUuid);
+          notes << QStringLiteral("id %1: its client_uuid %2 moves to it from id %3")
+                       .arg(*serverId)
+                       .arg(shortId(*uuid))
+                       .arg(*uuidRowServerId);
         }
-        // The same record, stored by an earlier pull before its client uuid was known: the row of
-        // the client uuid takes its place.
-        drop.bindValue(0, *serverRow);
-        run(drop);
-        serverRow.reset();
       }
 
-      const std::optional<qint64> rowId = uuidRow ? uuidRow : serverRow;
-      const QString rowUuid = uuidRow ? *uuid : serverRowUuid;
-      if (rowId && !rowUuid.isEmpty() && queued.contains(rowUuid)) {
-        learn.bindValue(0, optionalId(serverId));
+      if (row && isQueued(rowUuid)) {
+        learn.bindValue(0, serverId ? QVariant(*serverId) : QVariant(QMetaType::fromType<qint64>()));
         learn.bindValue(1, serverUpdatedAt);
-        learn.bindValue(2, *rowId);
+        learn.bindValue(2, *row);
         run(learn);
-        if (serverId) storedIds.insert(*serverId);
-        continue;
+      } else {
+        const QVariant keptUuid = rowUuid.isEmpty() ? nullUuid : QVariant(rowUuid.toUtf8());
+        QSqlQuery& q = row ? update : insertNew;
+        if (row) {
+          q.bindValue(0, optionalId(serverId));
+          q.bindValue(1, takesUuid ? uuidBytes : keptUuid);
+          q.bindValue(2, data);
+          q.bindValue(3, now);
+          q.bindValue(4, serverUpdatedAt);
+          q.bindValue(5, deleted);
+          q.bindValue(6, *row);
+        } else {
+          q.bindValue(0, optionalId(serverId));
+          q.bindValue(1, takesUuid ? uuidBytes : nullUuid);
+          q.bindValue(2, tenantId);
+          q.bindValue(3, data);
+          q.bindValue(4, now);
+          q.bindValue(5, serverUpdatedAt);
+          q.bindValue(6, deleted);
+        }
+        run(q);
+        if (!row && q.numRowsAffected() == 0) {
+          throw AppError(QStringLiteral("Local store: a pulled record of %1 found no row").arg(table));
+        }
       }
-      QSqlQuery& q = rowId ? update : upsert;
-      q.bindValue(0, optionalId(serverId));
-      q.bindValue(1, uuid ? uuidBytes : (rowUuid.isEmpty() ? nullUuid : QVariant(rowUuid.toUtf8())));
-      q.bindValue(2, tenantId);
-      q.bindValue(3, data);
-      q.bindValue(4, now);
-      q.bindValue(5, serverUpdatedAt);
-      q.bindValue(6, deleted);
-      if (rowId) q.bindValue(7, *rowId);
-      run(q);
       if (serverId) storedIds.insert(*serverId);
     }
     tx.commit();
-    return refused;
+    return notes;
     // The records are freed here on the worker, once the result has been handed back.
   });
   shared.reset();
-  QStringList refused = co_await task;
-  co_return refused;
+  QStringList notes = co_await task;
+  co_return notes;
 }
 
 // -------------------------------------------------------------------------------------------
@@ -862,6 +925,17 @@ QCoro::Task<> LocalDatabaseService::setMeta(QString key, QString value) {
     QSqlQuery q = prepared(w.db(), QStringLiteral("INSERT OR REPLACE INTO sync_meta (key, value) VALUES (?, ?)"));
     q.bindValue(0, key);
     q.bindValue(1, value);
+    run(q);
+  });
+  co_await task;
+}
+
+QCoro::Task<> LocalDatabaseService::checkWritable() {
+  const qint64 now = nowMs();
+  auto task = onWorker<void>([now](Worker& w) {
+    requireOpen(w);
+    QSqlQuery q = prepared(w.db(), QStringLiteral("INSERT OR REPLACE INTO sync_meta (key, value) VALUES ('last_write_check', ?)"));
+    q.bindValue(0, QString::number(now));
     run(q);
   });
   co_await task;

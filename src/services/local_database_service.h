@@ -82,17 +82,20 @@ public:
   QCoro::Task<> setLimitForTest(QString pragma, qint64 value);
 
   // --- Records pulled from the server ----------------------------------------------------
-  // Stores the pulled records of one table in one transaction: each record (a JSON object with
-  // the server's `id` and usually `client_uuid`) updates the row of the same client uuid, else the
-  // row of the same server id of that shop, else becomes a new row, marked `synced`. A row whose
-  // client uuid still has queued operations keeps its local data (it only learns its server id).
+  // Stores the pulled records of one table in one transaction, marked `synced`, so that the row of
+  // each server id holds what the server sent last for that id (the later copy when one pull
+  // sends an id twice). A record (a JSON object with the server's `id` and usually `client_uuid`)
+  // goes to the shop's row of its id; else to the row of its client uuid when that row has no
+  // server id yet (the same record, made here), which then takes the id from any row that held
+  // it; else to a new row. Its client uuid moves to its row from the row of another id, which
+  // keeps its id and data. A row whose client uuid still has queued operations keeps its local
+  // data and its uuid, and neither gives way nor gives its uuid up: it only learns its server id.
+  // A record without an id updates the row of its client uuid, keeping that row's id.
   // A record with a non-null `deleted_at` is kept with `is_deleted` 1. A record that
-  // pulledRecordRefusal() refuses is skipped.
-  // A server id belongs to one row of a shop and table. So a record is refused (and the rows stay
-  // as they are) when its client uuid is the row of another server id, or when its server id is
-  // held by the row of another client uuid; a row that holds its server id without a client uuid
-  // is the same record and gives way to the row of its client uuid. Answers why each refused
-  // record was not stored, with ids only ("id 5: its client_uuid u-1 is the row of id 9").
+  // pulledRecordRefusal() refuses is skipped. A server id stays on one row of a shop and table,
+  // and no row is lost but one that held an id and gave way to the row that took it.
+  // Answers what the records contradicted and how it was settled, with ids and client uuids only
+  // ("id 5: its client_uuid u-1 moves to it from id 9"), for the log.
   QCoro::Task<QStringList> replaceAll(QString table, Json records, qint64 tenantId);
   // Why a pulled record cannot be stored, or nothing when it can: its `id` must be a record id
   // (json_read::readId: a JSON integer above 0 or a text of digits, "1" being the record 1), and a
@@ -102,6 +105,9 @@ public:
   // --- Metadata ------------------------------------------------------------------------------
   QCoro::Task<std::optional<QString>> getMeta(QString key);
   QCoro::Task<> setMeta(QString key, QString value);
+  // Writes the time into `sync_meta` (key "last_write_check") and fails as any write of the
+  // store fails: whether the store can record something now (a sync push asks before it sends).
+  QCoro::Task<> checkWritable();
 
   // --- Queue -----------------------------------------------------------------------------
   // The shop's queued operations in the order they were queued, each an object {id,

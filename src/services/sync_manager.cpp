@@ -68,6 +68,17 @@ void logRefused(const QString& entity, const QStringList& reasons) {
   syncLog(line);
 }
 
+// Logs what the pulled records of `entity` contradicted and how the store settled it (ids and
+// client uuids only).
+void logSettled(const QString& entity, const QStringList& notes) {
+  if (notes.isEmpty()) return;
+  const qsizetype shown = std::min<qsizetype>(notes.size(), 5);
+  QString line = QStringLiteral("[SYNC] CONTRADICTED %1 time(s) in the pulled %2, settled: ").arg(notes.size()).arg(entity) +
+                 notes.mid(0, shown).join(QStringLiteral("; "));
+  if (notes.size() > shown) line += QStringLiteral("; and %1 more").arg(notes.size() - shown);
+  syncLog(line);
+}
+
 const Json& requireObject(const Json& v, const char* what) {
   if (!v.is_object()) throw AppError::type(QStringLiteral("A sync %1 is not an object").arg(QLatin1String(what)));
   return v;
@@ -108,9 +119,29 @@ struct PushError {
 
 }  // namespace
 
-// What one push settled. (Not in the anonymous namespace: the frame of pushPending holds one.)
+// What the server answered for one push, as the steps that record it in the store, and how far
+// they got. (Not in the anonymous namespace: the manager keeps one that the store could not
+// record.)
 struct PushOutcome {
-  int answered = 0;  // operations that received a result or a refusal
+  enum class Kind {
+    Deleted,  // the record's local row goes
+    Synced,   // the record learns its server id; the operations it names have been applied
+    Left,     // the operation leaves the queue
+    Refused,  // the operation stays, refused, with the server's message
+  };
+  struct Step {
+    Kind kind;
+    QString table;
+    QString clientUuid;
+    std::optional<qint64> serverId;
+    QList<qint64> appliedEntryIds;
+    qint64 entryId = 0;
+    std::optional<QString> message;
+  };
+  qint64 tenantId = 0;  // the shop that pushed
+  std::vector<Step> steps;
+  size_t recorded = 0;  // the steps the store has recorded, in order
+  int answered = 0;     // operations that received a result or a refusal
   QList<SyncManager::RefusedOperation> refused;
 };
 
@@ -123,12 +154,12 @@ QString labelOf(const Json& entry) {
   return json_read::stringOf(json_read::member(entry, "payload"), "name");
 }
 
-// Sends the operations and applies the reply. Each result answers one operation of its client
-// uuid (the one whose operation fits its status, else the first not yet answered); each error
-// then names the first operation of its client uuid that is still unanswered, which the store
-// keeps back, refused, with the server's message. Every other operation of a client uuid that
-// received a result leaves the queue.
-QCoro::Task<PushOutcome> applyPush(LocalDatabaseService& store, const Json& queue, SyncManager::Pass pass) {
+// Sends the operations and reads the reply into the steps that record it. Each result answers one
+// operation of its client uuid (the one whose operation fits its status, else the first not yet
+// answered); each error then names the first operation of its client uuid that is still
+// unanswered, which the store keeps back, refused, with the server's message. Every other
+// operation of a client uuid that received a result leaves the queue.
+QCoro::Task<PushOutcome> sendPush(const Json& queue, SyncManager::Pass pass) {
   std::vector<Entry> entries;
   Json operations = Json::array();
   for (const Json& e : queue) {
@@ -200,38 +231,67 @@ QCoro::Task<PushOutcome> applyPush(LocalDatabaseService& store, const Json& queu
     return ids;
   };
 
+  PushOutcome outcome;
+  outcome.tenantId = pass.tenantId;
+  using Kind = PushOutcome::Kind;
   for (const PushResult& result : results) {
     if (result.entry < 0) continue;
     const Entry& entry = entries[size_t(result.entry)];
-    pass.requireCurrent();
     if (result.status == QStringLiteral("deleted")) {
-      auto step = store.deleteLocalRow(entry.entityType, result.clientUuid, pass.tenantId);
-      co_await step;
+      outcome.steps.push_back({Kind::Deleted, entry.entityType, result.clientUuid, std::nullopt, {}, 0, std::nullopt});
     } else {
-      auto step = store.markSynced(entry.entityType, result.clientUuid, result.serverId,
-                                   leavingIdsOf(result.clientUuid), pass.tenantId);
-      co_await step;
+      outcome.steps.push_back({Kind::Synced, entry.entityType, result.clientUuid, result.serverId,
+                               leavingIdsOf(result.clientUuid), 0, std::nullopt});
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!leaving[i]) continue;
-    pass.requireCurrent();
-    auto step = store.removeFromQueue(entries[i].id);
-    co_await step;
+    if (leaving[i]) outcome.steps.push_back({Kind::Left, QString(), QString(), std::nullopt, {}, entries[i].id, std::nullopt});
   }
-  PushOutcome outcome;
   for (const PushError& error : errors) {
     if (error.entry < 0) continue;
-    pass.requireCurrent();
     const Entry& entry = entries[size_t(error.entry)];
-    auto step = store.markQueueRefused(entry.id, error.message);
-    co_await step;
+    outcome.steps.push_back({Kind::Refused, QString(), QString(), std::nullopt, {}, entry.id, error.message});
     outcome.refused.append(SyncManager::RefusedOperation{entry.id, entry.entityType, entry.operation,
                                                          entry.clientUuid, entry.label,
                                                          error.message.value_or(QString())});
   }
   for (const bool a : answered) outcome.answered += a ? 1 : 0;
   co_return outcome;
+}
+
+// Records a push's outcome in the store, from its first step not recorded yet; each step the
+// store has taken is counted at once, so that a failure leaves `outcome.recorded` at the step
+// that failed and a later call takes up from there. With a pass, stops once it is no longer
+// current.
+QCoro::Task<> recordPush(LocalDatabaseService& store, PushOutcome& outcome, const SyncManager::Pass* pass) {
+  using Kind = PushOutcome::Kind;
+  const qint64 tenant = outcome.tenantId;
+  for (; outcome.recorded < outcome.steps.size(); ++outcome.recorded) {
+    if (pass) pass->requireCurrent();
+    const PushOutcome::Step& step = outcome.steps[outcome.recorded];
+    switch (step.kind) {
+      case Kind::Deleted: {
+        auto deleting = store.deleteLocalRow(step.table, step.clientUuid, tenant);
+        co_await deleting;
+        break;
+      }
+      case Kind::Synced: {
+        auto marking = store.markSynced(step.table, step.clientUuid, step.serverId, step.appliedEntryIds, tenant);
+        co_await marking;
+        break;
+      }
+      case Kind::Left: {
+        auto removing = store.removeFromQueue(step.entryId);
+        co_await removing;
+        break;
+      }
+      case Kind::Refused: {
+        auto refusing = store.markQueueRefused(step.entryId, step.message);
+        co_await refusing;
+        break;
+      }
+    }
+  }
 }
 
 // The operations one push carries: those not refused, and of each record only as far as the
@@ -610,8 +670,8 @@ QCoro::Task<QString> SyncManager::discardRefused(qint64 entryId) {
       Json records = Json::array();
       records.push_back(std::move(record));
       auto storing = store.replaceAll(table, std::move(records), tenant);
-      const QStringList refused = co_await storing;
-      logRefused(table, refused);
+      const QStringList settled = co_await storing;
+      logSettled(table, settled);
     } else if (!stillQueued) {
       // The server has no such record (a creation it refused): nothing of it stays here.
       auto dropping = store.deleteLocalRow(table, uuid, tenant);
@@ -624,8 +684,55 @@ QCoro::Task<QString> SyncManager::discardRefused(qint64 entryId) {
   co_return problem;
 }
 
+namespace {
+
+// The failure of a pass that sends nothing because the store cannot record what the server would
+// answer (the store's own failure goes to the log).
+AppError storeCannotRecord(const std::exception_ptr& failure, const QString& what) {
+  QString cause = failureText(failure);
+  if (cause.startsWith(QLatin1String("Exception: "))) cause.remove(0, 11);
+  return AppError::withUserText(what + QStringLiteral(": ") + cause,
+                                failure_text::syncNotRecordable(userText(failure) == failure_text::outOfSpace()));
+}
+
+}  // namespace
+
+QCoro::Task<> SyncManager::tellRefused(const QList<RefusedOperation>& refused) {
+  if (refused.isEmpty()) co_return;
+  for (const RefusedOperation& r : refused) {
+    // The server's message may name a customer: it stays out of the log.
+    syncLog(QStringLiteral("[SYNC] REFUSED: %1 %2 (queue entry %3)").arg(r.entity, r.operation).arg(r.id));
+  }
+  Q_EMIT operationsRefused(refused);
+  auto counting = refreshRefusedCount();
+  co_await counting;
+}
+
 QCoro::Task<> SyncManager::pushPending(Pass pass) {
   LocalDatabaseService& store = LocalDatabaseService::instance();
+  // The answer to an earlier push that the store could not record comes first: until it is
+  // recorded, nothing is sent (its operations would go out again as if never sent).
+  if (const std::shared_ptr<PushOutcome> held = unrecorded_) {
+    std::exception_ptr failure;
+    try {
+      auto recording = recordPush(store, *held, nullptr);
+      co_await recording;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) throw storeCannotRecord(failure, QStringLiteral("The answer to an earlier push is still not recorded"));
+    unrecorded_.reset();
+    syncLog(QStringLiteral("[SYNC] the answer to an earlier push is recorded"));
+    // Its refusals are told to the shop that pushed them.
+    if (held->tenantId == pass.tenantId) {
+      auto telling = tellRefused(held->refused);
+      co_await telling;
+    } else {
+      auto counting = refreshRefusedCount();
+      co_await counting;
+    }
+  }
+
   // A push per round while operations wait behind others of their record; each round must
   // settle something, and no more rounds than operations.
   for (int round = 0;; ++round) {
@@ -636,10 +743,20 @@ QCoro::Task<> SyncManager::pushPending(Pass pass) {
     const Json batch = nextBatch(queue, heldBack);
     if (batch.empty()) co_return;
 
+    // Nothing goes out while the store cannot record what comes back.
     std::exception_ptr failure;
+    try {
+      auto checking = store.checkWritable();
+      co_await checking;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) throw storeCannotRecord(failure, QStringLiteral("Nothing is pushed"));
+    pass.requireCurrent();
+
     PushOutcome outcome;
     try {
-      auto pushing = applyPush(store, batch, pass);
+      auto pushing = sendPush(batch, pass);
       outcome = co_await pushing;
     } catch (...) {
       failure = std::current_exception();
@@ -660,15 +777,23 @@ QCoro::Task<> SyncManager::pushPending(Pass pass) {
       }
       std::rethrow_exception(failure);
     }
-    if (!outcome.refused.isEmpty()) {
-      for (const RefusedOperation& r : outcome.refused) {
-        // The server's message may name a customer: it stays out of the log.
-        syncLog(QStringLiteral("[SYNC] REFUSED: %1 %2 (queue entry %3)").arg(r.entity, r.operation).arg(r.id));
-      }
-      Q_EMIT operationsRefused(outcome.refused);
-      auto counting = refreshRefusedCount();
-      co_await counting;
+
+    // The server has applied the push: what it answered is recorded, or kept for the next pass
+    // when the store cannot take it now.
+    try {
+      auto recording = recordPush(store, outcome, &pass);
+      co_await recording;
+    } catch (...) {
+      failure = std::current_exception();
     }
+    if (failure) {
+      // A pass of a session that has ended drops its results.
+      if (!pass.current()) std::rethrow_exception(failure);
+      unrecorded_ = std::make_shared<PushOutcome>(std::move(outcome));
+      throw storeCannotRecord(failure, QStringLiteral("The push's answer is not recorded"));
+    }
+    auto telling = tellRefused(outcome.refused);
+    co_await telling;
     if (!heldBack || outcome.answered == 0 || round + 1 >= int(queue.size())) co_return;
   }
 }
@@ -720,9 +845,8 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
     // Records that others changed: the lists read before this pull may be out of date.
     server_changes::note();
     auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
-    const QStringList refused = co_await storing;
-    // Records that would have taken another record's row.
-    logRefused(entity, refused);
+    const QStringList settled = co_await storing;
+    logSettled(entity, settled);
   }
   if (serverTime) {
     pass.requireCurrent();

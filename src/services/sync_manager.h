@@ -12,14 +12,24 @@
 // server refuses is kept back, refused, until the user retries or discards it; a push that fails
 // as a whole (no connection, a server error, silence) refuses nothing and is tried again.
 //
+// Nothing is sent while the local store cannot record what the server answers: a push goes out
+// only after a small write to the store succeeded, and the server's answer to a push that the
+// store could not record (a full disk) is kept and recorded by the next pass before it sends
+// anything; until then each pass fails with failure_text::syncNotRecordable. (The answer kept is
+// lost when the program ends: its operations then reach the server once more, which knows them
+// by their client uuids.)
+//
 // Log lines (debug console) carry the "[SYNC] " tag; the token itself is never logged.
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+
+struct PushOutcome;
 
 class SyncManager : public QObject {
   Q_OBJECT
@@ -152,6 +162,8 @@ private:
   void passForQueuedWork();
   QCoro::Task<> pushPending(Pass pass);
   QCoro::Task<> pullServer(Pass pass);
+  // Logs and tells the operations that a push saw refused, and counts them again.
+  QCoro::Task<> tellRefused(const QList<RefusedOperation>& refused);
 
   bool online_ = true;
   bool syncing_ = false;
@@ -160,5 +172,8 @@ private:
   int refusedCount_ = 0;
   qint64 refusedTenant_ = -1;  // the shop refusedCount_ was counted for
   QPointer<QObject> passScope_;
+  // The server's answer to a push that the store could not record (a full disk, say); the next
+  // pass records it before it sends anything.
+  std::shared_ptr<PushOutcome> unrecorded_;
   QMetaObject::Connection subscription_;
 };

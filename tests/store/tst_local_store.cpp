@@ -1,6 +1,8 @@
 // The local store: its file and schema, repairs of older files, a folder it cannot use, and what
 // its row, queue and metadata operations keep.
+#include <QDebug>
 #include <QFile>
+#include <map>
 #include <csignal>
 #include <sys/resource.h>
 #include <QStandardPaths>
@@ -339,39 +341,42 @@ private Q_SLOTS:
                                  "_sync_status":"pending_update"})j"));
   }
 
-  // A server id belongs to one row of a shop and table, and no pull takes a row from the record it
-  // is: a record whose client uuid is the row of another server id, or whose server id is held by
-  // the row of another client uuid, is refused (the pull logs it); a row that holds the server id
-  // without a client uuid is the same record and gives way to the row of its client uuid; ids that
-  // name no record are never stored. However the records come, no two rows of the table share a
-  // server id and every row the store held is still there, found by its server id or its uuid.
+  // A server id belongs to one row of a shop and table, and that row takes what the server sends
+  // for the id: a record's client uuid moves to it from the row of another id (which keeps its id
+  // and data), a row that holds the id gives way to the row of the record's client uuid when that
+  // row has no id yet (the same record, made here), and the later copy of an id sent twice is
+  // kept; what was contradicted is answered for the log. Ids that name no record are never
+  // stored. However the records come, no two rows of the table share a server id and every row
+  // the store held is still there, found by its server id or its uuid; the same pull again
+  // changes nothing.
   void pulledRecordsNeverShareAServerId_data() {
     QTest::addColumn<QByteArray>("before");  // pulled first (tenant 1)
     QTest::addColumn<bool>("localCopy");     // then a local copy "c" without a server id, queued
     QTest::addColumn<QByteArray>("pull");
     QTest::addColumn<QByteArray>("after");   // [server_id, client_uuid, name] by row
-    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("notes");
     QTest::newRow("client uuid of a row with another id")
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":2,"client_uuid":"b","name":"B"}])") << false
         << QByteArray(R"([{"id":3,"client_uuid":"a","name":"Three"}])")
-        << QByteArray(R"([[1,"a","A"],[2,"b","B"]])") << QStringList{"id 3: its client_uuid a is the row of id 1"};
+        << QByteArray(R"([[1,null,"A"],[2,"b","B"],[3,"a","Three"]])")
+        << QStringList{"id 3: its client_uuid a moves to it from id 1"};
     QTest::newRow("the same with the id already stored")
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":2,"client_uuid":"b","name":"B"}])") << false
         << QByteArray(R"([{"id":2,"client_uuid":"a","name":"Two"}])")
-        << QByteArray(R"([[1,"a","A"],[2,"b","B"]])") << QStringList{"id 2: its client_uuid a is the row of id 1"};
-    QTest::newRow("id held by the row of another client uuid")
+        << QByteArray(R"([[1,null,"A"],[2,"a","Two"]])") << QStringList{"id 2: its client_uuid a moves to it from id 1"};
+    QTest::newRow("id held by the row of another client uuid, the record's uuid a local copy")
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"}])") << true
-        << QByteArray(R"([{"id":1,"client_uuid":"c","name":"One"}])")
-        << QByteArray(R"([[1,"a","A"],[null,"c","Local"]])") << QStringList{"id 1: held by the row of client_uuid a"};
+        << QByteArray(R"([{"id":1,"client_uuid":"c","name":"One"}])") << QByteArray(R"([[1,"c","Local"]])")
+        << QStringList{"id 1: the row of client_uuid a gives way to the row of client_uuid c"};
     QTest::newRow("id held by a row without a client uuid: the same record")
         << QByteArray(R"([{"id":5,"name":"Old"}])") << true << QByteArray(R"([{"id":5,"client_uuid":"c","name":"New"}])")
         << QByteArray(R"([[5,"c","Local"]])") << QStringList{};
     QTest::newRow("one pull, one client uuid, two ids")
         << QByteArray("[]") << false << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":2,"client_uuid":"a","name":"B"}])")
-        << QByteArray(R"([[1,"a","A"]])") << QStringList{"id 2: its client_uuid a is the row of id 1"};
+        << QByteArray(R"([[1,null,"A"],[2,"a","B"]])") << QStringList{"id 2: its client_uuid a moves to it from id 1"};
     QTest::newRow("one pull, one id, two client uuids")
         << QByteArray("[]") << false << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":1,"client_uuid":"b","name":"B"}])")
-        << QByteArray(R"([[1,"b","B"]])") << QStringList{};
+        << QByteArray(R"([[1,"b","B"]])") << QStringList{"id 1 came with client_uuids a and b: the last copy is kept"};
     QTest::newRow("one record twice in one pull: the later copy, on its own row")
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"}])") << false
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A2"},{"id":1,"client_uuid":"a","name":"A3"}])")
@@ -391,7 +396,7 @@ private Q_SLOTS:
     QFETCH(bool, localCopy);
     QFETCH(QByteArray, pull);
     QFETCH(QByteArray, after);
-    QFETCH(QStringList, refused);
+    QFETCH(QStringList, notes);
     LocalDatabaseService store(nextFolder());
     run(store.init());
     const QString t = QStringLiteral("customers");
@@ -405,28 +410,217 @@ private Q_SLOTS:
     FileView v(store.filePath());
     const Json rowsBefore = rows(v, t);
 
-    QCOMPARE(run(store.replaceAll(t, Json::parse(pull.constData()), 1)), refused);
-    // Once more: nothing changes the second time.
-    QCOMPARE(run(store.replaceAll(t, Json::parse(pull.constData()), 1)), refused);
-
-    Json shown = Json::array();
-    for (const Json& r : rows(v, t)) {
-      if (r["tenant_id"] != 1) continue;
-      shown.push_back(Json::array({r["server_id"], r["client_uuid"], json_read::member(r["data"], "name")}));
-    }
-    COMPARE_JSON(shown, Json::parse(after.constData()));
+    const auto shown = [&] {
+      Json out = Json::array();
+      for (const Json& r : rows(v, t)) {
+        if (r["tenant_id"] != 1) continue;
+        out.push_back(Json::array({r["server_id"], r["client_uuid"], json_read::member(r["data"], "name")}));
+      }
+      return out;
+    };
+    QCOMPARE(run(store.replaceAll(t, Json::parse(pull.constData()), 1)), notes);
+    COMPARE_JSON(shown(), Json::parse(after.constData()));
+    // Once more: the rows stay as they are.
+    run(store.replaceAll(t, Json::parse(pull.constData()), 1));
+    COMPARE_JSON(shown(), Json::parse(after.constData()));
     QCOMPARE(sharedServerIds(v, t), QStringList());
-    // Every row is still there, found by its server id or its client uuid (a row without a uuid
-    // that gave way to the row of its uuid is found by its id there).
+    // Every row is still there: found by its server id, or by its client uuid when it had none (a
+    // row that gave way to the row of a record's uuid is found by its id there).
     for (const Json& r : rowsBefore) {
-      const QVariant id = r["server_id"].is_null() ? QVariant() : QVariant(r["server_id"].get<qint64>());
-      const QVariant uuid = r["client_uuid"].is_null() ? QVariant() : QVariant(qstr(r["client_uuid"].get<std::string>()));
-      QVERIFY2(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ? AND (server_id = ? OR client_uuid = ?)",
-                        {r["tenant_id"].get<qint64>(), id, uuid}).toInt() == 1,
+      const bool byId = !r["server_id"].is_null();
+      const QVariant key = byId ? QVariant(r["server_id"].get<qint64>()) : QVariant(qstr(r["client_uuid"].get<std::string>()));
+      QVERIFY2(v.scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE tenant_id = ? AND %1 = ?")
+                            .arg(byId ? QStringLiteral("server_id") : QStringLiteral("client_uuid")),
+                        {r["tenant_id"].get<qint64>(), key}).toInt() == 1,
                r.dump().c_str());
     }
     QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = 2").toInt(),
              int(Json::parse(before.constData()).size()));
+  }
+
+  // The store ends where the server is, whatever the pulls contradicted. Each sequence runs its
+  // steps in order: a pull, a record made here or an edit of a pulled one (stored and queued), or
+  // the push of a record's queued operations answered with its id. A small model of the server
+  // follows the steps (the last record sent for each id; for each client uuid, the id that carried
+  // it last; what a push stored), and after every pull each row is checked against it: the row of
+  // each id holds the last record sent for that id, or, while the record's changes wait in the
+  // queue, its local data; a row's client uuid is the one the server last tied to its id; the
+  // queued changes are all there; no other row exists.
+  void aPullSequenceEndsWhereTheServerIs_data() {
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QStringList>("notes");  // what the pulls answered for the log, in order
+    QTest::newRow("an id sent with another client uuid, then its own again")
+        << QByteArray(R"([{"pull":[{"id":101,"client_uuid":"u-A","name":"A"}]},
+                         {"pull":[{"id":101,"client_uuid":"u-Z","name":"Z"}]},
+                         {"pull":[{"id":101,"client_uuid":"u-A","name":"A again"}]}])")
+        << QStringList{};
+    QTest::newRow("one pull, one id with two client uuids")
+        << QByteArray(R"([{"pull":[{"id":101,"client_uuid":"u-A","name":"A"},{"id":101,"client_uuid":"u-Z","name":"Z"}]},
+                         {"pull":[{"id":101,"client_uuid":"u-A","name":"A again"}]}])")
+        << QStringList{"id 101 came with client_uuids u-A and u-Z: the last copy is kept"};
+    QTest::newRow("one pull, one id with two client uuids, the other order")
+        << QByteArray(R"([{"pull":[{"id":101,"client_uuid":"u-Z","name":"Z"},{"id":101,"client_uuid":"u-A","name":"A"}]},
+                         {"pull":[{"id":101,"client_uuid":"u-Z","name":"Z again"}]}])")
+        << QStringList{"id 101 came with client_uuids u-Z and u-A: the last copy is kept"};
+    QTest::newRow("a client uuid moves to another id and back")
+        << QByteArray(R"([{"pull":[{"id":1,"client_uuid":"a","name":"One"},{"id":2,"client_uuid":"b","name":"Two"}]},
+                         {"pull":[{"id":3,"client_uuid":"a","name":"Three"}]},
+                         {"pull":[{"id":1,"client_uuid":"a","name":"One again"}]}])")
+        << QStringList{"id 3: its client_uuid a moves to it from id 1", "id 1: its client_uuid a moves to it from id 3"};
+    QTest::newRow("one pull, one client uuid with two ids")
+        << QByteArray(R"([{"pull":[{"id":1,"client_uuid":"a","name":"One"},{"id":2,"client_uuid":"a","name":"Two"}]}])")
+        << QStringList{"id 2: its client_uuid a moves to it from id 1"};
+    QTest::newRow("one pull, one client uuid with two ids, the other order")
+        << QByteArray(R"([{"pull":[{"id":2,"client_uuid":"a","name":"Two"},{"id":1,"client_uuid":"a","name":"One"}]}])")
+        << QStringList{"id 1: its client_uuid a moves to it from id 2"};
+    QTest::newRow("the id of a record made here, sent with its uuid before the push's answer")
+        << QByteArray(R"([{"local":"c","name":"Local"},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"Server"}]},
+                         {"push":"c","id":7},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"Server again"}]}])")
+        << QStringList{};
+    QTest::newRow("the id of a record made here, first sent with another uuid")
+        << QByteArray(R"([{"local":"c","name":"Local"},
+                         {"pull":[{"id":7,"client_uuid":"z","name":"Z"}]},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C"}]},
+                         {"push":"c","id":7},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C again"}]}])")
+        << QStringList{"id 7: the row of client_uuid z gives way to the row of client_uuid c"};
+    QTest::newRow("the id of a record made here, then sent with another uuid")
+        << QByteArray(R"([{"local":"c","name":"Local"},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C"}]},
+                         {"pull":[{"id":7,"client_uuid":"z","name":"Z"}]},
+                         {"push":"c","id":7},
+                         {"pull":[{"id":7,"client_uuid":"z","name":"Z again"}]}])")
+        << QStringList{};
+    QTest::newRow("a record made here and another id's row of its uuid, in one pull")
+        << QByteArray(R"([{"local":"c","name":"Local"},
+                         {"pull":[{"id":7,"client_uuid":"z","name":"Z"},{"id":7,"client_uuid":"c","name":"C"}]},
+                         {"push":"c","id":7},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C again"}]}])")
+        << QStringList{"id 7 came with client_uuids z and c: the last copy is kept",
+                       "id 7: the row of client_uuid z gives way to the row of client_uuid c"};
+    QTest::newRow("a queued edit, its id sent with another uuid")
+        << QByteArray(R"([{"pull":[{"id":5,"client_uuid":"a","name":"A"}]},
+                         {"edit":"a","id":5,"name":"Edited"},
+                         {"pull":[{"id":5,"client_uuid":"b","name":"B"}]},
+                         {"push":"a","id":5},
+                         {"pull":[{"id":5,"client_uuid":"b","name":"B again"}]}])")
+        << QStringList{};
+    QTest::newRow("a queued edit, its uuid sent with another id")
+        << QByteArray(R"([{"pull":[{"id":1,"client_uuid":"a","name":"A"}]},
+                         {"edit":"a","id":1,"name":"Edited"},
+                         {"pull":[{"id":2,"client_uuid":"a","name":"Two"}]},
+                         {"push":"a","id":1},
+                         {"pull":[{"id":2,"client_uuid":"a","name":"Two again"}]}])")
+        << QStringList{"id 2: its client_uuid a stays with id 1, whose changes wait",
+                       "id 2: its client_uuid a moves to it from id 1"};
+    QTest::newRow("a queued edit of an id that a record made here takes")
+        << QByteArray(R"([{"pull":[{"id":7,"client_uuid":"z","name":"Z"}]},
+                         {"edit":"z","id":7,"name":"Edited"},
+                         {"local":"c","name":"Local"},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C"}]},
+                         {"push":"z","id":7},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C again"}]},
+                         {"push":"c","id":7},
+                         {"pull":[{"id":7,"client_uuid":"c","name":"C at last"}]}])")
+        << QStringList{"id 7: its client_uuid c stays on a row of its own while the changes of client_uuid z wait",
+                       "id 7: the row of client_uuid z gives way to the row of client_uuid c"};
+  }
+  void aPullSequenceEndsWhereTheServerIs() {
+    QFETCH(QByteArray, steps);
+    QFETCH(QStringList, notes);
+    LocalDatabaseService store(nextFolder());
+    run(store.init());
+    const QString t = QStringLiteral("customers");
+    constexpr qint64 shop = 1;
+    FileView v(store.filePath());
+
+    std::map<qint64, Json> records;        // the server: the last record of each id
+    std::map<std::string, qint64> owner;  // the id that last carried each client uuid
+    std::map<std::string, Json> waiting;  // the local data of the records whose changes wait
+    QStringList told;
+
+    const auto check = [&](int step) -> bool {
+      const QByteArray where = "after step " + QByteArray::number(step);
+      const Json all = rows(v, t);
+      for (const auto& [id, record] : records) {
+        const Json* row = nullptr;
+        for (const Json& r : all) {
+          if (r["server_id"] == id) row = &r;
+        }
+        if (!row) {
+          qWarning().noquote() << where << "no row of id" << id << all.dump().c_str();
+          return false;
+        }
+        const Json& uuid = (*row)["client_uuid"];
+        const bool local = uuid.is_string() && waiting.count(uuid.get<std::string>());
+        const Json& expected = local ? waiting[uuid.get<std::string>()] : record;
+        if ((*row)["data"] != expected) {
+          qWarning().noquote() << where << "row of id" << id << "holds" << (*row)["data"].dump().c_str() << "not"
+                               << expected.dump().c_str();
+          return false;
+        }
+      }
+      for (const Json& r : all) {
+        const Json& uuid = r["client_uuid"];
+        const bool local = uuid.is_string() && waiting.count(uuid.get<std::string>());
+        if (!local && (r["server_id"].is_null() || !records.count(r["server_id"].get<qint64>()))) {
+          qWarning().noquote() << where << "a row the server does not hold:" << r.dump().c_str();
+          return false;
+        }
+        if (!local && uuid.is_string() && owner[uuid.get<std::string>()] != r["server_id"].get<qint64>()) {
+          qWarning().noquote() << where << "the row of id" << r["server_id"].dump().c_str()
+                               << "keeps a client uuid the server gave another id:" << r.dump().c_str();
+          return false;
+        }
+      }
+      for (const auto& [uuid, data] : waiting) {
+        if (v.scalar("SELECT data FROM customers WHERE client_uuid = ?", {qstr(uuid)}).toString() !=
+            qstr(data.dump())) {
+          qWarning().noquote() << where << "the waiting changes of" << uuid.c_str() << "are lost";
+          return false;
+        }
+      }
+      return sharedServerIds(v, t).isEmpty();
+    };
+
+    int n = 0;
+    for (const Json& step : Json::parse(steps.constData())) {
+      ++n;
+      if (step.contains("pull")) {
+        told += run(store.replaceAll(t, step["pull"], shop));
+        for (const Json& record : step["pull"]) {
+          records[record["id"].get<qint64>()] = record;
+          owner[record["client_uuid"].get<std::string>()] = record["id"].get<qint64>();
+        }
+        QVERIFY2(check(n), steps.constData());
+      } else if (step.contains("local") || step.contains("edit")) {
+        const bool made = step.contains("local");
+        const std::string uuid = (made ? step["local"] : step["edit"]).get<std::string>();
+        Json data = Json::object();
+        if (!made) data["id"] = step["id"];
+        data["name"] = step["name"];
+        run(store.saveAndEnqueue(t, qstr(uuid), data, made ? QStringLiteral("pending_create") : QStringLiteral("pending_update"),
+                                 made ? std::nullopt : std::optional<qint64>(step["id"].get<qint64>()),
+                                 made ? QStringLiteral("create") : QStringLiteral("update"), data, shop));
+        waiting[uuid] = data;
+      } else {
+        // The server applied the record's queued operations and answered with its id.
+        const std::string uuid = step["push"].get<std::string>();
+        const qint64 id = step["id"].get<qint64>();
+        QList<qint64> applied;
+        for (const Json& e : run(store.getPendingQueue(shop))) {
+          if (e["client_uuid"] == uuid) applied << e["id"].get<qint64>();
+        }
+        run(store.markSynced(t, qstr(uuid), id, applied, shop));
+        for (const qint64 entry : applied) run(store.removeFromQueue(entry));
+        records[id] = waiting[uuid];
+        owner[uuid] = id;
+        waiting.erase(uuid);
+      }
+    }
+    QCOMPARE(told, notes);
   }
 
   // A server id that a push gives a record, or that an edit hands over, stays on one row: a row

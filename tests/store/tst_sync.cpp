@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "core/json_read.h"
+#include "core/spawn.h"
 #include "repositories/customers_repository.h"
 #include "repositories/items_repository.h"
 #include "repositories/rentals_repository.h"
@@ -728,6 +729,74 @@ private Q_SLOTS:
     QVERIFY(run(f.store().getPendingQueue(account.tenantId)).empty());
     QCOMPARE(json_read::readAmount(f.shop.record(account.tenantId, "items", id), "daily_rate"), 70.0);
     QVERIFY(log.told.isEmpty());
+  }
+
+  // A store that cannot record what a push brings back (a full disk) makes the passes send nothing
+  // until it can: a creation the server stored while the store failed is not sent again by the
+  // passes that follow; once the store can be written, the next pass records the server's answer
+  // first (the creation is then synced and not sent again) and goes on. A store that cannot be
+  // written when a pass starts (so after a restart that lost the answer) sends nothing either, and
+  // sends the creation once it can: at most twice in all, and the server, which knows the client
+  // uuid, keeps one customer. Each refused pass says why, as a failed pass does.
+  void aStoreThatCannotRecordSendsNothing_data() {
+    QTest::addColumn<bool>("failsDuringThePush");
+    QTest::addColumn<int>("sentWhileItFails");
+    QTest::newRow("the disk fills while the server answers") << true << 1;
+    QTest::newRow("the store cannot be written when the pass starts") << false << 0;
+  }
+  void aStoreThatCannotRecordSendsNothing() {
+    QFETCH(bool, failsDuringThePush);
+    QFETCH(int, sentWhileItFails);
+    const auto account = f.newCase();
+    const qint64 t = account.tenantId;
+    connectivity().setOnline(false);
+    const Json created = run(CustomersRepository::create("Bilal", "0300-1111111", "", "", std::nullopt, ""));
+    settle();
+    const std::string uuid = created["_client_uuid"].get<std::string>();
+    const auto pushesOfIt = [&] {
+      int n = 0;
+      for (const auto& r : f.requestsTo("/sync/push")) n += r.body.contains(QByteArray::fromStdString(uuid)) ? 1 : 0;
+      return n;
+    };
+    // The store turns read-only as the push reaches the server (before its answer comes back), or
+    // before the pass.
+    LocalDatabaseService& store = f.store();
+    const auto readOnly = [&store](bool on) { return store.setLimitForTest(QStringLiteral("query_only"), on ? 1 : 0); };
+    QMetaObject::Connection hook;
+    if (failsDuringThePush) {
+      hook = connect(&f.server, &test_support::FakeShopServer::requestReceived, this,
+                     [&](const test_support::RecordedRequest& r) {
+                       if (r.path() == "/api/sync/push") spawn(readOnly(true), QStringLiteral("test"));
+                     });
+    } else {
+      run(readOnly(true));
+    }
+    connectivity().setOnline(true);  // a pass starts
+    settle();
+    for (int pass = 0; pass < 3; ++pass) {
+      QCOMPARE(run(SyncManager::instance().syncNow()), false);
+      QCOMPARE(SyncManager::instance().lastProblem(),
+               QStringLiteral("The local store cannot be written: nothing is sent to the server until it can record "
+                              "what the server answers"));
+    }
+    disconnect(hook);
+    QCOMPARE(pushesOfIt(), sentWhileItFails);
+    QCOMPARE(f.shop.records(t, "customers").size(), size_t(sentWhileItFails));
+    QCOMPARE(run(f.store().getPendingQueue(t)).size(), size_t(1));
+    QVERIFY(f.requestsTo("/sync/pull").isEmpty());
+
+    run(readOnly(false));
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(run(SyncManager::instance().syncNow()), true);
+    QCOMPARE(pushesOfIt(), 1);
+    QCOMPARE(f.shop.appliedSyncOperations(t), 1);
+    const Json server = f.shop.records(t, "customers");
+    QCOMPARE(server.size(), size_t(1));
+    QVERIFY(run(f.store().getPendingQueue(t)).empty());
+    const Json local = run(f.store().getByClientUuid(kCustomers, qstr(uuid), t));
+    COMPARE_JSON(local["_server_id"], server[0]["id"]);
+    COMPARE_JSON(local["_sync_status"], Json("synced"));
+    QCOMPARE(f.requestsTo("/sync/pull").size(), 2);
   }
 
   // The refusal is kept in the store: after a restart the operation is still listed and still
