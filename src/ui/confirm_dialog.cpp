@@ -53,4 +53,8 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions optio
   co_return isConfirmed(answer);
 }
 
+std::function<QCoro::Task<bool>()> confirming(QWidget* context, ConfirmDialogOptions options) {
+  return [context, options = std::move(options)]() { return showConfirmDialog(context, options); };
+}
+
 }  // namespace ui

@@ -10,6 +10,7 @@
 // Parts, by objectName (`name`, "confirmDialog" unless set): "<name>", "<name>Title",
 // "<name>Text", "<name>Cancel", "<name>Confirm".
 #include <QString>
+#include <functional>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,5 +31,7 @@ struct ConfirmDialogOptions {
 };
 
 QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions options);
+// The question of showConfirmDialog, to be asked later (the delete flow of a list page).
+std::function<QCoro::Task<bool>()> confirming(QWidget* context, ConfirmDialogOptions options);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -69,56 +70,74 @@ QLabel* failureLabel(const QString& style, QWidget* parent) {
 
 }  // namespace
 
-// ---- ListPane -----------------------------------------------------------------------------------
+// ---- Building --------------------------------------------------------------------------------
 
-ListPane::ListPane(const Setup& setup, QWidget* parent) : QStackedWidget(parent), setup_(setup) {
+ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), setup_(setup) {
+  const Body& b = setup.body;
   // An empty list said in text shows in the failure's text.
-  Q_ASSERT(setup.emptyText.isEmpty() || setup.failure != Failure::Retry);
-  if (!setup.name.isEmpty()) setObjectName(setup.name);
+  Q_ASSERT(b.emptyText.isEmpty() || b.failure != Failure::Retry);
+  setObjectName(setup.name);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleRole(this, "listPage");
   state_.redraw = [this] { redraw(); };
   state_.data = record_set::none();
   state_.loading = true;
 
-  loading_ = new LoadingView(this);
-  if (!setup.loadingName.isEmpty()) loading_->setObjectName(setup.loadingName);
-  addWidget(loading_);
-  switch (setup.failure) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (setup.bar != Bar::None) {
+    bar_ = new AppBar(setup.title, setup.bar != Bar::Title, this);
+    back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+    column->addWidget(bar_);
+  }
+
+  body_ = new QStackedWidget(this);
+  loading_ = new LoadingView(body_);
+  if (!b.loadingName.isEmpty()) loading_->setObjectName(b.loadingName);
+  body_->addWidget(loading_);
+  switch (b.failure) {
     case Failure::RedText:
-      failure_ = failureText_ = failureLabel(QStringLiteral("color: #EF4444; font-size: 14px;"), this);
+      failure_ = failureText_ = failureLabel(QStringLiteral("color: #EF4444; font-size: 14px;"), body_);
       break;
     case Failure::PlainText:
-      failure_ = failureText_ = failureLabel(QStringLiteral("color: #374151; font-size: 15px;"), this);
+      failure_ = failureText_ = failureLabel(QStringLiteral("color: #374151; font-size: 15px;"), body_);
       break;
     case Failure::Retry:
-      failure_ = errorView_ = new ErrorView(QString(), [this] { spawn(load(), logTag_); }, this);
+      failure_ = errorView_ = new ErrorView(QString(), [this] { spawn(load(), logTag_); }, body_);
       break;
   }
-  if (!setup.failureName.isEmpty()) failure_->setObjectName(setup.failureName);
-  addWidget(failure_);
+  if (!b.failureName.isEmpty()) failure_->setObjectName(b.failureName);
+  body_->addWidget(failure_);
 
-  content_ = new QWidget(this);
-  if (!setup.contentName.isEmpty()) content_->setObjectName(setup.contentName);
+  content_ = new QWidget(body_);
+  if (!b.contentName.isEmpty()) content_->setObjectName(b.contentName);
   header_ = new QVBoxLayout(content_);
-  header_->setContentsMargins(setup.margins);
-  header_->setSpacing(setup.spacing);
-  addWidget(content_);
+  header_->setContentsMargins(b.margins);
+  header_->setSpacing(b.spacing);
+  body_->addWidget(content_);
+  column->addWidget(body_, 1);
 }
 
-ListPane::~ListPane() = default;
+ListPage::~ListPage() = default;
 
-RecordListView* ListPane::addList(const ListSetup& setup) {
+void ListPage::addAboveBody(QWidget* widget) {
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(column->indexOf(body_), widget);
+}
+
+RecordListView* ListPage::addList(const ListSetup& setup) {
   model_ = new RecordListModel(setup.describe, this);
   list_ = setup.view ? setup.view : new RecordListView(content_);
   if (setup.view) list_->setParent(content_);
   list_->setObjectName(setup.name);
   list_->setAccessibleName(setup.accessibleName);
-  if (setup.background.isValid()) {
-    list_->setStyleSheet(QStringLiteral("QListView { background: %1; border: none; }").arg(hex(setup.background)));
+  if (setup.layout == Layout::Table) {
+    // The rows paint their own background; below the last one the list paints white itself, so
+    // that each pixel of a changed row is painted once.
+    list_->setStyleSheet(QStringLiteral("QListView { background: white; border: none; }"));
     list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    list_->viewport()->installEventFilter(new ColourBelowRows(list_, setup.background));
-  } else if (setup.topPadding > 0) {
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: %1px; }").arg(setup.topPadding));
-    list_->viewport()->setAutoFillBackground(false);
+    list_->viewport()->installEventFilter(new ColourBelowRows(list_, Qt::white));
   } else {
     showCardsOnPage(list_);
   }
@@ -126,76 +145,80 @@ RecordListView* ListPane::addList(const ListSetup& setup) {
     list_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     list_->viewport()->installEventFilter(new PageColourUnder(list_));
   }
-  if (setup.grid) {
-    wrapCardsIntoRows(list_);
-    if (setup.sameSizeCards) {
-      list_->setUniformItemSizes(true);
-      list_->setLayoutMode(QListView::SinglePass);
-    }
-  } else if (setup.varyingHeights) {
-    layOutVaryingCards(list_);
+  switch (setup.layout) {
+    case Layout::Grid: wrapCardsIntoRows(list_); break;
+    case Layout::VaryingColumn: layOutVaryingCards(list_); break;
+    case Layout::Column:
+    case Layout::Table: break;
   }
-  if (setup.batchSize > 0) list_->setBatchSize(setup.batchSize);
   list_->setModel(model_);
   if (setup.delegate) {
     setup.delegate->setParent(list_);
     list_->setItemDelegate(setup.delegate);
   }
   (setup.column ? setup.column : header_)->addWidget(list_, 1);
+  keepRoom();
   return list_;
 }
 
-void ListPane::onRowAction(RowActionRun run) {
+void ListPage::onRowAction(RowActionRun run) {
   connect(list_, &RecordListView::rowActionTriggered, this, [this, run = std::move(run)](int row, int action) {
     const Records records = model_->records();
     run(records, model_->recordAt(row), action);
   });
 }
 
-void ListPane::setFailureView(QWidget* view, QLabel* text) {
-  removeWidget(failure_);
+void ListPage::setFailureView(QWidget* view, QLabel* text) {
+  body_->removeWidget(failure_);
   delete failure_;
   failure_ = view;
   failureText_ = text;
   errorView_ = nullptr;
-  insertWidget(1, view);
+  body_->insertWidget(1, view);
 }
 
-void ListPane::setEmptyPage(QWidget* view) {
+void ListPage::setEmptyPage(QWidget* view, bool whenNoneShown) {
   empty_ = view;
-  addWidget(view);
+  emptyWhenNoneShown_ = whenNoneShown;
+  body_->addWidget(view);
 }
 
-void ListPane::setEmptyPageWhenNoneShown(QWidget* view) {
-  setEmptyPage(view);
-  emptyWhenNoneShown_ = true;
+void ListPage::setFloatingButton(QWidget* button) { setFloatingButton(button, FloatingPlace{}); }
+
+void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
+  floating_ = button;
+  floatingPlace_ = place;
+  button->setParent(this);
+  keepRoom();
+  placeFloatingButton();
 }
 
-void ListPane::enablePullToRefresh() {
+void ListPage::enablePullToRefresh() {
   new PullToRefresh(list_, [this]() -> QCoro::Task<> {
     auto loading = load();
     co_await loading;
   });
 }
 
-void ListPane::setFetch(Fetch fetch, const QString& logTag) {
+void ListPage::setFetch(Fetch fetch, const QString& logTag) {
   fetch_ = std::move(fetch);
   logTag_ = logTag;
 }
 
-void ListPane::setFetch(PlainFetch fetch, const QString& logTag) {
+void ListPage::setFetch(PlainFetch fetch, const QString& logTag) {
   setFetch(Fetch([fetch = std::move(fetch)](Meanwhile) { return fetch(); }), logTag);
 }
 
-void ListPane::onRecordsShown(RecordsShown shown) { recordsShown_ = std::move(shown); }
-
-void ListPane::startLoading() {
+void ListPage::startLoading() {
   redraw();
   spawn(load(), logTag_);
+  if (floating_) floating_->raise();
 }
 
-QCoro::Task<> ListPane::load() {
-  QPointer<ListPane> self(this);
+// ---- Loading ---------------------------------------------------------------------------------
+
+QCoro::Task<> ListPage::load() {
+  QPointer<ListPage> self(this);
   // The newest load decides what shows: each load is numbered as it starts, and only the newest
   // one's records or failure are taken; the spinner stays while any load runs.
   const std::uint64_t mine = ++loadsStarted_;
@@ -226,15 +249,16 @@ QCoro::Task<> ListPane::load() {
       redraw();
     }
   }
+  if (floating_) floating_->raise();
   Q_EMIT loadFinished();
 }
 
-QCoro::Task<Records> ListPane::fetchPlain() {
+QCoro::Task<Records> ListPage::fetchPlain() {
   // No fetch set: an empty list.
   co_return record_set::none();
 }
 
-void ListPane::endWith(Records records, std::optional<QString> failure) {
+void ListPage::endWith(Records records, std::optional<QString> failure) {
   // While an older load still runs, the spinner stays over what the newest one brought.
   const bool stillLoading = loadsRunning_ > 0;
   if (!failure) {
@@ -244,7 +268,7 @@ void ListPane::endWith(Records records, std::optional<QString> failure) {
     redraw();
     return;
   }
-  switch (setup_.failureText) {
+  switch (setup_.body.failureText) {
     case FailureText::AsIs:
       state_.error = *failure;
       break;
@@ -260,42 +284,23 @@ void ListPane::endWith(Records records, std::optional<QString> failure) {
   redraw();
 }
 
-void ListPane::letGoOf(Records records) {
+void ListPage::letGoOf(Records records) {
   if (!records) return;
   const bool large = records->size() > heap_trim::kLargeList;
   heap_trim::letGo(std::move(records), large);
 }
 
-void ListPane::showInOrder(const Records& records, std::vector<size_t> order) {
-  ordered_ = records;
-  order_ = std::move(order);
-}
-
-void ListPane::setSearchText(const QString& text) {
-  query_ = text;
-  model_->setFilter(keepFor(model_->records()));
-  if (recordsShown_) recordsShown_(*model_->records(), model_->rowCount());
-  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
-}
-
-void ListPane::setFilter(RecordListModel::Keep keep) {
-  filter_ = std::move(keep);
-  model_->setFilter(keepFor(model_->records()));
-  if (recordsShown_) recordsShown_(*model_->records(), model_->rowCount());
-  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
-}
-
-void ListPane::Meanwhile::operator()(Records records) const {
+void ListPage::Meanwhile::operator()(Records records) const {
   // Only the newest load, while it runs, shows what it has before it ends.
-  if (!pane_ || load_ != pane_->loadsStarted_ || pane_->newestEnded_) {
+  if (!page_ || load_ != page_->loadsStarted_ || page_->newestEnded_) {
     letGoOf(std::move(records));
     return;
   }
-  pane_->state_.error.reset();
-  pane_->state_.applyLoadedData(std::move(records));
+  page_->state_.error.reset();
+  page_->state_.applyLoadedData(std::move(records));
 }
 
-void ListPane::showOutsideLoad(Records records) {
+void ListPage::showOutsideLoad(Records records) {
   // A load that runs decides what shows when it ends.
   if (loadsRunning_ > 0) {
     letGoOf(std::move(records));
@@ -305,7 +310,28 @@ void ListPane::showOutsideLoad(Records records) {
   state_.applyLoadedData(std::move(records));
 }
 
-RecordListModel::Keep ListPane::keepFor(const Records& records) {
+// ---- Showing ---------------------------------------------------------------------------------
+
+void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
+  ordered_ = records;
+  order_ = std::move(order);
+}
+
+void ListPage::setSearchText(const QString& text) {
+  query_ = text;
+  model_->setFilter(keepFor(model_->records()));
+  summarise();
+  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
+}
+
+void ListPage::setFilter(RecordListModel::Keep keep) {
+  filter_ = std::move(keep);
+  model_->setFilter(keepFor(model_->records()));
+  summarise();
+  if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
+}
+
+RecordListModel::Keep ListPage::keepFor(const Records& records) {
   RecordListModel::Keep search = search_.filterFor(records, query_);
   if (!filter_) return search;
   if (!search) return filter_;
@@ -317,25 +343,29 @@ RecordListModel::Keep ListPane::keepFor(const Records& records) {
   };
 }
 
-void ListPane::redraw() {
+void ListPage::summarise() {
+  if (model_) showSummary(*model_->records(), model_->rowCount());
+}
+
+void ListPage::redraw() {
   if (state_.loading) {
-    setCurrentWidget(loading_);
+    body_->setCurrentWidget(loading_);
   } else if (state_.error) {
     if (failureText_) failureText_->setText(*state_.error);
     if (errorView_) errorView_->setText(*state_.error);
-    setCurrentWidget(failure_);
+    body_->setCurrentWidget(failure_);
   } else {
     showRecords();
   }
 }
 
-void ListPane::showRecords() {
+void ListPage::showRecords() {
   const Records& records = state_.data;
   Records shownBefore = model_->records();
   const bool replaced = shownBefore != records;
   if (keepSameRecords_ && !replaced && !(ordered_ && ordered_ == records)) {
     // The list shows these very records already, filtered as they are now.
-    if (recordsShown_) recordsShown_(*records, model_->rowCount());
+    summarise();
     showContentOrEmpty();
     return;
   }
@@ -346,97 +376,66 @@ void ListPane::showRecords() {
   } else {
     model_->setRecords(records, keepFor(records));
   }
-  if (recordsShown_) recordsShown_(*records, model_->rowCount());
+  summarise();
   showContentOrEmpty();
   // The records shown before are let go on a worker thread (the model held them last).
-  if (replaced && shownBefore) {
-    const bool large = shownBefore->size() > heap_trim::kLargeList;
-    heap_trim::letGo(std::move(shownBefore), large);
-  }
+  if (replaced && shownBefore) letGoOf(std::move(shownBefore));
 }
 
-void ListPane::showContentOrEmpty() {
+void ListPage::showContentOrEmpty() {
   const Records& records = state_.data;
-  if (!setup_.emptyText.isEmpty() && records->empty()) {
-    failureText_->setText(setup_.emptyText);
-    setCurrentWidget(failure_);
+  if (!setup_.body.emptyText.isEmpty() && records->empty()) {
+    failureText_->setText(setup_.body.emptyText);
+    body_->setCurrentWidget(failure_);
   } else if (empty_ && (emptyWhenNoneShown_ ? model_->rowCount() == 0 : records->empty())) {
-    setCurrentWidget(empty_);
+    body_->setCurrentWidget(empty_);
   } else {
-    setCurrentWidget(content_);
+    body_->setCurrentWidget(content_);
   }
 }
 
-// ---- ListPage -----------------------------------------------------------------------------------
+void ListPage::showSummary(const RecordSet&, int) {}
 
-ListPage::ListPage(const Setup& setup, QWidget* parent) : QWidget(parent), barKind_(setup.bar) {
-  setObjectName(setup.name);
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleRole(this, "listPage");
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  if (setup.bar != Bar::None) {
-    bar_ = new AppBar(setup.title, setup.bar != Bar::Title, this);
-    back_ = bar_->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
-    column->addWidget(bar_);
-  }
-
-  pane_ = new ListPane({.loadingName = setup.loadingName,
-                        .failureName = setup.failureName,
-                        .contentName = setup.contentName,
-                        .failure = setup.failure,
-                        .failureText = setup.failureText,
-                        .emptyText = setup.emptyText,
-                        .margins = setup.margins,
-                        .spacing = setup.spacing},
-                       this);
-  pane_->onRecordsShown([this](const RecordSet& records, int shown) { showSummary(records, shown); });
-  connect(pane_, &ListPane::loadFinished, this, [this] {
-    if (floating_) floating_->raise();
-    Q_EMIT loadFinished();
-  });
-  column->addWidget(pane_, 1);
-}
-
-ListPage::~ListPage() = default;
-
-RecordListView* ListPage::addList(const ListSetup& setup) {
-  RecordListView* list = pane_->addList(setup);
-  // Inside the frame the support button stands over the list's corner (over the floating button
-  // wherever the page shows, when the page asks for it).
-  roomForSupportButton_ = setup.roomForSupportButton;
-  roomUnderList_ = !setup.clearOfCorner;
-  if (!roomForSupportButton_ && roomUnderList_) floating::keepListClear(list, floating_);
-  return list;
-}
-
-void ListPage::addAboveBody(QWidget* widget) {
-  auto* column = static_cast<QVBoxLayout*>(layout());
-  column->insertWidget(column->indexOf(pane_), widget);
-}
-
-void ListPage::setFloatingButton(QWidget* button) { setFloatingButton(button, FloatingPlace{}); }
-
-void ListPage::setFloatingButton(QWidget* button, const FloatingPlace& place) {
-  floating_ = button;
-  floatingPlace_ = place;
-  button->setParent(this);
-  if (listView() && !roomForSupportButton_ && roomUnderList_) floating::keepListClear(listView(), button);
-  placeFloatingButton();
-}
-
-void ListPage::startLoading() {
-  pane_->startLoading();
-  if (floating_) floating_->raise();
-}
+// ---- The page around the list -----------------------------------------------------------------
 
 Navigator* ListPage::navigator() const { return navigatorFor(this); }
 
 QCoro::Task<> ListPage::openForm(QWidget* form) {
   auto opening = openOver(form, true);
   co_await opening;
+}
+
+QCoro::Task<> ListPage::openForm(QCoro::Task<bool> shown) {
+  QPointer<ListPage> self(this);
+  const bool saved = co_await shown;
+  if (!self || !saved) co_return;
+  auto reloading = load();
+  co_await reloading;
+}
+
+QCoro::Task<> ListPage::deleteRecord(Deletion deletion) {
+  QPointer<ListPage> self(this);
+  auto asking = deletion.ask();
+  const bool yes = co_await asking;
+  if (!self || !yes) co_return;
+  QString failure;
+  try {
+    auto sending = deletion.request();
+    co_await sending;
+    if (!self) co_return;
+    if (!deletion.done.isEmpty()) notify(deletion.doneKind, deletion.done, deletion.doneLook);
+    auto reloading = load();
+    co_await reloading;
+    co_return;
+  } catch (const std::exception& e) {
+    failure = userText(e);
+  }
+  if (!self) co_return;
+  if (deletion.failed) {
+    deletion.failed(failure);
+  } else {
+    notify(deletion.failedKind, QStringLiteral("Error: ") + failure, deletion.failedLook);
+  }
 }
 
 QCoro::Task<> ListPage::openPage(QWidget* page) {
@@ -458,17 +457,21 @@ QCoro::Task<> ListPage::openOver(QWidget* page, bool onlyWhenConfirmed) {
   co_await reloading;
 }
 
-void ListPage::showSummary(const RecordSet&, int) {}
-
 void ListPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (barKind_ == Bar::BackWhenPushed) showBackOnlyWhenPushed(this, back_);
+  if (setup_.bar == Bar::BackWhenPushed) showBackOnlyWhenPushed(this, back_);
   placeFloatingButton();
 }
 
 void ListPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeFloatingButton();
+}
+
+void ListPage::keepRoom() {
+  // Inside the frame the support button stands over the list's corner (over the floating button
+  // wherever the page shows, with Room::WithSupportButton): ui/floating_room.h keeps room for both.
+  if (list_ && setup_.room == Room::ForButtons) floating::keepListClear(list_, floating_);
 }
 
 void ListPage::placeFloatingButton() {
@@ -481,7 +484,7 @@ void ListPage::placeFloatingButton() {
   floating_->move(width() - floating_->width() - floatingPlace_.right,
                   height() - floating_->height() - floatingPlace_.bottom);
   floating_->raise();
-  if (listView() && roomForSupportButton_ && roomUnderList_) listView()->setBottomRoom(floating::roomBelow(floating_->height(), true));
+  if (list_ && setup_.room == Room::WithSupportButton) list_->setBottomRoom(floating::roomBelow(floating_->height(), true));
 }
 
 }  // namespace ui

@@ -18,25 +18,9 @@
 //   on the row.
 // - ui/painting.h paints the card parts (card, icon tile, text cut to its room, pills, buttons).
 //
-// Converting a page (see screens/purchasing/purchases_screen.cpp, the smallest complete one):
-// 1. List the fields the card shows or filters on, in an enum and a RecordFields in the same
-//    order (dotted paths reach into objects, Read::Count counts a list, RecordField::searched
-//    marks the fields a search looks in). Keep the page's figures and texts as functions of
-//    (const RecordSet&, size_t record), so the page and its tests use the same code.
-// 2. Add `fetchX(RecordFields)` beside `fetchX()` in ApiService (one getRecords line) and load:
-//      auto loading = ApiService::fetchX(fields);  Records records = co_await loading;
-//      if (!self) co_return;  model_->setRecords(std::move(records));
-// 3. The view: `view_ = new ui::RecordListView(page)`, `view_->setModel(model_)`, a delegate (a
-//    QStyledItemDelegate whose paint() makes the card's texts from the set for that row only and
-//    calls view->paintActions(); sizeHint() answers a fixed height, or one chosen by a lookup),
-//    `setRowActions()` when the card has buttons, `ui::floating::keepListClear(view_, newButton_)`
-//    under a floating button (ui/floating_room.h: room for every button stacked there), and
-//    connect rowActionTriggered(row, id) to the page's action (the record: model->recordAt(row)).
-// 4. Searching: model_->setFilter([needle](const RecordSet& s, size_t r) { return s.matches(r, needle); })
-//    with the needle from record_set::lowerForSearch(query).
-// 5. Tests find rows through the model (DisplayRole), press actions with trigger() or a click at
-//    actionRect(), and read the accessibility tree as tests/lists does. Add the page to
-//    bench/list_pages (one line).
+// A list page builds these through ui::ListPage (ui/list_page.h). Tests find rows through the model
+// (DisplayRole), press actions with trigger() or a click at actionRect(), and read the
+// accessibility tree as tests/lists does.
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPointer>

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
+#include "widgets/pin_helper.h"
 
 namespace {
 
@@ -184,4 +186,23 @@ QCoro::Task<bool> showDeleteConfirmSheet(QWidget* context, DeleteConfirmOptions 
   auto showing = nav->push(std::move(route));
   const QVariant result = co_await showing;
   co_return ui::isConfirmed(result);
+}
+
+namespace {
+
+QCoro::Task<bool> sheetThenPin(QPointer<QWidget> context, DeleteConfirmOptions options, QString pinMessage, QString pinTitle) {
+  auto asking = showDeleteConfirmSheet(context, std::move(options));
+  const bool confirmed = co_await asking;
+  if (!confirmed || !context) co_return false;
+  auto guarding = PinHelper::requirePin(context, QStringLiteral("delete"), std::move(pinMessage), std::move(pinTitle));
+  const bool allowed = co_await guarding;
+  co_return allowed && context;
+}
+
+}  // namespace
+
+std::function<QCoro::Task<bool>()> askToDelete(QWidget* context, DeleteConfirmOptions options, QString pinMessage,
+                                               QString pinTitle) {
+  return [context = QPointer<QWidget>(context), options = std::move(options), pinMessage = std::move(pinMessage),
+          pinTitle = std::move(pinTitle)]() { return sheetThenPin(context, options, pinMessage, pinTitle); };
 }

@@ -15,6 +15,7 @@
 // Parts, by objectName: "deleteConfirmSheet", "deleteConfirmTitle", "deleteConfirmMessage",
 // "deleteConfirmWarning", "deleteConfirmCancel", "deleteConfirmDelete".
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -36,3 +37,9 @@ QString deleteConfirmMessage(const DeleteConfirmOptions& options);
 // answers true only when "Delete" was pressed: "Cancel", a click outside, Escape, dragging the
 // sheet down or any other way of closing it answer false, as does the lack of a navigator.
 QCoro::Task<bool> showDeleteConfirmSheet(QWidget* context, DeleteConfirmOptions options = {});
+
+// The question of deleting a rental, customer or item, to be asked later (the delete flow of a
+// list page): the sheet, then the PIN guard of `delete` with `pinMessage` and `pinTitle`; true
+// when both let the deletion go ahead.
+std::function<QCoro::Task<bool>()> askToDelete(QWidget* context, DeleteConfirmOptions options, QString pinMessage,
+                                               QString pinTitle);

@@ -153,14 +153,14 @@ ui::ListPage::Setup setupOf(ui::ListPage::Failure failure, ui::ListPage::Failure
   return {.name = QStringLiteral("TestPage"),
           .title = QStringLiteral("Tests"),
           .bar = ui::ListPage::Bar::BackWhenPushed,
-          .loadingName = QStringLiteral("testLoading"),
-          .failureName = QStringLiteral("testFailure"),
-          .contentName = QStringLiteral("testContent"),
-          .failure = failure,
-          .failureText = text,
-          .emptyText = std::move(emptyText),
-          .margins = QMargins(16, 16, 16, 0),
-          .spacing = 12};
+          .body = {.loadingName = QStringLiteral("testLoading"),
+                   .failureName = QStringLiteral("testFailure"),
+                   .contentName = QStringLiteral("testContent"),
+                   .failure = failure,
+                   .failureText = text,
+                   .emptyText = std::move(emptyText),
+                   .margins = QMargins(16, 16, 16, 0),
+                   .spacing = 12}};
 }
 
 QString failureShown(const ui::ListPage* page) {
@@ -281,7 +281,7 @@ private Q_SLOTS:
       QCOMPARE(page->shown(), QStringLiteral("testContent"));
       QCOMPARE(page->names(), QStringList({"New", "Newer"}));
       QCOMPARE(page->records(), newer->records);
-      QVERIFY(!page->pane()->error());
+      QVERIFY(!page->error());
     }
   }
 
@@ -309,7 +309,7 @@ private Q_SLOTS:
     emit newer->first.opened();
     QTRY_COMPARE(page->names(), QStringList({"New first"}));
     QCOMPARE(page->shown(), QStringLiteral("testContent"));
-    page->pane()->showOutsideLoad(named({"Elsewhere"}));
+    page->showOutsideLoad(named({"Elsewhere"}));
     QCOMPARE(page->names(), QStringList({"New first"}));
     emit newer->last.opened();
     QTRY_COMPARE(finished.count(), 1);
@@ -339,7 +339,7 @@ private Q_SLOTS:
     QTRY_COMPARE(finished.count(), 4);
     QCOMPARE(page->names(), QStringList({"Fourth"}));
     // Outside every load, records read elsewhere show.
-    page->pane()->showOutsideLoad(named({"Elsewhere"}));
+    page->showOutsideLoad(named({"Elsewhere"}));
     QCOMPARE(page->names(), QStringList({"Elsewhere"}));
   }
 
@@ -425,9 +425,9 @@ private Q_SLOTS:
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->shown()->objectName(), QStringLiteral("testFailure"));
     const Records elsewhere = named({"Ali", "Hira", "Sana"});
-    page->pane()->showOutsideLoad(elsewhere);
+    page->showOutsideLoad(elsewhere);
     QCOMPARE(page->shown()->objectName(), QStringLiteral("testContent"));
-    QVERIFY(!page->pane()->error());
+    QVERIFY(!page->error());
     QCOMPARE(page->records(), elsewhere);
     QCOMPARE(page->listModel()->rowCount(), 3);
     QCOMPARE(page->lastShown, 3);
@@ -440,16 +440,16 @@ private Q_SLOTS:
     test_support::AppFixture app(
         new TestPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::OnlyWhenEmpty)));
     auto* page = static_cast<TestPage*>(app.top()->content());
-    page->pane()->keepListForSameRecords();
+    page->keepListForSameRecords();
     QSignalSpy finished(page, &ui::ListPage::loadFinished);
     page->failure = QStringLiteral("Failed to load tests");
     page->startLoading();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(page->shown()->objectName(), QStringLiteral("testFailure"));
 
-    page->pane()->showOutsideLoad(named({"Ali", "Hira", "Zara"}));
+    page->showOutsideLoad(named({"Ali", "Hira", "Zara"}));
     QCOMPARE(page->shown()->objectName(), QStringLiteral("testContent"));
-    QVERIFY(!page->pane()->error());
+    QVERIFY(!page->error());
     QCOMPARE(page->lastShown, 3);
     QCOMPARE(finished.count(), 1);
 

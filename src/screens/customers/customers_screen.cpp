@@ -405,10 +405,10 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("CustomersScreen"),
                     .title = QStringLiteral("Customers"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("customersLoading"),
-                    .failureText = FailureText::OnlyWhenEmpty,
-                    // The cards keep the same distance from the page's sides as the counts above them.
-                    .margins = QMargins(10, 4, 10, 0)},
+                    .body = {.loadingName = QStringLiteral("customersLoading"),
+                             .failureText = FailureText::OnlyWhenEmpty,
+                             // The cards keep the same distance from the page's sides as the counts above them.
+                             .margins = QMargins(10, 4, 10, 0)}},
                    parent) {
   using namespace customers_ui;
   QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
@@ -430,7 +430,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
                                       .describe = [](const RecordSet& customers,
                                                      size_t record) { return describe(card(customers, record)); },
                                       .delegate = new CustomerCardDelegate(),
-                                      .grid = true});
+                                      .layout = Layout::Grid});
   list->setRowActions(
       [this](int row) { return cardActions(card(*listModel()->records(), listModel()->recordAt(row))); },
       [this](const QRect& item, int row, int index) {
@@ -447,7 +447,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
         spawn(openCustomerDetail(customer), QStringLiteral("[LIST] open customer"));
         break;
       case kEditAction:
-        spawn(openForm(customer));
+        spawn(openCustomerForm(customer));
         break;
       case kReceiveAction:
       case kPayAction:
@@ -462,7 +462,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     currentKey_ = current.isValid() ? rowKey(*listModel()->records(), listModel()->recordAt(current.row())) : QString();
   });
   connect(listModel(), &QAbstractItemModel::modelReset, this, &CustomersScreen::keepCurrentRow);
-  setEmptyPageWhenNoneShown(buildEmptyView());
+  setEmptyPage(buildEmptyView(), true);
   enablePullToRefresh();
 
   QPushButton* newButton = ui::makeButton(QStringLiteral("New Customer"), ui::ButtonVariant::Raised, this);
@@ -470,7 +470,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
   newButton->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white, 20));
   newButton->setIconSize(QSize(20, 20));
   newButton->setCursor(Qt::PointingHandCursor);
-  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
+  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openCustomerForm(std::nullopt)); });
   setFloatingButton(newButton, {.right = 28, .bottom = 24, .least = QSize(170, 48)});
 
   showCounts(records());
@@ -688,7 +688,7 @@ QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self, Meanw
   co_return second;
 }
 
-QCoro::Task<> CustomersScreen::openForm(std::optional<Json> customer) {
+QCoro::Task<> CustomersScreen::openCustomerForm(std::optional<Json> customer) {
   QPointer<CustomersScreen> self(this);
   ui::Navigator* nav = navigator();
   if (!nav) co_return;
@@ -716,16 +716,14 @@ QCoro::Task<> CustomersScreen::handleDelete(Json customer) {
   QPointer<CustomersScreen> self(this);
   const Json& nameValue = json_read::member(customer, "name");
   const QString name = nameValue.is_null() ? QStringLiteral("this customer") : json_read::textForm(nameValue);
-  DeleteConfirmOptions options;
-  options.title = QStringLiteral("Delete Customer?");
-  options.itemName = name;
-  options.message = QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?");
-  auto asking = showDeleteConfirmSheet(this, options);
-  const bool confirmed = co_await asking;
-  if (!confirmed || !self) co_return;
-  auto guarding = PinHelper::requirePin(this, QStringLiteral("delete"), QStringLiteral("Enter your PIN to delete this customer"),
-                                        QStringLiteral("Delete Customer"));
-  const bool allowed = co_await guarding;
+  // The delete flow of the list pages but for its end: the list reads again when the customers'
+  // changes are announced, not here.
+  auto asking = askToDelete(this,
+                            {.title = QStringLiteral("Delete Customer?"),
+                             .itemName = name,
+                             .message = QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?")},
+                            QStringLiteral("Enter your PIN to delete this customer"), QStringLiteral("Delete Customer"))();
+  const bool allowed = co_await asking;
   if (!allowed || !self) co_return;
   QString failure;
   try {

@@ -117,7 +117,9 @@ private:
   void onCustomersChanged();
 
   static QCoro::Task<Records> read(QPointer<CustomersScreen> self, Meanwhile meanwhile);
-  QCoro::Task<> openForm(std::optional<Json> customer);
+  // The customer form: the list reads again when it saved, unless the saved customer is still on
+  // its way to the server (the list follows the announced change then).
+  QCoro::Task<> openCustomerForm(std::optional<Json> customer);
   QCoro::Task<> openCustomerDetail(Json customer);
   QCoro::Task<> handleDelete(Json customer);
   QCoro::Task<> handleReceivePayment(Json customer, double balance);

@@ -105,13 +105,14 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
     : ui::ListPage({.name = QStringLiteral("CapitalTransactionsScreen"),
                     .title = QStringLiteral("Capital \u2022 ") + partnerName,
                     .bar = Bar::Back,
-                    .loadingName = QStringLiteral("capitalLoading"),
-                    .failureName = QStringLiteral("capitalError"),
-                    .contentName = QStringLiteral("capitalContent"),
-                    .failure = Failure::Retry,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(16, 16, 16, 0),
-                    .spacing = 10},
+                    .body = {.loadingName = QStringLiteral("capitalLoading"),
+                             .failureName = QStringLiteral("capitalError"),
+                             .contentName = QStringLiteral("capitalContent"),
+                             .failure = Failure::Retry,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(16, 16, 16, 0),
+                             .spacing = 10},
+                    .room = Room::WithSupportButton},
                    parent),
       partnerId_(partnerId),
       partnerName_(partnerName) {
@@ -138,8 +139,7 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
                .delegate = new TransactionCardDelegate(),
                // Cards with a note are taller: the rows are laid out a batch at a time, so that a
                // long ledger never holds the window.
-               .varyingHeights = true,
-               .roomForSupportButton = true});
+               .layout = Layout::VaryingColumn});
   auto* empty = new ui::EmptyView(QStringLiteral("savings"), QStringLiteral("No capital transactions yet"),
                                   QStringLiteral("Tap \"New Transaction\" to record one"));
   empty->setObjectName(QStringLiteral("capitalEmpty"));

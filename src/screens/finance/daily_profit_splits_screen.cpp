@@ -121,13 +121,13 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("DailyProfitSplitsScreen"),
                     .title = QStringLiteral("Daily Profit Splits"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("splitsLoading"),
-                    .failureName = QStringLiteral("splitsError"),
-                    .contentName = QStringLiteral("splitsContent"),
-                    .failure = Failure::Retry,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(0, 16, 0, 0),
-                    .spacing = 8},
+                    .body = {.loadingName = QStringLiteral("splitsLoading"),
+                             .failureName = QStringLiteral("splitsError"),
+                             .contentName = QStringLiteral("splitsContent"),
+                             .failure = Failure::Retry,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(0, 16, 0, 0),
+                             .spacing = 8}},
                    parent) {
   summary_ = new QWidget(content());
   auto* grid = new QVBoxLayout(summary_);

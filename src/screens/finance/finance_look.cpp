@@ -112,15 +112,6 @@ QLabel* fieldCaption(const QString& text, QWidget* parent) {
                         parent);
 }
 
-QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, const QString& text) {
-  ui::ConfirmDialogOptions options;
-  options.name = QStringLiteral("deleteDialog");
-  options.title = title;
-  options.text = text;
-  options.filledRed = true;
-  auto asking = ui::showConfirmDialog(context, std::move(options));
-  co_return co_await asking;
-}
 
 
 }  // namespace finance_look

@@ -38,9 +38,6 @@ QWidget* emptyListView(const QString& name, const QString& icon, const QString& 
 // The grey upper-case caption above a sheet's field ("AMOUNT").
 QLabel* fieldCaption(const QString& text, QWidget* parent);
 
-// A dialog with the title, the question, "Cancel" (no) and a red "Delete" (yes); dismissing it
-// counts as no. Parts: "deleteDialog", "deleteDialogCancel", "deleteDialogConfirm".
-QCoro::Task<bool> confirmDeleteDialog(QWidget* context, const QString& title, const QString& text);
 
 
 }  // namespace finance_look

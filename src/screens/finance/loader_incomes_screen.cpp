@@ -14,6 +14,7 @@
 #include "screens/finance/loader_income_form_screen.h"
 #include "screens/finance/loader_income_logic.h"
 #include "services/api_service.h"
+#include "ui/confirm_dialog.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -141,13 +142,13 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("LoaderIncomesScreen"),
                     .title = QStringLiteral("Loader Income"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("loaderLoading"),
-                    .failureName = QStringLiteral("loaderError"),
-                    .contentName = QStringLiteral("loaderContent"),
-                    .failure = Failure::Retry,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(0, 16, 0, 0),
-                    .spacing = 8},
+                    .body = {.loadingName = QStringLiteral("loaderLoading"),
+                             .failureName = QStringLiteral("loaderError"),
+                             .contentName = QStringLiteral("loaderContent"),
+                             .failure = Failure::Retry,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(0, 16, 0, 0),
+                             .spacing = 8}},
                    parent) {
   summary_ = new QWidget(content());
   auto* summaryRow = new QHBoxLayout(summary_);
@@ -182,7 +183,7 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent)
   list->setDefaultAction(kEditAction);
   onRowAction([this](const Records& records, size_t record, int action) {
     if (action == kEditAction) {
-      spawn(openForm(records->json(record)), QStringLiteral("loader income form"));
+      spawn(openForm(showLoaderIncomeForm(this, records->json(record))), QStringLiteral("loader income form"));
     } else {
       spawn(deleteEntry(records->json(record)), QStringLiteral("loader income delete"));
     }
@@ -195,7 +196,9 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent)
 
   QPushButton* newEntry = finance_look::floatingExtendedButton(this, QStringLiteral("New Entry"));
   newEntry->setObjectName(QStringLiteral("loaderNew"));
-  connect(newEntry, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("loader income form")); });
+  connect(newEntry, &QPushButton::clicked, this, [this] {
+    spawn(openForm(showLoaderIncomeForm(this, std::nullopt)), QStringLiteral("loader income form"));
+  });
   setFloatingButton(newEntry);
 
   setFetch([] { return ApiService::fetchLoaderIncomes(loader_income::entryFields()); },
@@ -222,33 +225,18 @@ void LoaderIncomesScreen::keyPressEvent(QKeyEvent* event) {
   ui::ListPage::keyPressEvent(event);
 }
 
-QCoro::Task<> LoaderIncomesScreen::openForm(std::optional<Json> existing) {
-  QPointer<LoaderIncomesScreen> self(this);
-  auto showing = showLoaderIncomeForm(this, std::move(existing));
-  const bool saved = co_await showing;
-  if (!self || !saved) co_return;
-  auto loading = load();
-  co_await loading;
-}
+
 
 QCoro::Task<> LoaderIncomesScreen::deleteEntry(Json entry) {
-  QPointer<LoaderIncomesScreen> self(this);
   const QString date = loader_income::dateText(json_read::member(entry, "income_date"));
-  auto asking = finance_look::confirmDeleteDialog(this, QStringLiteral("Delete Loader Income?"),
-                                        QStringLiteral("Delete entry from ") + date + QStringLiteral("?"));
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
-  try {
-    const auto id = json_read::readId(entry, "id");
-    if (!id) throw AppError(QStringLiteral("Failed to delete loader income"));
-    auto deleting = ApiService::deleteLoaderIncome(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    auto loading = load();
-    co_await loading;
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
-  }
+  const auto id = json_read::readId(entry, "id");
+  return deleteRecord({.ask = ui::confirming(this, {.title = QStringLiteral("Delete Loader Income?"),
+                                                    .text = QStringLiteral("Delete entry from ") + date + QStringLiteral("?"),
+                                                    .filledRed = true,
+                                                    .name = QStringLiteral("deleteDialog")}),
+                       .request = [id]() -> QCoro::Task<> {
+                         if (!id) throw AppError(QStringLiteral("Failed to delete loader income"));
+                         auto deleting = ApiService::deleteLoaderIncome(*id);
+                         co_await deleting;
+                       }});
 }

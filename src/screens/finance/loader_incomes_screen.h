@@ -27,7 +27,6 @@ public:
   explicit LoaderIncomesScreen(QWidget* parent = nullptr);
 
   // Opens the form (for `existing`, a copy of an entry, or a new entry); reloads after a save.
-  QCoro::Task<> openForm(std::optional<Json> existing);
   // Asks, deletes and reloads.
   QCoro::Task<> deleteEntry(Json entry);
 

@@ -148,13 +148,13 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("PartnerPaymentsScreen"),
                     .title = QStringLiteral("Partner Payments"),
                     .bar = Bar::Title,
-                    .loadingName = QStringLiteral("paymentsLoading"),
-                    .failureName = QStringLiteral("paymentsError"),
-                    .contentName = QStringLiteral("paymentsContent"),
-                    .failure = Failure::Retry,
-                    .failureText = FailureText::ErrorPrefix,
-                    .margins = QMargins(16, 16, 16, 0),
-                    .spacing = 12},
+                    .body = {.loadingName = QStringLiteral("paymentsLoading"),
+                             .failureName = QStringLiteral("paymentsError"),
+                             .contentName = QStringLiteral("paymentsContent"),
+                             .failure = Failure::Retry,
+                             .failureText = FailureText::ErrorPrefix,
+                             .margins = QMargins(16, 16, 16, 0),
+                             .spacing = 12}},
                    parent) {
   // The header and the heading, shown while there are payments.
   header_ = new QWidget(content());
@@ -211,7 +211,7 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
                                       .delegate = new PaymentCardDelegate(),
                                       // Cards with notes are taller: the rows are laid out a batch
                                       // at a time, so that a long history never holds the window.
-                                      .varyingHeights = true});
+                                      .layout = Layout::VaryingColumn});
 
   // Empty state: 60 pixels below the top, a white box.
   ui::EmptyCardLook empty;

@@ -291,12 +291,12 @@ PartnersScreen::PartnersScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("PartnersScreen"),
                     .title = QStringLiteral("Partners"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("partnersLoading"),
-                    .failureName = QStringLiteral("partnersError"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::ErrorPrefix,
-                    .margins = QMargins(16, 16, 0, 0),
-                    .spacing = 16},
+                    .body = {.loadingName = QStringLiteral("partnersLoading"),
+                             .failureName = QStringLiteral("partnersError"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::ErrorPrefix,
+                             .margins = QMargins(16, 16, 0, 0),
+                             .spacing = 16}},
                    parent) {
   QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
   refresh->setObjectName(QStringLiteral("partnersRefresh"));
@@ -336,7 +336,7 @@ PartnersScreen::PartnersScreen(QWidget* parent)
                                             return partners::partnerCardSaid(partners::partnerCardText(set, record));
                                           },
                                       .delegate = cards,
-                                      .grid = true});
+                                      .layout = Layout::Grid});
   list->setRowActions(
       [this](int row) {
         const QString name = partners::partnerShownName(*listModel()->records(), listModel()->recordAt(row));
@@ -396,28 +396,20 @@ void PartnersScreen::runAction(const Records& records, size_t record, int action
 }
 
 QCoro::Task<> PartnersScreen::deletePartner(Json partner) {
-  QPointer<PartnersScreen> self(this);
-  ui::ConfirmDialogOptions ask;
-  ask.title = QStringLiteral("Delete Partner");
-  ask.text = QStringLiteral("Are you sure you want to delete ") + json_read::textOf(partner, "name") + QStringLiteral("?");
-  ask.redText = false;
-  ask.routeName = QStringLiteral("delete_partner");
-  auto asking = ui::showConfirmDialog(this, std::move(ask));
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
-  try {
-    const auto id = json_read::readId(partner, "id");
-    if (!id) throw AppError(QStringLiteral("This partner has no id"));
-    auto deleting = ApiService::deletePartner(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Plain, QStringLiteral("Partner deleted"));
-    auto loading = load();
-    co_await loading;
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    ui::notify(ui::Notice::Plain, QStringLiteral("Error: ") + userText(e));
-  }
+  const auto id = json_read::readId(partner, "id");
+  return deleteRecord({.ask = ui::confirming(this, {.title = QStringLiteral("Delete Partner"),
+                                                    .text = QStringLiteral("Are you sure you want to delete ") +
+                                                            json_read::textOf(partner, "name") + QStringLiteral("?"),
+                                                    .redText = false,
+                                                    .routeName = QStringLiteral("delete_partner")}),
+                       .request = [id]() -> QCoro::Task<> {
+                         if (!id) throw AppError(QStringLiteral("This partner has no id"));
+                         auto deleting = ApiService::deletePartner(*id);
+                         co_await deleting;
+                       },
+                       .done = QStringLiteral("Partner deleted"),
+                       .doneKind = ui::Notice::Plain,
+                       .failedKind = ui::Notice::Plain});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,18 +101,19 @@ SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("SavingsAccountScreen"),
                     .title = QStringLiteral("Savings Account"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("savingsLoading"),
-                    .failureName = QStringLiteral("savingsMessage"),
-                    .failure = Failure::PlainText,
-                    .failureText = FailureText::ErrorPrefix,
-                    .emptyText = QStringLiteral("No savings entries")},
+                    .body = {.loadingName = QStringLiteral("savingsLoading"),
+                             .failureName = QStringLiteral("savingsMessage"),
+                             .failure = Failure::PlainText,
+                             .failureText = FailureText::ErrorPrefix,
+                             .emptyText = QStringLiteral("No savings entries")}},
                    parent) {
   addList({.name = QStringLiteral("savingsList"),
            .accessibleName = QStringLiteral("Savings entries"),
            .describe = [](const RecordSet& set,
                           size_t record) { return savings::entrySaid(savings::entryRow(set, record)); },
-           .delegate = new savings::EntryCardDelegate(),
-           .topPadding = 8});
+           .delegate = new savings::EntryCardDelegate()});
+  // Room above the first card.
+  listView()->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-top: 8px; }"));
 
   QPushButton* add = finance_look::floatingAddButton(this, QStringLiteral("Add savings entry"));
   add->setObjectName(QStringLiteral("savingsAdd"));

@@ -21,17 +21,6 @@
 
 namespace inventory_ui {
 
-QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts) {
-  ui::ConfirmDialogOptions options;
-  options.name = texts.name;
-  options.title = texts.title;
-  options.text = texts.text;
-  options.confirmLabel = texts.confirmLabel;
-  options.filledRed = texts.filledRed;
-  auto asking = ui::showConfirmDialog(context, std::move(options));
-  co_return co_await asking;
-}
-
 QPushButton* floatingButton(const QString& text, const QString& icon, const QString& colour, QWidget* page) {
   auto* b = new QPushButton(text, page);
   b->setIcon(ui::icon(icon, Qt::white, 20));

@@ -18,18 +18,6 @@ class QWidget;
 
 namespace inventory_ui {
 
-struct ConfirmTexts {
-  QString name;          // objectName of the dialog; its parts add "Text", "Cancel", "Confirm"
-  QString title;
-  QString text;
-  QString confirmLabel = QStringLiteral("Delete");
-  bool filledRed = false;  // a filled red button; otherwise red text
-};
-
-// A dialog over the page's navigator answering true only when the confirming button was pressed
-// (Cancel, a click outside and Escape answer false).
-QCoro::Task<bool> askConfirm(QWidget* context, ConfirmTexts texts);
-
 // The floating button at the lower right of a list page: glyph and text on `colour` (a colour, or
 // "@primary" for the theme's: theme/app_style.h). The page places it at kFloatingPlace
 // (ui::ListPage::setFloatingButton): 28 pixels from the right edge, 24 from the bottom, at least

@@ -17,6 +17,7 @@
 #include "screens/inventory/inventory_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/confirm_dialog.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/form_keys.h"
@@ -128,11 +129,11 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("ItemCategoriesScreen"),
                     .title = QStringLiteral("Item Categories"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("categoriesLoading"),
-                    .failureName = QStringLiteral("categoriesError"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(16, 16, 16, 0)},
+                    .body = {.loadingName = QStringLiteral("categoriesLoading"),
+                             .failureName = QStringLiteral("categoriesError"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(16, 16, 16, 0)}},
                    parent) {
   // Cards with a description are taller: the rows are laid out a batch at a time.
   ui::RecordListView* list = addList({.name = QStringLiteral("categoriesList"),
@@ -143,7 +144,7 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
                                                 item_categories::categoryCardText(set, record));
                                           },
                                       .delegate = new category_cards::CategoryCardDelegate(),
-                                      .varyingHeights = true});
+                                      .layout = Layout::VaryingColumn});
   list->setRowActions(
       [this](int row) {
         const QString name = listModel()->records()->text(listModel()->recordAt(row), item_categories::CategoryName,
@@ -187,26 +188,17 @@ void ItemCategoriesScreen::openCategoryForm(std::optional<Json> existing) {
 }
 
 QCoro::Task<> ItemCategoriesScreen::deleteCategory(Json category) {
-  QPointer<ItemCategoriesScreen> self(this);
-  inventory_ui::ConfirmTexts texts;
-  texts.name = QStringLiteral("deleteCategory");
-  texts.title = QStringLiteral("Delete Category?");
-  texts.text = QStringLiteral("Delete \"") + json_read::textOf(category, "name") + QStringLiteral("\"?");
-  auto asking = inventory_ui::askConfirm(this, texts);
-  const bool yes = co_await asking;
-  if (!yes || !self) co_return;
-  try {
-    const auto id = json_read::readId(category, "id");
-    if (!id) throw AppError(QStringLiteral("Failed to delete item category"));
-    auto deleting = ApiService::deleteItemCategory(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    auto reloading = load();
-    co_await reloading;
-  } catch (const std::exception& e) {
-    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
-  }
+  const auto id = json_read::readId(category, "id");
+  return deleteRecord(
+      {.ask = ui::confirming(this, {.title = QStringLiteral("Delete Category?"),
+                                    .text = QStringLiteral("Delete \"") + json_read::textOf(category, "name") + QStringLiteral("\"?"),
+                                    .name = QStringLiteral("deleteCategory")}),
+       .request = [id]() -> QCoro::Task<> {
+         if (!id) throw AppError(QStringLiteral("Failed to delete item category"));
+         auto deleting = ApiService::deleteItemCategory(*id);
+         co_await deleting;
+       },
+       .failedLook = {.background = colours::materialRed500}});
 }
 
 // ---------------------------------------------------------------------------------------------

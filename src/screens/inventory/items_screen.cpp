@@ -308,10 +308,10 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("ItemsScreen"),
                     .title = QStringLiteral("Assets"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("itemsLoading"),
-                    .failureName = QStringLiteral("itemsError"),
-                    .failureText = FailureText::OnlyWhenEmpty,
-                    .margins = QMargins(10, 4, 10, 0)},
+                    .body = {.loadingName = QStringLiteral("itemsLoading"),
+                             .failureName = QStringLiteral("itemsError"),
+                             .failureText = FailureText::OnlyWhenEmpty,
+                             .margins = QMargins(10, 4, 10, 0)}},
                    parent),
       statusFilter_(initialFilter) {
   QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
@@ -337,9 +337,11 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
                                             return inventory_logic::itemRowSaid(inventory_logic::itemRow(items, record));
                                           },
                                       .delegate = cards,
-                                      .grid = true,
-                                      .sameSizeCards = true,
+                                      .layout = Layout::Grid,
                                       .cardPictures = true});
+  // Every card of one size: the grid is laid out at once by that size.
+  list->setUniformItemSizes(true);
+  list->setLayoutMode(QListView::SinglePass);
   // The cells follow the width the list lays a row out in (the same with and without its scroll
   // bar).
   list->viewport()->installEventFilter(this);
@@ -359,7 +361,7 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
       });
   onRowAction([this](const Records& items, size_t record, int action) {
     if (action == kEditAction) {
-      spawn(openForm(items->json(record)), QStringLiteral("[LIST] edit item"));
+      spawn(openForm(showItemFormSheet(this, items->json(record))), QStringLiteral("[LIST] edit item"));
     } else {
       spawn(handleDelete(items->json(record)), QStringLiteral("[LIST] delete item"));
     }
@@ -377,14 +379,14 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   newButton->setCursor(Qt::PointingHandCursor);
   newButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px;"
                                           " padding: 10px 20px; font-weight: 600; }").arg(ui::hex(colours::materialBlue700)));
-  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt)); });
+  connect(newButton, &QPushButton::clicked, this, [this] { spawn(openForm(showItemFormSheet(this, std::nullopt))); });
   setFloatingButton(newButton, {.right = 28, .bottom = 24, .least = QSize(150, 48)});
 
   setFilter(chipFilter(statusFilter_));
   showFigures();
   // A load that ends with the items it showed meanwhile (nothing changed on the server) leaves the
   // cards as they are.
-  pane()->keepListForSameRecords();
+  keepListForSameRecords();
   setFetch([this](Meanwhile meanwhile) { return readBothPasses(meanwhile); }, kItemsLoad);
   startLoading();
 }
@@ -605,14 +607,7 @@ QCoro::Task<Records> ItemsScreen::readBothPasses(Meanwhile meanwhile) {
   co_return items;
 }
 
-QCoro::Task<> ItemsScreen::openForm(std::optional<Json> item) {
-  QPointer<ItemsScreen> self(this);
-  auto showing = showItemFormSheet(this, std::move(item));
-  const bool saved = co_await showing;
-  if (!self || !saved) co_return;
-  auto reloading = load();
-  co_await reloading;
-}
+
 
 QCoro::Task<> ItemsScreen::openItemDetail(Json item) {
   const std::optional<long long> id = json_read::readId(item, "id");
@@ -622,36 +617,26 @@ QCoro::Task<> ItemsScreen::openItemDetail(Json item) {
 }
 
 QCoro::Task<> ItemsScreen::handleDelete(Json item) {
-  QPointer<ItemsScreen> self(this);
   const Json& nameValue = json_read::member(item, "name");
   const QString name = nameValue.is_null() ? QStringLiteral("this item") : json_read::textForm(nameValue);
-  DeleteConfirmOptions options;
-  options.title = QStringLiteral("Delete Item?");
-  options.itemName = name;
-  options.message = QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?");
-  auto asking = showDeleteConfirmSheet(this, options);
-  const bool confirmed = co_await asking;
-  if (!confirmed || !self) co_return;
-  auto guarding = PinHelper::requirePin(this, QStringLiteral("delete"), QStringLiteral("Enter your PIN to delete this item"),
-                                        QStringLiteral("Delete Item"));
-  const bool allowed = co_await guarding;
-  if (!allowed || !self) co_return;
-  QString failure;
-  try {
-    const std::optional<long long> id = json_read::readId(item, "id");
-    if (!id) throw AppError(QStringLiteral("Failed to delete item"));
-    auto deleting = ApiService::deleteItem(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Item deleted"), {.background = colours::materialGreen700});
-    auto reloading = load();
-    co_await reloading;
-    co_return;
-  } catch (const std::exception& e) {
-    failure = userText(e);
-  }
-  if (!self) co_return;
-  failure = withoutServerFailureName(failure);
-  showTopNotification(this, failure.isEmpty() ? QStringLiteral("This item is used in transactions. Delete them first.") : failure,
-                      QStringLiteral("Cannot Delete Item"));
+  const std::optional<long long> id = json_read::readId(item, "id");
+  return deleteRecord(
+      {.ask = askToDelete(this,
+                          {.title = QStringLiteral("Delete Item?"),
+                           .itemName = name,
+                           .message = QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?")},
+                          QStringLiteral("Enter your PIN to delete this item"), QStringLiteral("Delete Item")),
+       .request = [id]() -> QCoro::Task<> {
+         if (!id) throw AppError(QStringLiteral("Failed to delete item"));
+         auto deleting = ApiService::deleteItem(*id);
+         co_await deleting;
+       },
+       .done = QStringLiteral("Item deleted"),
+       .doneLook = {.background = colours::materialGreen700},
+       // A refusal (the item is used in transactions) in the banner at the top.
+       .failed = [this](const QString& failure) {
+         const QString why = withoutServerFailureName(failure);
+         showTopNotification(this, why.isEmpty() ? QStringLiteral("This item is used in transactions. Delete them first.") : why,
+                             QStringLiteral("Cannot Delete Item"));
+       }});
 }

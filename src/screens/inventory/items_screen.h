@@ -59,7 +59,6 @@ private:
   // The three figures and the chips' numbers of the last load.
   void showFigures();
 
-  QCoro::Task<> openForm(std::optional<Json> item);
   QCoro::Task<> openItemDetail(Json item);
   QCoro::Task<> handleDelete(Json item);
 

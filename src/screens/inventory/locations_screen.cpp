@@ -17,6 +17,7 @@
 #include "screens/inventory/inventory_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/confirm_dialog.h"
 #include "ui/colours.h"
 #include "ui/form_keys.h"
 #include "ui/icons.h"
@@ -208,13 +209,13 @@ private:
 LocationsScreen::LocationsScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("LocationsScreen"),
                     .bar = Bar::None,
-                    .loadingName = QStringLiteral("locationsLoading"),
-                    .failureName = QStringLiteral("locationsError"),
-                    .contentName = QStringLiteral("locationsContent"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::ErrorPrefix,
-                    .margins = QMargins(24, 20, 24, 0),
-                    .spacing = 16},
+                    .body = {.loadingName = QStringLiteral("locationsLoading"),
+                             .failureName = QStringLiteral("locationsError"),
+                             .contentName = QStringLiteral("locationsContent"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::ErrorPrefix,
+                             .margins = QMargins(24, 20, 24, 0),
+                             .spacing = 16}},
                    parent) {
   using namespace location_cards;
   auto* toolbar = new QHBoxLayout();
@@ -247,7 +248,7 @@ LocationsScreen::LocationsScreen(QWidget* parent)
                                                 inventory_logic::locationCardText(set, record));
                                           },
                                       .delegate = new LocationCardDelegate(cardPictures()),
-                                      .grid = true});
+                                      .layout = Layout::Grid});
   list->setRowActions(
       [this](int row) {
         const RecordSet& set = *listModel()->records();
@@ -303,24 +304,13 @@ QCoro::Task<> LocationsScreen::createOrUpdateLocation(std::optional<long long> i
 }
 
 QCoro::Task<> LocationsScreen::deleteLocation(long long id) {
-  QPointer<LocationsScreen> self(this);
-  inventory_ui::ConfirmTexts texts;
-  texts.name = QStringLiteral("deleteLocation");
-  texts.title = QStringLiteral("Delete Location");
-  texts.text = QStringLiteral("Are you sure you want to delete this location?");
-  texts.filledRed = true;
-  auto asking = inventory_ui::askConfirm(this, texts);
-  const bool yes = co_await asking;
-  if (!yes || !self) co_return;
-  try {
-    auto deleting = ApiService::deleteLocation(id);
-    co_await deleting;
-    if (!self) co_return;
-    auto reloading = load();
-    co_await reloading;
-  } catch (const std::exception& e) {
-    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
-  }
+  return deleteRecord({.ask = ui::confirming(this, {.title = QStringLiteral("Delete Location"),
+                                                    .text = QStringLiteral("Are you sure you want to delete this location?"),
+                                                    .filledRed = true,
+                                                    .name = QStringLiteral("deleteLocation")}),
+                       .request = [id] { return ApiService::deleteLocation(id); },
+                       .done = QString(),
+                       .failedLook = {.background = colours::materialRed500}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "screens/inventory/inventory_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/confirm_dialog.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
@@ -114,13 +115,13 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("MaintenanceLogsScreen"),
                     .title = QStringLiteral("Maintenance Logs"),
                     .bar = Bar::Title,
-                    .loadingName = QStringLiteral("maintenanceLoading"),
-                    .failureName = QStringLiteral("maintenanceError"),
-                    .contentName = QStringLiteral("maintenanceContent"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(16, 16, 16, 0),
-                    .spacing = 10},
+                    .body = {.loadingName = QStringLiteral("maintenanceLoading"),
+                             .failureName = QStringLiteral("maintenanceError"),
+                             .contentName = QStringLiteral("maintenanceContent"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(16, 16, 16, 0),
+                             .spacing = 10}},
                    parent) {
   using namespace log_cards;
   // The banner: the total of every cost. The label gives way before the figure does.
@@ -155,7 +156,7 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
                                                 inventory_logic::maintenanceCardText(set, record));
                                           },
                                       .delegate = new LogCardDelegate(),
-                                      .varyingHeights = true});
+                                      .layout = Layout::VaryingColumn});
   list->setRowActions(
       [this](int row) {
         const QString record = inventory_logic::maintenanceRecordName(
@@ -203,25 +204,15 @@ void MaintenanceLogsScreen::openLogForm(std::optional<Json> existing) {
 }
 
 QCoro::Task<> MaintenanceLogsScreen::deleteLog(std::optional<long long> id) {
-  QPointer<MaintenanceLogsScreen> self(this);
-  inventory_ui::ConfirmTexts texts;
-  texts.name = QStringLiteral("deleteLog");
-  texts.title = QStringLiteral("Delete Log?");
-  texts.text = QStringLiteral("This cannot be undone.");
-  auto asking = inventory_ui::askConfirm(this, texts);
-  const bool yes = co_await asking;
-  if (!yes || !self) co_return;
-  try {
-    if (!id) throw AppError(QStringLiteral("Failed to delete maintenance log"));
-    auto deleting = ApiService::deleteMaintenanceLog(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    auto reloading = load();
-    co_await reloading;
-  } catch (const std::exception& e) {
-    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
-  }
+  return deleteRecord({.ask = ui::confirming(this, {.title = QStringLiteral("Delete Log?"),
+                                                    .text = QStringLiteral("This cannot be undone."),
+                                                    .name = QStringLiteral("deleteLog")}),
+                       .request = [id]() -> QCoro::Task<> {
+                         if (!id) throw AppError(QStringLiteral("Failed to delete maintenance log"));
+                         auto deleting = ApiService::deleteMaintenanceLog(*id);
+                         co_await deleting;
+                       },
+                       .failedLook = {.background = colours::materialRed500}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "screens/inventory/inventory_widgets.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/confirm_dialog.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/form_keys.h"
@@ -158,13 +159,13 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("StockTransfersScreen"),
                     .title = QStringLiteral("Stock Transfers"),
                     .bar = Bar::Title,
-                    .loadingName = QStringLiteral("transfersLoading"),
-                    .failureName = QStringLiteral("transfersError"),
-                    .contentName = QStringLiteral("transfersContent"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(16, 16, 16, 0),
-                    .spacing = 10},
+                    .body = {.loadingName = QStringLiteral("transfersLoading"),
+                             .failureName = QStringLiteral("transfersError"),
+                             .contentName = QStringLiteral("transfersContent"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(16, 16, 16, 0),
+                             .spacing = 10}},
                    parent) {
   using namespace transfer_cards;
   // The summary bar: how many transfers and how many units they moved.
@@ -199,7 +200,7 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
                                                 inventory_logic::transferCardText(set, record));
                                           },
                                       .delegate = new TransferCardDelegate(),
-                                      .varyingHeights = true});
+                                      .layout = Layout::VaryingColumn});
   list->setRowActions(
       [this](int row) {
         const inventory_logic::TransferCardText t =
@@ -240,25 +241,15 @@ void StockTransfersScreen::showSummary(const RecordSet& transfers, int) {
 }
 
 QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) {
-  QPointer<StockTransfersScreen> self(this);
-  inventory_ui::ConfirmTexts texts;
-  texts.name = QStringLiteral("deleteTransfer");
-  texts.title = QStringLiteral("Delete Transfer?");
-  texts.text = QStringLiteral("This cannot be undone.");
-  auto asking = inventory_ui::askConfirm(this, texts);
-  const bool yes = co_await asking;
-  if (!yes || !self) co_return;
-  try {
-    if (!id) throw AppError(QStringLiteral("Failed to delete stock transfer"));
-    auto deleting = ApiService::deleteStockTransfer(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    auto reloading = load();
-    co_await reloading;
-  } catch (const std::exception& e) {
-    if (self) ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
-  }
+  return deleteRecord({.ask = ui::confirming(this, {.title = QStringLiteral("Delete Transfer?"),
+                                                    .text = QStringLiteral("This cannot be undone."),
+                                                    .name = QStringLiteral("deleteTransfer")}),
+                       .request = [id]() -> QCoro::Task<> {
+                         if (!id) throw AppError(QStringLiteral("Failed to delete stock transfer"));
+                         auto deleting = ApiService::deleteStockTransfer(*id);
+                         co_await deleting;
+                       },
+                       .failedLook = {.background = colours::materialRed500}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -348,9 +348,11 @@ void TilloraScreen::setRentalFormFactory(RentalFormFactory factory) { rentalForm
 
 TilloraScreen::TilloraScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("TilloraScreen"),
-                    .loadingName = QStringLiteral("posLoading"),
-                    .failureText = FailureText::OnlyWhenEmpty,
-                    .margins = QMargins(16, 16, 16, 16)},
+                    .body = {.loadingName = QStringLiteral("posLoading"),
+                             .failureText = FailureText::OnlyWhenEmpty,
+                             .margins = QMargins(16, 16, 16, 16)},
+                    // The cart lies in the corner where the floating buttons stand, not the grid.
+                    .room = Room::None},
                    parent) {
   // The point of sale's background is its own, lighter than the list pages'.
   ui::setStyleRole(this, "lightPage");
@@ -375,9 +377,8 @@ TilloraScreen::TilloraScreen(QWidget* parent)
        .accessibleName = QStringLiteral("Items"),
        .describe = [this](const RecordSet& items, size_t item) { return cardSaid(items, item, inCartOf(*this, items, item)); },
        .delegate = new ItemCardDelegate(this),
-       .grid = true,
-       .column = itemsColumn,
-       .clearOfCorner = true});
+       .layout = Layout::Grid,
+       .column = itemsColumn});
   // Each action is read with the item it acts on.
   grid->setRowActions(
       [this](int row) {
@@ -422,7 +423,7 @@ TilloraScreen::TilloraScreen(QWidget* parent)
 
   // A load that ends with the items it showed meanwhile (nothing changed on the server) leaves the
   // grid as it is: the card the keyboard is on stays.
-  pane()->keepListForSameRecords();
+  keepListForSameRecords();
   setFetch([this](Meanwhile meanwhile) { return readItems(meanwhile); }, QStringLiteral("[LIST] items load"));
   startLoading();
 }

@@ -103,13 +103,13 @@ PurchasesScreen::PurchasesScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("PurchasesScreen"),
                     .title = QStringLiteral("Purchases"),
                     .bar = Bar::BackWhenPushed,
-                    .loadingName = QStringLiteral("purchasesLoading"),
-                    .failureName = QStringLiteral("purchasesError"),
-                    .contentName = QStringLiteral("purchasesContent"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(16, 16, 16, 0),
-                    .spacing = 12},
+                    .body = {.loadingName = QStringLiteral("purchasesLoading"),
+                             .failureName = QStringLiteral("purchasesError"),
+                             .contentName = QStringLiteral("purchasesContent"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(16, 16, 16, 0),
+                             .spacing = 12}},
                    parent) {
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
@@ -189,24 +189,12 @@ void PurchasesScreen::showSummary(const RecordSet& purchases, int) {
 }
 
 QCoro::Task<> PurchasesScreen::deletePurchase(QString number, std::optional<long long> id) {
-  QPointer<PurchasesScreen> self(this);
-  ui::ConfirmDialogOptions ask;
-  ask.title = QStringLiteral("Delete Purchase?");
-  ask.text = QStringLiteral("Delete ") + number + QStringLiteral("?");
-  ask.routeName = QStringLiteral("delete_purchase");
-  auto asking = ui::showConfirmDialog(this, std::move(ask));
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
-  try {
-    if (!id) throw AppError(QStringLiteral("This purchase has no id"));
-    auto deleting = ApiService::deletePurchase(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    auto reloading = load();
-    co_await reloading;
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
-  }
+  return deleteRecord({.ask = ui::confirming(this, {.title = QStringLiteral("Delete Purchase?"),
+                                                    .text = QStringLiteral("Delete ") + number + QStringLiteral("?"),
+                                                    .routeName = QStringLiteral("delete_purchase")}),
+                       .request = [id]() -> QCoro::Task<> {
+                         if (!id) throw AppError(QStringLiteral("This purchase has no id"));
+                         auto deleting = ApiService::deletePurchase(*id);
+                         co_await deleting;
+                       }});
 }

@@ -178,12 +178,12 @@ private:
 SuppliersScreen::SuppliersScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("SuppliersScreen"),
                     .bar = Bar::None,
-                    .loadingName = QStringLiteral("suppliersLoading"),
-                    .failureName = QStringLiteral("suppliersError"),
-                    .failure = Failure::RedText,
-                    .failureText = FailureText::AsIs,
-                    .margins = QMargins(16, 16, 16, 0),
-                    .spacing = 16},
+                    .body = {.loadingName = QStringLiteral("suppliersLoading"),
+                             .failureName = QStringLiteral("suppliersError"),
+                             .failure = Failure::RedText,
+                             .failureText = FailureText::AsIs,
+                             .margins = QMargins(16, 16, 16, 0),
+                             .spacing = 16}},
                    parent) {
   auto* toolbar = ui::whiteCard(QStringLiteral("suppliersToolbar"), 12, content());
   auto* bar = new QHBoxLayout(toolbar);
@@ -220,9 +220,9 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
                                             return purchasing::supplierCardSaid(purchasing::supplierCardText(set, record));
                                           },
                                       .delegate = new suppliers_grid::SupplierCardDelegate(cardPictures()),
-                                      .grid = true,
-                                      .batchSize = 100,
+                                      .layout = Layout::Grid,
                                       .cardPictures = true});
+  list->setBatchSize(100);
   list->setRowActions(
       [this](int row) {
         const QString name =
@@ -261,27 +261,16 @@ void SuppliersScreen::showSummary(const RecordSet&, int shown) {
 }
 
 QCoro::Task<> SuppliersScreen::deleteSupplier(Json supplier) {
-  QPointer<SuppliersScreen> self(this);
-  ui::ConfirmDialogOptions ask;
-  ask.title = QStringLiteral("Delete Supplier?");
-  ask.text = QStringLiteral("Delete \"") + json_read::textOf(supplier, "name") + QStringLiteral("\"?");
-  ask.routeName = QStringLiteral("delete_supplier");
-  auto asking = ui::showConfirmDialog(this, std::move(ask));
-  const bool yes = co_await asking;
-  if (!self || !yes) co_return;
-  try {
-    const auto id = json_read::readId(supplier, "id");
-    if (!id) throw AppError(QStringLiteral("This supplier has no id"));
-    auto deleting = ApiService::deleteSupplier(*id);
-    co_await deleting;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Deleted"));
-    auto loading = load();
-    co_await loading;
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e));
-  }
+  const auto id = json_read::readId(supplier, "id");
+  return deleteRecord(
+      {.ask = ui::confirming(this, {.title = QStringLiteral("Delete Supplier?"),
+                                    .text = QStringLiteral("Delete \"") + json_read::textOf(supplier, "name") + QStringLiteral("\"?"),
+                                    .routeName = QStringLiteral("delete_supplier")}),
+       .request = [id]() -> QCoro::Task<> {
+         if (!id) throw AppError(QStringLiteral("This supplier has no id"));
+         auto deleting = ApiService::deleteSupplier(*id);
+         co_await deleting;
+       }});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -217,10 +217,10 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
 
 RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("RentalsScreen"),
-                    .loadingName = QStringLiteral("rentalsLoading"),
-                    .failureText = FailureText::OnlyWhenEmpty,
-                    .margins = QMargins(20, 16, 20, 16),
-                    .spacing = 12},
+                    .body = {.loadingName = QStringLiteral("rentalsLoading"),
+                             .failureText = FailureText::OnlyWhenEmpty,
+                             .margins = QMargins(20, 16, 20, 16),
+                             .spacing = 12}},
                    parent) {
   filter_.status = args.initialStatus;
   filter_.from = args.fromDate;
@@ -320,9 +320,9 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
              return rentals_rows::accessibleText(texts, rentals_rows::daysBadge(texts, Clock::instance().now()));
            },
            .delegate = new rentals_table::RentalRowDelegate(rows_),
+           .layout = Layout::Table,
            .column = cardLayout,
-           .view = table_,
-           .background = Qt::white});
+           .view = table_});
   tableHeader_ = new rentals_table::RentalsTableHeader(table_, card);
   cardLayout->insertWidget(0, tableHeader_);
   auto* empty = new ui::EmptyView(QStringLiteral("inbox"), QStringLiteral("No rentals found"),
@@ -331,7 +331,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   table_->setEmptyView(empty);
   onRowAction([this](const Records& records, size_t record, int action) { runAction(records, record, action); });
   // A load whose second read finds the list unchanged leaves the table (its current row) alone.
-  pane()->keepListForSameRecords();
+  keepListForSameRecords();
 
   refilter();
   connect(&RentalList::instance(), &RentalList::changed, this, &RentalsScreen::onListChanged);
@@ -484,7 +484,7 @@ QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool open
 
 void RentalsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
-  if (pane()->loadRunning()) return;
+  if (loadRunning()) return;
   Records latest = RentalList::instance().snapshot();
   if (latest == records()) return;
   spawn([](QPointer<RentalsScreen> self, Records records) -> QCoro::Task<> {
@@ -492,7 +492,7 @@ void RentalsScreen::onListChanged() {
     auto building = self->buildRows(records);
     const bool built = co_await building;
     // Dropped when a load of the page began meanwhile: that load decides.
-    if (built && self) self->pane()->showOutsideLoad(std::move(records));
+    if (built && self) self->showOutsideLoad(std::move(records));
   }(QPointer<RentalsScreen>(this), std::move(latest)), QStringLiteral("rentals list update"));
 }
 

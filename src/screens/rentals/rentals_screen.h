@@ -44,7 +44,6 @@ public:
   // The whole record of the shown row `row`.
   Json rentalAt(int row) const;
   const rentals_rows::Filter& filter() const { return filter_; }
-  const std::optional<QString>& error() const { return pane()->error(); }
 
   // Reads the list (the first read, then a sync pass and a second read when online and signed in).
   QCoro::Task<> loadRentals();

@@ -170,12 +170,12 @@ using namespace rentals_report;
 ReportsScreen::ReportsScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("ReportsScreen"),
                     .bar = Bar::None,
-                    .loadingName = QStringLiteral("reportLoading"),
-                    .failureName = QStringLiteral("reportError"),
-                    .contentName = QStringLiteral("reportContent"),
-                    .failure = Failure::Retry,
-                    .failureText = FailureText::ErrorPrefix,
-                    .margins = QMargins(16, 16, 16, 16)},
+                    .body = {.loadingName = QStringLiteral("reportLoading"),
+                             .failureName = QStringLiteral("reportError"),
+                             .contentName = QStringLiteral("reportContent"),
+                             .failure = Failure::Retry,
+                             .failureText = FailureText::ErrorPrefix,
+                             .margins = QMargins(16, 16, 16, 16)}},
                    parent) {
   range_ = initialRange(Clock::instance().now());
   // A way back when the report is pushed as a page of its own (Ctrl+S), above whatever the page
@@ -578,12 +578,12 @@ QCoro::Task<Records> ReportsScreen::fetchReport(Meanwhile meanwhile) {
 void ReportsScreen::onListChanged() {
   // A load of this page shows its own results; another page's load is shown here too.
   const RentalList& shared = RentalList::instance();
-  if (pane()->loadRunning() || !shared.loaded()) return;
+  if (loadRunning() || !shared.loaded()) return;
   Records latest = shared.snapshot();
   if (latest == records()) return;
   // A failure shown stays until the list brings rentals.
-  if (latest->empty() && pane()->error()) return;
-  pane()->showOutsideLoad(std::move(latest));
+  if (latest->empty() && error()) return;
+  showOutsideLoad(std::move(latest));
 }
 
 QCoro::Task<> ReportsScreen::pickDateRange() {

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_set>
 
@@ -306,14 +307,33 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
   for (TabState& t : tabs_) t.pane->startLoading();
 }
 
-ui::ListPane* RecycleBinScreen::buildTab(int tab) {
+namespace {
+
+// A tab's list: its title counts the entries after each load and search.
+class BinTab : public ui::ListPage {
+public:
+  BinTab(const Setup& setup, std::function<void()> shown) : ui::ListPage(setup), shown_(std::move(shown)) {}
+
+protected:
+  void showSummary(const RecordSet&, int) override { shown_(); }
+
+private:
+  std::function<void()> shown_;
+};
+
+}  // namespace
+
+ui::ListPage* RecycleBinScreen::buildTab(int tab) {
   TabState& t = tabs_[size_t(tab)];
   const QString type = typeAt(tab);
-  t.pane = new ui::ListPane({.name = type + QStringLiteral("Tab"),
-                             .loadingName = type + QStringLiteral("Loading"),
-                             .contentName = QStringLiteral("binColumn"),
-                             .margins = QMargins(24, 20, 24, 0)});
-  ui::ListPane* pane = t.pane;
+  t.pane = new BinTab({.name = type + QStringLiteral("Tab"),
+                       .body = {.loadingName = type + QStringLiteral("Loading"),
+                                .contentName = QStringLiteral("binColumn"),
+                                .margins = QMargins(24, 20, 24, 0)},
+                       // The list keeps its own room under the last card.
+                       .room = ui::ListPage::Room::None},
+                      [this, tab] { showCount(tab); });
+  ui::ListPage* pane = t.pane;
 
   auto* errorView = new QWidget();
   errorView->setObjectName(type + QStringLiteral("Error"));
@@ -361,7 +381,7 @@ ui::ListPane* RecycleBinScreen::buildTab(int tab) {
        .describe = [this, tab](const RecordSet& set,
                                size_t record) { return recycle_bin_ui::entrySaid(set, record, isRepeated(tab, record)); },
        .delegate = new bin_cards::BinCardDelegate(tab, this, nullptr),
-       .varyingHeights = true});
+       .layout = ui::ListPage::Layout::VaryingColumn});
   list->setRowActions(
       [this, tab](int row) {
         const TabState& t = tabs_[size_t(tab)];
@@ -384,8 +404,7 @@ ui::ListPane* RecycleBinScreen::buildTab(int tab) {
   });
   pane->enablePullToRefresh();
   pane->setFetch([this, tab] { return fetchEntries(tab); }, QStringLiteral("recycle bin ") + type);
-  pane->onRecordsShown([this, tab](const RecordSet&, int) { showCount(tab); });
-  connect(pane, &ui::ListPane::loadFinished, this, [this, tab] { Q_EMIT typeLoaded(tab); });
+  connect(pane, &ui::ListPage::loadFinished, this, [this, tab] { Q_EMIT typeLoaded(tab); });
   return pane;
 }
 
@@ -394,7 +413,10 @@ QCoro::Task<Records> RecycleBinScreen::fetchEntries(int tab) {
   auto fetching = ApiService::fetchRecycleBin(typeAt(tab), recycle_bin_ui::entryFields());
   Records entries = co_await fetching;
   // Worked out once per load, for the cards about to be shown.
-  if (self) tabs_[size_t(tab)].repeated = recycle_bin_ui::repeatedIds(*entries);
+  if (self) {
+    tabs_[size_t(tab)].repeated = recycle_bin_ui::repeatedIds(*entries);
+    tabs_[size_t(tab)].repeatedOf = entries;
+  }
   co_return entries;
 }
 
@@ -436,8 +458,10 @@ QCoro::Task<> RecycleBinScreen::runCardAction(int tab, Json entry, std::string k
 QCoro::Task<> RecycleBinScreen::loadType(int tab) { return tabs_[size_t(tab)].pane->load(); }
 
 bool RecycleBinScreen::isRepeated(int tab, size_t record) const {
-  const std::vector<bool>& repeated = tabs_[size_t(tab)].repeated;
-  return record < repeated.size() && repeated[record];
+  const TabState& t = tabs_[size_t(tab)];
+  // Only for the set it was worked out for (an older load's end may have worked it out last).
+  if (!sameList(t.repeatedOf, t.pane->listModel()->records())) return false;
+  return record < t.repeated.size() && t.repeated[record];
 }
 
 std::optional<qint64> RecycleBinScreen::recordOf(int tab, const Json& entry) const {

@@ -6,7 +6,7 @@
 // record offers no action and its card says why.
 //
 // Parts, by objectName: "recycleTabs" (a QTabWidget), and per type ("items", "rentals"): the
-// tab "<type>Tab" (a ui::ListPane), "<type>Loading", "<type>Error" (with "<type>ErrorText", "<type>Retry"), "<type>Empty",
+// tab "<type>Tab" (a ui::ListPage without bar), "<type>Loading", "<type>Error" (with "<type>ErrorText", "<type>Retry"), "<type>Empty",
 // "<type>List" (one painted card per entry, ui/record_list.h; each row says the name, the
 // deletion date and, for an entry without a usable id, why it offers nothing; its buttons are
 // "Restore <name>" and "Delete Forever <name>"); the dialog "forceDeleteDialog" with
@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,7 +27,7 @@
 
 class QTabWidget;
 namespace ui {
-class ListPane;
+class ListPage;
 class RecordListView;
 }
 
@@ -89,13 +90,15 @@ Q_SIGNALS:
 
 private:
   struct TabState {
-    ui::ListPane* pane = nullptr;  // the tab's load, failure, empty view and list
+    ui::ListPage* pane = nullptr;  // the tab's load, failure, empty view and list
     // The entries whose request runs (by their record's text): their buttons are off meanwhile.
     std::set<std::string> busy;
-    std::vector<bool> repeated;  // by record of the entries shown: see recycle_bin_ui::repeatedIds
+    // By record of the entries `repeatedOf` (a set loaded for the tab): see recycle_bin_ui::repeatedIds.
+    std::vector<bool> repeated;
+    std::weak_ptr<const RecordSet> repeatedOf;
   };
 
-  ui::ListPane* buildTab(int tab);
+  ui::ListPage* buildTab(int tab);
   QCoro::Task<Records> fetchEntries(int tab);
   // The tab's title, with the number of entries it holds.
   void showCount(int tab);

@@ -232,8 +232,8 @@ UsersScreen::UsersScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("UsersScreen"),
                     .title = QStringLiteral("Team Members"),
                     .bar = Bar::Back,
-                    .loadingName = QStringLiteral("usersLoading"),
-                    .margins = QMargins(24, 20, 24, 0)},
+                    .body = {.loadingName = QStringLiteral("usersLoading"),
+                             .margins = QMargins(24, 20, 24, 0)}},
                    parent) {
   auto* error = new QWidget();
   error->setObjectName(QStringLiteral("usersError"));
@@ -289,7 +289,7 @@ UsersScreen::UsersScreen(QWidget* parent)
   onRowAction([this](const Records& records, size_t record, int action) {
     const Json member = records->json(record);
     if (action == kEditAction) {
-      spawn(openForm(member), QStringLiteral("member form"));
+      spawn(openForm(new UserFormScreen(member)), QStringLiteral("member form"));
     } else {
       spawn(removeOnce(member, std::string(records->rawJson(record))), QStringLiteral("member removal"));
     }
@@ -304,7 +304,7 @@ UsersScreen::UsersScreen(QWidget* parent)
   add->setStyleSheet(QStringLiteral("QPushButton { border-radius: 24px; padding: 12px 22px; font-size: 14px; "
                                     "font-weight: 600; }"));
   add->setMinimumSize(160, 48);
-  connect(add, &QPushButton::clicked, this, [this] { spawn(openForm(std::nullopt), QStringLiteral("member form")); });
+  connect(add, &QPushButton::clicked, this, [this] { spawn(openForm(new UserFormScreen()), QStringLiteral("member form")); });
   // "Add Member" covers no card.
   setFloatingButton(add, {.right = 28});
 
@@ -331,18 +331,7 @@ QCoro::Task<> UsersScreen::removeOnce(Json member, std::string key) {
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> UsersScreen::openForm(std::optional<Json> existing) {
-  ui::Navigator* nav = ui::Navigator::of(this);
-  if (!nav) co_return;
-  QPointer<UsersScreen> self(this);
-  auto showing = nav->pushPage(new UserFormScreen(std::move(existing)));
-  const QVariant result = co_await showing;
-  if (!self) co_return;
-  if (ui::isConfirmed(result)) {
-    auto reloading = load();
-    co_await reloading;
-  }
-}
+
 
 QCoro::Task<> UsersScreen::remove(Json member) {
   ui::Navigator* nav = ui::Navigator::of(this);

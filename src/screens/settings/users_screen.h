@@ -57,7 +57,6 @@ public:
 
   const Records& members() const { return records(); }
 
-  QCoro::Task<> openForm(std::optional<Json> existing);
   QCoro::Task<> remove(Json member);
 
 Q_SIGNALS:
