@@ -349,7 +349,9 @@ AppError ApiService::refusal(const QString& failure, const Reply& reply) {
 }
 
 AppError ApiService::refusalWithBody(const QString& prefix, const Reply& reply) {
-  const QString body = reply.textForMessage();
+  QString body = reply.textForMessage();
+  // A refusal without a body (a redirect, a bare 500) still says what the server answered.
+  if (body.trimmed().isEmpty()) body = QStringLiteral("HTTP %1").arg(reply.status);
   return AppError::refusedWithBody(prefix, body, reply_error::reason(body, kMaxMessageBody));
 }
 

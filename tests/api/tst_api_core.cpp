@@ -272,6 +272,43 @@ private Q_SLOTS:
     QCOMPARE(failure->kind(), AppError::Kind::Format);
   }
 
+  // A refusal whose message carries the reply's body names the status when the body is empty (a
+  // redirect, a bare error), so that it always says why; a body is kept as it came.
+  void aRefusalWithoutABodyNamesItsStatus_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pull redirected") << QByteArray("GET") << 302 << QByteArray() << "Sync pull failed: HTTP 302";
+    QTest::newRow("pull, a bare 500") << QByteArray("GET") << 500 << QByteArray() << "Sync pull failed: HTTP 500";
+    QTest::newRow("pull, blanks only") << QByteArray("GET") << 503 << QByteArray(" \r\n") << "Sync pull failed: HTTP 503";
+    QTest::newRow("push, a bare 500") << QByteArray("POST") << 500 << QByteArray() << "Sync push failed: HTTP 500";
+    QTest::newRow("push, with a body") << QByteArray("POST") << 500 << QByteArray("Down") << "Sync push failed: Down";
+    QTest::newRow("edit, a bare 404") << QByteArray("PUT") << 404 << QByteArray() << "Update failed: HTTP 404";
+  }
+  void aRefusalWithoutABodyNamesItsStatus() {
+    QFETCH(QByteArray, verb);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    Reply refused = Reply::raw(status, "text/plain", body);
+    if (status == 302) {
+      refused.headers.append(qMakePair(QByteArray("Location"), (server_->origin() + QStringLiteral("/login")).toUtf8()));
+    }
+    server_->setDefaultReply(refused);
+    std::optional<AppError> failure;
+    if (verb == "GET") failure = failureOf(ApiService::syncPull("1970-01-01T00:00:00Z"));
+    if (verb == "POST") failure = failureOf(ApiService::syncPush(Json::array()));
+    if (verb == "PUT") {
+      failure = failureOf(ApiService::updateRentalFull(5, Json::array(), 0, 0, "", "", std::nullopt, "", "", "", "",
+                                                       std::nullopt, std::nullopt));
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), message);
+    QCOMPARE(failure->userText(), message);
+    QCOMPARE(server_->requests().size(), 1);
+  }
+
   // A refusal's body appended to the message is cut to 2,000 characters.
   void aLongRefusalIsCutInTheMessage() {
     server_->setReply("POST", "/api/sync/push", Reply::raw(500, "text/plain", QByteArray(100000, 'x')));
