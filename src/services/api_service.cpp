@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -36,7 +37,6 @@ std::function<void()>& noInternetHandler() {
 }
 
 const QString kNoInternet = QStringLiteral("No Internet Connection");
-const QString kRequestStopped = QStringLiteral("The request was stopped");
 
 // Failures of the operating system's socket layer: the server cannot be reached or the
 // connection was lost. Qt reports a connection reset and a connection closed by the server alike
@@ -60,6 +60,17 @@ bool isSocketLevel(QNetworkReply::NetworkError e) {
     default:
       return false;
   }
+}
+
+// Whether a request needs a session that is not held: its headers carry the bearer token (every
+// request but the sign-up's) while no session is held, or with no token after "Bearer".
+bool lacksItsSession(const QList<QPair<QByteArray, QByteArray>>& headers) {
+  for (const auto& [name, value] : headers) {
+    if (name.compare(QByteArrayLiteral("Authorization"), Qt::CaseInsensitive) != 0) continue;
+    const QByteArray token = value.startsWith("Bearer ") ? value.mid(7).trimmed() : value.trimmed();
+    return token.isEmpty() || !AuthService::hasToken();
+  }
+  return false;
 }
 
 enum class Charset { Utf8, Latin1, Ascii };
@@ -257,6 +268,14 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
                                                 std::optional<QByteArray> body, QPointer<QObject> scope,
                                                 reply_limit::Size size,
                                                 std::shared_ptr<reply_watcher::Watcher> watcher) {
+  // A request that carries the bearer token needs a session: while none is held (signed out, or
+  // a token that is empty) it is not sent at all, rather than sent with "Bearer " and nothing. It
+  // fails on the event loop's next turn, never inside the call, as every request does.
+  if (lacksItsSession(headers)) {
+    auto nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await nextTurn;
+    throw AppError(failure_text::requestStopped());
+  }
   const bool scoped = !scope.isNull();
   // A write leaves the lists read before its end possibly out of date.
   const server_changes::Write counted(verb);
@@ -297,7 +316,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
 
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
-  if ((scoped && scope.isNull()) || session.isNull()) throw AppError(kRequestStopped);
+  if ((scoped && scope.isNull()) || session.isNull()) throw AppError(failure_text::requestStopped());
   if (reply_body::tooLarge(refused, reply, size)) throw AppError(reply_limit::text());
   if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
@@ -322,7 +341,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
   auto reading = collected.finish();
   out.body = co_await reading;
-  if (scoped && scope.isNull()) throw AppError(kRequestStopped);
+  if (scoped && scope.isNull()) throw AppError(failure_text::requestStopped());
   co_return out;
 }
 

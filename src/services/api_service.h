@@ -9,6 +9,8 @@
 //   reply gives one (AppError::reason); "No Internet Connection" when the server cannot be
 //   reached at socket level (after the No Internet handler has run); "The connection to the
 //   server was lost before its reply was complete" when the connection broke off during a reply;
+// - kind Exception with "The request was stopped" at once, nothing sent, for a request that
+//   needs the session (every one but the sign-up) while none is held;
 // - kind Network with the HTTP client's own text for TLS, protocol and address failures;
 // - kind Format when a reply is not valid in its charset or not JSON, kind Type when the JSON is
 //   of the wrong shape.

@@ -34,7 +34,7 @@ namespace {
 QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::optional<QByteArray> body) {
   // Every support request belongs to the session: without one (it has ended, and the ending of a
   // request started another) nothing is sent.
-  if (!AuthService::hasToken()) throw AppError(QStringLiteral("The request was stopped"));
+  if (!AuthService::hasToken()) throw AppError(failure_text::requestStopped());
   network_managers::Owned manager = network_managers::make();
   QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};
   const std::optional<QString>& token = AuthService::token();
@@ -63,7 +63,7 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   const auto refused = reply_body::refuseAbove(reply, reply_limit::Size::Ordinary);
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
-  if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  if (session.isNull()) throw AppError(failure_text::requestStopped());
   if (reply_body::tooLarge(refused, reply, reply_limit::Size::Ordinary)) throw AppError(reply_limit::text());
   if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
@@ -72,7 +72,7 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   // A long conversation is megabytes: taken out in pieces, the window running between them.
   auto reading = reply_body::read(reply);
   QByteArray replyBody = co_await reading;
-  if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  if (session.isNull()) throw AppError(failure_text::requestStopped());
   co_return SupportReply{status.toInt(), std::move(replyBody)};
 }
 

@@ -88,6 +88,8 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
 }
 
 QCoro::Task<bool> postLogout(QString token, std::chrono::milliseconds limit) {
+  // Without a token there is nothing to give back: nothing goes out with "Bearer " alone.
+  if (token.trimmed().isEmpty()) co_return false;
   network_managers::Owned manager = network_managers::make();
   QNetworkRequest request = requestFor(QStringLiteral("/logout"));
   request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());

@@ -39,7 +39,7 @@ inline QString stoppedText() { return QStringLiteral("The sign-in was cancelled"
 
 // POST <base>/logout with "Authorization: Bearer <token>", "Accept: application/json" and no
 // body. Waits for the reply at most `limit`, then gives the request up. Never fails; answers
-// whether a reply (any status) arrived in time.
+// whether a reply (any status) arrived in time. An empty token sends nothing and answers false.
 QCoro::Task<bool> postLogout(QString token, std::chrono::milliseconds limit);
 
 }  // namespace session_requests
