@@ -40,8 +40,9 @@ const QString kNoInternet = QStringLiteral("No Internet Connection");
 
 // Failures of the operating system's socket layer: the server cannot be reached or the
 // connection was lost. Qt reports a connection reset and a connection closed by the server alike
-// (RemoteHostClosedError); a lost connection that the HTTP stack refuses to re-send a request on
-// (ContentReSendError, see reply_body::OneShotBody) is the same event.
+// (RemoteHostClosedError). A connection that ended after the request went out, before a reply
+// head Qt could read, is not one of them: it is the re-send that every request refuses
+// (ContentReSendError, reply_body::endedBeforeReadableHead), and the server was reached.
 bool isSocketLevel(QNetworkReply::NetworkError e) {
   switch (e) {
     case QNetworkReply::ConnectionRefusedError:
@@ -55,7 +56,6 @@ bool isSocketLevel(QNetworkReply::NetworkError e) {
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ContentReSendError:
       return true;
     default:
       return false;
@@ -292,15 +292,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   request.setTransferTimeout(0);
 
-  QNetworkReply* reply = nullptr;
-  if (body) {
-    request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto* device = new reply_body::OneShotBody(std::move(*body), manager.get());
-    reply = manager->sendCustomRequest(request, verb, device);
-  } else {
-    reply = manager->sendCustomRequest(request, verb);
-  }
+  // Sent once, with or without a body: the HTTP stack never sends it again by itself.
+  QNetworkReply* reply = reply_body::sendOnce(*manager, request, verb, std::move(body).value_or(QByteArray()));
 
   // The request ends with the scope that it belongs to (a sync pass stopped at sign-out), and
   // with the session: a sign-out leaves no request of it running.
@@ -322,7 +315,15 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
 
   const QNetworkReply::NetworkError error = reply->error();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (isSocketLevel(error)) {
+  if (reply_body::endedBeforeReadableHead(reply)) {
+    // The server was reached and what came back was no reply the HTTP client could read (a
+    // garbled status line, a head cut short), or nothing before the connection ended: the
+    // server's unreadable reply, without the badge. A write may have been stored.
+    throw AppError::withUserText(
+        QStringLiteral("The connection ended before a reply the HTTP client could read"),
+        failure_text::unreadableReply());
+  }
+  if (isSocketLevel(error) || error == QNetworkReply::ContentReSendError) {
     // The reply had begun: the server was reached and the connection broke off during its
     // reply. Not a missing connection (no badge); a write may have been stored.
     if (status.isValid()) throw AppError(failure_text::connectionLost());
