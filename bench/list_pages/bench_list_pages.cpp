@@ -43,6 +43,8 @@
 #include <simdjson.h>
 
 #include "core/app_config.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
 #include "screens/finance/capital_transactions_screen.h"
 #include "screens/finance/partner_payments_screen.h"
 #include "screens/finance/partners_logic.h"
@@ -59,6 +61,7 @@
 #include "screens/inventory/item_categories_screen.h"
 #include "screens/settings/recycle_bin_screen.h"
 #include "screens/settings/users_screen.h"
+#include "services/auth_service.h"
 #include "support/fake_shop_server.h"
 #include "support/list_samples.h"
 #include "support/plain_fetch.h"
@@ -462,6 +465,11 @@ void measure(QApplication& app, const PageCase& c) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Signed in, as a shop's staff are (nothing that needs the session is sent without one); the
+  // session kept in memory, not in this machine's keyring or settings.
+  CredentialStore::install(createMemoryCredentialStore());
+  Preferences::install(createMemoryPreferences());
+  QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), Json{{"id", 1}, {"tenant_id", 1}}));
   // Styled as the program's window styles every page, fields and buttons drawn by the style sheet.
   app.setStyleSheet(appStyleSheet(ThemeService::current().value()));
   std::printf("list pages: %d records (and %d), the median of %d openings\n", kRecords, kManyRecords, kRuns);

@@ -80,6 +80,9 @@ inline QString secureConnectionFailed() { return QStringLiteral("The secure conn
 inline QString connectionLost() {
   return QStringLiteral("The connection to the server was lost before its reply was complete");
 }
+// A request of a session that has ended (a sign-out), or that needs a session while none is held:
+// it is not sent, or no longer waited for.
+inline QString requestStopped() { return QStringLiteral("The request was stopped"); }
 inline QString unexpected() { return QStringLiteral("Something went wrong"); }
 // The local store's failures: a full disk (or a store that reached the most it may hold), any other
 // failure to write, to read, or to open it at start.

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -36,12 +37,12 @@ std::function<void()>& noInternetHandler() {
 }
 
 const QString kNoInternet = QStringLiteral("No Internet Connection");
-const QString kRequestStopped = QStringLiteral("The request was stopped");
 
 // Failures of the operating system's socket layer: the server cannot be reached or the
 // connection was lost. Qt reports a connection reset and a connection closed by the server alike
-// (RemoteHostClosedError); a lost connection that the HTTP stack refuses to re-send a request on
-// (ContentReSendError, see reply_body::OneShotBody) is the same event.
+// (RemoteHostClosedError). A connection that ended after the request went out, before a reply
+// head Qt could read, is not one of them: it is the re-send that every request refuses
+// (ContentReSendError, reply_body::endedBeforeReadableHead), and the server was reached.
 bool isSocketLevel(QNetworkReply::NetworkError e) {
   switch (e) {
     case QNetworkReply::ConnectionRefusedError:
@@ -55,11 +56,21 @@ bool isSocketLevel(QNetworkReply::NetworkError e) {
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ContentReSendError:
       return true;
     default:
       return false;
   }
+}
+
+// Whether a request needs a session that is not held: its headers carry the bearer token (every
+// request but the sign-up's) while no session is held, or with no token after "Bearer".
+bool lacksItsSession(const QList<QPair<QByteArray, QByteArray>>& headers) {
+  for (const auto& [name, value] : headers) {
+    if (name.compare(QByteArrayLiteral("Authorization"), Qt::CaseInsensitive) != 0) continue;
+    const QByteArray token = value.startsWith("Bearer ") ? value.mid(7).trimmed() : value.trimmed();
+    return token.isEmpty() || !AuthService::hasToken();
+  }
+  return false;
 }
 
 enum class Charset { Utf8, Latin1, Ascii };
@@ -257,6 +268,14 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
                                                 std::optional<QByteArray> body, QPointer<QObject> scope,
                                                 reply_limit::Size size,
                                                 std::shared_ptr<reply_watcher::Watcher> watcher) {
+  // A request that carries the bearer token needs a session: while none is held (signed out, or
+  // a token that is empty) it is not sent at all, rather than sent with "Bearer " and nothing. It
+  // fails on the event loop's next turn, never inside the call, as every request does.
+  if (lacksItsSession(headers)) {
+    auto nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await nextTurn;
+    throw AppError(failure_text::requestStopped());
+  }
   const bool scoped = !scope.isNull();
   // A write leaves the lists read before its end possibly out of date.
   const server_changes::Write counted(verb);
@@ -273,15 +292,8 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   request.setTransferTimeout(0);
 
-  QNetworkReply* reply = nullptr;
-  if (body) {
-    request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto* device = new reply_body::OneShotBody(std::move(*body), manager.get());
-    reply = manager->sendCustomRequest(request, verb, device);
-  } else {
-    reply = manager->sendCustomRequest(request, verb);
-  }
+  // Sent once, with or without a body: the HTTP stack never sends it again by itself.
+  QNetworkReply* reply = reply_body::sendOnce(*manager, request, verb, std::move(body).value_or(QByteArray()));
 
   // The request ends with the scope that it belongs to (a sync pass stopped at sign-out), and
   // with the session: a sign-out leaves no request of it running.
@@ -297,13 +309,21 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
 
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
-  if ((scoped && scope.isNull()) || session.isNull()) throw AppError(kRequestStopped);
+  if ((scoped && scope.isNull()) || session.isNull()) throw AppError(failure_text::requestStopped());
   if (reply_body::tooLarge(refused, reply, size)) throw AppError(reply_limit::text());
   if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
   const QNetworkReply::NetworkError error = reply->error();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (isSocketLevel(error)) {
+  if (reply_body::endedBeforeReadableHead(reply)) {
+    // The server was reached and what came back was no reply the HTTP client could read (a
+    // garbled status line, a head cut short), or nothing before the connection ended: the
+    // server's unreadable reply, without the badge. A write may have been stored.
+    throw AppError::withUserText(
+        QStringLiteral("The connection ended before a reply the HTTP client could read"),
+        failure_text::unreadableReply());
+  }
+  if (isSocketLevel(error) || error == QNetworkReply::ContentReSendError) {
     // The reply had begun: the server was reached and the connection broke off during its
     // reply. Not a missing connection (no badge); a write may have been stored.
     if (status.isValid()) throw AppError(failure_text::connectionLost());
@@ -322,7 +342,7 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
   auto reading = collected.finish();
   out.body = co_await reading;
-  if (scoped && scope.isNull()) throw AppError(kRequestStopped);
+  if (scoped && scope.isNull()) throw AppError(failure_text::requestStopped());
   co_return out;
 }
 
@@ -349,7 +369,9 @@ AppError ApiService::refusal(const QString& failure, const Reply& reply) {
 }
 
 AppError ApiService::refusalWithBody(const QString& prefix, const Reply& reply) {
-  const QString body = reply.textForMessage();
+  QString body = reply.textForMessage();
+  // A refusal without a body (a redirect, a bare 500) still says what the server answered.
+  if (body.trimmed().isEmpty()) body = QStringLiteral("HTTP %1").arg(reply.status);
   return AppError::refusedWithBody(prefix, body, reply_error::reason(body, kMaxMessageBody));
 }
 

@@ -9,6 +9,11 @@
 //   reply gives one (AppError::reason); "No Internet Connection" when the server cannot be
 //   reached at socket level (after the No Internet handler has run); "The connection to the
 //   server was lost before its reply was complete" when the connection broke off during a reply;
+// - kind Exception with "The server sent an unreadable reply" shown (no handler run) when the
+//   connection ended after the request went out and before a reply head the HTTP client could
+//   read: a garbled status line or head, or nothing at all (to Qt these are one failure);
+// - kind Exception with "The request was stopped" at once, nothing sent, for a request that
+//   needs the session (every one but the sign-up) while none is held;
 // - kind Network with the HTTP client's own text for TLS, protocol and address failures;
 // - kind Format when a reply is not valid in its charset or not JSON, kind Type when the JSON is
 //   of the wrong shape.
@@ -21,8 +26,9 @@
 // Each request runs on a connection of its own. It fails with "The server did not answer" once no
 // byte has moved for reply_silence::limit(), and with "The server answered too slowly" once it has
 // fallen behind reply_silence::pace() (a server that drips its reply); a sign-out
-// (AuthService::clearSession) ends it with "The request was stopped". A request that carries a body
-// (and every POST) is never re-sent by the HTTP stack, so a lost reply cannot create a record twice.
+// (AuthService::clearSession) ends it with "The request was stopped". Every request is sent once:
+// the HTTP stack never re-sends one by itself (reply_body::sendOnce), so a lost reply cannot
+// create a record twice.
 //
 // Arguments are taken by value: the operations are coroutines that start at once and may outlive
 // the caller's temporaries.

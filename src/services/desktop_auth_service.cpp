@@ -20,6 +20,7 @@
 #include "platform/window_controller.h"
 #include "services/api_service.h"
 #include "services/network_managers.h"
+#include "services/reply_body.h"
 #include "services/reply_silence.h"
 
 // What the code exchange answered. (Named, not in the anonymous namespace: the frame of signIn,
@@ -146,8 +147,8 @@ bool isUtf8(const QByteArray& contentType) {
   return parts.value(0).trimmed().toLower() == "application/json";
 }
 
-// POSTs the exchange body. No bearer token, no redirect followed; a failure to reach the server
-// is the HTTP client's own failure. Ends with "The server did not answer" after the silence
+// POSTs the exchange body, once. No bearer token, no redirect followed; a failure to reach the
+// server is the HTTP client's own failure. Ends with "The server did not answer" after the silence
 // limit, and with the stopped text when `owner` goes.
 QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body, QPointer<QObject> owner) {
   const bool owned = !owner.isNull();
@@ -161,14 +162,18 @@ QCoro::Task<ExchangeReply> postExchange(QString url, QByteArray body, QPointer<Q
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   request.setTransferTimeout(0);
 
-  QNetworkReply* reply = manager->post(request, body);
+  QNetworkReply* reply = reply_body::sendOnce(*manager, request, QByteArrayLiteral("POST"), std::move(body));
   reply_silence::endWith(reply, owner);
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
   if (owned && owner.isNull()) throw AppError(DesktopAuthService::stoppedText());
   if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw AppError::network(reply->errorString());
+  if (!status.isValid()) {
+    throw AppError::network(reply->errorString(), reply_body::endedBeforeReadableHead(reply)
+                                                      ? failure_text::unreadableReply()
+                                                      : QString());
+  }
   ExchangeReply out;
   out.status = status.toInt();
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));

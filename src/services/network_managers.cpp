@@ -23,7 +23,7 @@ void Release::operator()(QNetworkAccessManager* manager) const {
 }
 
 Owned make() {
-  if (closed) throw AppError(QStringLiteral("The request was stopped"));
+  if (closed) throw AppError(failure_text::requestStopped());
   auto* manager = new QNetworkAccessManager();
   managers().insert(manager);
   QObject::connect(manager, &QObject::destroyed, [manager] { managers().remove(manager); });

@@ -1,6 +1,8 @@
 #include "services/reply_body.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QVariant>
 #include <algorithm>
@@ -25,6 +27,20 @@ qint64 OneShotBody::readData(char* out, qint64 max) {
   std::memcpy(out, data_.constData() + read_, size_t(n));
   read_ += n;
   return n;
+}
+
+QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest request, const QByteArray& verb,
+                        QByteArray body) {
+  request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body.size()));
+  // Read from the device as it is sent, never copied into a buffer that Qt could rewind.
+  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+  auto* device = new OneShotBody(std::move(body), &manager);
+  return manager.sendCustomRequest(request, verb, device);
+}
+
+bool endedBeforeReadableHead(const QNetworkReply* reply) {
+  return reply->error() == QNetworkReply::ContentReSendError &&
+         !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, reply_limit::Size size) {

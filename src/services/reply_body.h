@@ -1,7 +1,7 @@
 #pragma once
-// What the two HTTP clients (the REST client and the support client) share about a request's
-// body and a reply's: a body sent once and never re-sent, a reply refused when it outgrows its
-// limit, and a large reply taken out in pieces with the window running between them.
+// What the program's requests to the shop server share about a request's body and a reply's: a
+// request sent once and never re-sent, a reply refused when it outgrows its limit, and a large
+// reply taken out in pieces with the window running between them.
 #include <QByteArray>
 #include <QIODevice>
 #include <memory>
@@ -10,14 +10,16 @@
 #include "services/reply_limit.h"
 #include "services/reply_watcher.h"
 
+class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace reply_body {
 
 // A request body that the HTTP stack can read once but never rewind. Qt's HTTP/1 stack re-sends
-// a request whose connection closed before any reply byte arrived; it has to rewind the body to
-// do so, and when it cannot, it fails the request instead. So a POST or PUT reaches the server
-// at most once.
+// a request whose connection ended before a reply head it could read; it has to rewind the body
+// to do so, and when it cannot, it fails the request instead (ContentReSendError). So a request
+// sent with one reaches the server at most once.
 class OneShotBody final : public QIODevice {
 public:
   OneShotBody(QByteArray data, QObject* parent);
@@ -34,6 +36,20 @@ private:
   QByteArray data_;
   qsizetype read_ = 0;
 };
+
+// Sends one request of `verb` through `manager` with `body` (an empty one when the request carries
+// none, which then goes out with "Content-Length: 0") in a OneShotBody: the request reaches the
+// server once. Without it Qt 6.4 re-sends on its own (there is no setting to turn that off): a GET
+// answered with a reply that does not begin as HTTP went out four times, one whose connection
+// closed before any reply byte twice. Every request to the shop server is sent so.
+QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest request, const QByteArray& verb,
+                        QByteArray body = QByteArray());
+
+// Whether a failed `reply` ended before a head the HTTP client could read: what came back was no
+// HTTP reply (a garbled status line, a head cut short), or the connection closed or was reset
+// after the request went out with nothing before. To Qt these are one failure: each is the re-send
+// that sendOnce refuses. The server was reached either way.
+bool endedBeforeReadableHead(const QNetworkReply* reply);
 
 // Watches `reply` against the limit of `size`: as soon as its Content-Length says it is larger,
 // or more bytes than that have come, it is aborted (and buffers nothing more). Whether it was

@@ -34,7 +34,7 @@ namespace {
 QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::optional<QByteArray> body) {
   // Every support request belongs to the session: without one (it has ended, and the ending of a
   // request started another) nothing is sent.
-  if (!AuthService::hasToken()) throw AppError(QStringLiteral("The request was stopped"));
+  if (!AuthService::hasToken()) throw AppError(failure_text::requestStopped());
   network_managers::Owned manager = network_managers::make();
   QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};
   const std::optional<QString>& token = AuthService::token();
@@ -47,15 +47,9 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   request.setTransferTimeout(0);
 
-  QNetworkReply* reply = nullptr;
-  if (body) {
-    request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, qlonglong(body->size()));
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    reply = manager->sendCustomRequest(request, verb, new reply_body::OneShotBody(std::move(*body), manager.get()));
-  } else {
-    reply = manager->sendCustomRequest(request, verb);
-  }
+  if (body) request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+  // Sent once, with or without a body (reply_body::sendOnce).
+  QNetworkReply* reply = reply_body::sendOnce(*manager, request, verb, std::move(body).value_or(QByteArray()));
   // Ended by silence and by a sign-out, like every request of the REST client.
   const QPointer<QObject> session(AuthService::requestOwner());
   reply_silence::endWith(reply, session);
@@ -63,16 +57,22 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   const auto refused = reply_body::refuseAbove(reply, reply_limit::Size::Ordinary);
   auto waiting = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await waiting;
-  if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  if (session.isNull()) throw AppError(failure_text::requestStopped());
   if (reply_body::tooLarge(refused, reply, reply_limit::Size::Ordinary)) throw AppError(reply_limit::text());
   if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw AppError::network(reply->errorString());
+  if (!status.isValid()) {
+    // What came back was no reply it could read (or nothing before the connection ended): the
+    // server's unreadable reply, as the REST client says.
+    throw AppError::network(reply->errorString(), reply_body::endedBeforeReadableHead(reply)
+                                                      ? failure_text::unreadableReply()
+                                                      : QString());
+  }
   // A long conversation is megabytes: taken out in pieces, the window running between them.
   auto reading = reply_body::read(reply);
   QByteArray replyBody = co_await reading;
-  if (session.isNull()) throw AppError(QStringLiteral("The request was stopped"));
+  if (session.isNull()) throw AppError(failure_text::requestStopped());
   co_return SupportReply{status.toInt(), std::move(replyBody)};
 }
 

@@ -24,6 +24,7 @@
 #include "platform/process_launcher.h"
 #include "platform/signature_verifier.h"
 #include "services/network_managers.h"
+#include "services/reply_body.h"
 
 namespace {
 
@@ -170,10 +171,11 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
     network_managers::Owned manager = network_managers::make();
     QNetworkRequest request(url);
     // The check sends only what Qt sends for any GET: no cache headers of its own (the manager
-    // has no cache, so every check reaches the server anyway).
+    // has no cache, so every check reaches the server anyway). Sent once, as every request to the
+    // shop server (reply_body::sendOnce).
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(0);
-    QNetworkReply* reply = manager->get(request);
+    QNetworkReply* reply = reply_body::sendOnce(*manager, request, QByteArrayLiteral("GET"));
 
     // One limit for the whole exchange, up to the last byte of the reply.
     bool timedOut = false;

@@ -5,6 +5,7 @@ int runApiCoreTests(int argc, char** argv);
 int runApiOperationTests(int argc, char** argv);
 int runPdfShareTests(int argc, char** argv);
 int runSilentServerTests(int argc, char** argv);
+int runUnreadableReplyTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
   test_support::prepareProcess();
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   failures += runApiOperationTests(argc, argv);
   failures += runPdfShareTests(argc, argv);
   failures += runSilentServerTests(argc, argv);
+  failures += runUnreadableReplyTests(argc, argv);
   return failures;
 }

@@ -92,19 +92,27 @@ private Q_SLOTS:
 
   // --- Reaching the server --------------------------------------------------------------
 
-  void socketFailuresShowTheBadgeThenNoInternet_data() {
+  // A server out of reach shows the badge and fails with "No Internet Connection". A server that
+  // took the request and ended the connection before any reply (closed or reset) was reached: to
+  // the HTTP client that is one failure with a reply it cannot read, so it is the server's
+  // unreadable reply, without the badge. Either way the request reached the server at most once.
+  void connectionFailures_data() {
     QTest::addColumn<bool>("post");
     QTest::addColumn<int>("how");  // 0 closed port, 1 reset, 2 closed before the head
-    QTest::newRow("read, nothing listens") << false << 0;
-    QTest::newRow("write, nothing listens") << true << 0;
-    QTest::newRow("read, connection reset") << false << 1;
-    QTest::newRow("write, connection reset") << true << 1;
-    QTest::newRow("read, closed before the reply") << false << 2;
-    QTest::newRow("write, closed before the reply") << true << 2;
+    QTest::addColumn<QString>("shown");
+    const QString noInternet = QStringLiteral("No Internet Connection");
+    const QString unreadable = QStringLiteral("The server sent an unreadable reply");
+    QTest::newRow("read, nothing listens") << false << 0 << noInternet;
+    QTest::newRow("write, nothing listens") << true << 0 << noInternet;
+    QTest::newRow("read, connection reset") << false << 1 << unreadable;
+    QTest::newRow("write, connection reset") << true << 1 << unreadable;
+    QTest::newRow("read, closed before the reply") << false << 2 << unreadable;
+    QTest::newRow("write, closed before the reply") << true << 2 << unreadable;
   }
-  void socketFailuresShowTheBadgeThenNoInternet() {
+  void connectionFailures() {
     QFETCH(bool, post);
     QFETCH(int, how);
+    QFETCH(QString, shown);
     if (how == 0) app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     const auto close = how == 1 ? Reply::Close::Reset : Reply::Close::Graceful;
     server_->setReply("GET", "/api/items", Reply::closed(close));
@@ -114,10 +122,11 @@ private Q_SLOTS:
                               : failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(failure->kind(), AppError::Kind::Exception);
-    QCOMPARE(failure->text(), QStringLiteral("Exception: No Internet Connection"));
-    QCOMPARE(badges_, 1);
-    // A request with a body reaches the server at most once, even when its reply is lost.
-    if (post && how != 0) QCOMPARE(server_->requests().size(), 1);
+    QCOMPARE(failure->userText(), shown);
+    if (how == 0) QCOMPARE(failure->text(), QStringLiteral("Exception: No Internet Connection"));
+    QCOMPARE(badges_, how == 0 ? 1 : 0);
+    // Neither a read nor a write is sent again by the HTTP stack when its reply is lost.
+    QCOMPARE(server_->requests().size(), how == 0 ? 0 : 1);
   }
 
   void threeFailuresShowThreeBadges() {
@@ -270,6 +279,43 @@ private Q_SLOTS:
     const auto failure = failureOf(ApiService::syncPush(Json::array()));
     QVERIFY(failure);
     QCOMPARE(failure->kind(), AppError::Kind::Format);
+  }
+
+  // A refusal whose message carries the reply's body names the status when the body is empty (a
+  // redirect, a bare error), so that it always says why; a body is kept as it came.
+  void aRefusalWithoutABodyNamesItsStatus_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pull redirected") << QByteArray("GET") << 302 << QByteArray() << "Sync pull failed: HTTP 302";
+    QTest::newRow("pull, a bare 500") << QByteArray("GET") << 500 << QByteArray() << "Sync pull failed: HTTP 500";
+    QTest::newRow("pull, blanks only") << QByteArray("GET") << 503 << QByteArray(" \r\n") << "Sync pull failed: HTTP 503";
+    QTest::newRow("push, a bare 500") << QByteArray("POST") << 500 << QByteArray() << "Sync push failed: HTTP 500";
+    QTest::newRow("push, with a body") << QByteArray("POST") << 500 << QByteArray("Down") << "Sync push failed: Down";
+    QTest::newRow("edit, a bare 404") << QByteArray("PUT") << 404 << QByteArray() << "Update failed: HTTP 404";
+  }
+  void aRefusalWithoutABodyNamesItsStatus() {
+    QFETCH(QByteArray, verb);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    Reply refused = Reply::raw(status, "text/plain", body);
+    if (status == 302) {
+      refused.headers.append(qMakePair(QByteArray("Location"), (server_->origin() + QStringLiteral("/login")).toUtf8()));
+    }
+    server_->setDefaultReply(refused);
+    std::optional<AppError> failure;
+    if (verb == "GET") failure = failureOf(ApiService::syncPull("1970-01-01T00:00:00Z"));
+    if (verb == "POST") failure = failureOf(ApiService::syncPush(Json::array()));
+    if (verb == "PUT") {
+      failure = failureOf(ApiService::updateRentalFull(5, Json::array(), 0, 0, "", "", std::nullopt, "", "", "", "",
+                                                       std::nullopt, std::nullopt));
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), message);
+    QCOMPARE(failure->userText(), message);
+    QCOMPARE(server_->requests().size(), 1);
   }
 
   // A refusal's body appended to the message is cut to 2,000 characters.

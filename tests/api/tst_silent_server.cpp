@@ -1,8 +1,9 @@
 // Every request the program sends to the shop server, against a server that takes the request and
 // never answers: each ends after the silence limit with "The server did not answer" (the unread
 // count with its 0) and leaves no connection open; against a server that drips its reply a byte
-// at a time, each ends once it falls behind the pace with "The server answered too slowly"; and a
-// sign-out ends every request of the session at once.
+// at a time, each ends once it falls behind the pace with "The server answered too slowly"; a
+// sign-out ends every request of the session at once; and signed out, nothing that needs the
+// session is sent at all.
 #include <QElapsedTimer>
 #include <QTest>
 #include <functional>
@@ -11,13 +12,12 @@
 
 #include "api_test_util.h"
 #include "core/app_config.h"
-#include "screens/account/session_requests.h"
+#include "senders.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/desktop_auth_service.h"
 #include "services/reply_silence.h"
 #include "services/support_api_service.h"
-#include "support/fake_browser.h"
+#include "services/update_service.h"
 #include "support/fake_shop_server.h"
 
 using namespace test_support;
@@ -26,75 +26,8 @@ namespace {
 
 constexpr int kServerSilenceMs = 20000;
 
-// What a caller saw: the failure's text, or the value for the two values looked at here.
-QString shown(const QString& text) { return text; }
-QString shown(qint64 count) { return QString::number(count); }
-template <typename T>
-QString shown(const T&) {
-  return QStringLiteral("a reply");
-}
-
-// What a caller sees of a request once it ends; the request runs from the call on.
-template <typename T>
-QCoro::Task<QString> seenOf(QCoro::Task<T> task) {
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await task;
-      co_return QStringLiteral("a reply");
-    } else {
-      const T value = co_await task;
-      co_return shown(value);
-    }
-  } catch (const AppError& e) {
-    co_return e.text();
-  }
-}
-
-template <typename T>
-QString outcomeOf(QCoro::Task<T> task) {
-  return api_test::run(seenOf(std::move(task)));
-}
-
-// The Google sign-in with its browser, which stays until the exchange ends.
-QCoro::Task<QString> googleCodeExchange() {
-  FakeBrowser browser;
-  browser.setScript({FakeBrowser::Step::get("/?code=4%2Fabc&state={state}")});
-  auto exchanging = seenOf(DesktopAuthService::signIn());
-  co_return co_await exchanging;
-}
-
-using Request = std::function<QCoro::Task<QString>()>;
-
-// The ways the program reaches the server: the REST client's four wrappers and its other senders,
-// the e-mail sign-in, the Google code exchange and the support client.
-const std::vector<std::pair<const char*, Request>>& requests() {
-  static const std::vector<std::pair<const char*, Request>> table = {
-      {"REST GET", [] { return seenOf(ApiService::fetchCategoryReport()); }},
-      {"REST GET of a list", [] { return seenOf(ApiService::fetchItems({RecordField("id")})); }},
-      {"REST POST", [] { return seenOf(ApiService::storeItemCategory(QStringLiteral("Tools"), std::nullopt)); }},
-      {"REST POST without a body", [] { return seenOf(ApiService::reopenRental(4)); }},
-      {"REST PUT", [] { return seenOf(ApiService::updateItemCategory(3, QStringLiteral("Tools"), std::nullopt)); }},
-      {"REST DELETE", [] { return seenOf(ApiService::deleteItemCategory(3)); }},
-      {"REST sign-up", [] {
-         return seenOf(ApiService::register_(QStringLiteral("Shop"), QStringLiteral("Owner"), QStringLiteral("o@x.test"),
-                                                QStringLiteral("secret"), QStringLiteral("secret"), std::nullopt));
-       }},
-      {"rentals list as it came", [] { return seenOf(ApiService::fetchRentalsRaw()); }},
-      {"invoice PDF", [] { return seenOf(ApiService::downloadRentalPdfA4(4)); }},
-      {"sync push", [] { return seenOf(ApiService::syncPush(Json::array(), QStringLiteral("tok-1"), {})); }},
-      {"sync pull", [] { return seenOf(ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"))); }},
-      {"e-mail sign-in", [] {
-         return seenOf(session_requests::postLogin(QStringLiteral("o@x.test"), QStringLiteral("secret")));
-       }},
-      {"Google code exchange", [] { return googleCodeExchange(); }},
-      {"support unread count", [] { return seenOf(SupportApiService::fetchUnreadCount()); }},
-      {"support conversation", [] { return seenOf(SupportApiService::fetchConversation()); }},
-      {"support messages", [] { return seenOf(SupportApiService::fetchMessages(42)); }},
-      {"support send", [] { return seenOf(SupportApiService::sendMessage(QStringLiteral("hello"))); }},
-      {"support mark read", [] { return seenOf(SupportApiService::markRead()); }},
-  };
-  return table;
-}
+using api_test::outcomeOf;
+using api_test::senders;
 
 }  // namespace
 
@@ -133,8 +66,8 @@ private Q_SLOTS:
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("seen");
     const QString slow = QStringLiteral("Exception: ") + reply_silence::slowText();
-    for (int i = 0; i < int(requests().size()); ++i) {
-      const char* name = requests()[size_t(i)].first;
+    for (int i = 0; i < int(senders().size()); ++i) {
+      const char* name = senders()[size_t(i)].name;
       QTest::newRow(name) << i << (QByteArray(name) == "support unread count" ? QStringLiteral("0") : slow);
     }
   }
@@ -156,7 +89,7 @@ private Q_SLOTS:
     const auto hook = connect(server_, &FakeShopServer::requestReceived, this, [&sinceRequest] { sinceRequest.start(); });
     const auto pace = reply_silence::pace();
     reply_silence::setPace({std::chrono::milliseconds(kAllowanceMs), 8192});
-    const QString outcome = api_test::run(requests()[size_t(index)].second());
+    const QString outcome = api_test::run(senders()[size_t(index)].send());
     const qint64 took = sinceRequest.elapsed();
     disconnect(hook);
     reply_silence::setPace(pace);
@@ -185,8 +118,8 @@ private Q_SLOTS:
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("seen");
     const QString silent = QStringLiteral("Exception: ") + reply_silence::text();
-    for (int i = 0; i < int(requests().size()); ++i) {
-      const char* name = requests()[size_t(i)].first;
+    for (int i = 0; i < int(senders().size()); ++i) {
+      const char* name = senders()[size_t(i)].name;
       QTest::newRow(name) << i << (QByteArray(name) == "support unread count" ? QStringLiteral("0") : silent);
     }
   }
@@ -195,7 +128,7 @@ private Q_SLOTS:
     QFETCH(QString, seen);
     // A short silence, counted from the moment the server has the request: until then the
     // request may take as long as a busy machine needs to get it there.
-    auto running = requests()[size_t(index)].second();
+    auto running = senders()[size_t(index)].send();
     QTRY_COMPARE_WITH_TIMEOUT(server_->requests().size(), 1, 30000);
     QElapsedTimer clock;
     clock.start();
@@ -243,6 +176,53 @@ private Q_SLOTS:
     api_test::run(AuthService::saveSession(QStringLiteral("tok-2"), Json{{"id", 1}, {"tenant_id", 2}}));
     QCOMPARE(outcomeOf(ApiService::fetchItems({RecordField("id")})), QStringLiteral("a reply"));
     QCOMPARE(server_->lastRequest().header("Authorization"), QByteArray("Bearer tok-2"));
+  }
+
+  // Signed out, nothing that needs the session leaves the program, not even with an empty
+  // "Bearer ": each such request fails at once with "The request was stopped" (the unread count
+  // with its 0) and the server never hears of it. What needs no session (the sign-up, the e-mail
+  // sign-in, the Google code exchange) still goes, without an Authorization header.
+  void signedOutNothingThatNeedsTheSessionIsSent_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(senders().size()); ++i) QTest::newRow(senders()[size_t(i)].name) << i;
+  }
+  void signedOutNothingThatNeedsTheSessionIsSent() {
+    QFETCH(int, index);
+    const api_test::SenderCase& sender = senders()[size_t(index)];
+    server_->setHandler({});
+    server_->setDefaultReply(Reply::json(200, QByteArray("{}")));
+    api_test::run(AuthService::clearSession());
+    server_->clearPeak();
+    const QString outcome = api_test::run(sender.send());
+    if (sender.anonymous) {
+      QCOMPARE(server_->requests().size(), 1);
+      QVERIFY(!server_->lastRequest().hasHeader("Authorization"));
+      return;
+    }
+    QCOMPARE(outcome, QByteArray(sender.name) == "support unread count" ? QStringLiteral("0")
+                                                                        : QStringLiteral("Exception: The request was stopped"));
+    // Refused before a connection was made: nothing reached the server, nor could it later.
+    QVERIFY(server_->requests().isEmpty());
+    QCOMPARE(server_->peakOpenConnections(), 0);
+  }
+
+  // The update check needs no session and still goes signed out; a sign-out call with no token to
+  // give back sends nothing.
+  void signedOutTheUpdateCheckGoesAndAnEmptySignOutDoesNot() {
+    server_->setHandler({});
+    server_->setDefaultReply(Reply::json(404, QByteArray("{}")));
+    api_test::run(AuthService::clearSession());
+    QVERIFY(!api_test::run(UpdateService::instance().checkForUpdate()));
+    QCOMPARE(server_->requests().size(), 1);
+    QCOMPARE(server_->lastRequest().path(), QByteArray("/api/app-version"));
+    QVERIFY(!server_->lastRequest().hasHeader("Authorization"));
+
+    server_->clearRequests();
+    QVERIFY(!api_test::run(session_requests::postLogout(QString(), std::chrono::seconds(5))));
+    QVERIFY(server_->requests().isEmpty());
+    // With a token it goes, as the sign-out of a session does.
+    QVERIFY(api_test::run(session_requests::postLogout(QStringLiteral("tok-1"), std::chrono::seconds(30))));
+    QCOMPARE(server_->lastRequest().header("Authorization"), QByteArray("Bearer tok-1"));
   }
 };
 

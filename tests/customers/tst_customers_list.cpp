@@ -72,8 +72,11 @@ class CustomersListTest : public QObject {
   SyncFixture f;
 
   // The list as the server answers it, for a signed-out screen (one read, no sync pass).
+  // The list as the server answers it, for a screen that reads it once: offline, so that no sync
+  // pass follows the first read (signed in: nothing is sent without a session).
   void serveList(const Json& list) {
-    run(AuthService::clearSession());
+    connectivity().setOnline(false);
+    settle();
     f.server.setHandler({});
     f.server.clearReplies();
     f.server.setReply("GET", "/api/customers", test_support::Reply::json(200, list));
@@ -345,8 +348,11 @@ private Q_SLOTS:
     f.newCase();
     serveList(Json::array());
     f.server.setReply("GET", "/api/customers", test_support::Reply::closed());
+    run(AuthService::clearSession());
     test_support::AppFixture app;
     CustomersScreen* screen = openList(app);
+    // Signed out, nothing is sent at all.
+    QVERIFY(f.server.requests().isEmpty());
     QVERIFY(!screen->isLoading());
     QVERIFY(isShown(child(screen, "customersEmpty")));
     QCOMPARE(labelText(screen, "customersEmptyText"), QStringLiteral("No customers yet"));

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -695,9 +696,10 @@ private Q_SLOTS:
     QVERIFY(refresh);
     QTRY_VERIFY(refresh->isVisible() && refresh->isEnabled());
 
-    server_.setHandler([](const test_support::RecordedRequest&) {
-      return std::optional(test_support::Reply::closed(test_support::Reply::Close::Reset));
-    });
+    // Out of reach: nothing listens where the program sends.
+    const QString base = app_config::apiBaseUrl();
+    const auto backAtTheEnd = qScopeGuard([base] { app_config::setApiBaseUrl(base); });
+    app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     clickThroughTheWindow(refresh);
     QTRY_VERIFY_WITH_TIMEOUT(!shownBadges(program).isEmpty(), 10000);
     test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_badge_") + QString::fromLatin1(QTest::currentDataTag()));
@@ -706,7 +708,7 @@ private Q_SLOTS:
     QVERIFY(e2e::waitForSyncToSettle());
     QVERIFY(test_support::waitForQuiet());
 
-    shop_.install(server_);
+    app_config::setApiBaseUrl(base);
     server_.clearRequests();
     QTRY_VERIFY(refresh->isEnabled());
     clickThroughTheWindow(refresh);

@@ -21,6 +21,8 @@ void scriptSettings(test_support::FakeShopServer& server, const Json& sidebarMod
   server.setReply("GET", "/api/settings/quick-actions", Reply::json(200, Json{{"actions", Json::array()}}));
 }
 
+void signIn() { api_test::run(AuthService::saveSession(QStringLiteral("tok-1"), user())); }
+
 void waitForSettingsLoad(const test_support::FakeShopServer& server, int count) {
   QVERIFY(QTest::qWaitFor([&] { return requestsTo(server, "/api/settings/quick-actions").size() >= count; }, 10000));
   QVERIFY(test_support::waitForQuiet());

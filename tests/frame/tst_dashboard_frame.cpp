@@ -127,6 +127,7 @@ void FrameTest::moduleTable_data() {
 }
 
 void FrameTest::moduleTable() {
+  signIn();
   QFETCH(int, index);
   QFETCH(QString, title);
   QFETCH(bool, page);
@@ -167,6 +168,7 @@ void FrameTest::moduleTable() {
 }
 
 void FrameTest::sameKindOfPageIsKept() {
+  signIn();
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
   waitForSettingsLoad(*server_);
@@ -207,6 +209,7 @@ void FrameTest::sameKindOfPageIsKept() {
 }
 
 void FrameTest::modulePageShowsWhileLoadingOrFailed() {
+  signIn();
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
   waitForSettingsLoad(*server_);
@@ -254,6 +257,7 @@ void FrameTest::sidebarVisibility_data() {
 }
 
 void FrameTest::sidebarVisibility() {
+  signIn();
   QFETCH(Json, modules);
   QFETCH(QStringList, shown);
   scriptSettings(*server_, modules);
@@ -268,6 +272,7 @@ void FrameTest::sidebarVisibility() {
 }
 
 void FrameTest::sidebarWithNoModules() {
+  signIn();
   Json items = Json::object();
   for (const auto& item : Sidebar::menu()) items[item.moduleKey.toStdString()] = Json{{"show", false}};
   scriptSettings(*server_, modulesReply(items));
@@ -297,6 +302,7 @@ void FrameTest::sidebarWithNoModules() {
 }
 
 void FrameTest::sidebarFollowsTheSettingsCache() {
+  signIn();
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
   waitForSettingsLoad(*server_);
@@ -385,9 +391,11 @@ void FrameTest::topBarBadgeAndAvatar() {
   QFETCH(QString, badge);
   QFETCH(QString, userName);
   QFETCH(QString, letter);
+  // Signed out: the user is not known, and nothing is asked of the server.
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
-  waitForSettingsLoad(*server_);
+  QVERIFY(test_support::waitForQuiet());
+  QVERIFY(server_->requests().isEmpty());
   // The product name until the user is known.
   QCOMPARE(dash->topBar()->view().userName, QStringLiteral("Kestrelle"));
 

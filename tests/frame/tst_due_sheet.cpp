@@ -191,6 +191,7 @@ void FrameTest::noUpcomingReturns_data() {
 }
 
 void FrameTest::noUpcomingReturns() {
+  signIn();
   QFETCH(Reply, reply);
   QFETCH(bool, unreachable);
   server_->setReply("GET", "/api/notifications/due-rentals", reply);
@@ -220,6 +221,7 @@ void FrameTest::dueCheckThatFailsSaysSoAndRetries_data() {
 }
 
 void FrameTest::dueCheckThatFailsSaysSoAndRetries() {
+  signIn();
   QFETCH(Reply, reply);
   QFETCH(bool, unreachable);
   QFETCH(QString, reason);
@@ -263,6 +265,7 @@ void FrameTest::dueCheckThatFailsSaysSoAndRetries() {
 }
 
 void FrameTest::dueSheetScreenshot() {
+  signIn();
   Json overdueNoPhone = due(21, "Muhammad Abdul Rehman Qureshi of Model Town Extension, Lahore", -3);
   overdueNoPhone.erase("customer_phone");
   Json todayNoItems = due(22, "Bilal Ahmed", 0);

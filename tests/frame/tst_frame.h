@@ -64,6 +64,10 @@ inline QList<test_support::RecordedRequest> requestsTo(const test_support::FakeS
   return out;
 }
 
+// Signs the shop's user in: the dashboard is only ever shown to a signed-in user, and nothing that
+// needs the session is sent without one.
+void signIn();
+
 // Every endpoint the settings cache reads answers, the sidebar modules with `modules`, so that a
 // load completes (and announces itself).
 void scriptSettings(test_support::FakeShopServer& server, const Json& sidebarModules = Json{{"groups", Json::array()}});

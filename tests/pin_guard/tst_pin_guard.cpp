@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <optional>
 
+#include "api/api_test_util.h"
 #include "core/app_config.h"
 #include "platform/haptics.h"
+#include "services/auth_service.h"
 #include "ui/app_actions.h"
 #include "support/app_fixture.h"
 #include "support/log_capture.h"
@@ -78,6 +80,8 @@ private Q_SLOTS:
   void initTestCase() {
     QVERIFY(server_.listen());
     app_config::setApiBaseUrl(server_.baseUrl());
+    // Signed in: the guard asks the server, and nothing is sent without a session.
+    api_test::run(AuthService::saveSession(QStringLiteral("tok-pin"), Json{{"id", 1}, {"tenant_id", 1}}));
   }
   void init() {
     server_.clearReplies();

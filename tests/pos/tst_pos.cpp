@@ -54,9 +54,11 @@ class PosTest : public QObject {
 
   SyncFixture f;
 
-  // The catalogue as the server answers it, for a signed-out screen (one read, no sync pass).
+  // The catalogue as the server answers it, for a screen that reads it once: offline, so that no
+  // sync pass follows the first read (signed in: nothing is sent without a session).
   TilloraScreen* openPos(test_support::AppFixture& app, const Json& items) {
-    run(AuthService::clearSession());
+    connectivity().setOnline(false);
+    settle();
     f.server.setHandler({});
     f.server.clearReplies();
     f.server.setReply("GET", "/api/items", test_support::Reply::json(200, items));

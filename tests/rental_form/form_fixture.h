@@ -17,10 +17,12 @@
 #include <optional>
 #include <vector>
 
+#include "api/api_test_util.h"
 #include "core/app_config.h"
 #include "core/json.h"
 #include "platform/clock.h"
 #include "screens/rentals/add_rental_screen.h"
+#include "services/auth_service.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
 #include "ui/messenger.h"
@@ -44,10 +46,12 @@ inline QColor labelColour(QLabel* label) {
 // PIN settings and the rental writes, each scriptable.
 class FormServer {
 public:
+  // Signed in, as the form is only ever shown to a signed-in user: nothing is sent without a session.
   FormServer() {
     server.listen();
     app_config::setApiBaseUrl(server.baseUrl());
     server.setHandler([this](const RecordedRequest& r) { return answer(r); });
+    api_test::run(AuthService::saveSession(QStringLiteral("tok-form"), Json{{"id", 1}, {"tenant_id", 1}}));
   }
 
   std::optional<Reply> answer(const RecordedRequest& r) {

@@ -658,7 +658,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("snack");
     QTest::newRow("creation refused") << false << "refused" << "Error: Failed to create rental: no";
     QTest::newRow("update refused") << true << "refused" << "Error: Update failed: no";
-    QTest::newRow("server unreachable") << false << "closed" << "Error: No Internet Connection";
+    QTest::newRow("server unreachable") << false << "unreachable" << "Error: No Internet Connection";
+    QTest::newRow("connection dropped") << false << "closed" << "Error: The server sent an unreadable reply";
     QTest::newRow("rental id not an integer") << true << "badId" << "Error: The rental has no valid id";
   }
 
@@ -685,6 +686,10 @@ private Q_SLOTS:
       QTRY_VERIFY(!form.page->isLookingUp());
     }
     form.type("billingNameField", QStringLiteral("Ali Raza"));
+    // Nothing listens where the save goes.
+    if (failure == QStringLiteral("unreachable")) {
+      app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
+    }
     form.submit();
     const auto shown = form.snacks.waitFor(snack);
     QVERIFY2(shown, qPrintable(form.snacks.texts().join(u'|')));

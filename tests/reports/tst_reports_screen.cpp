@@ -151,7 +151,8 @@ private Q_SLOTS:
     QTest::addColumn<int>("failures");  // reads of /rentals that fail first
     QTest::addColumn<QString>("error");  // empty: the report shows
     QTest::newRow("offline, first read fails") << false << true << 1 << "Error: Failed to load rentals";
-    QTest::newRow("no token") << true << false << 0 << "Error: Failed to load rentals: Unauthenticated.";
+    // Without a session nothing is sent: the read is stopped before it leaves.
+    QTest::newRow("no token") << true << false << 0 << "Error: The request was stopped";
     QTest::newRow("online, first read fails, second reads") << true << true << 1 << "";
     QTest::newRow("online, both reads fail") << true << true << 2 << "Error: Failed to load rentals";
     QTest::newRow("offline, first read works") << false << true << 0 << "";
@@ -178,6 +179,7 @@ private Q_SLOTS:
     ReportsScreen* page = open(app);
     QVERIFY(page);
     auto* errorView = page->findChild<ui::ErrorView*>(QStringLiteral("reportError"));
+    if (!token) QVERIFY(f.requestsTo("/rentals").isEmpty());
     if (error.isEmpty()) {
       QVERIFY2(!errorView->isVisible(), qPrintable(errorView->text()));
       QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
@@ -196,8 +198,8 @@ private Q_SLOTS:
     f.shop.install(f.server);
   }
 
-  // A session whose token is empty is no session: online, the page reads the list once, as
-  // without a token, and does not read it again after a sync pass.
+  // A session whose token is empty is no session: online, the page sends nothing, as without a
+  // token (no "Bearer " without a token, no sync pass), and says the read was stopped.
   void anEmptyTokenIsNoSession() {
     auto account = f.newCase();
     seed(account.tenantId);
@@ -208,9 +210,10 @@ private Q_SLOTS:
     test_support::AppFixture app;
     ReportsScreen* page = open(app);
     QVERIFY(page);
-    QCOMPARE(f.requestsTo("/rentals").size() - before, 1);
+    QCOMPARE(f.requestsTo("/rentals").size() - before, 0);
+    QVERIFY(f.requestsTo("/sync/pull").isEmpty());
     QCOMPARE(page->findChild<ui::ErrorView*>(QStringLiteral("reportError"))->text(),
-             QStringLiteral("Error: Failed to load rentals: Unauthenticated."));
+             QStringLiteral("Error: The request was stopped"));
   }
 
   // A report that opens while the shared list holds this session's rentals starts from those and

@@ -150,13 +150,15 @@ private Q_SLOTS:
       else if (step != 2) logged = QStringLiteral("SettingsCache load failed: Exception: Failed to load ");
       QTest::addRow("refused at %s", kOrder[step].constData()) << step << refused << logged;
     }
-    QTest::addRow("unreachable password settings")
-        << 0 << Reply::closed() << QStringLiteral("PinSettings failed: Exception: No Internet Connection");
-    QTest::addRow("unreachable business settings") << 2 << Reply::closed() << QString();
-    QTest::addRow("unreachable sidebar modules")
-        << 1 << Reply::closed() << QStringLiteral("SettingsCache load failed: Exception: No Internet Connection");
-    QTest::addRow("unreachable quick actions")
-        << 9 << Reply::closed() << QStringLiteral("SettingsCache load failed: Exception: No Internet Connection");
+    // A connection the server drops before any reply: to the HTTP client, a reply it cannot read.
+    const QString dropped = QStringLiteral("Exception: The connection ended before a reply the HTTP client could read");
+    QTest::addRow("connection dropped at password settings")
+        << 0 << Reply::closed() << QStringLiteral("PinSettings failed: ") + dropped;
+    QTest::addRow("connection dropped at business settings") << 2 << Reply::closed() << QString();
+    QTest::addRow("connection dropped at sidebar modules")
+        << 1 << Reply::closed() << QStringLiteral("SettingsCache load failed: ") + dropped;
+    QTest::addRow("connection dropped at quick actions")
+        << 9 << Reply::closed() << QStringLiteral("SettingsCache load failed: ") + dropped;
     QTest::addRow("groups not a list") << 1 << Reply::json(200, Json{{"groups", "x"}})
                                        << QStringLiteral("SettingsCache load failed: Expected a list of module groups");
     // The second group is broken: the first group's module must not replace the old map alone.
@@ -219,7 +221,7 @@ private Q_SLOTS:
     QTest::newRow("empty text") << true << Reply::json(200, Json{{"cutoff_time", ""}}) << "";
     QTest::newRow("refused, never loaded") << false << Reply::json(500, Json::object()) << "18:00";
     QTest::newRow("refused after a load") << true << Reply::json(500, Json::object()) << "17:00";
-    QTest::newRow("unreachable after a load") << true << Reply::closed() << "17:00";
+    QTest::newRow("connection dropped after a load") << true << Reply::closed() << "17:00";
     QTest::newRow("not an object after a load") << true << Reply::json(200, Json::array()) << "17:00";
   }
 

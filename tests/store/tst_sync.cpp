@@ -3,6 +3,7 @@
 // apart.
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 
 #include <QFileInfo>
 
@@ -391,6 +392,37 @@ private Q_SLOTS:
     QVERIFY(syncLog().join(u'\n').contains(QStringLiteral("[SYNC] ERROR: Exception: The server did not answer")));
     QVERIFY(!SyncManager::instance().isSyncing());
     QCOMPARE(run(SyncManager::instance().syncNow()), true);
+  }
+
+  // A failed pass always says why, in its notice and in its log: a refusal with nothing in its
+  // body (a redirect, a bare error) names the status the server answered.
+  void aFailedPassSaysWhy_data() {
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("problem");
+    Reply moved = Reply::raw(302, "text/html", "");
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("https://elsewhere.test/login")));
+    QTest::newRow("pull redirected") << false << moved << QStringLiteral("Sync pull failed: HTTP 302");
+    QTest::newRow("push refused with nothing")
+        << true << Reply::raw(500, "text/plain", "") << QStringLiteral("Sync push failed: HTTP 500");
+    QTest::newRow("pull refused with a reason")
+        << false << Reply::json(503, QByteArray(R"({"message":"Down for maintenance"})"))
+        << QStringLiteral("Sync pull failed: Down for maintenance");
+  }
+  void aFailedPassSaysWhy() {
+    QFETCH(bool, queued);
+    QFETCH(Reply, reply);
+    QFETCH(QString, problem);
+    const auto account = f.newCase();
+    if (queued) run(f.store().enqueue("A", kCustomers, "create", parse(R"({"name":"A"})"), account.tenantId));
+    f.server.enqueue(reply);
+    QCOMPARE(run(SyncManager::instance().syncNow()), false);
+    QCOMPARE(SyncManager::instance().lastProblem(), problem);
+    const QStringList log = syncLog();
+    QVERIFY2(std::any_of(log.begin(), log.end(),
+                         [](const QString& line) { return line.startsWith(QStringLiteral("[SYNC] ERROR: Exception: Sync ")); }),
+             qPrintable(log.join(u'\n')));
+    if (reply.body.isEmpty()) QVERIFY(log.contains(QStringLiteral("[SYNC] ERROR: Exception: ") + problem));
   }
 
   // A server that drips its reply a byte at a time (every 30 s in life, every 40 ms here, with the

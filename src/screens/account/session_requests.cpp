@@ -13,6 +13,7 @@
 #include "core/json_write.h"
 #include "services/api_service.h"
 #include "services/network_managers.h"
+#include "services/reply_body.h"
 #include "services/reply_silence.h"
 
 namespace session_requests {
@@ -71,7 +72,7 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
   QNetworkRequest request = requestFor(QStringLiteral("/login"));
   request.setRawHeader("Content-Type", "application/json");
   request.setRawHeader("Accept", "application/json");
-  QNetworkReply* reply = manager->post(request, bytes);
+  QNetworkReply* reply = reply_body::sendOnce(*manager, request, QByteArrayLiteral("POST"), bytes);
   if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
   auto finishing = reply_silence::waitForReply(reply);
   const reply_silence::Ending ending = co_await finishing;
@@ -79,7 +80,11 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
   if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw AppError::network(reply->errorString());
+  if (!status.isValid()) {
+    throw AppError::network(reply->errorString(), reply_body::endedBeforeReadableHead(reply)
+                                                      ? failure_text::unreadableReply()
+                                                      : QString());
+  }
   Reply out;
   out.status = status.toInt();
   out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
@@ -88,11 +93,13 @@ QCoro::Task<Reply> postLogin(QString email, QString password, QPointer<QObject> 
 }
 
 QCoro::Task<bool> postLogout(QString token, std::chrono::milliseconds limit) {
+  // Without a token there is nothing to give back: nothing goes out with "Bearer " alone.
+  if (token.trimmed().isEmpty()) co_return false;
   network_managers::Owned manager = network_managers::make();
   QNetworkRequest request = requestFor(QStringLiteral("/logout"));
   request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());
   request.setRawHeader("Accept", "application/json");
-  QNetworkReply* reply = manager->post(request, QByteArray());
+  QNetworkReply* reply = reply_body::sendOnce(*manager, request, QByteArrayLiteral("POST"));
   auto watched = qCoro(reply);
   auto finishing = watched.waitForFinished(limit);
   const bool finished = co_await finishing;

@@ -30,7 +30,8 @@ struct Reply {
 
 // POST <base>/login with {"email", "password"} (both as given), "Content-Type" and "Accept"
 // application/json and no Authorization header. Answers any reply that arrives; fails with
-// AppError of kind Network (the HTTP client's own text) when none does, with "The server did not
+// AppError of kind Network (the HTTP client's own text; a user is told of the server's unreadable
+// reply when what came back was no reply it could read) when none does, with "The server did not
 // answer" when no byte arrives for reply_silence::limit(), with "The server answered too slowly"
 // when it falls behind reply_silence::pace(), and with kSignInStopped when `scope`
 // goes away first (the page's Cancel).
@@ -39,7 +40,7 @@ inline QString stoppedText() { return QStringLiteral("The sign-in was cancelled"
 
 // POST <base>/logout with "Authorization: Bearer <token>", "Accept: application/json" and no
 // body. Waits for the reply at most `limit`, then gives the request up. Never fails; answers
-// whether a reply (any status) arrived in time.
+// whether a reply (any status) arrived in time. An empty token sends nothing and answers false.
 QCoro::Task<bool> postLogout(QString token, std::chrono::milliseconds limit);
 
 }  // namespace session_requests
