@@ -23,7 +23,7 @@
 #include "core/json_write.h"
 #include "core/worker_result.h"
 #include "services/auth_service.h"
-#include "services/network_managers.h"
+#include "services/network_exchange.h"
 #include "services/reply_body.h"
 #include "services/reply_error.h"
 #include "services/reply_silence.h"
@@ -276,46 +276,32 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
     co_await nextTurn;
     throw AppError(failure_text::requestStopped());
   }
-  const bool scoped = !scope.isNull();
   // A write leaves the lists read before its end possibly out of date.
   const server_changes::Write counted(verb);
-  // A manager of its own per request (network_managers.h).
-  network_managers::Owned manager = network_managers::make();
-
-  QNetworkRequest request{QUrl(url)};
-  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  // One plain HTTP/1.1 exchange: no redirect is followed (a 3xx is the operation's refusal and
-  // the bearer token never travels to another address), no HTTP/2 multiplexing.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setTransferTimeout(0);
-
-  // Sent once, with or without a body: the HTTP stack never sends it again by itself.
-  QNetworkReply* reply = reply_body::sendOnce(*manager, request, verb, std::move(body).value_or(QByteArray()));
-
   // The request ends with the scope that it belongs to (a sync pass stopped at sign-out), and
   // with the session: a sign-out leaves no request of it running.
-  if (scoped) QObject::connect(scope, &QObject::destroyed, reply, &QNetworkReply::abort);
-  if (scoped && scope.isNull()) reply->abort();
   const QPointer<QObject> session(AuthService::requestOwner());
-  reply_silence::endWith(reply, session);
+  const bool scoped = !scope.isNull();
+  network_exchange::Request request{.verb = std::move(verb),
+                                    .url = QUrl(url),
+                                    .headers = std::move(headers),
+                                    .body = std::move(body),
+                                    .size = size,
+                                    // Room after a large text for the list decoder's padding, so
+                                    // that it keeps these bytes.
+                                    .room = record_set::paddedForDecode(),
+                                    .watcher = std::move(watcher)};
+  auto exchanging = network_exchange::send(std::move(request), scope, session);
+  network_exchange::Outcome outcome = co_await exchanging;
+  if (outcome.stopped || (scoped && scope.isNull()) || session.isNull()) {
+    throw AppError(failure_text::requestStopped());
+  }
+  if (outcome.tooLarge) throw AppError(reply_limit::text());
+  if (outcome.ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(outcome.ending));
 
-  // A reply larger than its limit is refused before it fills the memory.
-  const auto refused = reply_body::refuseAbove(reply, size);
-  // With room after a large text for the list decoder's padding, so that it keeps these bytes.
-  reply_body::Collector collected(reply, record_set::paddedForDecode(), reply_limit::bytes(size), std::move(watcher));
-
-  auto waiting = reply_silence::waitForReply(reply);
-  const reply_silence::Ending ending = co_await waiting;
-  if ((scoped && scope.isNull()) || session.isNull()) throw AppError(failure_text::requestStopped());
-  if (reply_body::tooLarge(refused, reply, size)) throw AppError(reply_limit::text());
-  if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
-
-  const QNetworkReply::NetworkError error = reply->error();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (reply_body::endedBeforeReadableHead(reply)) {
+  const QNetworkReply::NetworkError error = outcome.error;
+  const QVariant& status = outcome.status;
+  if (outcome.endedBeforeReadableHead) {
     // The server was reached and what came back was no reply the HTTP client could read (a
     // garbled status line, a head cut short), or nothing before the connection ended: the
     // server's unreadable reply, without the badge. A write may have been stored.
@@ -334,15 +320,13 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
     // TLS, protocol and address failures: the HTTP client's own text in the log, no badge.
     const bool tls = error == QNetworkReply::SslHandshakeFailedError ||
                      error == QNetworkReply::InsecureRedirectError;
-    throw AppError::network(reply->errorString(),
+    throw AppError::network(outcome.errorString,
                             tls ? failure_text::secureConnectionFailed() : QString());
   }
   Reply out;
   out.status = status.toInt();
-  out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
-  auto reading = collected.finish();
-  out.body = co_await reading;
-  if (scoped && scope.isNull()) throw AppError(failure_text::requestStopped());
+  out.contentType = std::move(outcome.contentType);
+  out.body = std::move(outcome.body);
   co_return out;
 }
 

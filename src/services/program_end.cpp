@@ -9,6 +9,7 @@
 
 #include "core/spawn.h"
 #include "services/local_database_service.h"
+#include "services/network_exchange.h"
 #include "services/network_managers.h"
 
 namespace program_end {
@@ -21,7 +22,7 @@ bool& underwaySlot() {
 }
 
 bool quiet() {
-  return spawned::running().isEmpty() && network_managers::alive() == 0 &&
+  return spawned::running().isEmpty() && network_managers::alive() == 0 && network_exchange::running() == 0 &&
          QThreadPool::globalInstance()->activeThreadCount() == 0;
 }
 
@@ -30,6 +31,7 @@ bool quiet() {
 void drain(const QDeadlineTimer& deadline) {
   for (;;) {
     network_managers::abortAll();
+    network_exchange::abortAll();
     QThreadPool::globalInstance()->waitForDone(int(qMax<qint64>(0, deadline.remainingTime())));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -49,6 +51,7 @@ bool underway() { return underwaySlot(); }
 QStringList finish(std::chrono::milliseconds limit) {
   underwaySlot() = true;
   network_managers::close();
+  network_exchange::close();
   const QDeadlineTimer deadline(limit);
   drain(deadline);
   // The store's jobs not yet begun fail now; what waited on them runs on.
@@ -59,6 +62,8 @@ QStringList finish(std::chrono::milliseconds limit) {
     qWarning().noquote() << "Still running as the program ends:" << left.join(QStringLiteral(", "));
   }
   network_managers::deleteAll();
+  // The network thread's managers and the thread itself go last.
+  network_exchange::shutdown();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return left;
 }

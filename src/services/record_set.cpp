@@ -1000,7 +1000,7 @@ struct ListReading::State {
   };
 
   const RecordFields fields;
-  // The window's thread, until finish().
+  // The thread that collects the reply (grew()), until finish().
   ListCutter cutter;
   size_t queued = 1;  // the windows that end at cuts before this one are queued (or read)
 

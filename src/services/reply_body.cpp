@@ -136,7 +136,7 @@ QCoro::Task<QByteArray> Collector::finish() {
   while (state->reply && state->reply->bytesAvailable() > 0 && !state->over) {
     state->take(kPiece);
     if (!state->reply || state->reply->bytesAvailable() == 0) break;
-    // The window runs between the pieces.
+    // The thread runs its other requests between the pieces.
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await pause;
   }
@@ -144,17 +144,6 @@ QCoro::Task<QByteArray> Collector::finish() {
   QByteArray body = std::move(state->body);
   state->body = QByteArray();
   if (body.size() > kPiece && body.capacity() - body.size() < state->room) body.reserve(body.size() + state->room);
-  co_return body;
-}
-
-QCoro::Task<QByteArray> read(QNetworkReply* reply, qsizetype room) {
-  if (reply->bytesAvailable() <= kPiece) co_return reply->readAll();
-  QByteArray body;
-  body.reserve(qsizetype(reply->bytesAvailable()) + room);
-  while (takePiece(reply, body, room, kPiece)) {
-    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await pause;
-  }
   co_return body;
 }
 

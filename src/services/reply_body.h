@@ -1,7 +1,7 @@
 #pragma once
 // What the program's requests to the shop server share about a request's body and a reply's: a
 // request sent once and never re-sent, a reply refused when it outgrows its limit, and a large
-// reply taken out in pieces with the window running between them.
+// reply taken out in pieces as it comes (on the network thread: services/network_exchange.h).
 #include <QByteArray>
 #include <QIODevice>
 #include <memory>
@@ -74,11 +74,5 @@ private:
   struct State;
   std::shared_ptr<State> state_;
 };
-
-// The body of a finished reply. A large one is taken out in pieces, letting the window run
-// between them: read in one go, a reply of many megabytes would hold this thread for the whole
-// copy (and the faults of its fresh pages). `room` bytes are kept free after a large body (the
-// list decoder's padding, so that it keeps these bytes).
-QCoro::Task<QByteArray> read(QNetworkReply* reply, qsizetype room = 0);
 
 }  // namespace reply_body

@@ -2,13 +2,21 @@
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
+#include <mutex>
 #include <algorithm>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace reply_silence {
 
 namespace {
+// The limits are set on the window's thread (tests) and read where requests wait: the window's
+// thread and the network thread (services/network_exchange.h).
+std::mutex& settingsMutex() {
+  static std::mutex m;
+  return m;
+}
 std::chrono::milliseconds& limitSlot() {
   static std::chrono::milliseconds value{60000};
   return value;
@@ -18,7 +26,11 @@ Pace& paceSlot() {
   static Pace value;
   return value;
 }
-// The silences of the requests waiting now (window thread only).
+// The silences of the requests waiting now, on whichever thread each waits.
+std::mutex& waitingMutex() {
+  static std::mutex m;
+  return m;
+}
 QList<QTimer*>& waiting() {
   static QList<QTimer*> timers;
   return timers;
@@ -29,8 +41,14 @@ QList<QTimer*>& waiting() {
 // namespace: the frame of waitForReply, which has external linkage, holds one.)
 class ListedSilence {
 public:
-  explicit ListedSilence(QTimer* silence) : silence_(silence) { waiting().append(silence); }
-  ~ListedSilence() { waiting().removeOne(silence_); }
+  explicit ListedSilence(QTimer* silence) : silence_(silence) {
+    const std::lock_guard lock(waitingMutex());
+    waiting().append(silence);
+  }
+  ~ListedSilence() {
+    const std::lock_guard lock(waitingMutex());
+    waiting().removeOne(silence_);
+  }
   ListedSilence(const ListedSilence&) = delete;
   ListedSilence& operator=(const ListedSilence&) = delete;
 
@@ -50,16 +68,33 @@ struct EndOnce {
   }
 };
 
-std::chrono::milliseconds limit() { return limitSlot(); }
-void setLimit(std::chrono::milliseconds value) { limitSlot() = value; }
+std::chrono::milliseconds limit() {
+  const std::lock_guard lock(settingsMutex());
+  return limitSlot();
+}
+void setLimit(std::chrono::milliseconds value) {
+  const std::lock_guard lock(settingsMutex());
+  limitSlot() = value;
+}
 
-Pace pace() { return paceSlot(); }
+Pace pace() {
+  const std::lock_guard lock(settingsMutex());
+  return paceSlot();
+}
 void shortenWaiting(std::chrono::milliseconds after) {
-  for (QTimer* silence : waiting()) silence->start(after);
+  const std::lock_guard lock(waitingMutex());
+  // Each silence is restarted on its own thread (a timer is started only there); one that ends
+  // before that takes its event with it.
+  for (QTimer* silence : waiting()) {
+    QMetaObject::invokeMethod(silence, [silence, after] { silence->start(after); },
+                              silence->thread() == QThread::currentThread() ? Qt::DirectConnection
+                                                                             : Qt::QueuedConnection);
+  }
 }
 
 void setPace(Pace value) {
   value.bytesPerSecond = std::max<qint64>(value.bytesPerSecond, 1);
+  const std::lock_guard lock(settingsMutex());
   paceSlot() = value;
 }
 

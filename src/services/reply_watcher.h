@@ -8,8 +8,8 @@ namespace reply_watcher {
 class Watcher {
 public:
   virtual ~Watcher() = default;
-  // The window's thread, after each piece taken: the body so far. It only grows from one call to
-  // the next, and is not touched between them.
+  // The thread that collects the reply (the network thread), after each piece taken: the body so
+  // far. It only grows from one call to the next, and is not touched between them.
   virtual void grew(const QByteArray& body) = 0;
 };
 

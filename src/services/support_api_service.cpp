@@ -17,7 +17,7 @@
 #include "core/worker_result.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/network_managers.h"
+#include "services/network_exchange.h"
 #include "services/reply_body.h"
 #include "services/reply_silence.h"
 #include "services/support_messages.h"
@@ -35,44 +35,32 @@ QCoro::Task<SupportReply> supportSend(QByteArray verb, QString path, std::option
   // Every support request belongs to the session: without one (it has ended, and the ending of a
   // request started another) nothing is sent.
   if (!AuthService::hasToken()) throw AppError(failure_text::requestStopped());
-  network_managers::Owned manager = network_managers::make();
-  QNetworkRequest request{QUrl(ApiService::baseUrl() + path)};
   const std::optional<QString>& token = AuthService::token();
-  request.setRawHeader(QByteArrayLiteral("Authorization"),
-                       QByteArrayLiteral("Bearer ") + (token ? token->toUtf8() : QByteArray()));
-  request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setTransferTimeout(0);
-
-  if (body) request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-  // Sent once, with or without a body (reply_body::sendOnce).
-  QNetworkReply* reply = reply_body::sendOnce(*manager, request, verb, std::move(body).value_or(QByteArray()));
-  // Ended by silence and by a sign-out, like every request of the REST client.
+  network_exchange::Request request{
+      .verb = std::move(verb),
+      .url = QUrl(ApiService::baseUrl() + path),
+      .headers = {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + (token ? token->toUtf8() : QByteArray())},
+                  {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}},
+      .body = std::move(body),
+      // Refused, like every reply of the REST client, when it is larger than any page can use.
+      .size = reply_limit::Size::Ordinary};
+  if (request.body) request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+  // Ended by silence and by a sign-out, like every request of the REST client; a long
+  // conversation (megabytes) is collected on the network thread.
   const QPointer<QObject> session(AuthService::requestOwner());
-  reply_silence::endWith(reply, session);
-  // And, like theirs, refused when it is larger than any page can use.
-  const auto refused = reply_body::refuseAbove(reply, reply_limit::Size::Ordinary);
-  auto waiting = reply_silence::waitForReply(reply);
-  const reply_silence::Ending ending = co_await waiting;
-  if (session.isNull()) throw AppError(failure_text::requestStopped());
-  if (reply_body::tooLarge(refused, reply, reply_limit::Size::Ordinary)) throw AppError(reply_limit::text());
-  if (ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(ending));
-
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  auto exchanging = network_exchange::send(std::move(request), nullptr, session);
+  network_exchange::Outcome outcome = co_await exchanging;
+  if (outcome.stopped || session.isNull()) throw AppError(failure_text::requestStopped());
+  if (outcome.tooLarge) throw AppError(reply_limit::text());
+  if (outcome.ending != reply_silence::Ending::Finished) throw AppError(reply_silence::textFor(outcome.ending));
+  const QVariant& status = outcome.status;
   if (!status.isValid()) {
     // What came back was no reply it could read (or nothing before the connection ended): the
     // server's unreadable reply, as the REST client says.
-    throw AppError::network(reply->errorString(), reply_body::endedBeforeReadableHead(reply)
-                                                      ? failure_text::unreadableReply()
-                                                      : QString());
+    throw AppError::network(outcome.errorString,
+                            outcome.endedBeforeReadableHead ? failure_text::unreadableReply() : QString());
   }
-  // A long conversation is megabytes: taken out in pieces, the window running between them.
-  auto reading = reply_body::read(reply);
-  QByteArray replyBody = co_await reading;
-  if (session.isNull()) throw AppError(failure_text::requestStopped());
+  QByteArray replyBody = std::move(outcome.body);
   co_return SupportReply{status.toInt(), std::move(replyBody)};
 }
 

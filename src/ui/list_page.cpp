@@ -158,6 +158,8 @@ RecordListView* ListPage::addList(const ListSetup& setup) {
   }
   (setup.column ? setup.column : header_)->addWidget(list_, 1);
   keepRoom();
+  // A load started before the list was made (the page's request sent first) shows now.
+  if (!state_.loading) redraw();
   return list_;
 }
 
@@ -175,6 +177,8 @@ void ListPage::setFailureView(QWidget* view, QLabel* text) {
   failureText_ = text;
   errorView_ = nullptr;
   body_->insertWidget(1, view);
+  // A load started before the page was built may have failed already.
+  if (!state_.loading && state_.error) redraw();
 }
 
 void ListPage::setEmptyPage(QWidget* view, bool whenNoneShown) {
@@ -319,6 +323,7 @@ void ListPage::showInOrder(const Records& records, std::vector<size_t> order) {
 
 void ListPage::setSearchText(const QString& text) {
   query_ = text;
+  if (!model_) return;
   model_->setFilter(keepFor(model_->records()));
   summarise();
   if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
@@ -326,6 +331,7 @@ void ListPage::setSearchText(const QString& text) {
 
 void ListPage::setFilter(RecordListModel::Keep keep) {
   filter_ = std::move(keep);
+  if (!model_) return;
   model_->setFilter(keepFor(model_->records()));
   summarise();
   if (emptyWhenNoneShown_ && !state_.loading && !state_.error) showContentOrEmpty();
@@ -354,7 +360,7 @@ void ListPage::redraw() {
     if (failureText_) failureText_->setText(*state_.error);
     if (errorView_) errorView_->setText(*state_.error);
     body_->setCurrentWidget(failure_);
-  } else {
+  } else if (model_) {
     showRecords();
   }
 }

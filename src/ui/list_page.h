@@ -21,7 +21,8 @@
 //      listView()->setRowActions(...) and onRowAction(...) (painted buttons, named with their
 //      record: see ui/record_list.h);
 //   4. setFloatingButton(button), enablePullToRefresh() where the page has them;
-//   5. setFetch(fetch, "[TAG] load") and startLoading().
+//   5. setFetch(fetch, "[TAG] load") and startLoading(): they may come first, so that the request
+//      leaves while the page is built (what a load brings shows once the list is added).
 // The records: services/record_set.h (the fields a page reads, decoded on a worker). Figures
 // beside the list: override showSummary(). A page of several lists (a tab each) holds a ListPage
 // without bar per list (screens/settings/recycle_bin_screen.cpp).

@@ -6,7 +6,13 @@
 #include <QToolButton>
 
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/finance/capital_transactions_screen.h"
+#include "screens/finance/partners_screen.h"
+#include "screens/inventory/items_screen.h"
+#include "screens/purchasing/purchases_screen.h"
+#include "screens/purchasing/suppliers_screen.h"
 #include "services/auth_service.h"
+#include "services/network_exchange.h"
 #include "services/settings_cache.h"
 #include "tst_frame.h"
 #include "ui/messenger.h"
@@ -53,6 +59,29 @@ const QStringList kAllLabels = {
     "Dashboard", "Tillora", "Assets", "Customers", "Rentals", "Reports", "Partners", "Partner Payments",
     "Loader Income", "Locations", "Separation Calculator", "Savings Account", "Suppliers", "Purchases",
     "Profit Splits", "Stock Transfers", "Maintenance"};
+
+// Counts the widgets made while no request is under way and while one is (the network thread has
+// it).
+class MadeWhile : public QObject {
+public:
+  // Requests of earlier work may still run: only those sent since count. (Nothing ends while the
+  // page is made: a request ends on the event loop.)
+  MadeWhile() : running_(network_exchange::running()) { qApp->installEventFilter(this); }
+  ~MadeWhile() override { qApp->removeEventFilter(this); }
+  int beforeRequest = 0;
+  int afterRequest = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded && watched->isWidgetType()) {
+      (network_exchange::running() > running_ ? afterRequest : beforeRequest) += 1;
+    }
+    return false;
+  }
+
+private:
+  int running_;
+};
 
 QStringList without(QStringList list, const QStringList& gone) {
   for (const QString& g : gone) list.removeAll(g);
@@ -452,4 +481,35 @@ void FrameTest::frameScreenshots() {
   QVERIFY(QTest::qWaitFor([&] { return host->width() == 260; }, 2000));
   choose(dash, 4);
   test_support::saveScreenshot(&app.root(), QStringLiteral("frame_expanded_rentals"));
+}
+
+// A list page sends its request before it builds its widgets: the reply is on its way while the
+// page is made and painted.
+void FrameTest::aListPageSendsItsRequestFirst_data() {
+  QTest::addColumn<std::function<QWidget*()>>("make");
+  QTest::newRow("assets") << std::function<QWidget*()>([] { return new ItemsScreen(QString()); });
+  QTest::newRow("suppliers") << std::function<QWidget*()>([] { return new SuppliersScreen(); });
+  QTest::newRow("purchases") << std::function<QWidget*()>([] { return new PurchasesScreen(); });
+  QTest::newRow("partners") << std::function<QWidget*()>([] { return new PartnersScreen(); });
+  QTest::newRow("capital ledger") << std::function<QWidget*()>([] { return new CapitalTransactionsScreen(1, QStringLiteral("Ali")); });
+}
+
+void FrameTest::aListPageSendsItsRequestFirst() {
+  QFETCH(std::function<QWidget*()>, make);
+  signIn();
+  QVERIFY(AuthService::hasToken());
+  const int earlier = network_exchange::running();
+  std::unique_ptr<QWidget> page;
+  int before = 0;
+  int after = 0;
+  {
+    const MadeWhile made;
+    page.reset(make());
+    before = made.beforeRequest;
+    after = made.afterRequest;
+  }
+  QVERIFY(network_exchange::running() > earlier);
+  // Only the page's frame (its body's states) comes first; its header, list and buttons follow.
+  QVERIFY2(after > before, qPrintable(QStringLiteral("%1 widgets made before the request, %2 after").arg(before).arg(after)));
+  page.reset();
 }

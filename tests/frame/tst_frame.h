@@ -1,6 +1,7 @@
 #pragma once
 // Sign-in, sign-up and the dashboard frame: its module table, sidebar, top bar, due-rentals sheet
 // and sign-out, driven through their widgets against the fake shop server.
+#include <functional>
 #include <QLineEdit>
 #include <QObject>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 Q_DECLARE_METATYPE(test_support::Reply)
 Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(std::function<QWidget*()>)
 
 namespace frame_test {
 
@@ -126,6 +128,8 @@ private Q_SLOTS:
   void moduleTable();
   void sameKindOfPageIsKept();
   void modulePageShowsWhileLoadingOrFailed();
+  void aListPageSendsItsRequestFirst_data();
+  void aListPageSendsItsRequestFirst();
   void sidebarVisibility_data();
   void sidebarVisibility();
   void sidebarWithNoModules();

@@ -181,8 +181,9 @@ void FrameTest::signOut() {
   }
 
   if (!unreachable) {
+    // The request left before the page changed; on a busy machine the server may read it later.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo(*server_, "/api/logout").size(), 1, 10000);
     const auto sent = requestsTo(*server_, "/api/logout");
-    QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().method, QByteArray("POST"));
     QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer tok-xyz"));
     QCOMPARE(sent.first().header("Accept"), QByteArray("application/json"));

@@ -28,6 +28,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/local_database_service.h"
+#include "services/network_exchange.h"
 #include "services/network_managers.h"
 #include "services/program_end.h"
 #include "services/rental_list.h"
@@ -103,6 +104,10 @@ QCoro::Task<> storeWork() {
   co_await reading;
 }
 
+// The network managers alive: the shop server's requests' on the network thread, and the window
+// thread's (sign-in, sign-out, the update check).
+int managersAlive() { return network_managers::alive() + network_exchange::managers(); }
+
 // Holds the thread pool's only worker until released, so that the work queued behind it is
 // certainly waiting there when the application ends.
 class HeldPool {
@@ -157,7 +162,7 @@ int runCase(const QStringList& chosen, int argc, char** argv) {
           [&] {
             bool asked = false;
             for (const RecordedRequest& r : server.requests()) asked |= r.path().endsWith("/rentals");
-            return asked && network_managers::alive() == (chosen.contains(QStringLiteral("request")) ? 1 : 0);
+            return asked && managersAlive() == (chosen.contains(QStringLiteral("request")) ? 1 : 0);
           },
           60000);
       if (!queued) {
@@ -181,8 +186,8 @@ int runCase(const QStringList& chosen, int argc, char** argv) {
       say(QStringLiteral("still running after the end: ") + left.join(QStringLiteral(", ")));
       ++problems;
     }
-    if (network_managers::alive() != 0) {
-      say(QStringLiteral("%1 network managers outlived the end").arg(network_managers::alive()));
+    if (managersAlive() != 0) {
+      say(QStringLiteral("%1 network managers outlived the end").arg(managersAlive()));
       ++problems;
     }
     if (QThreadPool::globalInstance()->activeThreadCount() != 0) {
@@ -230,8 +235,8 @@ int runProgram(int argc, char** argv) {
     say(QStringLiteral("still running after the end: ") + spawned::running().join(QStringLiteral(", ")));
     ++problems;
   }
-  if (network_managers::alive() != 0) {
-    say(QStringLiteral("%1 network managers outlived the end").arg(network_managers::alive()));
+  if (managersAlive() != 0) {
+    say(QStringLiteral("%1 network managers outlived the end").arg(managersAlive()));
     ++problems;
   }
   std::fprintf(stderr, "%s\n", kEnded);

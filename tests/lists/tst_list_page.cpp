@@ -99,6 +99,41 @@ protected:
   void showSummary(const RecordSet&, int shown) override { lastShown = shown; }
 };
 
+// A list page that sends its request before it builds anything else, as the pages do: its load
+// may end before the list is added (a failure or records at hand), or run on past it.
+class EarlyPage : public ui::ListPage {
+public:
+  EarlyPage(const Setup& setup, Gate* gate, Records records, std::optional<QString> failure) : ui::ListPage(setup) {
+    setFetch(
+        [gate, records, failure]() -> QCoro::Task<Records> {
+          const Records mine = records;
+          const std::optional<QString> fails = failure;
+          if (gate) {
+            auto opening = qCoro(gate, &Gate::opened);
+            co_await opening;
+          }
+          if (fails) throw AppError(*fails);
+          co_return mine;
+        },
+        QStringLiteral("[TEST] load"));
+    startLoading();
+    // Before the list: the search and filter are kept for it.
+    setSearchText(QStringLiteral("a"));
+    setFilter([](const RecordSet& set, size_t record) { return set.text(record, PageName) != QStringLiteral("Bilal"); });
+    stateWhileBuilt = isLoading() ? QStringLiteral("loading") : QStringLiteral("ended");
+    addList({.name = QStringLiteral("testList"),
+             .accessibleName = QStringLiteral("Tests"),
+             .describe = [](const RecordSet& s, size_t r) { return s.text(r, PageName); },
+             .delegate = new Rows()});
+  }
+  QWidget* shown() const { return findChild<QStackedWidget*>()->currentWidget(); }
+  QString stateWhileBuilt;
+  int lastShown = -1;
+
+protected:
+  void showSummary(const RecordSet&, int shown) override { lastShown = shown; }
+};
+
 // A list page whose loads each wait for a gate of their own, so that a test ends them in any
 // order: each load takes the next of `loads` as it starts, shows its first records meanwhile when
 // it has some (once its `first` gate opens), and ends with its records or failure (once `last`
@@ -232,6 +267,46 @@ private Q_SLOTS:
     const bool keeps = ui::ListPage::FailureText(text) == ui::ListPage::FailureText::OnlyWhenEmpty;
     QCOMPARE(page->shown()->objectName(), keeps ? QStringLiteral("testContent") : QStringLiteral("testFailure"));
     QCOMPARE(page->listModel()->rowCount(), 2);
+  }
+
+  // A page sends its request first and builds itself while the reply comes: whether the load ends
+  // before the list is added (a failure at once, records at hand) or after, the page then shows
+  // what it brought, searched and filtered as the page asked while it was being built.
+  void aLoadStartedBeforeTheListIsAdded_data() {
+    QTest::addColumn<bool>("gated");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("whileBuilt");
+    QTest::newRow("records at hand") << false << false << "ended";
+    QTest::newRow("failure at once") << false << true << "ended";
+    QTest::newRow("records after the build") << true << false << "loading";
+    QTest::newRow("failure after the build") << true << true << "loading";
+  }
+  void aLoadStartedBeforeTheListIsAdded() {
+    QFETCH(bool, gated);
+    QFETCH(bool, fails);
+    QFETCH(QString, whileBuilt);
+    Gate gate;
+    const std::optional<QString> failure =
+        fails ? std::optional<QString>(QStringLiteral("Failed to load tests")) : std::nullopt;
+    auto* made = new EarlyPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::AsIs),
+                               gated ? &gate : nullptr, named({"Ali", "Bilal", "Sana", "Omer"}), failure);
+    test_support::AppFixture app(made);
+    auto* page = static_cast<EarlyPage*>(app.top()->content());
+    QCOMPARE(page->stateWhileBuilt, whileBuilt);
+    if (gated) {
+      QCOMPARE(page->shown()->objectName(), QStringLiteral("testLoading"));
+      emit gate.opened();
+      QTRY_VERIFY(!page->isLoading());
+    }
+    if (fails) {
+      QCOMPARE(page->shown()->objectName(), QStringLiteral("testFailure"));
+      QCOMPARE(failureShown(page), QStringLiteral("Failed to load tests"));
+      return;
+    }
+    QCOMPARE(page->shown()->objectName(), QStringLiteral("testContent"));
+    // "a" and not Bilal: Ali, Sana.
+    QCOMPARE(page->listModel()->rowCount(), 2);
+    QCOMPARE(page->lastShown, 2);
   }
 
   // Two loads that overlap (a refresh while a slow first read is on its way): the newer decides

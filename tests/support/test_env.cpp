@@ -37,6 +37,7 @@
 #include "platform/preferences.h"
 #include "platform/text_recognizer.h"
 #include "platform/share_facility.h"
+#include "services/network_exchange.h"
 #include "services/network_managers.h"
 #include "services/program_end.h"
 #include "services/reply_silence.h"
@@ -279,7 +280,8 @@ bool waitForAnimations(QWidget* window, int timeoutMs) {
 
 bool waitForQuiet(int timeoutMs) {
   const auto quiet = [] {
-    return network_managers::alive() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    return network_managers::alive() == 0 && network_exchange::running() == 0 && network_exchange::managers() == 0 &&
+           QThreadPool::globalInstance()->activeThreadCount() == 0;
   };
   QDeadlineTimer deadline(timeoutMs);
   do {

@@ -116,6 +116,10 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
                    parent),
       partnerId_(partnerId),
       partnerName_(partnerName) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([this] { return fetchLedger(); }, QStringLiteral("[CAPITAL] load"));
+  startLoading();
+
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Investments"), colours::emerald500,
@@ -152,9 +156,6 @@ CapitalTransactionsScreen::CapitalTransactionsScreen(long long partnerId, const 
   ui::setThemedStyleSheet(newButton, QStringLiteral("QPushButton { background: @primary; color: white; font-weight: 700; border-radius: 16px; }"));
   connect(newButton, &QPushButton::clicked, this, [this] { spawn(openAddForm(), QStringLiteral("[CAPITAL] form")); });
   setFloatingButton(newButton);
-
-  setFetch([this] { return fetchLedger(); }, QStringLiteral("[CAPITAL] load"));
-  startLoading();
 }
 
 // The ledger's order and totals, worked out on the worker that decodes the transactions. (Not in

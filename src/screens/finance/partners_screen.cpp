@@ -298,6 +298,10 @@ PartnersScreen::PartnersScreen(QWidget* parent)
                              .margins = QMargins(16, 16, 0, 0),
                              .spacing = 16}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchPartners(partners::partnerFields()); }, QStringLiteral("[PARTNERS] load"));
+  startLoading();
+
   QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
   refresh->setObjectName(QStringLiteral("partnersRefresh"));
   connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(load(), QStringLiteral("[PARTNERS] load")); });
@@ -362,9 +366,6 @@ PartnersScreen::PartnersScreen(QWidget* parent)
   empty.message = QStringLiteral("Add your first business partner");
   empty.around = QMargins(0, 0, 16, 0);
   list->setEmptyView(ui::emptyCardAtTop(empty));
-
-  setFetch([] { return ApiService::fetchPartners(partners::partnerFields()); }, QStringLiteral("[PARTNERS] load"));
-  startLoading();
 }
 
 void PartnersScreen::showSummary(const RecordSet& partners, int) {

@@ -314,6 +314,10 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
                              .margins = QMargins(10, 4, 10, 0)}},
                    parent),
       statusFilter_(initialFilter) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([this](Meanwhile meanwhile) { return readBothPasses(meanwhile); }, kItemsLoad);
+  startLoading();
+
   QAbstractButton* refresh = appBar()->addIconAction(QStringLiteral("refresh"), QStringLiteral("Refresh"));
   refresh->setObjectName(QStringLiteral("itemsRefresh"));
   connect(refresh, &QAbstractButton::clicked, this, [this] { spawn(load(), kItemsLoad); });
@@ -387,8 +391,6 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   // A load that ends with the items it showed meanwhile (nothing changed on the server) leaves the
   // cards as they are.
   keepListForSameRecords();
-  setFetch([this](Meanwhile meanwhile) { return readBothPasses(meanwhile); }, kItemsLoad);
-  startLoading();
 }
 
 QWidget* ItemsScreen::buildStatsBar() {

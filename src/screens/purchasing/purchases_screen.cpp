@@ -111,6 +111,10 @@ PurchasesScreen::PurchasesScreen(QWidget* parent)
                              .margins = QMargins(16, 16, 16, 0),
                              .spacing = 12}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([this] { return fetchWithSums(); }, QStringLiteral("[PURCHASES] load"));
+  startLoading();
+
   auto* summary = new QHBoxLayout();
   summary->setSpacing(10);
   summary->addWidget(purchasing_ui::tintedFigureCard(QStringLiteral("Spent"), colours::red500, QStringLiteral("shopping_cart"),
@@ -160,9 +164,6 @@ PurchasesScreen::PurchasesScreen(QWidget* parent)
   });
   // The cards stop above "New Purchase" and the support button over it.
   setFloatingButton(newButton);
-
-  setFetch([this] { return fetchWithSums(); }, QStringLiteral("[PURCHASES] load"));
-  startLoading();
 }
 
 QCoro::Task<Records> PurchasesScreen::fetchWithSums() {

@@ -185,6 +185,10 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
                              .margins = QMargins(16, 16, 16, 0),
                              .spacing = 16}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchSuppliers(purchasing::supplierFields()); }, QStringLiteral("[SUPPLIERS] load"));
+  startLoading();
+
   auto* toolbar = ui::whiteCard(QStringLiteral("suppliersToolbar"), 12, content());
   auto* bar = new QHBoxLayout(toolbar);
   bar->setContentsMargins(12, 10, 12, 10);
@@ -251,9 +255,6 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
   empty.title = QStringLiteral("No suppliers yet");
   empty.message = QStringLiteral("Add your first supplier");
   list->setEmptyView(ui::emptyCardAtTop(empty));
-
-  setFetch([] { return ApiService::fetchSuppliers(purchasing::supplierFields()); }, QStringLiteral("[SUPPLIERS] load"));
-  startLoading();
 }
 
 void SuppliersScreen::showSummary(const RecordSet&, int shown) {

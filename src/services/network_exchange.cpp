@@ -1,0 +1,246 @@
+#include "services/network_exchange.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QThread>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <set>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/app_error.h"
+#include "services/reply_body.h"
+
+namespace network_exchange {
+
+namespace {
+
+std::atomic<bool> closed{false};
+std::atomic<int> runningCalls{0};
+std::atomic<int> managersAlive{0};
+
+// The network thread and the object that receives its work. Made with the first request; ended
+// by shutdown().
+struct Thread {
+  std::mutex mutex;
+  QThread* thread = nullptr;
+  QObject* home = nullptr;
+
+  QObject* start() {
+    const std::lock_guard lock(mutex);
+    if (!home) {
+      thread = new QThread();
+      thread->setObjectName(QStringLiteral("shop network"));
+      home = new QObject();
+      home->moveToThread(thread);
+      thread->start();
+    }
+    return home;
+  }
+  QObject* current() {
+    const std::lock_guard lock(mutex);
+    return home;
+  }
+};
+
+Thread& networkThread() {
+  static Thread* t = new Thread();  // lives until the process ends; shutdown() stops its thread
+  return *t;
+}
+
+}  // namespace
+
+// (Named, not in the anonymous namespace: the frame of send(), which has external linkage, holds
+// them.)
+// One request, from its sending to its answer. The caller's thread makes it and reads `outcome`
+// once `done` has finished; the network thread does everything else.
+struct Call : std::enable_shared_from_this<Call> {
+  std::atomic<bool> stopAsked{false};
+  QPromise<void> done;
+  Outcome outcome;
+  // The network thread only.
+  QPointer<QNetworkReply> reply;
+
+  // Ends the request (from any thread): its reply is aborted on the network thread.
+  void stop() {
+    stopAsked = true;
+    if (QObject* home = networkThread().current()) {
+      QMetaObject::invokeMethod(home, [call = shared_from_this()] {
+        if (call->reply) call->reply->abort();
+      }, Qt::QueuedConnection);
+    }
+  }
+};
+
+// Counts a request as running while its caller waits for it.
+struct Counted {
+  Counted() { ++runningCalls; }
+  ~Counted() { --runningCalls; }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+};
+
+namespace {
+
+
+// What the network thread holds: the requests under way and their managers (its thread only).
+struct Held {
+  std::set<std::shared_ptr<Call>> calls;
+  std::set<QNetworkAccessManager*> managers;
+};
+Held& held() {
+  static Held h;
+  return h;
+}
+
+// Whether the failure means no head was read because the connection failed (the body is not
+// read then).
+bool bodyWanted(const Outcome& o) {
+  return !o.stopped && !o.tooLarge && o.ending == reply_silence::Ending::Finished && o.status.isValid() &&
+         !o.endedBeforeReadableHead;
+}
+
+// The request on the network thread, to its outcome.
+QCoro::Task<> exchange(std::shared_ptr<Call> call, Request r) {
+  Outcome out;
+  QNetworkAccessManager* manager = nullptr;
+  try {
+    manager = new QNetworkAccessManager();
+    ++managersAlive;
+    QObject::connect(manager, &QObject::destroyed, [] { --managersAlive; });
+    held().managers.insert(manager);
+    QNetworkRequest request{r.url};
+    for (const auto& [name, value] : r.headers) request.setRawHeader(name, value);
+    // One plain HTTP/1.1 exchange: no redirect is followed (a 3xx is the operation's refusal and
+    // the bearer token never travels to another address), no HTTP/2 multiplexing, no cache.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(0);
+    // Sent once, with or without a body: the HTTP stack never sends it again by itself.
+    QNetworkReply* reply = reply_body::sendOnce(*manager, request, r.verb, std::move(r.body).value_or(QByteArray()));
+    call->reply = reply;
+    if (call->stopAsked) reply->abort();
+    // A reply larger than its limit is refused before it fills the memory.
+    const auto refused = reply_body::refuseAbove(reply, r.size);
+    reply_body::Collector collected(reply, r.room, reply_limit::bytes(r.size), std::move(r.watcher));
+    auto waiting = reply_silence::waitForReply(reply);
+    out.ending = co_await waiting;
+    out.stopped = call->stopAsked;
+    out.tooLarge = reply_body::tooLarge(refused, reply, r.size);
+    out.error = reply->error();
+    out.errorString = reply->errorString();
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.endedBeforeReadableHead = reply_body::endedBeforeReadableHead(reply);
+    out.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
+    if (bodyWanted(out)) {
+      try {
+        auto reading = collected.finish();
+        out.body = co_await reading;
+      } catch (const AppError&) {
+        // Pieces beyond the limit came (a reply without a length that grew past it).
+        out.tooLarge = true;
+      }
+      out.stopped = out.stopped || call->stopAsked;
+    }
+  } catch (const std::exception& e) {
+    out.error = QNetworkReply::UnknownNetworkError;
+    out.errorString = QString::fromUtf8(e.what());
+  } catch (...) {
+    out.error = QNetworkReply::UnknownNetworkError;
+  }
+  call->reply = nullptr;
+  if (manager) {
+    held().managers.erase(manager);
+    manager->deleteLater();
+  }
+  held().calls.erase(call);
+  call->outcome = std::move(out);
+  call->done.finish();
+}
+
+}  // namespace
+
+QCoro::Task<Outcome> send(Request request, QPointer<QObject> scope, QPointer<QObject> session) {
+  if (closed) throw AppError(failure_text::requestStopped());
+  const bool scoped = !scope.isNull();
+  auto call = std::make_shared<Call>();
+  call->done.start();
+  QFuture<void> done = call->done.future();
+  const Counted counted;
+  // The end of its scope or of the session ends it (the connections go with `ends`).
+  QObject ends;
+  if (scoped) QObject::connect(scope, &QObject::destroyed, &ends, [call] { call->stop(); });
+  if (session) QObject::connect(session, &QObject::destroyed, &ends, [call] { call->stop(); });
+  if ((scoped && scope.isNull()) || session.isNull()) call->stopAsked = true;
+  QObject* home = networkThread().start();
+  QMetaObject::invokeMethod(home, [call, request = std::move(request)]() mutable {
+    held().calls.insert(call);
+    auto exchanging = exchange(call, std::move(request));
+    Q_UNUSED(exchanging);  // runs on by itself; it answers through `done`
+  }, Qt::QueuedConnection);
+  co_await done;
+  Outcome out = std::move(call->outcome);
+  co_return out;
+}
+
+int running() { return runningCalls; }
+
+int managers() { return managersAlive; }
+
+void close() { closed = true; }
+
+void abortAll() {
+  QObject* home = networkThread().current();
+  if (!home) return;
+  QMetaObject::invokeMethod(home, [] {
+    for (const std::shared_ptr<Call>& call : std::set<std::shared_ptr<Call>>(held().calls)) {
+      call->stopAsked = true;
+      if (call->reply) call->reply->abort();
+    }
+  }, Qt::QueuedConnection);
+}
+
+void shutdown() {
+  Thread& t = networkThread();
+  QThread* thread = nullptr;
+  QObject* home = nullptr;
+  {
+    const std::lock_guard lock(t.mutex);
+    thread = t.thread;
+    home = t.home;
+    t.thread = nullptr;
+    t.home = nullptr;
+  }
+  if (!thread) return;
+  // Whatever is left goes on the thread it lives on, then the thread ends.
+  QMetaObject::invokeMethod(home, [home] {
+    for (QNetworkAccessManager* manager : std::set<QNetworkAccessManager*>(held().managers)) delete manager;
+    held().managers.clear();
+    for (const std::shared_ptr<Call>& call : held().calls) {
+      call->reply = nullptr;
+      call->outcome.stopped = true;
+      call->done.finish();
+    }
+    held().calls.clear();
+    // Given back to the main thread, which deletes it once this one has ended.
+    home->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+    QThread::currentThread()->quit();
+  }, Qt::QueuedConnection);
+  thread->wait();
+  delete home;
+  delete thread;
+}
+
+void runOnNetworkThread(const std::function<void()>& work) {
+  QObject* home = networkThread().start();
+  QMetaObject::invokeMethod(home, work, Qt::BlockingQueuedConnection);
+}
+
+}  // namespace network_exchange
