@@ -854,9 +854,10 @@ void Navigator::paintEvent(QPaintEvent*) {
 
 bool Navigator::escapeTop() {
   if (dismissTop()) return true;
-  // A page pushed over another leaves by Esc as by its Back control.
+  // A page leaves by Esc as by its Back control, wherever it is shown: pushed over another, or
+  // inside the first page (a module page in the dashboard frame, whose Back the frame shows).
   Route* t = top();
-  if (!t || routes_.size() <= 1 || t->kind() != Route::Kind::Page || !t->host_) return false;
+  if (!t || t->kind() != Route::Kind::Page || !t->host_) return false;
   if (QAbstractButton* back = backControlOf(t->host_)) {
     back->click();
     return true;

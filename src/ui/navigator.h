@@ -302,8 +302,10 @@ public:
   QCoro::Task<QVariant> replaceAll(std::unique_ptr<Route> route);
   // Dismisses the top route the way a barrier click does (only when it is dismissible).
   bool dismissTop();
-  // What Esc does: dismisses the top route as dismissTop() does, or leaves a page pushed over
-  // another through its Back control (a shown button read as "Back"), as a click on it does.
+  // What Esc does: dismisses the top route as dismissTop() does, or leaves the page on top
+  // through its Back control (a shown button read as "Back"), as a click on it does: a page pushed
+  // over another, and the first page while it shows a Back of its own (the dashboard frame with a
+  // module page in it).
   bool escapeTop();
 
   Route* top() const;

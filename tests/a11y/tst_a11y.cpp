@@ -487,13 +487,16 @@ class AccessibilityTest : public QObject {
   // row closes what the last one opened and shows its own page over the frame.
   std::unique_ptr<RunningProgram> walker_;
   static bool inWalk() {
-    const QByteArray f(QTest::currentTestFunction());
-    return f == "everyScreenNamesEveryControl" || f == "everyOverlayNamesEveryControl" || f == "cardControlsNameTheirRecord" ||
-           f == "everyRowButtonNamesItsRecord" || f == "settingsPagesAreReadByTheirOwnName" || f == "escapeLeavesAPushedPage" ||
-           f == "rangeDialogByKeys" || f == "purchaseFormTabOrderFollowsThePage" || f == "controlsTakeTheKeyboard" ||
-           f == "closingASheetGivesTheKeyboardBack";
+    static const QSet<QByteArray> walks{
+        "everyScreenNamesEveryControl", "everyOverlayNamesEveryControl", "cardControlsNameTheirRecord",
+        "everyRowButtonNamesItsRecord", "settingsPagesAreReadByTheirOwnName", "escapeLeavesEveryPageWithABack",
+        "rangeDialogByKeys", "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard",
+        "closingASheetGivesTheKeyboardBack"};
+    return walks.contains(QByteArray(QTest::currentTestFunction()));
   }
   RunningProgram* walker() {
+    // A row that signed the walk's program out ends it; the next row starts another.
+    if (walker_ && !frameOf(*walker_)) endWalk();
     if (!walker_) {
       storeDemoSession();
       walker_ = std::make_unique<RunningProgram>();
@@ -504,8 +507,14 @@ class AccessibilityTest : public QObject {
       settlePage();
     }
     walker_->navigator().popUntilFirst();
+    // The frame shows its home content again.
+    if (DashboardScreen* dash = frameOf(*walker_); dash && dash->state().selectedIndex != 0) dash->onDesktopSidebarTap(0);
     test_support::settle();
     return walker_.get();
+  }
+  static DashboardScreen* frameOf(RunningProgram& program) {
+    const QList<ui::Route*> routes = program.navigator().routes();
+    return routes.isEmpty() ? nullptr : qobject_cast<DashboardScreen*>(routes.first()->content());
   }
   void endWalk() {
     if (!walker_) return;
@@ -891,35 +900,66 @@ private Q_SLOTS:
     }
   }
 
-  // Esc leaves every page pushed over another that has a Back control, as Back does.
-  void escapeLeavesAPushedPage_data() {
+  // Esc leaves every page that shows a Back control, as Back does, wherever the page is shown:
+  // each module of the sidebar inside the dashboard frame (its Back is the frame's), each page a
+  // shortcut opens, and the pages pushed over the frame; once from where the page change put the
+  // keyboard, once from the page's first control.
+  void escapeLeavesEveryPageWithABack_data() {
     QTest::addColumn<PageOpener>("open");
-    const auto row = [](const char* name, PageOpener open) { QTest::newRow(name) << open; };
+    const auto row = [](const QString& name, PageOpener open) { QTest::newRow(qPrintable(name)) << open; };
     const auto push = [](QWidget* (*make)()) {
       return PageOpener([make](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(make()); });
     };
-    row("customers from the dashboard", [](RunningProgram&, DashboardScreen* dash) { dash->onQuickAction(1); });
-    row("category report", push(&screens::categoryReportScreen));
-    row("item report", push(&screens::itemReportScreen));
-    row("stock summary report", push(&screens::stockSummaryReportScreen));
-    row("recycle bin", push(&screens::recycleBinScreen));
-    row("team members", push(&screens::usersScreen));
-    row("item categories", push(&screens::itemCategoriesScreen));
-    row("rentals report", push(&screens::reportsScreen));
-    row("settings page", [](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(settings_pages::printSettings()); });
+    for (const Sidebar::MenuItem& item : Sidebar::menu()) {
+      if (item.index == 0) continue;  // the home content: nothing to leave
+      row(QStringLiteral("sidebar: ") + item.label,
+          [index = item.index](RunningProgram&, DashboardScreen* dash) { dash->onDesktopSidebarTap(index); });
+    }
+    row(QStringLiteral("sidebar: Settings"), [](RunningProgram&, DashboardScreen* dash) { dash->onDesktopSidebarTap(99); });
+    const struct {
+      Qt::Key key;
+      const char* name;
+    } shortcuts[] = {{Qt::Key_Q, "Ctrl+Q"}, {Qt::Key_R, "Ctrl+R"}, {Qt::Key_I, "Ctrl+I"}, {Qt::Key_U, "Ctrl+U"},
+                     {Qt::Key_P, "Ctrl+P"}, {Qt::Key_S, "Ctrl+S"}, {Qt::Key_Comma, "Ctrl+,"}, {Qt::Key_N, "Ctrl+N"}};
+    for (const auto& k : shortcuts) {
+      row(QStringLiteral("shortcut: ") + QLatin1String(k.name),
+          [key = k.key](RunningProgram& p, DashboardScreen*) { p.press(key, Qt::ControlModifier); });
+    }
+    row(QStringLiteral("customers from the dashboard"), [](RunningProgram&, DashboardScreen* dash) { dash->onQuickAction(1); });
+    row(QStringLiteral("category report"), push(&screens::categoryReportScreen));
+    row(QStringLiteral("item report"), push(&screens::itemReportScreen));
+    row(QStringLiteral("stock summary report"), push(&screens::stockSummaryReportScreen));
+    row(QStringLiteral("recycle bin"), push(&screens::recycleBinScreen));
+    row(QStringLiteral("team members"), push(&screens::usersScreen));
+    row(QStringLiteral("item categories"), push(&screens::itemCategoriesScreen));
+    row(QStringLiteral("rentals report"), push(&screens::reportsScreen));
+    row(QStringLiteral("settings page"), [](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(settings_pages::printSettings()); });
   }
 
-  void escapeLeavesAPushedPage() {
+  void escapeLeavesEveryPageWithABack() {
     QFETCH(PageOpener, open);
     RunningProgram* program = walker();
     QVERIFY(program);
-    auto* dash = qobject_cast<DashboardScreen*>(program->navigator().routes().first()->content());
+    DashboardScreen* dash = frameOf(*program);
     QVERIFY(dash);
-    open(*program, dash);
-    QTRY_COMPARE(program->navigator().depth(), 2);
-    QVERIFY(waitForTopLoaded(*program));
-    program->press(Qt::Key_Escape);
-    QTRY_COMPARE(program->navigator().depth(), 1);
+    const auto atHome = [&] { return program->navigator().depth() == 1 && !dash->state().currentScreen && dash->state().selectedIndex == 0; };
+    for (const bool fromInside : {false, true}) {
+      open(*program, dash);
+      QTRY_VERIFY(!atHome());
+      QVERIFY(waitForTopLoaded(*program));
+      QWidget* page = program->navigator().depth() > 1 ? program->top() : dash->state().currentScreen.data();
+      QVERIFY(page);
+      if (fromInside) {
+        QWidget* first = ui::firstControl(page);
+        QVERIFY2(first, "the page has no control");
+        first->setFocus(Qt::TabFocusReason);
+      } else {
+        QTRY_VERIFY2(focusProblem(program->navigator().depth() > 1 ? page : dash).isEmpty(), qPrintable(focusProblem(page)));
+      }
+      const QString from = focusName();
+      program->press(Qt::Key_Escape);
+      QTRY_VERIFY2(atHome(), qPrintable(QStringLiteral("Esc on \"%1\" left the page shown").arg(from)));
+    }
   }
 
   // The rentals report's date range by keys: Tab reaches the month controls and the days (read

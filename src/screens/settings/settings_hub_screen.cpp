@@ -256,10 +256,6 @@ void SettingsHubScreen::showEvent(QShowEvent* event) {
   back_->setVisible(isOwnPage());
 }
 
-void SettingsHubScreen::cancelForm() {
-  if (isOwnPage()) ui::closeCurrentRoute(this);
-}
-
 void SettingsHubScreen::open(const settings_hub::Card& card) {
   ui::Navigator* nav = ui::Navigator::of(this);
   if (!nav) return;
