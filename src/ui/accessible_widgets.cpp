@@ -40,7 +40,11 @@ public:
         QString name = widget()->accessibleName();
         if (name.isEmpty()) name = buddyText(widget());
         if (name.isEmpty()) name = box()->placeholderText();
-        return name.isEmpty() ? text(QAccessible::Value) : name;
+        const QString value = text(QAccessible::Value);
+        if (name.isEmpty()) return value;
+        // With what it holds: AT-SPI carries no value text for a drop-down, so a screen reader
+        // reads the choice only from the name ("Payment Method: Cash").
+        return value.isEmpty() || value == name ? name : name + QStringLiteral(": ") + value;
       }
       case QAccessible::Value:
         return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();

@@ -598,6 +598,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     installAccessibleWidgets();
     return true;
   }();
+  installPaneRule();
   (void)accessibleInstalled;
   setObjectName(QStringLiteral("navigator"));
   setFocusPolicy(Qt::ClickFocus);

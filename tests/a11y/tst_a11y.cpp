@@ -1,10 +1,12 @@
 // Every screen as a screen reader sees it: the accessibility tree (QAccessible) of the window is
-// walked with each page, form, settings page, sheet and dialog on top. Every control a user can
-// operate must carry a name, a combo box the name of its field (not its value), and the controls
-// of a list must say which entry they act on (two "Edit" buttons in one list fail). While a dialog,
-// sheet or menu is open, the page behind it is reached neither by Tab nor through the tree.
-// Every checkable control is driven through assistive technology's Toggle action and what the
-// page saves (or filters by) must follow it.
+// walked with each page, form, settings page, sheet and dialog on top, and with each module of the
+// sidebar inside the dashboard frame. Every control a user can operate, and everything that takes
+// the keyboard, must carry a name, a combo box the name of its field and its choice (not its value
+// alone), a label must be read as what it shows, and the controls of a list or of repeated parts
+// must say which entry they act on (two "Edit" buttons in one list fail, three "Pick date" on one
+// page too). While a dialog, sheet or menu is open, the page behind it is reached neither by Tab
+// nor through the tree. Every checkable control is driven through assistive technology's Toggle
+// action and what the page saves (or filters by) must follow it.
 //
 // One row per page: a page added later is one line in everyScreenNamesEveryControl_data(), an
 // overlay one line in everyOverlayNamesEveryControl_data().
@@ -26,8 +28,12 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTcpServer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QObject>
 #include <QTest>
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -198,9 +204,100 @@ QSet<QString> controlsBelow(QAccessibleInterface* node) {
   return out;
 }
 
+// Where a widget sits, by its and its parents' class and object names.
+QString describeWidget(const QWidget* w) {
+  QStringList path;
+  for (const QObject* o = w; o && path.size() < 5; o = o->parent()) {
+    path.prepend(QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className()), o->objectName()));
+  }
+  return path.join(QLatin1String(" > "));
+}
+
+// Whether `w` lies in a route that an open dialog, sheet or menu covers (Tab does not reach it).
+bool coveredByOverlay(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (auto* nav = qobject_cast<ui::Navigator*>(p->parentWidget())) return nav->isCoveredByModal(p);
+  }
+  return false;
+}
+
+// The focus stops of the window a screen reader reads nothing for: every shown, enabled widget
+// that takes the keyboard by Tab (a wrapper that hands it on to a part of its own included: it
+// is read as focusable) and has no name. What an open overlay covers is left out, as Tab leaves
+// it out.
+QStringList namelessFocusStops(QWidget* window) {
+  QStringList out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->size().isEmpty() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (coveredByOverlay(w)) continue;
+    QAccessibleInterface* n = QAccessible::queryAccessibleInterface(w);
+    if (!n || n->text(QAccessible::Name).trimmed().isEmpty()) out << describeWidget(w);
+  }
+  if (out.isEmpty()) return out;
+  QStringList counted{QStringLiteral("%1 nameless focus stops:").arg(out.size())};
+  for (const QString& where : std::as_const(out)) counted << QStringLiteral("  nameless focus stop: ") + where;
+  return counted;
+}
+
+// A label as a screen reader reads it must say what it shows: a label whose name does not hold
+// its text (a figure "Rs 0" read as its caption "Advance") hides what the screen shows. A label
+// that shows no letter or figure (a "*") may be named for what it means.
+QStringList labelsHidingTheirText(QWidget* window) {
+  QStringList out;
+  for (QAccessibleInterface* n : treeOf(window)) {
+    auto* label = qobject_cast<QLabel*>(n->object());
+    if (!label) continue;
+    QString shown = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+      shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+    }
+    shown = shown.simplified();
+    // A sign without letters or figures ("*") may be read by what it means ("required").
+    if (std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isLetterOrNumber(); })) continue;
+    const QString name = n->text(QAccessible::Name).simplified();
+    if (!name.contains(shown)) {
+      out << QStringLiteral("shows \"%1\", read as \"%2\": %3").arg(shown.left(40), name.left(40), describe(n));
+    }
+  }
+  return out;
+}
+
+// The route host `w` lies in (a page, or the barrier of a dialog, sheet or menu); null outside
+// the navigator (the title bar).
+const QWidget* routeHostOf(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (qobject_cast<ui::Navigator*>(p->parentWidget())) return p;
+  }
+  return nullptr;
+}
+
+// Controls repeated on one page (made by the same code: one class and object name, in one
+// route) that Tab reaches under the same name: a screen reader cannot tell them apart ("Pick
+// date" on three date fields, "Item" on every line of a purchase).
+QStringList sameNamedStops(QWidget* window) {
+  QHash<QString, QStringList> byName;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!ui::canTakeFocus(w) || coveredByOverlay(w)) continue;
+    QAccessibleInterface* n = QAccessible::queryAccessibleInterface(w);
+    const QString name = n ? n->text(QAccessible::Name).trimmed() : QString();
+    if (name.isEmpty()) continue;
+    const QString key = QStringLiteral("%1#%2 \"%3\" in %4")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), name)
+                            .arg(quintptr(routeHostOf(w)));
+    byName[key] << describeWidget(w);
+  }
+  QStringList out;
+  for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+    if (it.value().size() > 1) out << QStringLiteral("%1 controls read as %2: %3").arg(it.value().size()).arg(it.key(), it.value().join(QLatin1String(" | ")));
+  }
+  return out;
+}
+
 // What the walk refuses in the window's tree: an operable control without a name, a combo box
-// named by its value instead of its field, and a control that two entries of one list both hold
-// under the same name (the entries' controls must say which entry they act on).
+// named by its value instead of its field or whose name does not say what it holds, a control
+// that two entries of one list both hold under the same name (the entries' controls must say
+// which entry they act on), a focus stop without a name and a label read as something else
+// than what it shows.
 QStringList problemsOf(QWidget* window) {
   QStringList out;
   const QList<QAccessibleInterface*> nodes = treeOf(window);
@@ -211,8 +308,11 @@ QStringList problemsOf(QWidget* window) {
       out << QStringLiteral("no name: ") + describe(n);
     } else if (n->role() == QAccessible::ComboBox && name == n->text(QAccessible::Value).trimmed()) {
       out << QStringLiteral("named by its value \"%1\": %2").arg(name, describe(n));
+    } else if (n->role() == QAccessible::ComboBox && !name.contains(n->text(QAccessible::Value).trimmed())) {
+      out << QStringLiteral("named \"%1\" without what it holds, \"%2\": %3").arg(name, n->text(QAccessible::Value).trimmed(), describe(n));
     }
   }
+  out << namelessFocusStops(window) << labelsHidingTheirText(window) << sameNamedStops(window);
   for (QAccessibleInterface* n : nodes) {
     QHash<QString, QList<QAccessibleInterface*>> alike;
     for (int i = 0; i < n->childCount(); ++i) {
@@ -457,6 +557,16 @@ SheetEnder cancelled() {
   };
 }
 
+// The names of the controls that Tab reaches inside `page`.
+QStringList stopNames(QWidget* page) {
+  QStringList out;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!ui::canTakeFocus(w)) continue;
+    if (QAccessibleInterface* n = QAccessible::queryAccessibleInterface(w)) out << n->text(QAccessible::Name).trimmed();
+  }
+  return out;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PageMaker)
@@ -489,8 +599,9 @@ class AccessibilityTest : public QObject {
   static bool inWalk() {
     static const QSet<QByteArray> walks{
         "everyScreenNamesEveryControl", "everyOverlayNamesEveryControl", "cardControlsNameTheirRecord",
-        "everyRowButtonNamesItsRecord", "settingsPagesAreReadByTheirOwnName", "escapeLeavesEveryPageWithABack",
-        "rangeDialogByKeys", "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard",
+        "everyRowButtonNamesItsRecord", "everyModuleInTheFrameNamesEveryControl", "settingsPagesAreReadByTheirOwnName",
+        "escapeLeavesEveryPageWithABack", "rangeDialogByKeys", "reportFiguresAreReadAsFigures",
+        "repeatedControlsAreToldApart", "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard",
         "closingASheetGivesTheKeyboardBack"};
     return walks.contains(QByteArray(QTest::currentTestFunction()));
   }
@@ -962,6 +1073,71 @@ private Q_SLOTS:
     }
   }
 
+  // The rentals report's figures are read as the figures the screen shows ("0", "Rs 0"), each
+  // with its caption as its description.
+  void reportFiguresAreReadAsFigures_data() {
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("rentals") << QStringLiteral("reportRentals") << QStringLiteral("Rentals");
+    QTest::newRow("advance") << QStringLiteral("reportAdvance") << QStringLiteral("Advance");
+    QTest::newRow("billed") << QStringLiteral("reportBilled") << QStringLiteral("Total Billed");
+    QTest::newRow("pending") << QStringLiteral("reportPending") << QStringLiteral("Pending");
+  }
+
+  void reportFiguresAreReadAsFigures() {
+    QFETCH(QString, figure);
+    QFETCH(QString, caption);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    auto* report = pushed<ReportsScreen>(*program, screens::reportsScreen());
+    QVERIFY(report);
+    auto* label = report->findChild<QLabel*>(figure);
+    QVERIFY(label);
+    QTRY_VERIFY(!label->text().isEmpty());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(node->text(QAccessible::Name), label->text());
+    QCOMPARE(node->text(QAccessible::Description), caption);
+  }
+
+  // Controls that repeat on one page carry what tells them apart: each purchase line's controls
+  // name their line, each date field's "Pick date" its field.
+  void repeatedControlsAreToldApart_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("purchase lines") << PageMaker([](auto&, auto&) { return new PurchaseFormScreen(); })
+                                    << QStringList{"Item, line 1", "Remove line 1", "Qty, line 1", "Unit Price, line 1",
+                                                   "Item, line 2", "Remove line 2", "Qty, line 2", "Unit Price, line 2"};
+    QTest::newRow("rental dates") << PageMaker([](auto&, auto&) { return screens::addRentalScreen(); })
+                                  << QStringList{"Pick date: CNIC Expiry", "Pick date: Start Date", "Pick date: Expected Return"};
+  }
+
+  void repeatedControlsAreToldApart() {
+    QFETCH(PageMaker, make);
+    QFETCH(QStringList, names);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    QWidget* page = make(shop_, demo_);
+    program->navigator().pushPage(page);
+    QVERIFY(waitForTopLoaded(*program));
+    if (auto* purchase = qobject_cast<PurchaseFormScreen*>(page)) {
+      QTRY_VERIFY_WITH_TIMEOUT(e2e::part<QAbstractButton>(purchase, "addItemButton")->isVisible(), 15000);
+      // Three lines, the first removed: the two left are lines 1 and 2.
+      for (int i = 0; i < 3; ++i) e2e::click(e2e::part<QAbstractButton>(purchase, "addItemButton"));
+      QTRY_COMPARE(int(purchase->lines().size()), 3);
+      e2e::click(purchase->lines()[0]->findChild<QAbstractButton*>(QStringLiteral("lineRemove")));
+      QTRY_COMPARE(int(purchase->lines().size()), 2);
+      test_support::settle();
+    }
+    const QStringList shown = stopNames(page);
+    for (const QString& name : names) {
+      // A drop-down is read with what it holds after its name ("Item, line 1: Hammer Drill").
+      const bool found = std::any_of(shown.cbegin(), shown.cend(), [&name](const QString& s) { return s == name || s.startsWith(name + QStringLiteral(": ")); });
+      QVERIFY2(found, qPrintable(name + QStringLiteral(" is not among ") + shown.join(u'|')));
+    }
+    const QStringList same = sameNamedStops(&program->root());
+    QVERIFY2(same.isEmpty(), qPrintable(same.join(u'\n')));
+  }
+
   // The rentals report's date range by keys: Tab reaches the month controls and the days (read
   // as the calendar), Enter picks the start and the end, Ctrl+Enter takes the range.
   void rangeDialogByKeys() {
@@ -1150,6 +1326,28 @@ private Q_SLOTS:
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
   }
 
+  // Each module of the sidebar, and the settings hub, shown inside the dashboard frame: the same
+  // rules as for the pages pushed over it.
+  void everyModuleInTheFrameNamesEveryControl_data() {
+    QTest::addColumn<int>("module");
+    for (const Sidebar::MenuItem& item : Sidebar::menu()) QTest::newRow(qPrintable(item.label)) << item.index;
+    QTest::newRow("Settings") << 99;
+  }
+
+  void everyModuleInTheFrameNamesEveryControl() {
+    QFETCH(int, module);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    DashboardScreen* dash = frameOf(*program);
+    QVERIFY(dash);
+    dash->onDesktopSidebarTap(module);
+    QTRY_COMPARE(dash->state().selectedIndex, module);
+    settlePage();
+    QVERIFY(waitForTopLoaded(*program));
+    const QStringList problems = problemsOf(&program->root());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
   // The buttons of a list's row say which record they act on ("Return #R-1001", "Delete
   // Purchase PUR-0012"), never "Edit" alone.
   void everyRowButtonNamesItsRecord_data() { everyScreenNamesEveryControl_data(); }
@@ -1177,6 +1375,11 @@ private Q_SLOTS:
     QTest::newRow("reset to defaults")
         << PageMaker([](auto&, auto&) { return settings_pages::formFields(QStringLiteral("loader_incomes"), QStringLiteral("Loader Income Fields")); })
         << named("resetButton");
+    QTest::newRow("recycle bin tabs") << PageMaker([](auto&, auto&) { return screens::recycleBinScreen(); })
+                                      << Find([](QWidget* w) -> QWidget* {
+                                           auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("recycleTabs"));
+                                           return tabs ? tabs->tabBar() : nullptr;
+                                         });
   }
 
   void controlsTakeTheKeyboard() {

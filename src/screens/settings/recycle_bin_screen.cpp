@@ -291,6 +291,12 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
 
   tabWidget_ = new QTabWidget(this);
   tabWidget_->setObjectName(QStringLiteral("recycleTabs"));
+  // The tabs themselves take the keyboard; the box around them is no stop of its own, which
+  // would be read as a nameless control. (Qt passes the box's policy on to the tabs: they keep
+  // theirs.)
+  const Qt::FocusPolicy tabsPolicy = tabWidget_->tabBar()->focusPolicy();
+  tabWidget_->setFocusPolicy(Qt::NoFocus);
+  tabWidget_->tabBar()->setFocusPolicy(tabsPolicy);
   tabWidget_->setDocumentMode(true);
   tabWidget_->setStyleSheet(QStringLiteral(
       "QTabBar::tab { padding: 12px 28px; font-size: 14px; font-weight: 600; color: %1; "
