@@ -6,6 +6,7 @@
 //   it by the chosen entry alone, so that every drop-down read as "80mm" or "Main Store" with
 //   nothing to say what it sets, and a name without the entry leaves a screen reader nothing to
 //   say of the choice (AT-SPI carries no value text for a drop-down);
+// - the days of a calendar are read as whole dates ("Monday, 17 March 2025"), not as "17";
 // - a page's title (ui/page_focus.h) is a heading.
 namespace ui {
 

@@ -57,13 +57,11 @@ void markPageHeading(QWidget* heading, const QString& name) {
   if (!heading) return;
   heading->setProperty(kHeadingProperty, true);
   if (!name.isEmpty()) heading->setAccessibleName(name);
-  // A reading made before (a text set while assistive technology listens) is made again, as a
-  // heading.
-  if (QAccessible::isActive()) {
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(heading);
-        made && made->role() != QAccessible::Heading) {
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
+  // A reading made before (Qt makes one as a label's text is set, whether or not assistive
+  // technology listens yet) is made again, as a heading.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(heading);
+      made && made->role() != QAccessible::Heading) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   }
 }
 

@@ -30,6 +30,7 @@
 #include <QTcpServer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QObject>
 #include <QTest>
@@ -72,6 +73,8 @@
 #include "screens/settings/security_pin_settings_screen.h"
 #include "screens/settings/settings_list_screen.h"
 #include "screens/settings/settings_screens.h"
+#include "screens/settings/settings_hub_screen.h"
+#include "platform/widgets/widget_image_picker.h"
 #include "screens/settings/theme_picker_screen.h"
 #include "screens/settings/users_screen.h"
 #include "screens/support/support_chat_sheet.h"
@@ -557,6 +560,24 @@ SheetEnder cancelled() {
   };
 }
 
+// Keeps what a confirmation answered.
+QCoro::Task<> keepAnswer(QCoro::Task<bool> asking, std::shared_ptr<std::optional<bool>> answer) {
+  const bool yes = co_await asking;
+  *answer = yes;
+}
+
+// Opens a confirmation over what is shown; answers whether what it confirms was done.
+using Confirmation = std::function<std::function<bool()>(RunningProgram&, test_support::FakeShopServer&)>;
+
+// A list that chooses an entry, opened on a sheet: the list, what it has chosen ("" while
+// nothing) and what choosing a row would choose.
+struct ChoiceList {
+  QPointer<QAbstractItemView> list;
+  std::function<QString()> chosen;
+  std::function<QString(int row)> entryAt;
+};
+using ChoiceOpener = std::function<ChoiceList(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
+
 // The names of the controls that Tab reaches inside `page`.
 QStringList stopNames(QWidget* page) {
   QStringList out;
@@ -576,6 +597,8 @@ Q_DECLARE_METATYPE(OverlayOpener)
 Q_DECLARE_METATYPE(PageOpener)
 Q_DECLARE_METATYPE(SheetOpener)
 Q_DECLARE_METATYPE(SheetEnder)
+Q_DECLARE_METATYPE(Confirmation)
+Q_DECLARE_METATYPE(ChoiceOpener)
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
 
 class AccessibilityTest : public QObject {
@@ -600,9 +623,10 @@ class AccessibilityTest : public QObject {
     static const QSet<QByteArray> walks{
         "everyScreenNamesEveryControl", "everyOverlayNamesEveryControl", "cardControlsNameTheirRecord",
         "everyRowButtonNamesItsRecord", "everyModuleInTheFrameNamesEveryControl", "settingsPagesAreReadByTheirOwnName",
-        "escapeLeavesEveryPageWithABack", "rangeDialogByKeys", "reportFiguresAreReadAsFigures",
-        "repeatedControlsAreToldApart", "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard",
-        "closingASheetGivesTheKeyboardBack"};
+        "escapeLeavesEveryPageWithABack", "rangeDialogByKeys", "settingsPagesOpenOnTheirHeading",
+        "reportFiguresAreReadAsFigures", "closedDialogGivesTheKeyboardBackToItsOpener", "confirmationsTakeCtrlEnter",
+        "spaceChoosesAsReturnDoes", "repeatedControlsAreToldApart", "calendarDaysAreReadWithTheirMonth",
+        "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard", "closingASheetGivesTheKeyboardBack"};
     return walks.contains(QByteArray(QTest::currentTestFunction()));
   }
   RunningProgram* walker() {
@@ -1073,6 +1097,38 @@ private Q_SLOTS:
     }
   }
 
+  // Every page the settings hub opens, and the hub itself, puts the keyboard on its heading, so
+  // that a screen reader says which page opened (never on its "Back").
+  void settingsPagesOpenOnTheirHeading_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<QString>("heading");  // the name read; empty: the page's own
+    QTest::newRow("settings hub") << PageMaker([](auto&, auto&) { return screens::settingsHubScreen(); }) << QStringLiteral("Settings");
+    for (const settings_hub::Group& group : settings_hub::groups()) {
+      for (const settings_hub::Card& card : group.cards) {
+        const QString heading = card.title == QLatin1String("Appearance / Theme") ? QStringLiteral("Settings: Appearance") : QString();
+        QTest::newRow(qPrintable(card.title)) << PageMaker([open = card.open](auto&, auto&) { return open(); }) << heading;
+      }
+    }
+  }
+
+  void settingsPagesOpenOnTheirHeading() {
+    QFETCH(PageMaker, make);
+    QFETCH(QString, heading);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    program->navigator().pushPage(make(shop_, demo_));
+    QVERIFY(waitForTopLoaded(*program));
+    const auto focusRole = [] {
+      QAccessibleInterface* n = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
+      return n ? n->role() : QAccessible::NoRole;
+    };
+    QTRY_VERIFY2(focusRole() == QAccessible::Heading,
+                 qPrintable(QStringLiteral("the keyboard is on \"%1\": %2")
+                                .arg(focusName(), QApplication::focusWidget() ? describeWidget(QApplication::focusWidget()) : QString())));
+    QVERIFY(focusProblem(program->top()).isEmpty());
+    if (!heading.isEmpty()) QCOMPARE(focusName(), heading);
+  }
+
   // The rentals report's figures are read as the figures the screen shows ("0", "Rs 0"), each
   // with its caption as its description.
   void reportFiguresAreReadAsFigures_data() {
@@ -1097,6 +1153,123 @@ private Q_SLOTS:
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(label);
     QCOMPARE(node->text(QAccessible::Name), label->text());
     QCOMPARE(node->text(QAccessible::Description), caption);
+  }
+
+  // A dialog closed by Esc gives the keyboard back to the control that opened it, also when that
+  // control could not take it while the dialog was open: "Scan CNIC" is off while it waits for
+  // the photo, and its photo dialog (the file choice of a machine without a camera) is closed.
+  void closedDialogGivesTheKeyboardBackToItsOpener() {
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    QTemporaryDir folder;
+    WidgetImagePickerHooks hooks;
+    hooks.navigator = [program] { return &program->navigator(); };
+    hooks.openCamera = [](bool) { return std::unique_ptr<CameraFeed>(); };
+    hooks.startFolder = [path = folder.path()] { return path; };
+    struct Restore {
+      std::unique_ptr<ImagePicker> previous;
+      ~Restore() { ImagePicker::install(std::move(previous)); }
+    } restore{ImagePicker::install(createWidgetImagePicker(hooks))};
+    auto* form = pushed<AddRentalScreen>(*program, screens::addRentalScreen());
+    QVERIFY(form);
+    QWidget* scan = fieldActionButton(form, QStringLiteral("cnicScan"));
+    QVERIFY(scan);
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Space);
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    QTRY_VERIFY(program->navigator().top()->host()->isAncestorOf(QApplication::focusWidget()));
+    program->press(Qt::Key_Escape);
+    QTRY_COMPARE(program->navigator().depth(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), scan);
+    QCOMPARE(focusName(), QStringLiteral("Scan CNIC"));
+  }
+
+  // Ctrl+Enter takes every confirmation, as its confirming button does.
+  void confirmationsTakeCtrlEnter_data() {
+    QTest::addColumn<Confirmation>("open");
+    QTest::newRow("confirm dialog") << Confirmation([](RunningProgram& p, auto&) -> std::function<bool()> {
+      auto answer = std::make_shared<std::optional<bool>>();
+      spawn(keepAnswer(ui::showConfirmDialog(p.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete Canopy Tent?")}), answer));
+      return [answer] { return answer->value_or(false); };
+    });
+    QTest::newRow("delete sheet") << Confirmation([](RunningProgram& p, auto&) -> std::function<bool()> {
+      auto answer = std::make_shared<std::optional<bool>>();
+      spawn(keepAnswer(showDeleteConfirmSheet(p.top()), answer));
+      return [answer] { return answer->value_or(false); };
+    });
+    QTest::newRow("reset to defaults") << Confirmation([](RunningProgram& p, test_support::FakeShopServer& server) -> std::function<bool()> {
+      auto* page = pushed<SettingsListScreen>(p, settings_pages::rentalFormFields());
+      if (!page) return [] { return false; };
+      server.clearRequests();
+      e2e::click(e2e::part<QAbstractButton>(page, "resetButton"));
+      // Reset: the list is read again from the server.
+      return [&server] {
+        for (const test_support::RecordedRequest& r : server.requests()) {
+          if (r.method == "GET" && r.path().endsWith("rental-form-fields")) return true;
+        }
+        return false;
+      };
+    });
+    QTest::newRow("logout") << Confirmation([](RunningProgram& p, auto&) -> std::function<bool()> {
+      spawn(frameOf(p)->logout());
+      return [&p] { return p.topAs<LoginScreen>() != nullptr; };
+    });
+  }
+
+  void confirmationsTakeCtrlEnter() {
+    QFETCH(Confirmation, open);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    const std::function<bool()> taken = open(*program, server_);
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog || program->navigator().top()->kind() == ui::Route::Kind::Sheet);
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    pressSave(*program);
+    QTRY_VERIFY_WITH_TIMEOUT(taken(), 15000);
+  }
+
+  // Space chooses in every list that Return chooses in, the entry the keyboard is on.
+  void spaceChoosesAsReturnDoes_data() {
+    QTest::addColumn<ChoiceOpener>("open");
+    QTest::newRow("rental's Add Item") << ChoiceOpener([](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      spawn(rental_form::showItemSheet(p.navigator(), s.records(a.tenantId, "items"), rental_form::Cart(), std::nullopt));
+      (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 10000);
+      QPointer<rental_form::ItemSheet> sheet = qobject_cast<rental_form::ItemSheet*>(p.navigator().top()->content());
+      if (!sheet) return ChoiceList{};
+      auto* list = sheet->findChild<QAbstractItemView*>(QStringLiteral("itemPicker"));
+      return ChoiceList{list,
+                        [sheet] { return sheet && sheet->selectedItemId() ? QString::number(*sheet->selectedItemId()) : QString(); },
+                        [list](int row) { return list->model()->index(row, 0).data(rental_form::ItemPickerModel::ItemIdRole).toString(); }};
+    });
+    QTest::newRow("due rentals") << ChoiceOpener([](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      Json due = Json::array();
+      for (const Json& r : s.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open")) due.push_back(r);
+      }
+      auto chosen = std::make_shared<QString>();
+      auto* sheet = new DueRentalsSheet(due, [chosen](std::optional<long long> id) { *chosen = id ? QString::number(*id) : QStringLiteral("none"); });
+      p.navigator().showSheet(sheet);
+      return ChoiceList{sheet->list(), [chosen] { return *chosen; }, [sheet](int row) {
+                          const std::optional<long long> id = sheet->model()->card(row).id;
+                          return id ? QString::number(*id) : QStringLiteral("none");
+                        }};
+    });
+  }
+
+  void spaceChoosesAsReturnDoes() {
+    QFETCH(ChoiceOpener, open);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    const ChoiceList choice = open(*program, shop_, demo_);
+    QVERIFY(choice.list);
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    QTRY_VERIFY(choice.list->model()->rowCount() > 0);
+    const int row = choice.list->model()->rowCount() - 1;
+    choice.list->setFocus(Qt::TabFocusReason);
+    choice.list->setCurrentIndex(choice.list->model()->index(row, 0));
+    QVERIFY(choice.chosen().isEmpty());
+    QTest::keyClick(choice.list, Qt::Key_Space);
+    QTRY_COMPARE(choice.chosen(), choice.entryAt(row));
   }
 
   // Controls that repeat on one page carry what tells them apart: each purchase line's controls
@@ -1136,6 +1309,39 @@ private Q_SLOTS:
     }
     const QStringList same = sameNamedStops(&program->root());
     QVERIFY2(same.isEmpty(), qPrintable(same.join(u'\n')));
+  }
+
+  // The days of the date pickers are read with their month and year ("Monday, 17 March 2025"), the
+  // day the keyboard is on as the calendar's focus.
+  void calendarDaysAreReadWithTheirMonth() {
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    spawn(ui::showDateRangePicker(program->navigator(), {.initial = ui::DateRange{QDate(2025, 3, 17), QDate(2025, 3, 17)}}));
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog);
+    auto* days = program->top()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(days));
+    QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(days);
+    QCOMPARE(calendar->text(QAccessible::Name), QStringLiteral("Calendar"));
+    const auto focused = [calendar] {
+      QAccessibleInterface* day = calendar->focusChild();
+      return day ? day->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(focused(), QStringLiteral("Monday, 17 March 2025"));
+    QTest::keyClick(days, Qt::Key_Right);
+    QCOMPARE(focused(), QStringLiteral("Tuesday, 18 March 2025"));
+    // Days of the months around the one shown: 1 March 2025 is a Saturday, so the first row
+    // starts with 23 February; the last row ends in April.
+    QStringList names;
+    for (int i = 0; i < calendar->childCount(); ++i) names << calendar->child(i)->text(QAccessible::Name);
+    QVERIFY2(names.contains(QStringLiteral("Sunday, 23 February 2025")), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(QStringLiteral("Saturday, 1 March 2025")), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(QStringLiteral("Monday, 31 March 2025")), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(QStringLiteral("Tuesday, 1 April 2025")), qPrintable(names.join(u'|')));
+    // The day the keyboard is on is the calendar's focused child, by the index Qt tells of it.
+    const int at = calendar->indexOfChild(calendar->focusChild());
+    QVERIFY(at >= 0);
+    QVERIFY(calendar->child(at)->state().focused);
   }
 
   // The rentals report's date range by keys: Tab reaches the month controls and the days (read

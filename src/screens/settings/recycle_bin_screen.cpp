@@ -19,6 +19,7 @@
 #include "core/spawn.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -188,6 +189,7 @@ QWidget* binConfirmDialog(const QString& name) {
   QObject::connect(ok, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
   buttons->addWidget(ok);
   column->addLayout(buttons);
+  ui::setFormKeys(content, ok, cancel);  // Ctrl+Enter deletes, as the button does
   return content;
 }
 

@@ -4,7 +4,7 @@
 //
 // The dashboard frame shows it in place of its home content (the frame's Back and Escape lead
 // home); Ctrl+, pushes it as a page of its own, and only then it shows a back control
-// ("hubBackButton"), which Escape presses.
+// ("hubBackButton"), which Escape presses. It opens on its heading "Settings" ("hubTitle").
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
