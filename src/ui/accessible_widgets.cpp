@@ -3,9 +3,15 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QTableView>
+#include <QWindow>
 
 #include "ui/page_focus.h"
 
@@ -40,7 +46,11 @@ public:
         QString name = widget()->accessibleName();
         if (name.isEmpty()) name = buddyText(widget());
         if (name.isEmpty()) name = box()->placeholderText();
-        return name.isEmpty() ? text(QAccessible::Value) : name;
+        const QString value = text(QAccessible::Value);
+        if (name.isEmpty()) return value;
+        // With what it holds: AT-SPI carries no value text for a drop-down, so a screen reader
+        // reads the choice only from the name ("Payment Method: Cash").
+        return value.isEmpty() || value == name ? name : name + QStringLiteral(": ") + value;
       }
       case QAccessible::Value:
         return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
@@ -100,10 +110,138 @@ public:
   }
 };
 
+// The days of a calendar (the grid of QCalendarWidget): a table whose cells are read as whole
+// dates ("Monday, 17 March 2025"), not as the day's number alone; the row of weekday letters as
+// column headers named by the whole day ("Monday"). Its children are numbered as Qt numbers the
+// cells of a table without header views (row times columns plus column), so that the focus Qt
+// reports as the keyboard moves over the days names the right cell.
+class CalendarCellAccessible : public QAccessibleInterface {
+public:
+  CalendarCellAccessible(QTableView* view, QCalendarWidget* calendar, int row, int column)
+      : view_(view), calendar_(calendar), row_(row), column_(column) {}
+
+  bool isValid() const override { return view_ && calendar_ && view_->model() && row_ < view_->model()->rowCount() && column_ < view_->model()->columnCount(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QAccessible::Role role() const override { return isHeader() ? QAccessible::ColumnHeader : QAccessible::Cell; }
+
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !isValid()) return {};
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    if (isHeader()) {
+      const int day = (int(calendar_->firstDayOfWeek()) - 1 + column_ - firstColumn()) % 7 + 1;
+      return english.dayName(day, QLocale::LongFormat);
+    }
+    const QDate d = date();
+    return d.isValid() ? english.toString(d, QStringLiteral("dddd, d MMMM yyyy")) : QString();
+  }
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect r = view_->visualRect(index());
+    return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    s.invisible = !view_->isVisible();
+    if (isHeader()) return s;
+    const QDate d = date();
+    s.disabled = !d.isValid() || d < calendar_->minimumDate() || d > calendar_->maximumDate();
+    s.focusable = !s.disabled;
+    s.selectable = !s.disabled;
+    const bool current = view_->currentIndex() == index();
+    s.selected = current;
+    s.focused = current && view_->hasFocus();
+    return s;
+  }
+
+private:
+  int firstRow() const { return calendar_->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1; }
+  int firstColumn() const { return calendar_->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1; }
+  bool isHeader() const { return row_ < firstRow(); }
+  QModelIndex index() const { return view_->model()->index(row_, column_); }
+  // The cell's date: its day of the month, in the month shown, or in the month before (days
+  // above 7 in the first week) or after (days below 15 in the last two weeks).
+  QDate date() const {
+    if (column_ < firstColumn()) return {};
+    const int day = index().data(Qt::DisplayRole).toInt();
+    if (day < 1) return {};
+    QDate month(calendar_->yearShown(), calendar_->monthShown(), 1);
+    const int week = row_ - firstRow();
+    if (week == 0 && day > 7) month = month.addMonths(-1);
+    if (week >= 4 && day < 15) month = month.addMonths(1);
+    return QDate(month.year(), month.month(), day);
+  }
+
+  QPointer<QTableView> view_;
+  QPointer<QCalendarWidget> calendar_;
+  int row_;
+  int column_;
+};
+
+class CalendarDaysAccessible : public QAccessibleWidget {
+public:
+  CalendarDaysAccessible(QTableView* view, QCalendarWidget* calendar)
+      : QAccessibleWidget(view, QAccessible::Table), calendar_(calendar) {}
+  ~CalendarDaysAccessible() override {
+    for (QAccessible::Id id : std::as_const(cells_)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  QTableView* view() const { return static_cast<QTableView*>(widget()); }
+  int columns() const { return view()->model() ? view()->model()->columnCount() : 0; }
+
+  int childCount() const override { return view()->model() ? view()->model()->rowCount() * columns() : 0; }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount() || !calendar_) return nullptr;
+    if (const auto found = cells_.constFind(index); found != cells_.constEnd()) return QAccessible::accessibleInterface(*found);
+    auto* cell = new CalendarCellAccessible(view(), calendar_, index / columns(), index % columns());
+    cells_.insert(index, QAccessible::registerAccessibleInterface(cell));
+    return cell;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (auto it = cells_.cbegin(); it != cells_.cend(); ++it) {
+      if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+    }
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QModelIndex at = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+    return at.isValid() ? child(at.row() * columns() + at.column()) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex current = view()->currentIndex();
+    if (!view()->hasFocus() || !current.isValid()) return nullptr;
+    return child(current.row() * columns() + current.column());
+  }
+
+private:
+  QPointer<QCalendarWidget> calendar_;
+  mutable QHash<int, QAccessible::Id> cells_;
+};
+
+QAccessibleInterface* CalendarCellAccessible::parent() const {
+  return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+}
+
 QAccessibleInterface* widgetsFactory(const QString& key, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   (void)key;  // asked first with the object's own class
   if (auto* box = qobject_cast<QComboBox*>(object)) return new ComboBoxAccessible(box);
+  if (auto* days = qobject_cast<QTableView*>(object); days && days->objectName() == QLatin1String("qt_calendar_calendarview")) {
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(days->parentWidget())) return new CalendarDaysAccessible(days, calendar);
+  }
   if (auto* label = qobject_cast<QLabel*>(object); label && isPageHeading(label)) return new HeadingAccessible(label);
   return nullptr;
 }

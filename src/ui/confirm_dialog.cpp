@@ -7,6 +7,7 @@
 
 #include "theme/app_style.h"
 #include "ui/app_keys.h"
+#include "ui/form_keys.h"
 #include "ui/navigator.h"
 #include "ui/screen_helpers.h"
 
@@ -43,6 +44,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, ConfirmDialogOptions optio
   buttons->addWidget(cancel);
   buttons->addWidget(confirm);
   layout->addLayout(buttons);
+  setFormKeys(content, confirm, cancel);  // Ctrl+Enter confirms, as the button does
   DialogOptions dialog;
   dialog.maxWidth = 420;
   auto route = std::make_unique<DialogRoute>(content, dialog);

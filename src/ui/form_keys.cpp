@@ -1,5 +1,8 @@
 #include "ui/form_keys.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,6 +44,27 @@ QWidget* formFor(QWidget* content, QWidget* focus) {
 
 bool usable(const QAbstractButton* b) { return b && b->isVisible() && b->isEnabled(); }
 
+// Space on a list's current entry chooses it (see chooseWithSpace).
+class SpaceChooses : public QObject {
+public:
+  explicit SpaceChooses(QAbstractItemView* list) : QObject(list), list_(list) { list->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QModelIndex current = list_->currentIndex();
+    // (An entry being edited has its editor, not the list, take the keys.)
+    if (!plain || key->key() != Qt::Key_Space || !current.isValid()) return false;
+    Q_EMIT list_->activated(current);
+    return true;
+  }
+
+private:
+  QAbstractItemView* list_;
+};
+
 }  // namespace
 
 void setFormKeys(QWidget* form, QAbstractButton* save, QAbstractButton* cancel) {
@@ -71,6 +95,10 @@ bool cancelForm(QWidget* content, QWidget* focus) {
     Navigator::closeRouteOf(form);
   }
   return true;
+}
+
+void chooseWithSpace(QAbstractItemView* list) {
+  if (list) new SpaceChooses(list);
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 // Without a cancel button, Esc closes the form's route.
 #include <QAbstractButton>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace ui {
@@ -22,5 +23,9 @@ void setFormKeys(QWidget* form, QAbstractButton* save, QAbstractButton* cancel =
 // when the content holds no form.
 bool submitForm(QWidget* content, QWidget* focus);
 bool cancelForm(QWidget* content, QWidget* focus);
+
+// For a list whose entries are chosen (a picker, not a list of records to open): Space on the
+// entry the keyboard is on chooses it, as Return does (the list's activated()).
+void chooseWithSpace(QAbstractItemView* list);
 
 }  // namespace ui

@@ -598,6 +598,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     installAccessibleWidgets();
     return true;
   }();
+  installPaneRule();
   (void)accessibleInstalled;
   setObjectName(QStringLiteral("navigator"));
   setFocusPolicy(Qt::ClickFocus);
@@ -667,6 +668,9 @@ void Navigator::install(std::unique_ptr<Route> owned) {
   Route* route = owned.get();
   route->navigator_ = this;
   QWidget* focus = QApplication::focusWidget();
+  // A control that turned itself off as it opened the route (Qt has moved the keyboard on) is
+  // still the route's opener.
+  if (focus && focus == turnedOffSuccessor_.data() && turnedOff_) focus = turnedOff_;
   route->focusBefore_ = (focus && isAncestorOf(focus)) ? focus : nullptr;
   QWidget* host = route->createHost(this);
   route->host_ = host;
@@ -704,12 +708,17 @@ void Navigator::remove(Route* route, const QVariant& result, bool restoreFocus) 
   if (restoreFocus && !routes_.empty()) {
     // The control that opened the route, while the user can still see it; else the first
     // control of what is on top now.
-    if (focusBefore && isAncestorOf(focusBefore) && focusBefore->isVisible() && focusBefore->isEnabled() &&
-        !focusBefore->size().isEmpty()) {
+    const bool openerShown = focusBefore && isAncestorOf(focusBefore) && focusBefore->isVisible() &&
+                             !focusBefore->size().isEmpty();
+    if (openerShown && focusBefore->isEnabled()) {
       focusBefore->setFocus(Qt::OtherFocusReason);
-    } else if (QWidget* h = routes_.back()->host_) {
-      QWidget* f = QApplication::focusWidget();
-      if (!f || !h->isAncestorOf(f)) focusTopControl();
+    } else {
+      if (QWidget* h = routes_.back()->host_) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !h->isAncestorOf(f)) focusTopControl();
+      }
+      // Shown but off: it takes the keyboard back once it is on again.
+      if (openerShown) awaitOpener(focusBefore);
     }
   }
   scheduleResume(completion);
@@ -785,17 +794,53 @@ void Navigator::popUntilFirst() {
 void Navigator::focusTopControl() {
   QWidget* h = routes_.empty() ? nullptr : routes_.back()->host_.data();
   if (!h) return;
-  if (QWidget* first = firstControl(h)) {
-    first->setFocus(Qt::OtherFocusReason);
-  } else if (!focusPage(h)) {
-    h->setFocus(Qt::OtherFocusReason);
+  QWidget* target = firstControl(h);
+  if (!target) target = pageHeading(h);
+  if (!target) target = h;
+  // An opener waited for still takes the keyboard back from here.
+  if (opener_) openerPlaceholder_ = target;
+  target->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::awaitOpener(QWidget* opener) {
+  dropOpener();
+  opener_ = opener;
+  openerPlaceholder_ = QApplication::focusWidget();
+  opener->installEventFilter(this);
+}
+
+void Navigator::dropOpener() {
+  if (opener_) opener_->removeEventFilter(this);
+  opener_ = nullptr;
+  openerPlaceholder_ = nullptr;
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == opener_.data() && event->type() == QEvent::EnabledChange && opener_->isEnabled()) {
+    QWidget* opener = opener_;
+    QWidget* f = QApplication::focusWidget();
+    const bool kept = !f || f == openerPlaceholder_.data();
+    dropOpener();
+    if (kept && opener->isVisible() && !routes_.empty() && routeOf(opener) == top()) opener->setFocus(Qt::OtherFocusReason);
   }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Navigator::onFocusChanged(QWidget* old, QWidget* now) {
+  if (closing_) return;
+  // A control turned off while it had the keyboard: Qt has moved the keyboard to the next one.
+  if (old && isAncestorOf(old) && !old->isEnabled() && old->isVisible()) {
+    turnedOff_ = old;
+    turnedOffSuccessor_ = now;
+  } else if (now != turnedOffSuccessor_.data()) {
+    turnedOff_ = nullptr;
+    turnedOffSuccessor_ = nullptr;
+  }
+  // The keyboard moved on from where the navigator keeps it for an opener: the opener is let go.
+  if (opener_ && now && now != openerPlaceholder_.data() && now != opener_.data()) dropOpener();
   // Only a move forced by the focused control vanishing (hidden, or deleted with the part of a
   // page that is made again) is mended; where the user moves the keyboard (Tab, a click) stays.
-  if (closing_ || !old || !isAncestorOf(old)) return;
+  if (!old || !isAncestorOf(old)) return;
   // Hidden; or deleted while shown, which clears the focus in a window that stays active.
   const bool vanished = !old->isVisible() || (!now && window()->isActiveWindow());
   if (!vanished) return;
@@ -854,9 +899,10 @@ void Navigator::paintEvent(QPaintEvent*) {
 
 bool Navigator::escapeTop() {
   if (dismissTop()) return true;
-  // A page pushed over another leaves by Esc as by its Back control.
+  // A page leaves by Esc as by its Back control, wherever it is shown: pushed over another, or
+  // inside the first page (a module page in the dashboard frame, whose Back the frame shows).
   Route* t = top();
-  if (!t || routes_.size() <= 1 || t->kind() != Route::Kind::Page || !t->host_) return false;
+  if (!t || t->kind() != Route::Kind::Page || !t->host_) return false;
   if (QAbstractButton* back = backControlOf(t->host_)) {
     back->click();
     return true;

@@ -302,8 +302,10 @@ public:
   QCoro::Task<QVariant> replaceAll(std::unique_ptr<Route> route);
   // Dismisses the top route the way a barrier click does (only when it is dismissible).
   bool dismissTop();
-  // What Esc does: dismisses the top route as dismissTop() does, or leaves a page pushed over
-  // another through its Back control (a shown button read as "Back"), as a click on it does.
+  // What Esc does: dismisses the top route as dismissTop() does, or leaves the page on top
+  // through its Back control (a shown button read as "Back"), as a click on it does: a page pushed
+  // over another, and the first page while it shows a Back of its own (the dashboard frame with a
+  // module page in it).
   bool escapeTop();
 
   Route* top() const;
@@ -326,6 +328,7 @@ Q_SIGNALS:
   void routesChanged();
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -339,12 +342,24 @@ private:
   void focusTopControl();
   void onFocusChanged(QWidget* old, QWidget* now);
   void resumePending();
+  // The control that opened a closed route is off for now (still busy with what the route was
+  // for, as "Scan CNIC" while its photo is read): it takes the keyboard back as soon as it is on
+  // again, unless the keyboard has moved on from where the navigator put it meanwhile.
+  void awaitOpener(QWidget* opener);
+  void dropOpener();
 
   std::vector<std::unique_ptr<Route>> routes_;
   Overlay* overlay_ = nullptr;
   std::vector<std::shared_ptr<detail::RouteCompletion>> pendingResume_;
   bool resumeScheduled_ = false;
   bool closing_ = false;
+  // A control turned off while it had the keyboard, and the control Qt gave the keyboard to then:
+  // a route opened meanwhile counts the first as its opener.
+  QPointer<QWidget> turnedOff_;
+  QPointer<QWidget> turnedOffSuccessor_;
+  // The opener waited for (awaitOpener) and where the keyboard is kept until then.
+  QPointer<QWidget> opener_;
+  QPointer<QWidget> openerPlaceholder_;
 };
 
 }  // namespace ui

@@ -1,6 +1,9 @@
 #include "ui/page_focus.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVariant>
 #include <QWidget>
@@ -25,19 +28,40 @@ QWidget* firstInTabOrder(QWidget* page, const std::function<bool(const QWidget*)
 
 bool shownWithSize(const QWidget* w) { return w->isVisible() && w->width() > 0 && w->height() > 0; }
 
+// Applies the pane rule to every scroll area as it is first polished (before it is first shown),
+// whoever made it.
+class PaneRule : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Polish) {
+      auto* pane = qobject_cast<QScrollArea*>(watched);
+      if (pane && pane->accessibleName().isEmpty()) pane->setFocusPolicy(Qt::NoFocus);
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+void installPaneRule() {
+  static QPointer<PaneRule> rule;
+  if (rule || !qApp) return;
+  rule = new PaneRule(qApp);
+  qApp->installEventFilter(rule);
+}
 
 void markPageHeading(QWidget* heading, const QString& name) {
   if (!heading) return;
   heading->setProperty(kHeadingProperty, true);
   if (!name.isEmpty()) heading->setAccessibleName(name);
-  // A reading made before (a text set while assistive technology listens) is made again, as a
-  // heading.
-  if (QAccessible::isActive()) {
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(heading);
-        made && made->role() != QAccessible::Heading) {
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
+  // A reading made before (Qt makes one as a label's text is set, whether or not assistive
+  // technology listens yet) is made again, as a heading.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(heading);
+      made && made->role() != QAccessible::Heading) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   }
 }
 

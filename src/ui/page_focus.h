@@ -48,4 +48,11 @@ QWidget* firstControl(QWidget* page);
 // neither (nothing changes then).
 bool focusPage(QWidget* page);
 
+// The program's rule for panes, installed once for the whole program (the navigator does it):
+// a scroll area (QScrollArea, the pane a page's parts scroll in) is no stop of Tab, which a
+// screen reader would read as nothing; Tab goes on to the controls inside it, and it scrolls to
+// show the one that has the keyboard. A scroll area named for what it holds (a dialog's long
+// text, which only its own keys scroll) keeps the keyboard.
+void installPaneRule();
+
 }  // namespace ui

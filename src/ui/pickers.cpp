@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +99,10 @@ QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate
     next->setIcon(icon(QStringLiteral("chevron_right"), arrow, 18));
     next->setAccessibleName(QStringLiteral("Next month"));
   }
+  // The calendar hands the keyboard to its days: no stop of its own, which would be read as a
+  // nameless control around the named days. (Qt passes the policy on to the days, which take
+  // theirs below.)
+  cal->setFocusPolicy(Qt::NoFocus);
   // The month controls are stops of Tab, in the order they stand, before the days; the days are
   // read as the calendar.
   QWidget* previous = nullptr;
@@ -116,7 +121,8 @@ QCalendarWidget* makeCalendar(const QDate& first, const QDate& last, const QDate
   cal->setWeekdayTextFormat(Qt::Sunday, weekend);
   // The days take the keyboard when the dialog opens: the arrow keys move from the shown day.
   QTimer::singleShot(0, cal, [cal] {
-    if (cal->isVisible()) cal->setFocus(Qt::OtherFocusReason);
+    QWidget* days = cal->findChild<QAbstractItemView*>();
+    if (cal->isVisible() && days) days->setFocus(Qt::OtherFocusReason);
   });
   return cal;
 }
@@ -334,6 +340,8 @@ static std::unique_ptr<DialogRoute> timePickerRoute(const TimePickerOptions& opt
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setMinimumWidth(84);
     box->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    // The text field inside takes the keyboard: it is read by the box's name too.
+    if (auto* text = box->findChild<QLineEdit*>()) text->setAccessibleName(box->accessibleName());
   }
   auto* colon = new QLabel(QStringLiteral(":"), content);
   colon->setStyleSheet(QStringLiteral("font-size: 22px; color: #111827;"));

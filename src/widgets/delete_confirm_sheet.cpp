@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/app_keys.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -156,6 +157,7 @@ QWidget* buildSheet(const QString& titleText, const QString& messageText) {
   buttons->addWidget(cancel, 1);
   buttons->addWidget(del, 2);
   layout->addLayout(buttons);
+  ui::setFormKeys(sheet, del, cancel);  // Ctrl+Enter deletes, as the button does
   return sheet;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/haptics.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/app_keys.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
@@ -142,6 +143,7 @@ public:
     buttons->addWidget(cancel_, 1);
     buttons->addWidget(unlock_, 2);
     layout->addLayout(buttons);
+    ui::setFormKeys(this, unlock_, cancel_);  // Ctrl+Enter unlocks, as the button does
 
     applyFieldStyle();
     // The field takes the keyboard focus once the dialog is on screen.

@@ -190,6 +190,8 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QWidget(parent) {
   // Body.
   auto* scroll = new BodyScrollArea(this);
   scroll->setObjectName(QStringLiteral("shortcutsBody"));
+  // Named for what it holds, it stays a stop of Tab: the arrow and page keys scroll the list.
+  scroll->setAccessibleName(QStringLiteral("Shortcut list"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -180,6 +180,8 @@ UpdateDialog::UpdateDialog(UpdateInfo info, UpdateService* service, int exitDela
   auto* notesBoxLayout = new QVBoxLayout(notesBox);
   notesBoxLayout->setContentsMargins(12, 10, 6, 10);
   auto* scroll = new NotesScroll(notesBox);
+  // Named for what it holds, it stays a stop of Tab: the arrow and page keys scroll the notes.
+  scroll->setAccessibleName(QStringLiteral("Release notes"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,10 +1,12 @@
 // Every screen as a screen reader sees it: the accessibility tree (QAccessible) of the window is
-// walked with each page, form, settings page, sheet and dialog on top. Every control a user can
-// operate must carry a name, a combo box the name of its field (not its value), and the controls
-// of a list must say which entry they act on (two "Edit" buttons in one list fail). While a dialog,
-// sheet or menu is open, the page behind it is reached neither by Tab nor through the tree.
-// Every checkable control is driven through assistive technology's Toggle action and what the
-// page saves (or filters by) must follow it.
+// walked with each page, form, settings page, sheet and dialog on top, and with each module of the
+// sidebar inside the dashboard frame. Every control a user can operate, and everything that takes
+// the keyboard, must carry a name, a combo box the name of its field and its choice (not its value
+// alone), a label must be read as what it shows, and the controls of a list or of repeated parts
+// must say which entry they act on (two "Edit" buttons in one list fail, three "Pick date" on one
+// page too). While a dialog, sheet or menu is open, the page behind it is reached neither by Tab
+// nor through the tree. Every checkable control is driven through assistive technology's Toggle
+// action and what the page saves (or filters by) must follow it.
 //
 // One row per page: a page added later is one line in everyScreenNamesEveryControl_data(), an
 // overlay one line in everyOverlayNamesEveryControl_data().
@@ -26,8 +28,13 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTcpServer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QObject>
 #include <QTest>
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -66,6 +73,8 @@
 #include "screens/settings/security_pin_settings_screen.h"
 #include "screens/settings/settings_list_screen.h"
 #include "screens/settings/settings_screens.h"
+#include "screens/settings/settings_hub_screen.h"
+#include "platform/widgets/widget_image_picker.h"
 #include "screens/settings/theme_picker_screen.h"
 #include "screens/settings/users_screen.h"
 #include "screens/support/support_chat_sheet.h"
@@ -198,9 +207,100 @@ QSet<QString> controlsBelow(QAccessibleInterface* node) {
   return out;
 }
 
+// Where a widget sits, by its and its parents' class and object names.
+QString describeWidget(const QWidget* w) {
+  QStringList path;
+  for (const QObject* o = w; o && path.size() < 5; o = o->parent()) {
+    path.prepend(QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className()), o->objectName()));
+  }
+  return path.join(QLatin1String(" > "));
+}
+
+// Whether `w` lies in a route that an open dialog, sheet or menu covers (Tab does not reach it).
+bool coveredByOverlay(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (auto* nav = qobject_cast<ui::Navigator*>(p->parentWidget())) return nav->isCoveredByModal(p);
+  }
+  return false;
+}
+
+// The focus stops of the window a screen reader reads nothing for: every shown, enabled widget
+// that takes the keyboard by Tab (a wrapper that hands it on to a part of its own included: it
+// is read as focusable) and has no name. What an open overlay covers is left out, as Tab leaves
+// it out.
+QStringList namelessFocusStops(QWidget* window) {
+  QStringList out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->size().isEmpty() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (coveredByOverlay(w)) continue;
+    QAccessibleInterface* n = QAccessible::queryAccessibleInterface(w);
+    if (!n || n->text(QAccessible::Name).trimmed().isEmpty()) out << describeWidget(w);
+  }
+  if (out.isEmpty()) return out;
+  QStringList counted{QStringLiteral("%1 nameless focus stops:").arg(out.size())};
+  for (const QString& where : std::as_const(out)) counted << QStringLiteral("  nameless focus stop: ") + where;
+  return counted;
+}
+
+// A label as a screen reader reads it must say what it shows: a label whose name does not hold
+// its text (a figure "Rs 0" read as its caption "Advance") hides what the screen shows. A label
+// that shows no letter or figure (a "*") may be named for what it means.
+QStringList labelsHidingTheirText(QWidget* window) {
+  QStringList out;
+  for (QAccessibleInterface* n : treeOf(window)) {
+    auto* label = qobject_cast<QLabel*>(n->object());
+    if (!label) continue;
+    QString shown = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+      shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+    }
+    shown = shown.simplified();
+    // A sign without letters or figures ("*") may be read by what it means ("required").
+    if (std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isLetterOrNumber(); })) continue;
+    const QString name = n->text(QAccessible::Name).simplified();
+    if (!name.contains(shown)) {
+      out << QStringLiteral("shows \"%1\", read as \"%2\": %3").arg(shown.left(40), name.left(40), describe(n));
+    }
+  }
+  return out;
+}
+
+// The route host `w` lies in (a page, or the barrier of a dialog, sheet or menu); null outside
+// the navigator (the title bar).
+const QWidget* routeHostOf(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (qobject_cast<ui::Navigator*>(p->parentWidget())) return p;
+  }
+  return nullptr;
+}
+
+// Controls repeated on one page (made by the same code: one class and object name, in one
+// route) that Tab reaches under the same name: a screen reader cannot tell them apart ("Pick
+// date" on three date fields, "Item" on every line of a purchase).
+QStringList sameNamedStops(QWidget* window) {
+  QHash<QString, QStringList> byName;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!ui::canTakeFocus(w) || coveredByOverlay(w)) continue;
+    QAccessibleInterface* n = QAccessible::queryAccessibleInterface(w);
+    const QString name = n ? n->text(QAccessible::Name).trimmed() : QString();
+    if (name.isEmpty()) continue;
+    const QString key = QStringLiteral("%1#%2 \"%3\" in %4")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), name)
+                            .arg(quintptr(routeHostOf(w)));
+    byName[key] << describeWidget(w);
+  }
+  QStringList out;
+  for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+    if (it.value().size() > 1) out << QStringLiteral("%1 controls read as %2: %3").arg(it.value().size()).arg(it.key(), it.value().join(QLatin1String(" | ")));
+  }
+  return out;
+}
+
 // What the walk refuses in the window's tree: an operable control without a name, a combo box
-// named by its value instead of its field, and a control that two entries of one list both hold
-// under the same name (the entries' controls must say which entry they act on).
+// named by its value instead of its field or whose name does not say what it holds, a control
+// that two entries of one list both hold under the same name (the entries' controls must say
+// which entry they act on), a focus stop without a name and a label read as something else
+// than what it shows.
 QStringList problemsOf(QWidget* window) {
   QStringList out;
   const QList<QAccessibleInterface*> nodes = treeOf(window);
@@ -211,8 +311,11 @@ QStringList problemsOf(QWidget* window) {
       out << QStringLiteral("no name: ") + describe(n);
     } else if (n->role() == QAccessible::ComboBox && name == n->text(QAccessible::Value).trimmed()) {
       out << QStringLiteral("named by its value \"%1\": %2").arg(name, describe(n));
+    } else if (n->role() == QAccessible::ComboBox && !name.contains(n->text(QAccessible::Value).trimmed())) {
+      out << QStringLiteral("named \"%1\" without what it holds, \"%2\": %3").arg(name, n->text(QAccessible::Value).trimmed(), describe(n));
     }
   }
+  out << namelessFocusStops(window) << labelsHidingTheirText(window) << sameNamedStops(window);
   for (QAccessibleInterface* n : nodes) {
     QHash<QString, QList<QAccessibleInterface*>> alike;
     for (int i = 0; i < n->childCount(); ++i) {
@@ -457,6 +560,34 @@ SheetEnder cancelled() {
   };
 }
 
+// Keeps what a confirmation answered.
+QCoro::Task<> keepAnswer(QCoro::Task<bool> asking, std::shared_ptr<std::optional<bool>> answer) {
+  const bool yes = co_await asking;
+  *answer = yes;
+}
+
+// Opens a confirmation over what is shown; answers whether what it confirms was done.
+using Confirmation = std::function<std::function<bool()>(RunningProgram&, test_support::FakeShopServer&)>;
+
+// A list that chooses an entry, opened on a sheet: the list, what it has chosen ("" while
+// nothing) and what choosing a row would choose.
+struct ChoiceList {
+  QPointer<QAbstractItemView> list;
+  std::function<QString()> chosen;
+  std::function<QString(int row)> entryAt;
+};
+using ChoiceOpener = std::function<ChoiceList(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
+
+// The names of the controls that Tab reaches inside `page`.
+QStringList stopNames(QWidget* page) {
+  QStringList out;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!ui::canTakeFocus(w)) continue;
+    if (QAccessibleInterface* n = QAccessible::queryAccessibleInterface(w)) out << n->text(QAccessible::Name).trimmed();
+  }
+  return out;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PageMaker)
@@ -466,6 +597,8 @@ Q_DECLARE_METATYPE(OverlayOpener)
 Q_DECLARE_METATYPE(PageOpener)
 Q_DECLARE_METATYPE(SheetOpener)
 Q_DECLARE_METATYPE(SheetEnder)
+Q_DECLARE_METATYPE(Confirmation)
+Q_DECLARE_METATYPE(ChoiceOpener)
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
 
 class AccessibilityTest : public QObject {
@@ -487,13 +620,18 @@ class AccessibilityTest : public QObject {
   // row closes what the last one opened and shows its own page over the frame.
   std::unique_ptr<RunningProgram> walker_;
   static bool inWalk() {
-    const QByteArray f(QTest::currentTestFunction());
-    return f == "everyScreenNamesEveryControl" || f == "everyOverlayNamesEveryControl" || f == "cardControlsNameTheirRecord" ||
-           f == "everyRowButtonNamesItsRecord" || f == "settingsPagesAreReadByTheirOwnName" || f == "escapeLeavesAPushedPage" ||
-           f == "rangeDialogByKeys" || f == "purchaseFormTabOrderFollowsThePage" || f == "controlsTakeTheKeyboard" ||
-           f == "closingASheetGivesTheKeyboardBack";
+    static const QSet<QByteArray> walks{
+        "everyScreenNamesEveryControl", "everyOverlayNamesEveryControl", "cardControlsNameTheirRecord",
+        "everyRowButtonNamesItsRecord", "everyModuleInTheFrameNamesEveryControl", "settingsPagesAreReadByTheirOwnName",
+        "escapeLeavesEveryPageWithABack", "rangeDialogByKeys", "settingsPagesOpenOnTheirHeading",
+        "reportFiguresAreReadAsFigures", "closedDialogGivesTheKeyboardBackToItsOpener", "confirmationsTakeCtrlEnter",
+        "spaceChoosesAsReturnDoes", "repeatedControlsAreToldApart", "calendarDaysAreReadWithTheirMonth",
+        "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard", "closingASheetGivesTheKeyboardBack"};
+    return walks.contains(QByteArray(QTest::currentTestFunction()));
   }
   RunningProgram* walker() {
+    // A row that signed the walk's program out ends it; the next row starts another.
+    if (walker_ && !frameOf(*walker_)) endWalk();
     if (!walker_) {
       storeDemoSession();
       walker_ = std::make_unique<RunningProgram>();
@@ -504,8 +642,14 @@ class AccessibilityTest : public QObject {
       settlePage();
     }
     walker_->navigator().popUntilFirst();
+    // The frame shows its home content again.
+    if (DashboardScreen* dash = frameOf(*walker_); dash && dash->state().selectedIndex != 0) dash->onDesktopSidebarTap(0);
     test_support::settle();
     return walker_.get();
+  }
+  static DashboardScreen* frameOf(RunningProgram& program) {
+    const QList<ui::Route*> routes = program.navigator().routes();
+    return routes.isEmpty() ? nullptr : qobject_cast<DashboardScreen*>(routes.first()->content());
   }
   void endWalk() {
     if (!walker_) return;
@@ -891,35 +1035,313 @@ private Q_SLOTS:
     }
   }
 
-  // Esc leaves every page pushed over another that has a Back control, as Back does.
-  void escapeLeavesAPushedPage_data() {
+  // Esc leaves every page that shows a Back control, as Back does, wherever the page is shown:
+  // each module of the sidebar inside the dashboard frame (its Back is the frame's), each page a
+  // shortcut opens, and the pages pushed over the frame; once from where the page change put the
+  // keyboard, once from the page's first control.
+  void escapeLeavesEveryPageWithABack_data() {
     QTest::addColumn<PageOpener>("open");
-    const auto row = [](const char* name, PageOpener open) { QTest::newRow(name) << open; };
+    const auto row = [](const QString& name, PageOpener open) { QTest::newRow(qPrintable(name)) << open; };
     const auto push = [](QWidget* (*make)()) {
       return PageOpener([make](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(make()); });
     };
-    row("customers from the dashboard", [](RunningProgram&, DashboardScreen* dash) { dash->onQuickAction(1); });
-    row("category report", push(&screens::categoryReportScreen));
-    row("item report", push(&screens::itemReportScreen));
-    row("stock summary report", push(&screens::stockSummaryReportScreen));
-    row("recycle bin", push(&screens::recycleBinScreen));
-    row("team members", push(&screens::usersScreen));
-    row("item categories", push(&screens::itemCategoriesScreen));
-    row("rentals report", push(&screens::reportsScreen));
-    row("settings page", [](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(settings_pages::printSettings()); });
+    for (const Sidebar::MenuItem& item : Sidebar::menu()) {
+      if (item.index == 0) continue;  // the home content: nothing to leave
+      row(QStringLiteral("sidebar: ") + item.label,
+          [index = item.index](RunningProgram&, DashboardScreen* dash) { dash->onDesktopSidebarTap(index); });
+    }
+    row(QStringLiteral("sidebar: Settings"), [](RunningProgram&, DashboardScreen* dash) { dash->onDesktopSidebarTap(99); });
+    const struct {
+      Qt::Key key;
+      const char* name;
+    } shortcuts[] = {{Qt::Key_Q, "Ctrl+Q"}, {Qt::Key_R, "Ctrl+R"}, {Qt::Key_I, "Ctrl+I"}, {Qt::Key_U, "Ctrl+U"},
+                     {Qt::Key_P, "Ctrl+P"}, {Qt::Key_S, "Ctrl+S"}, {Qt::Key_Comma, "Ctrl+,"}, {Qt::Key_N, "Ctrl+N"}};
+    for (const auto& k : shortcuts) {
+      row(QStringLiteral("shortcut: ") + QLatin1String(k.name),
+          [key = k.key](RunningProgram& p, DashboardScreen*) { p.press(key, Qt::ControlModifier); });
+    }
+    row(QStringLiteral("customers from the dashboard"), [](RunningProgram&, DashboardScreen* dash) { dash->onQuickAction(1); });
+    row(QStringLiteral("category report"), push(&screens::categoryReportScreen));
+    row(QStringLiteral("item report"), push(&screens::itemReportScreen));
+    row(QStringLiteral("stock summary report"), push(&screens::stockSummaryReportScreen));
+    row(QStringLiteral("recycle bin"), push(&screens::recycleBinScreen));
+    row(QStringLiteral("team members"), push(&screens::usersScreen));
+    row(QStringLiteral("item categories"), push(&screens::itemCategoriesScreen));
+    row(QStringLiteral("rentals report"), push(&screens::reportsScreen));
+    row(QStringLiteral("settings page"), [](RunningProgram& p, DashboardScreen*) { p.navigator().pushPage(settings_pages::printSettings()); });
   }
 
-  void escapeLeavesAPushedPage() {
+  void escapeLeavesEveryPageWithABack() {
     QFETCH(PageOpener, open);
     RunningProgram* program = walker();
     QVERIFY(program);
-    auto* dash = qobject_cast<DashboardScreen*>(program->navigator().routes().first()->content());
+    DashboardScreen* dash = frameOf(*program);
     QVERIFY(dash);
-    open(*program, dash);
-    QTRY_COMPARE(program->navigator().depth(), 2);
+    const auto atHome = [&] { return program->navigator().depth() == 1 && !dash->state().currentScreen && dash->state().selectedIndex == 0; };
+    for (const bool fromInside : {false, true}) {
+      open(*program, dash);
+      QTRY_VERIFY(!atHome());
+      QVERIFY(waitForTopLoaded(*program));
+      QWidget* page = program->navigator().depth() > 1 ? program->top() : dash->state().currentScreen.data();
+      QVERIFY(page);
+      if (fromInside) {
+        QWidget* first = ui::firstControl(page);
+        QVERIFY2(first, "the page has no control");
+        first->setFocus(Qt::TabFocusReason);
+      } else {
+        QTRY_VERIFY2(focusProblem(program->navigator().depth() > 1 ? page : dash).isEmpty(), qPrintable(focusProblem(page)));
+      }
+      const QString from = focusName();
+      program->press(Qt::Key_Escape);
+      QTRY_VERIFY2(atHome(), qPrintable(QStringLiteral("Esc on \"%1\" left the page shown").arg(from)));
+    }
+  }
+
+  // Every page the settings hub opens, and the hub itself, puts the keyboard on its heading, so
+  // that a screen reader says which page opened (never on its "Back").
+  void settingsPagesOpenOnTheirHeading_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<QString>("heading");  // the name read; empty: the page's own
+    QTest::newRow("settings hub") << PageMaker([](auto&, auto&) { return screens::settingsHubScreen(); }) << QStringLiteral("Settings");
+    for (const settings_hub::Group& group : settings_hub::groups()) {
+      for (const settings_hub::Card& card : group.cards) {
+        const QString heading = card.title == QLatin1String("Appearance / Theme") ? QStringLiteral("Settings: Appearance") : QString();
+        QTest::newRow(qPrintable(card.title)) << PageMaker([open = card.open](auto&, auto&) { return open(); }) << heading;
+      }
+    }
+  }
+
+  void settingsPagesOpenOnTheirHeading() {
+    QFETCH(PageMaker, make);
+    QFETCH(QString, heading);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    program->navigator().pushPage(make(shop_, demo_));
     QVERIFY(waitForTopLoaded(*program));
+    const auto focusRole = [] {
+      QAccessibleInterface* n = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
+      return n ? n->role() : QAccessible::NoRole;
+    };
+    QTRY_VERIFY2(focusRole() == QAccessible::Heading,
+                 qPrintable(QStringLiteral("the keyboard is on \"%1\": %2")
+                                .arg(focusName(), QApplication::focusWidget() ? describeWidget(QApplication::focusWidget()) : QString())));
+    QVERIFY(focusProblem(program->top()).isEmpty());
+    if (!heading.isEmpty()) QCOMPARE(focusName(), heading);
+  }
+
+  // The rentals report's figures are read as the figures the screen shows ("0", "Rs 0"), each
+  // with its caption as its description.
+  void reportFiguresAreReadAsFigures_data() {
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("rentals") << QStringLiteral("reportRentals") << QStringLiteral("Rentals");
+    QTest::newRow("advance") << QStringLiteral("reportAdvance") << QStringLiteral("Advance");
+    QTest::newRow("billed") << QStringLiteral("reportBilled") << QStringLiteral("Total Billed");
+    QTest::newRow("pending") << QStringLiteral("reportPending") << QStringLiteral("Pending");
+  }
+
+  void reportFiguresAreReadAsFigures() {
+    QFETCH(QString, figure);
+    QFETCH(QString, caption);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    auto* report = pushed<ReportsScreen>(*program, screens::reportsScreen());
+    QVERIFY(report);
+    auto* label = report->findChild<QLabel*>(figure);
+    QVERIFY(label);
+    QTRY_VERIFY(!label->text().isEmpty());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(node->text(QAccessible::Name), label->text());
+    QCOMPARE(node->text(QAccessible::Description), caption);
+  }
+
+  // A dialog closed by Esc gives the keyboard back to the control that opened it, also when that
+  // control could not take it while the dialog was open: "Scan CNIC" is off while it waits for
+  // the photo, and its photo dialog (the file choice of a machine without a camera) is closed.
+  void closedDialogGivesTheKeyboardBackToItsOpener() {
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    QTemporaryDir folder;
+    WidgetImagePickerHooks hooks;
+    hooks.navigator = [program] { return &program->navigator(); };
+    hooks.openCamera = [](bool) { return std::unique_ptr<CameraFeed>(); };
+    hooks.startFolder = [path = folder.path()] { return path; };
+    struct Restore {
+      std::unique_ptr<ImagePicker> previous;
+      ~Restore() { ImagePicker::install(std::move(previous)); }
+    } restore{ImagePicker::install(createWidgetImagePicker(hooks))};
+    auto* form = pushed<AddRentalScreen>(*program, screens::addRentalScreen());
+    QVERIFY(form);
+    QWidget* scan = fieldActionButton(form, QStringLiteral("cnicScan"));
+    QVERIFY(scan);
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Space);
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog);
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    QTRY_VERIFY(program->navigator().top()->host()->isAncestorOf(QApplication::focusWidget()));
     program->press(Qt::Key_Escape);
-    QTRY_COMPARE(program->navigator().depth(), 1);
+    QTRY_COMPARE(program->navigator().depth(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), scan);
+    QCOMPARE(focusName(), QStringLiteral("Scan CNIC"));
+  }
+
+  // Ctrl+Enter takes every confirmation, as its confirming button does.
+  void confirmationsTakeCtrlEnter_data() {
+    QTest::addColumn<Confirmation>("open");
+    QTest::newRow("confirm dialog") << Confirmation([](RunningProgram& p, auto&) -> std::function<bool()> {
+      auto answer = std::make_shared<std::optional<bool>>();
+      spawn(keepAnswer(ui::showConfirmDialog(p.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete Canopy Tent?")}), answer));
+      return [answer] { return answer->value_or(false); };
+    });
+    QTest::newRow("delete sheet") << Confirmation([](RunningProgram& p, auto&) -> std::function<bool()> {
+      auto answer = std::make_shared<std::optional<bool>>();
+      spawn(keepAnswer(showDeleteConfirmSheet(p.top()), answer));
+      return [answer] { return answer->value_or(false); };
+    });
+    QTest::newRow("reset to defaults") << Confirmation([](RunningProgram& p, test_support::FakeShopServer& server) -> std::function<bool()> {
+      auto* page = pushed<SettingsListScreen>(p, settings_pages::rentalFormFields());
+      if (!page) return [] { return false; };
+      server.clearRequests();
+      e2e::click(e2e::part<QAbstractButton>(page, "resetButton"));
+      // Reset: the list is read again from the server.
+      return [&server] {
+        for (const test_support::RecordedRequest& r : server.requests()) {
+          if (r.method == "GET" && r.path().endsWith("rental-form-fields")) return true;
+        }
+        return false;
+      };
+    });
+    QTest::newRow("logout") << Confirmation([](RunningProgram& p, auto&) -> std::function<bool()> {
+      spawn(frameOf(p)->logout());
+      return [&p] { return p.topAs<LoginScreen>() != nullptr; };
+    });
+  }
+
+  void confirmationsTakeCtrlEnter() {
+    QFETCH(Confirmation, open);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    const std::function<bool()> taken = open(*program, server_);
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog || program->navigator().top()->kind() == ui::Route::Kind::Sheet);
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    pressSave(*program);
+    QTRY_VERIFY_WITH_TIMEOUT(taken(), 15000);
+  }
+
+  // Space chooses in every list that Return chooses in, the entry the keyboard is on.
+  void spaceChoosesAsReturnDoes_data() {
+    QTest::addColumn<ChoiceOpener>("open");
+    QTest::newRow("rental's Add Item") << ChoiceOpener([](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      spawn(rental_form::showItemSheet(p.navigator(), s.records(a.tenantId, "items"), rental_form::Cart(), std::nullopt));
+      (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 10000);
+      QPointer<rental_form::ItemSheet> sheet = qobject_cast<rental_form::ItemSheet*>(p.navigator().top()->content());
+      if (!sheet) return ChoiceList{};
+      auto* list = sheet->findChild<QAbstractItemView*>(QStringLiteral("itemPicker"));
+      return ChoiceList{list,
+                        [sheet] { return sheet && sheet->selectedItemId() ? QString::number(*sheet->selectedItemId()) : QString(); },
+                        [list](int row) { return list->model()->index(row, 0).data(rental_form::ItemPickerModel::ItemIdRole).toString(); }};
+    });
+    QTest::newRow("due rentals") << ChoiceOpener([](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      Json due = Json::array();
+      for (const Json& r : s.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open")) due.push_back(r);
+      }
+      auto chosen = std::make_shared<QString>();
+      auto* sheet = new DueRentalsSheet(due, [chosen](std::optional<long long> id) { *chosen = id ? QString::number(*id) : QStringLiteral("none"); });
+      p.navigator().showSheet(sheet);
+      return ChoiceList{sheet->list(), [chosen] { return *chosen; }, [sheet](int row) {
+                          const std::optional<long long> id = sheet->model()->card(row).id;
+                          return id ? QString::number(*id) : QStringLiteral("none");
+                        }};
+    });
+  }
+
+  void spaceChoosesAsReturnDoes() {
+    QFETCH(ChoiceOpener, open);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    const ChoiceList choice = open(*program, shop_, demo_);
+    QVERIFY(choice.list);
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    QTRY_VERIFY(choice.list->model()->rowCount() > 0);
+    const int row = choice.list->model()->rowCount() - 1;
+    choice.list->setFocus(Qt::TabFocusReason);
+    choice.list->setCurrentIndex(choice.list->model()->index(row, 0));
+    QVERIFY(choice.chosen().isEmpty());
+    QTest::keyClick(choice.list, Qt::Key_Space);
+    QTRY_COMPARE(choice.chosen(), choice.entryAt(row));
+  }
+
+  // Controls that repeat on one page carry what tells them apart: each purchase line's controls
+  // name their line, each date field's "Pick date" its field.
+  void repeatedControlsAreToldApart_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("purchase lines") << PageMaker([](auto&, auto&) { return new PurchaseFormScreen(); })
+                                    << QStringList{"Item, line 1", "Remove line 1", "Qty, line 1", "Unit Price, line 1",
+                                                   "Item, line 2", "Remove line 2", "Qty, line 2", "Unit Price, line 2"};
+    QTest::newRow("rental dates") << PageMaker([](auto&, auto&) { return screens::addRentalScreen(); })
+                                  << QStringList{"Pick date: CNIC Expiry", "Pick date: Start Date", "Pick date: Expected Return"};
+  }
+
+  void repeatedControlsAreToldApart() {
+    QFETCH(PageMaker, make);
+    QFETCH(QStringList, names);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    QWidget* page = make(shop_, demo_);
+    program->navigator().pushPage(page);
+    QVERIFY(waitForTopLoaded(*program));
+    if (auto* purchase = qobject_cast<PurchaseFormScreen*>(page)) {
+      QTRY_VERIFY_WITH_TIMEOUT(e2e::part<QAbstractButton>(purchase, "addItemButton")->isVisible(), 15000);
+      // Three lines, the first removed: the two left are lines 1 and 2.
+      for (int i = 0; i < 3; ++i) e2e::click(e2e::part<QAbstractButton>(purchase, "addItemButton"));
+      QTRY_COMPARE(int(purchase->lines().size()), 3);
+      e2e::click(purchase->lines()[0]->findChild<QAbstractButton*>(QStringLiteral("lineRemove")));
+      QTRY_COMPARE(int(purchase->lines().size()), 2);
+      test_support::settle();
+    }
+    const QStringList shown = stopNames(page);
+    for (const QString& name : names) {
+      // A drop-down is read with what it holds after its name ("Item, line 1: Hammer Drill").
+      const bool found = std::any_of(shown.cbegin(), shown.cend(), [&name](const QString& s) { return s == name || s.startsWith(name + QStringLiteral(": ")); });
+      QVERIFY2(found, qPrintable(name + QStringLiteral(" is not among ") + shown.join(u'|')));
+    }
+    const QStringList same = sameNamedStops(&program->root());
+    QVERIFY2(same.isEmpty(), qPrintable(same.join(u'\n')));
+  }
+
+  // The days of the date pickers are read with their month and year ("Monday, 17 March 2025"), the
+  // day the keyboard is on as the calendar's focus.
+  void calendarDaysAreReadWithTheirMonth() {
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    spawn(ui::showDateRangePicker(program->navigator(), {.initial = ui::DateRange{QDate(2025, 3, 17), QDate(2025, 3, 17)}}));
+    QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog);
+    auto* days = program->top()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(days));
+    QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(days);
+    QCOMPARE(calendar->text(QAccessible::Name), QStringLiteral("Calendar"));
+    const auto focused = [calendar] {
+      QAccessibleInterface* day = calendar->focusChild();
+      return day ? day->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(focused(), QStringLiteral("Monday, 17 March 2025"));
+    QTest::keyClick(days, Qt::Key_Right);
+    QCOMPARE(focused(), QStringLiteral("Tuesday, 18 March 2025"));
+    // Days of the months around the one shown: 1 March 2025 is a Saturday, so the first row
+    // starts with 23 February; the last row ends in April.
+    QStringList names;
+    for (int i = 0; i < calendar->childCount(); ++i) names << calendar->child(i)->text(QAccessible::Name);
+    QVERIFY2(names.contains(QStringLiteral("Sunday, 23 February 2025")), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(QStringLiteral("Saturday, 1 March 2025")), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(QStringLiteral("Monday, 31 March 2025")), qPrintable(names.join(u'|')));
+    QVERIFY2(names.contains(QStringLiteral("Tuesday, 1 April 2025")), qPrintable(names.join(u'|')));
+    // The day the keyboard is on is the calendar's focused child, by the index Qt tells of it.
+    const int at = calendar->indexOfChild(calendar->focusChild());
+    QVERIFY(at >= 0);
+    QVERIFY(calendar->child(at)->state().focused);
   }
 
   // The rentals report's date range by keys: Tab reaches the month controls and the days (read
@@ -1110,6 +1532,28 @@ private Q_SLOTS:
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
   }
 
+  // Each module of the sidebar, and the settings hub, shown inside the dashboard frame: the same
+  // rules as for the pages pushed over it.
+  void everyModuleInTheFrameNamesEveryControl_data() {
+    QTest::addColumn<int>("module");
+    for (const Sidebar::MenuItem& item : Sidebar::menu()) QTest::newRow(qPrintable(item.label)) << item.index;
+    QTest::newRow("Settings") << 99;
+  }
+
+  void everyModuleInTheFrameNamesEveryControl() {
+    QFETCH(int, module);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    DashboardScreen* dash = frameOf(*program);
+    QVERIFY(dash);
+    dash->onDesktopSidebarTap(module);
+    QTRY_COMPARE(dash->state().selectedIndex, module);
+    settlePage();
+    QVERIFY(waitForTopLoaded(*program));
+    const QStringList problems = problemsOf(&program->root());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
   // The buttons of a list's row say which record they act on ("Return #R-1001", "Delete
   // Purchase PUR-0012"), never "Edit" alone.
   void everyRowButtonNamesItsRecord_data() { everyScreenNamesEveryControl_data(); }
@@ -1137,6 +1581,11 @@ private Q_SLOTS:
     QTest::newRow("reset to defaults")
         << PageMaker([](auto&, auto&) { return settings_pages::formFields(QStringLiteral("loader_incomes"), QStringLiteral("Loader Income Fields")); })
         << named("resetButton");
+    QTest::newRow("recycle bin tabs") << PageMaker([](auto&, auto&) { return screens::recycleBinScreen(); })
+                                      << Find([](QWidget* w) -> QWidget* {
+                                           auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("recycleTabs"));
+                                           return tabs ? tabs->tabBar() : nullptr;
+                                         });
   }
 
   void controlsTakeTheKeyboard() {

@@ -268,6 +268,46 @@ void UiTest::tabStaysInsideTheTopRoute() {
   QVERIFY(d->completions == 1);
 }
 
+// A control that turns itself off as it opens a dialog (busy with what the dialog is for) gets
+// the keyboard back when it is on again after the dialog closed, unless the user has moved the
+// keyboard on meanwhile.
+void UiTest::openerTakesTheKeyboardBackOnceOn_data() {
+  QTest::addColumn<bool>("movedOn");
+  QTest::newRow("keyboard left where the navigator put it") << false;
+  QTest::newRow("keyboard moved on meanwhile") << true;
+}
+
+void UiTest::openerTakesTheKeyboardBackOnceOn() {
+  QFETCH(bool, movedOn);
+  AppFixture app(page(QStringLiteral("home")));
+  ui::Navigator& nav = app.navigator();
+  auto* form = new QWidget();
+  auto* layout = new QVBoxLayout(form);
+  auto* field = new QLineEdit(form);
+  auto* opener = new QPushButton(QStringLiteral("Scan"), form);
+  auto* next = new QPushButton(QStringLiteral("Lookup"), form);
+  for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(opener), static_cast<QWidget*>(next)}) layout->addWidget(w);
+  opener->setFocusPolicy(Qt::StrongFocus);
+  next->setFocusPolicy(Qt::StrongFocus);
+  nav.pushPage(form);
+  settle();
+  opener->setFocus(Qt::TabFocusReason);
+  QCOMPARE(QApplication::focusWidget(), opener);
+  opener->setEnabled(false);  // Qt moves the keyboard on to the next control
+  QCOMPARE(QApplication::focusWidget(), next);
+  auto closed = watched(nav.showDialog(dialogContent(QStringLiteral("photo"))));
+  settle();
+  QVERIFY(nav.dismissTop());
+  settle();
+  QCOMPARE(closed->completions, 1);
+  // Meanwhile the keyboard is on the form's first control.
+  QCOMPARE(QApplication::focusWidget(), field);
+  if (movedOn) QTest::keyClick(field, Qt::Key_Tab);
+  QWidget* before = QApplication::focusWidget();
+  opener->setEnabled(true);
+  QCOMPARE(QApplication::focusWidget(), movedOn ? before : static_cast<QWidget*>(opener));
+}
+
 void UiTest::menuAnswersTheChosenValue() {
   AppFixture app;
   ui::Navigator& nav = app.navigator();

@@ -15,6 +15,8 @@ private Q_SLOTS:
   void replaceAllLeavesOnlyTheNewRoute();
   void dismissalFollowsTheRoutesRules();
   void tabStaysInsideTheTopRoute();
+  void openerTakesTheKeyboardBackOnceOn_data();
+  void openerTakesTheKeyboardBackOnceOn();
   void menuAnswersTheChosenValue();
   void sheetIsDismissedByDraggingItDown();
   void overlayStaysAboveEveryRoute();

@@ -409,6 +409,7 @@ QCoro::Task<> CustomerFormScreen::lookupCnic(QString text) {
   column->addLayout(buttons);
   connect(no, &QPushButton::clicked, box, [box] { ui::closeDialogCancelled(box); });
   connect(load, &QPushButton::clicked, box, [box] { ui::closeDialogConfirmed(box); });
+  ui::setFormKeys(box, load, no);  // Ctrl+Enter loads, as the button does
   auto asking = nav->showDialog(box, {.maxWidth = 420});
   const QVariant answer = co_await asking;
   if (!self || !ui::isConfirmed(answer)) co_return;

@@ -36,6 +36,7 @@
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/first_paint.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
@@ -123,6 +124,7 @@ QWidget* logoutDialog() {
   QObject::connect(confirm, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
   buttons->addWidget(confirm);
   column->addLayout(buttons);
+  ui::setFormKeys(content, confirm, cancel);  // Ctrl+Enter signs out, as the button does
   return content;
 }
 

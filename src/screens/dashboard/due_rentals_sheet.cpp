@@ -11,6 +11,7 @@
 
 #include "core/json_read.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/icons.h"
 #include "ui/colours.h"
 #include "ui/screen_helpers.h"
@@ -293,6 +294,7 @@ DueRentalsSheet::DueRentalsSheet(const Json& rentals,
   list_->setAccessibleName(QStringLiteral("Upcoming Returns"));
   connect(list_, &QListView::clicked, this, &DueRentalsSheet::choose);
   connect(list_, &QListView::activated, this, &DueRentalsSheet::choose);
+  ui::chooseWithSpace(list_);
   column->addWidget(list_, 1);
 }
 

@@ -307,7 +307,8 @@ QWidget* DailyProfitSplitFormScreen::readonlyTile(QLabel*& value, const QString&
   column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(colour.name()), tile));
   auto* v = new ui::ElidedLabel(QString(), tile);
   v->setObjectName(name);
-  v->setAccessibleName(label);
+  // Read as the figure it shows, with its caption as what it is.
+  v->setAccessibleDescription(label);
   v->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 700;").arg(ui::hex(colours::grey900)));
   column->addWidget(v);
   value = v;

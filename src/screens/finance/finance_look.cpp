@@ -73,7 +73,8 @@ QWidget* summaryCard(const QString& label, const QColor& colour, const QString& 
   column->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12.5px; font-weight: 600;").arg(ui::hex(colours::grey600)), card));
   auto* value = new ui::ElidedLabel(QString(), card);
   value->setObjectName(valueName);
-  value->setAccessibleName(label);
+  // Read as the figure it shows, with its caption as what it is.
+  value->setAccessibleDescription(label);
   value->setStyleSheet(QStringLiteral("color: %1; font-size: 19px; font-weight: 700;").arg(colour.name()));
   column->addWidget(value);
   row->addLayout(column, 1);

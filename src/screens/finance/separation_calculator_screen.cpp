@@ -62,7 +62,8 @@ QWidget* resultSummaryCard(const QString& label, const QString& value, const QCo
   auto* text = new ui::ElidedLabel(QString(), card);
   text->setObjectName(valueName);
   text->setText(value);
-  text->setAccessibleName(label);
+  // Read as the figure it shows, with its caption as what it is.
+  text->setAccessibleDescription(label);
   text->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(colour.name()));
   column->addWidget(text);
   return card;

@@ -124,6 +124,7 @@ PurchaseLineBox::PurchaseLineBox(Records items, int index, QWidget* parent) : QF
                                       [this] { Q_EMIT removeRequested(); }, QStringLiteral("Remove line"));
   remove->setObjectName(QStringLiteral("lineRemove"));
   remove->setParent(this);
+  remove_ = remove;
   first->addWidget(remove);
   column->addLayout(first);
 
@@ -165,6 +166,15 @@ std::optional<long long> PurchaseLineBox::itemId() const {
 purchasing::LineTexts PurchaseLineBox::texts() const { return {quantity_->text(), price_->text()}; }
 
 void PurchaseLineBox::refreshTotal() { total_->setText(purchasing::lineTotalText(texts())); }
+
+void PurchaseLineBox::setLineNumber(int number) {
+  const QString line = QStringLiteral(", line %1").arg(number);
+  item_->setAccessibleName(QStringLiteral("Item") + line);
+  quantity_->setAccessibleName(QStringLiteral("Qty") + line);
+  price_->setAccessibleName(QStringLiteral("Unit Price") + line);
+  remove_->setAccessibleName(QStringLiteral("Remove line %1").arg(number));
+  remove_->setToolTip(remove_->accessibleName());
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -415,6 +425,7 @@ void PurchaseFormScreen::addLine() {
   QWidget* before = lines_.empty() ? noItems_ : static_cast<QWidget*>(lines_.back());
   auto* box = new PurchaseLineBox(items_, 0, linesBox_);
   lines_.push_back(box);
+  box->setLineNumber(int(lines_.size()));
   linesLayout_->addWidget(box);
   ui::placeInTabOrder(box, before);
   noItems_->hide();
@@ -436,6 +447,7 @@ void PurchaseFormScreen::removeLine(int index) {
   lines_.erase(lines_.begin() + index);
   box->hide();
   box->deleteLater();
+  for (size_t i = 0; i < lines_.size(); ++i) lines_[i]->setLineNumber(int(i) + 1);
   noItems_->setVisible(lines_.empty());
   refreshSummary();
 }

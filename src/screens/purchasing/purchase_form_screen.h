@@ -54,6 +54,9 @@ public:
   QLineEdit* priceField() const { return price_; }
   // Shows the line total again.
   void refreshTotal();
+  // The line's place in the form (from 1): its controls are read with it ("Item, line 2",
+  // "Remove line 2"), so that a screen reader tells the lines apart.
+  void setLineNumber(int number);
 
 Q_SIGNALS:
   void changed();
@@ -62,6 +65,7 @@ Q_SIGNALS:
 private:
   Records items_;
   QComboBox* item_;
+  QAbstractButton* remove_;
   QLineEdit* quantity_;
   QLineEdit* price_;
   QLabel* total_;

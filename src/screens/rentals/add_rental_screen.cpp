@@ -439,6 +439,12 @@ void AddRentalScreen::applySettings() {
   location_->setCaption(label("location", "Location"));
   location_->setVisible(visible("location"));
   firstDayFreeRow_->setVisible(visible("is_first_day_free"));
+  // Each date field's picker is read with its field ("Pick date: Expected Return").
+  for (CaptionLineEdit* field : {cnicExpiry_, start_, expectedReturn_}) {
+    if (auto* pick = field->findChild<QAction*>(field->objectName() + QStringLiteral("Pick"))) {
+      ui::nameFieldAction(field, pick, QStringLiteral("Pick date: ") + field->caption());
+    }
+  }
 }
 
 void AddRentalScreen::refreshCustomers() {

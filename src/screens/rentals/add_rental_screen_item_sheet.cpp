@@ -246,6 +246,7 @@ ItemSheet::ItemSheet(Json shopItems, Cart cart, std::optional<long long> editIte
   };
   connect(picker_, &QListView::clicked, this, pick);
   connect(picker_, &QListView::activated, this, pick);
+  ui::chooseWithSpace(picker_);
   column->addWidget(picker_);
   empty_ = new QLabel(this);
   empty_->setObjectName(QStringLiteral("itemPickerEmpty"));

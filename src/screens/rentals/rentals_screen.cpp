@@ -23,6 +23,7 @@
 #include "screens/rentals/rentals_table.h"
 #include "screens/rentals/return_rental_dialog.h"
 #include "services/auth_service.h"
+#include "ui/form_keys.h"
 #include "ui/app_keys.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
@@ -204,6 +205,7 @@ QCoro::Task<bool> confirmReopen(QWidget* context, QString rentalNumber) {
   buttons->addWidget(cancel);
   buttons->addWidget(reopen);
   layout->addLayout(buttons);
+  ui::setFormKeys(content, reopen, cancel);  // Ctrl+Enter reopens, as the button does
   ui::DialogOptions options;
   options.maxWidth = 420;
   auto route = std::make_unique<ui::DialogRoute>(content, options);

@@ -359,7 +359,8 @@ QWidget* ReportsScreen::buildFilterPanel() {
     col->addWidget(ui::plainLabel(label, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(accent.name()), r));
     auto* v = new ui::ElidedLabel(QString(), r);
     v->setObjectName(name);
-    v->setAccessibleName(label);
+    // Read as the figure it shows, with its caption as what it is.
+    v->setAccessibleDescription(label);
     v->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ui::hex(colours::grey900)));
     col->addWidget(v);
     auto* n = ui::plainLabel(note, QStringLiteral("color: %1; font-size: 11.5px;").arg(ui::hex(colours::grey500)), r);

@@ -19,6 +19,7 @@
 #include "core/spawn.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/icons.h"
@@ -188,6 +189,7 @@ QWidget* binConfirmDialog(const QString& name) {
   QObject::connect(ok, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
   buttons->addWidget(ok);
   column->addLayout(buttons);
+  ui::setFormKeys(content, ok, cancel);  // Ctrl+Enter deletes, as the button does
   return content;
 }
 
@@ -291,6 +293,12 @@ RecycleBinScreen::RecycleBinScreen(QWidget* parent) : QWidget(parent) {
 
   tabWidget_ = new QTabWidget(this);
   tabWidget_->setObjectName(QStringLiteral("recycleTabs"));
+  // The tabs themselves take the keyboard; the box around them is no stop of its own, which
+  // would be read as a nameless control. (Qt passes the box's policy on to the tabs: they keep
+  // theirs.)
+  const Qt::FocusPolicy tabsPolicy = tabWidget_->tabBar()->focusPolicy();
+  tabWidget_->setFocusPolicy(Qt::NoFocus);
+  tabWidget_->tabBar()->setFocusPolicy(tabsPolicy);
   tabWidget_->setDocumentMode(true);
   tabWidget_->setStyleSheet(QStringLiteral(
       "QTabBar::tab { padding: 12px 28px; font-size: 14px; font-weight: 600; color: %1; "

@@ -17,6 +17,7 @@
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/page_focus.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
 
@@ -214,7 +215,11 @@ SettingsHubScreen::SettingsHubScreen(QWidget* parent) : QWidget(parent) {
   head->addWidget(tile);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(ui::plainLabel(QStringLiteral("Settings"), QStringLiteral("color: %1; font-size: 26px; font-weight: 800;").arg(ui::hex(colours::grey900)), body));
+  // The page's heading: the hub opens on it.
+  auto* title = new ui::PageHeading(QStringLiteral("Settings"), body);
+  title->setObjectName(QStringLiteral("hubTitle"));
+  title->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 800;").arg(ui::hex(colours::grey900)));
+  texts->addWidget(title);
   texts->addWidget(ui::plainLabel(QStringLiteral("Customize your business preferences"),
                                   QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), body));
   head->addLayout(texts, 1);
@@ -254,10 +259,6 @@ bool SettingsHubScreen::isOwnPage() const {
 void SettingsHubScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   back_->setVisible(isOwnPage());
-}
-
-void SettingsHubScreen::cancelForm() {
-  if (isOwnPage()) ui::closeCurrentRoute(this);
 }
 
 void SettingsHubScreen::open(const settings_hub::Card& card) {

@@ -2,8 +2,9 @@
 // The entry page of the shop's settings: eight titled groups of cards, each card opening one
 // settings page or report as a page of its own. Holds no data and asks the server nothing.
 //
-// The dashboard frame shows it in place of its home content; Ctrl+, pushes it as a page of its
-// own, and only then it shows a back control ("hubBackButton") and leaves on Escape.
+// The dashboard frame shows it in place of its home content (the frame's Back and Escape lead
+// home); Ctrl+, pushes it as a page of its own, and only then it shows a back control
+// ("hubBackButton"), which Escape presses. It opens on its heading "Settings" ("hubTitle").
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -51,9 +52,6 @@ class SettingsHubScreen : public QWidget {
   Q_OBJECT
 public:
   explicit SettingsHubScreen(QWidget* parent = nullptr);
-
-  // Escape: closes the hub when it is a page of its own; inside the dashboard frame, nothing.
-  Q_INVOKABLE void cancelForm();
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -12,6 +12,7 @@
 #include "services/api_service.h"
 #include "services/settings_cache.h"
 #include "theme/app_style.h"
+#include "ui/form_keys.h"
 #include "ui/colours.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
@@ -418,6 +419,7 @@ QCoro::Task<> SettingsListScreen::resetToDefaults() {
   buttons->addWidget(cancel);
   buttons->addWidget(reset);
   l->addLayout(buttons);
+  ui::setFormKeys(content, reset, cancel);  // Ctrl+Enter resets, as the button does
   auto showing = nav->showDialog(content, {.maxWidth = 460});
   const QVariant answer = co_await showing;
   if (!self) co_return;

@@ -166,8 +166,10 @@ ThemePickerScreen::ThemePickerScreen(QWidget* parent) : QWidget(parent) {
   head->addWidget(tile_);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* title = ui::plainLabel(QStringLiteral("Appearance"), {}, column);
+  // The page's heading, read as a settings page is ("Settings: Appearance"): the page opens on it.
+  auto* title = new ui::PageHeading(QStringLiteral("Appearance"), column);
   title->setObjectName(QStringLiteral("appearanceTitle"));
+  ui::markPageHeading(title, QStringLiteral("Settings: Appearance"));
   texts->addWidget(title);
   current_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 13px;").arg(ui::hex(colours::grey500)), column);
   current_->setObjectName(QStringLiteral("currentThemeText"));

@@ -99,6 +99,7 @@ QWidget* usersConfirmDialog(const QString& name, const QString& title, const QSt
   QObject::connect(ok, &QPushButton::clicked, content, [content] { ui::closeDialogConfirmed(content); });
   buttons->addWidget(ok);
   column->addLayout(buttons);
+  ui::setFormKeys(content, ok, cancel);  // Ctrl+Enter confirms, as the button does
   return content;
 }
 
