@@ -18,11 +18,14 @@
 #include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/inventory_widgets.h"
 #include "screens/inventory/locations_screen.h"
+#include "screens/inventory/maintenance_log_form_screen.h"
 #include "screens/inventory/maintenance_logs_screen.h"
+#include "screens/inventory/stock_transfer_form_screen.h"
 #include "screens/inventory/stock_transfers_screen.h"
 #include "screens/support/support_chat_button.h"
 #include "support/test_env.h"
 #include "ui/record_list.h"
+#include "ui/spinner.h"
 
 using namespace customers_test;
 
