@@ -18,11 +18,14 @@
 #include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/inventory_widgets.h"
 #include "screens/inventory/locations_screen.h"
+#include "screens/inventory/maintenance_log_form_screen.h"
 #include "screens/inventory/maintenance_logs_screen.h"
+#include "screens/inventory/stock_transfer_form_screen.h"
 #include "screens/inventory/stock_transfers_screen.h"
 #include "screens/support/support_chat_button.h"
 #include "support/test_env.h"
 #include "ui/record_list.h"
+#include "ui/spinner.h"
 
 using namespace customers_test;
 
@@ -382,6 +385,74 @@ private Q_SLOTS:
     QVERIFY(isShown(child(form, "transferSave")));
     // With one location the target stays empty: "Fill all fields".
     QCOMPARE(child<QComboBox>(form, "transferToField")->currentIndex(), -1);
+  }
+
+  // Both forms while the shop stores and when it refuses: the button busy (no text, a spinner, no
+  // second request), then the message, the form open with its values and the button ready, and a
+  // second press that stores and closes the form.
+  void aRefusedSaveKeepsTheFormReadyToSendAgain_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("maintenance log") << "maintenance" << QByteArray("/api/maintenance-logs") << "logSave" << "Save"
+                                     << "logNotesField" << "Error: Failed to store maintenance log: boom";
+    QTest::newRow("stock transfer") << "transfer" << QByteArray("/api/stock-transfers") << "transferSave"
+                                    << "Save Transfer" << "transferNoteField"
+                                    << "Error: Failed to store stock transfer: boom";
+  }
+  void aRefusedSaveKeepsTheFormReadyToSendAgain() {
+    QFETCH(QString, form);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, save);
+    QFETCH(QString, label);
+    QFETCH(QString, note);
+    QFETCH(QString, message);
+    // The shop has one item and two locations, so that both forms start with every choice made.
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "items", parse(R"({"name":"Generator","quantity":5})"));
+    f.shop.insert(account.tenantId, "locations", parse(R"({"name":"Warehouse","is_active":true})"));
+    script("POST", path, test_support::Reply::json(500, parse(R"({"message":"boom"})")));
+    test_support::AppFixture app;
+    SnackLog snacks(app.messenger());
+    inventory_ui::FormShell* page = form == QLatin1String("maintenance")
+                                        ? static_cast<inventory_ui::FormShell*>(new MaintenanceLogFormScreen())
+                                        : new StockTransferFormScreen();
+    QSignalSpy refs(page, &inventory_ui::FormShell::refsLoaded);
+    QSignalSpy done(page, &inventory_ui::FormShell::saveFinished);
+    auto pushing = app.navigator().pushPage(page);
+    QVERIFY(refs.wait(10000));
+    child<QPlainTextEdit>(page, note)->setPlainText(QStringLiteral("Checked the cable"));
+    auto* button = child<QPushButton>(page, save);
+    auto* spinner = button->findChild<ui::Spinner*>();
+    QVERIFY(spinner);
+
+    f.server.holdNext("POST", path);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(f.server.heldCount(), 1);
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->text(), QString());
+    QCOMPARE(button->accessibleName(), label);
+    QVERIFY(spinner->isVisible());
+    spawn(page->save());
+    f.server.releaseHeld();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(snacks.all(), QStringList{message});
+    QCOMPARE(bodiesOf(f.requestsTo(path.mid(4)), "POST").size(), 1);
+    QCOMPARE(app.top()->content(), page);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->text(), label);
+    QVERIFY(!spinner->isVisible());
+    QCOMPARE(child<QPlainTextEdit>(page, note)->toPlainText(), QStringLiteral("Checked the cable"));
+
+    script("POST", path, test_support::Reply::json(201, parse(R"({"id": 9})")));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    const QList<QByteArray> sent = bodiesOf(f.requestsTo(path.mid(4)), "POST");
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent[1].contains("\"Checked the cable\""));
   }
 
   // ---- Maintenance logs --------------------------------------------------------------------------

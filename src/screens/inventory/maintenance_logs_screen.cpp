@@ -1,38 +1,25 @@
 #include "screens/inventory/maintenance_logs_screen.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 #include "core/app_error.h"
-#include "core/formats.h"
-#include "core/json_read.h"
 #include "core/spawn.h"
 #include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/inventory_widgets.h"
+#include "screens/inventory/maintenance_log_form_screen.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/confirm_dialog.h"
-#include "ui/app_bar.h"
 #include "ui/colours.h"
 #include "ui/elided_label.h"
-#include "ui/form_keys.h"
 #include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/record_list.h"
-#include "ui/spinner.h"
-#include "ui/state_views.h"
 
 // The painted cards (named, not anonymous: the pages of this folder are built in one unit).
 namespace log_cards {
@@ -213,178 +200,4 @@ QCoro::Task<> MaintenanceLogsScreen::deleteLog(std::optional<long long> id) {
                          co_await deleting;
                        },
                        .failedLook = {.background = colours::materialRed500}});
-}
-
-// ---------------------------------------------------------------------------------------------
-
-MaintenanceLogFormScreen::MaintenanceLogFormScreen(std::optional<Json> existing, QWidget* parent)
-    : QWidget(parent), existing_(std::move(existing)) {
-  setObjectName(QStringLiteral("MaintenanceLogFormScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  ui::setStyleRole(this, "listPage");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  bar_ = new ui::AppBar(existing_ ? QStringLiteral("Edit Log") : QStringLiteral("New Log"), true, this);
-  if (auto* title = bar_->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setObjectName(QStringLiteral("logFormTitle"));
-  column->addWidget(bar_);
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("logFormLoading"));
-  body_->addWidget(loading);
-  auto* scroll = new QScrollArea(body_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
-  content->setObjectName(QStringLiteral("logFormContent"));
-  ui::setStyleRole(content, "listPage");
-  auto* fields = new QVBoxLayout(content);
-  fields->setContentsMargins(16, 16, 16, 16);
-  fields->setSpacing(12);
-  item_ = new QComboBox();
-  item_->setObjectName(QStringLiteral("logItemField"));
-  item_->setAccessibleName(QStringLiteral("Item"));
-  item_->setPlaceholderText(QStringLiteral("Item"));
-  item_->setMinimumHeight(42);
-  connect(item_, &QComboBox::activated, this, [this](int index) {
-    const QVariant v = item_->itemData(index);
-    if (v.isValid()) chosenItem_ = v.toLongLong();
-  });
-  date_ = new inventory_ui::DateBox();
-  date_->setObjectName(QStringLiteral("logDateBox"));
-  connect(date_, &QAbstractButton::clicked, this, [this] { spawn(inventory_ui::pickDateInto(date_), QStringLiteral("log date")); });
-  cost_ = new QLineEdit(QStringLiteral("0"));
-  cost_->setObjectName(QStringLiteral("logCostField"));
-  cost_->setAccessibleName(QStringLiteral("Cost"));
-  cost_->setPlaceholderText(QStringLiteral("Cost"));
-  cost_->setMinimumHeight(46);
-  cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  auto* prefix = new QLabel(QStringLiteral("Rs "), cost_);
-  prefix->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(ui::hex(colours::amber600)));
-  prefix->move(10, 14);
-  cost_->setTextMargins(28, 0, 0, 0);
-  auto* pair = new QWidget();
-  auto* pairRow = new QHBoxLayout(pair);
-  pairRow->setContentsMargins(0, 0, 0, 0);
-  pairRow->setSpacing(10);
-  pairRow->addWidget(date_, 1, Qt::AlignBottom);
-  pairRow->addWidget(ui::labelledField(QStringLiteral("Cost"), cost_), 1);
-  notes_ = new QPlainTextEdit();
-  notes_->setObjectName(QStringLiteral("logNotesField"));
-  notes_->setAccessibleName(QStringLiteral("Notes"));
-  notes_->setPlaceholderText(QStringLiteral("What was done?"));
-  notes_->setTabChangesFocus(true);
-  notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 26);
-  notes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {ui::labelledField(QStringLiteral("Item"), item_)}));
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Date & Cost"), {pair}));
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Notes"), {notes_}));
-  fields->addSpacing(8);
-  save_ = ui::makeButton(existing_ ? QStringLiteral("Update") : QStringLiteral("Save"), ui::ButtonVariant::Raised, content);
-  save_->setObjectName(QStringLiteral("logSave"));
-  save_->setFixedHeight(50);
-  connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("log save")); });
-  ui::setFormKeys(this, save_);
-  spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
-  spinner_->hide();
-  fields->addWidget(save_);
-  fields->addStretch();
-  scroll->setWidget(content);
-  body_->addWidget(scroll);
-  column->addWidget(body_, 1);
-  updateBusy();
-  spawn(loadRefs(), QStringLiteral("log refs"));
-}
-
-namespace {
-
-// What the form's item drop-down reads of an item.
-enum LogItemField { LogItemId, LogItemName };
-const RecordFields kLogItemFields = {{"id"}, {"name"}};
-
-}  // namespace
-
-QCoro::Task<> MaintenanceLogFormScreen::loadRefs() {
-  QPointer<MaintenanceLogFormScreen> self(this);
-  Records items;
-  try {
-    auto fetching = ApiService::fetchItems(kLogItemFields);
-    items = co_await fetching;
-  } catch (const std::exception&) {
-    // the form opens with no items; Save then asks for one
-  }
-  if (!self) co_return;
-  if (items) {
-    for (size_t i = 0; i < items->size(); ++i) {
-      const auto id = items->id(i, LogItemId);
-      if (id) item_->addItem(items->text(i, LogItemName), QVariant::fromValue<qlonglong>(*id));
-    }
-    if (!existing_) {
-      if (item_->count() > 0) chosenItem_ = item_->itemData(0).toLongLong();
-    } else {
-      chosenItem_ = json_read::readId(*existing_, "item_id");
-      if (const auto day = inventory_logic::recordDay(json_read::member(*existing_, "maintenance_date"))) date_->setDate(*day);
-      cost_->setText(json_read::textOf(*existing_, "cost", QStringLiteral("0")));
-      notes_->setPlainText(json_read::textOf(*existing_, "notes"));
-    }
-    item_->setCurrentIndex(chosenItem_ ? item_->findData(QVariant::fromValue<qlonglong>(*chosenItem_)) : -1);
-  }
-  loading_ = false;
-  bar_->setTitle(existing_ ? QStringLiteral("Edit Maintenance Log") : QStringLiteral("New Maintenance Log"));
-  body_->setCurrentIndex(1);
-  updateBusy();
-  Q_EMIT refsLoaded();
-}
-
-void MaintenanceLogFormScreen::updateBusy() {
-  const QString label = existing_ ? QStringLiteral("Update") : QStringLiteral("Save");
-  save_->setEnabled(!saving_);
-  save_->setText(saving_ ? QString() : label);
-  save_->setAccessibleName(label);
-  spinner_->move((save_->width() - 20) / 2, (50 - 20) / 2);
-  spinner_->setVisible(saving_);
-}
-
-QCoro::Task<> MaintenanceLogFormScreen::save() {
-  QPointer<MaintenanceLogFormScreen> self(this);
-  if (saving_ || loading_) co_return;
-  if (!chosenItem_) {
-    ui::notify(ui::Notice::Error, QStringLiteral("Select an item"), {.background = colours::materialRed500});
-    Q_EMIT saveFinished();
-    co_return;
-  }
-  // A cost that does not read as a plain number of 0 or more is refused rather than saved as 0.
-  const std::variant<double, QString> readCost = inventory_logic::readCost(cost_->text());
-  if (const QString* message = std::get_if<QString>(&readCost)) {
-    ui::notify(ui::Notice::Error, *message, {.background = colours::materialRed500});
-    Q_EMIT saveFinished();
-    co_return;
-  }
-  const double cost = std::get<double>(readCost);
-  saving_ = true;
-  updateBusy();
-  const QString date = formats::isoDate(date_->date());
-  const QString notes = notes_->toPlainText().trimmed();
-  const std::optional<QString> optionalNotes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
-  try {
-    if (!existing_) {
-      auto storing = ApiService::storeMaintenanceLog(*chosenItem_, date, cost, optionalNotes);
-      co_await storing;
-    } else {
-      const auto id = json_read::readId(*existing_, "id");
-      if (!id) throw AppError(QStringLiteral("Failed to update maintenance log"));
-      auto updating = ApiService::updateMaintenanceLog(*id, *chosenItem_, date, cost, optionalNotes);
-      co_await updating;
-    }
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Saved"));
-    Q_EMIT saveFinished();
-    ui::Navigator::closeRouteOf(this, true);
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    saving_ = false;
-    updateBusy();
-    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
-    Q_EMIT saveFinished();
-  }
 }

@@ -1,41 +1,26 @@
 #include "screens/inventory/stock_transfers_screen.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/app_error.h"
-#include "core/formats.h"
-#include "core/json_read.h"
-#include "core/typed_number.h"
 #include "core/spawn.h"
 #include "screens/inventory/inventory_logic.h"
 #include "screens/inventory/inventory_widgets.h"
+#include "screens/inventory/stock_transfer_form_screen.h"
 #include "services/api_service.h"
 #include "theme/app_style.h"
 #include "ui/confirm_dialog.h"
-#include "ui/app_bar.h"
 #include "ui/colours.h"
-#include "ui/form_keys.h"
 #include "ui/icons.h"
-#include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/painting.h"
 #include "ui/record_list.h"
-#include "ui/spinner.h"
-#include "ui/state_views.h"
-#include "ui/symbols.h"
 
 // The painted cards (named, not anonymous: the pages of this folder are built in one unit).
 namespace transfer_cards {
@@ -147,12 +132,6 @@ public:
   }
 };
 
-std::optional<long long> transferChoice(const QComboBox* box) {
-  const QVariant v = box->currentData();
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toLongLong();
-}
-
 }  // namespace transfer_cards
 
 StockTransfersScreen::StockTransfersScreen(QWidget* parent)
@@ -250,208 +229,4 @@ QCoro::Task<> StockTransfersScreen::deleteTransfer(std::optional<long long> id) 
                          co_await deleting;
                        },
                        .failedLook = {.background = colours::materialRed500}});
-}
-
-// ---------------------------------------------------------------------------------------------
-
-StockTransferFormScreen::StockTransferFormScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("StockTransferFormScreen"));
-  setAttribute(Qt::WA_StyledBackground);
-  ui::setStyleRole(this, "listPage");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new ui::AppBar(QStringLiteral("New Stock Transfer"), true, this);
-  column->addWidget(bar);
-  body_ = new QStackedWidget(this);
-  auto* loading = new ui::LoadingView(body_);
-  loading->setObjectName(QStringLiteral("transferFormLoading"));
-  body_->addWidget(loading);
-
-  // The lists could not be read: say so, with a way to try again.
-  auto* failed = new QWidget(body_);
-  failed->setObjectName(QStringLiteral("transferFormFailed"));
-  auto* failedColumn = new QVBoxLayout(failed);
-  failedColumn->addStretch();
-  failedText_ = ui::plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px;").arg(ui::hex(colours::red500)), failed);
-  failedText_->setObjectName(QStringLiteral("transferFormFailedText"));
-  failedText_->setAlignment(Qt::AlignCenter);
-  failedText_->setWordWrap(true);
-  failedColumn->addWidget(failedText_);
-  auto* retry = ui::makeButton(QStringLiteral("Retry"), ui::ButtonVariant::Outlined, failed);
-  retry->setObjectName(QStringLiteral("transferFormRetry"));
-  connect(retry, &QPushButton::clicked, this, [this] { spawn(loadRefs(), QStringLiteral("transfer refs")); });
-  failedColumn->addWidget(retry, 0, Qt::AlignCenter);
-  failedColumn->addStretch();
-  body_->addWidget(failed);
-
-  auto* scroll = new QScrollArea(body_);
-  scroll->setObjectName(QStringLiteral("transferFormFields"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
-  content->setObjectName(QStringLiteral("transferFormContent"));
-  ui::setStyleRole(content, "listPage");
-  auto* fields = new QVBoxLayout(content);
-  fields->setContentsMargins(16, 16, 16, 16);
-  fields->setSpacing(12);
-  const auto combo = [](const char* name, const QString& label) {
-    auto* c = new QComboBox();
-    c->setObjectName(QString::fromLatin1(name));
-    c->setAccessibleName(label);
-    c->setPlaceholderText(label);
-    c->setMinimumHeight(42);
-    return c;
-  };
-  item_ = combo("transferItemField", QStringLiteral("Item"));
-  from_ = combo("transferFromField", QStringLiteral("From Location"));
-  to_ = combo("transferToField", QStringLiteral("To Location"));
-  quantity_ = new QLineEdit(QStringLiteral("1"));
-  quantity_->setObjectName(QStringLiteral("transferQuantityField"));
-  quantity_->setAccessibleName(QStringLiteral("Quantity"));
-  quantity_->setPlaceholderText(QStringLiteral("Quantity"));
-  quantity_->setMinimumHeight(46);
-  date_ = new inventory_ui::DateBox();
-  date_->setObjectName(QStringLiteral("transferDateBox"));
-  connect(date_, &QAbstractButton::clicked, this, [this] { spawn(inventory_ui::pickDateInto(date_), QStringLiteral("transfer date")); });
-  auto* pair = new QWidget();
-  auto* pairRow = new QHBoxLayout(pair);
-  pairRow->setContentsMargins(0, 0, 0, 0);
-  pairRow->setSpacing(10);
-  pairRow->setAlignment(Qt::AlignBottom);
-  pairRow->addWidget(ui::labelledField(QStringLiteral("Quantity"), quantity_), 1);
-  pairRow->addWidget(date_, 1, Qt::AlignBottom);
-  note_ = new QPlainTextEdit();
-  note_->setObjectName(QStringLiteral("transferNoteField"));
-  note_->setAccessibleName(QStringLiteral("Note"));
-  note_->setPlaceholderText(QStringLiteral("Optional note"));
-  note_->setTabChangesFocus(true);
-  note_->setFixedHeight(note_->fontMetrics().lineSpacing() * 3 + 26);
-  note_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  // Each field under its own label (a placeholder shows only while a field is empty).
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Item"), {ui::labelledField(QStringLiteral("Item"), item_)}));
-  auto* route = new QWidget();
-  auto* routeColumn = new QVBoxLayout(route);
-  routeColumn->setContentsMargins(0, 0, 0, 0);
-  routeColumn->setSpacing(10);
-  routeColumn->addWidget(ui::labelledField(QStringLiteral("From Location"), from_));
-  routeColumn->addWidget(ui::labelledField(QStringLiteral("To Location"), to_));
-  routeColumn->addWidget(pair);
-  fields->addWidget(ui::formSectionCard(QStringLiteral("From ") + symbols::kArrow + QStringLiteral(" To"), {route}));
-  fields->addWidget(ui::formSectionCard(QStringLiteral("Note"), {note_}));
-  save_ = ui::makeButton(QStringLiteral("Save Transfer"), ui::ButtonVariant::Raised, content);
-  save_->setObjectName(QStringLiteral("transferSave"));
-  save_->setFixedHeight(50);
-  ui::setThemedStyleSheet(save_, QStringLiteral("QPushButton { background: @primary; color: white; border-radius: 10px; font-weight: 600; }"
-                                      "QPushButton:disabled { background: @primaryLight; }"));
-  connect(save_, &QPushButton::clicked, this, [this] { spawn(save(), QStringLiteral("transfer save")); });
-  ui::setFormKeys(this, save_);
-  spinner_ = new ui::Spinner(save_, 20, Qt::white, 2.5);
-  spinner_->hide();
-  fields->addWidget(save_);
-  fields->addStretch();
-  scroll->setWidget(content);
-  body_->addWidget(scroll);
-  column->addWidget(body_, 1);
-  updateBusy();
-  spawn(loadRefs(), QStringLiteral("transfer refs"));
-}
-
-namespace {
-
-// What the form's drop-downs read of an item and of a location.
-enum TransferChoiceField { TransferChoiceId, TransferChoiceName };
-const RecordFields kTransferChoiceFields = {{"id"}, {"name"}};
-
-}  // namespace
-
-QCoro::Task<> StockTransferFormScreen::loadRefs() {
-  QPointer<StockTransferFormScreen> self(this);
-  loading_ = true;
-  failed_ = false;
-  body_->setCurrentIndex(0);
-  std::optional<QString> failure;
-  try {
-    auto items = ApiService::fetchItems(kTransferChoiceFields);
-    auto locations = ApiService::fetchLocations(kTransferChoiceFields);
-    // Both requests run together; the form waits for both.
-    Records itemList = co_await items;
-    Records locationList = co_await locations;
-    if (!self) co_return;
-    items_ = std::move(itemList);
-    locations_ = std::move(locationList);
-  } catch (const std::exception& e) {
-    failure = userText(e);
-  }
-  if (!self) co_return;
-  loading_ = false;
-  if (failure) {
-    failed_ = true;
-    failedText_->setText(QStringLiteral("Could not load the items and locations.\n") + *failure);
-    body_->setCurrentIndex(1);
-  } else {
-    fillChoices();
-    body_->setCurrentIndex(2);
-  }
-  Q_EMIT refsLoaded();
-}
-
-void StockTransferFormScreen::fillChoices() {
-  item_->clear();
-  from_->clear();
-  to_->clear();
-  for (size_t i = 0; i < items_->size(); ++i) {
-    const auto id = items_->id(i, TransferChoiceId);
-    if (id) item_->addItem(items_->text(i, TransferChoiceName), QVariant::fromValue<qlonglong>(*id));
-  }
-  for (size_t i = 0; i < locations_->size(); ++i) {
-    const auto id = locations_->id(i, TransferChoiceId);
-    if (!id) continue;
-    const QString name = locations_->text(i, TransferChoiceName);
-    from_->addItem(QStringLiteral("From: ") + name, QVariant::fromValue<qlonglong>(*id));
-    to_->addItem(QStringLiteral("To: ") + name, QVariant::fromValue<qlonglong>(*id));
-  }
-  item_->setCurrentIndex(item_->count() > 0 ? 0 : -1);
-  from_->setCurrentIndex(from_->count() > 0 ? 0 : -1);
-  to_->setCurrentIndex(to_->count() > 1 ? 1 : -1);
-}
-
-void StockTransferFormScreen::updateBusy() {
-  save_->setEnabled(!saving_);
-  save_->setText(saving_ ? QString() : QStringLiteral("Save Transfer"));
-  save_->setAccessibleName(QStringLiteral("Save Transfer"));
-  spinner_->move((save_->width() - 20) / 2, (50 - 20) / 2);
-  spinner_->setVisible(saving_);
-}
-
-QCoro::Task<> StockTransferFormScreen::save() {
-  QPointer<StockTransferFormScreen> self(this);
-  if (saving_ || loading_ || failed_) co_return;
-  const auto itemId = transfer_cards::transferChoice(item_);
-  const auto fromId = transfer_cards::transferChoice(from_);
-  const auto toId = transfer_cards::transferChoice(to_);
-  if (const auto problem = inventory_logic::transferProblem(itemId, fromId, toId, quantity_->text())) {
-    ui::notify(ui::Notice::Error, *problem, {.background = colours::materialRed500});
-    Q_EMIT saveFinished();
-    co_return;
-  }
-  const long long quantity = typed_number::readCount(quantity_->text()).value;
-  const QString note = note_->toPlainText().trimmed();
-  saving_ = true;
-  updateBusy();
-  try {
-    auto storing = ApiService::storeStockTransfer(*itemId, *fromId, *toId, quantity, formats::isoDate(date_->date()),
-                                                  note.isEmpty() ? std::nullopt : std::optional<QString>(note));
-    co_await storing;
-    if (!self) co_return;
-    ui::notify(ui::Notice::Success, QStringLiteral("Transfer saved"));
-    Q_EMIT saveFinished();
-    ui::Navigator::closeRouteOf(this, true);
-  } catch (const std::exception& e) {
-    if (!self) co_return;
-    saving_ = false;
-    updateBusy();
-    ui::notify(ui::Notice::Error, QStringLiteral("Error: ") + userText(e), {.background = colours::materialRed500});
-    Q_EMIT saveFinished();
-  }
 }

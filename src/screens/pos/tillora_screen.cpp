@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json_read.h"
+#include "core/spawn.h"
 #include "screens/inventory/inventory_logic.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
