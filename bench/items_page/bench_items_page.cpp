@@ -98,7 +98,8 @@ std::pair<double, double> plainFetchAndParse() {
   QElapsedTimer t;
   t.start();
   const simdjson::padded_string items = bench_floor::plainGet(QUrl(app_config::apiBaseUrl() + "/items"), "bench-token");
-  simdjson::dom::parser parser;
+  // Kept from one reply to the next, as a well-made native client keeps it.
+  static simdjson::dom::parser parser;
   simdjson::dom::element doc;
   if (parser.parse(items).get(doc)) std::fprintf(stderr, "the floor's items did not parse\n");
   const double itemsMs = double(t.nsecsElapsed()) / 1e6;

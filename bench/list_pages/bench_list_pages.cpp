@@ -3,7 +3,7 @@
 // generated records, and the program's own window thread is timed:
 // - 20,000 records: the time from making the page to its first rows painted, against the floor:
 //   fetching the same reply over a plain blocking socket and parsing it whole with simdjson (a
-//   fresh parser, as the page's decoder has; target: at most 3x; the same fetched with a bare
+//   parser kept from one reply to the next, as a well-made native client keeps it; target: at most 3x; the same fetched with a bare
 //   QNetworkAccessManager, the program's own transport, is printed beside it); the longest stall of the window's
 //   event loop from making the page until it has been idle for a while after its rows showed
 //   (target: at most 50 ms); the memory the open page holds (the heap in use just before and
@@ -12,6 +12,7 @@
 //   letter, the first letter of each included (target: each keystroke at most 2x the plain scan
 //   and no stall over 50 ms); scrolling the list to its end (no stall over 50 ms); and closing the
 //   page, against opening it.
+//   The time from making the page to its request read by the server (target: at most 20 ms).
 // - 100,000 records: the page shows them, the process stays under 1 GB, and the page closes in
 //   under a second (the capital ledger in under 16 ms).
 // - The purchases at the limit the program promises, 200,000 purchases of a real shop's size
@@ -23,6 +24,7 @@
 // list).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -33,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -129,6 +132,24 @@ constexpr int kRuns = 3;
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// When the local server read the page's request, on the clock below (-1: not yet).
+std::atomic<qint64> requestReadNs{-1};
+const QElapsedTimer& benchClock() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer c;
+    c.start();
+    return c;
+  }();
+  return clock;
+}
+
+// The machine's load, as /proc/loadavg gives it.
+std::string machineLoad() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return "unknown";
+  return f.readAll().trimmed().toStdString();
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -148,6 +169,14 @@ public:
       server_->setReply("GET", QByteArray("/api") + c.otherPath,
                         test_support::Reply::json(200, QByteArray(other.data(), qsizetype(other.size()))));
     }
+    // The page's request read, on the server's thread.
+    QObject::connect(
+        server_, &test_support::FakeShopServer::requestReceived, server_,
+        [wanted = QByteArray("/api") + path](const test_support::RecordedRequest& r) {
+          qint64 none = -1;
+          if (r.path() == wanted) requestReadNs.compare_exchange_strong(none, benchClock().nsecsElapsed());
+        },
+        Qt::DirectConnection);
     ok_ = server_->listen();
     app_config::setApiBaseUrl(server_->baseUrl());
     url_ = server_->baseUrl() + QString::fromLatin1(path);
@@ -192,6 +221,7 @@ struct Opened {
   QWidget* page = nullptr;
   double firstRowsMs = 0;
   double stallMs = 0;
+  double requestMs = -1;  // from making the page to its request read by the server
   int rows = 0;
 };
 
@@ -219,6 +249,8 @@ Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double sett
   stall.start();
   QElapsedTimer t;
   t.start();
+  requestReadNs = -1;
+  const qint64 madeNs = benchClock().nsecsElapsed();
   out.page = c.make();
   window()->layout()->addWidget(out.page);
   out.page->show();
@@ -226,6 +258,7 @@ Opened openPage(QApplication& app, const PageCase& c, int timeoutMs, double sett
   out.page->repaint();
   out.firstRowsMs = msSince(t);
   out.rows = rowsOf(out.page);
+  if (requestReadNs >= 0) out.requestMs = double(requestReadNs - madeNs) / 1e6;
   runFor(app, settleMs);
   out.stallMs = stall.stop();
   return out;
@@ -245,7 +278,8 @@ double plainFetchAndParse(const QString& url) {
   QElapsedTimer t;
   t.start();
   const simdjson::padded_string body = bench_floor::plainGet(QUrl(url));
-  simdjson::dom::parser parser;
+  // Kept from one reply to the next: its buffers are already the reply's size.
+  static simdjson::dom::parser parser;
   simdjson::dom::element doc;
   if (parser.parse(body).get(doc) || !(doc.is_array() || doc.is_object())) {
     std::fprintf(stderr, "the floor's reply did not parse\n");
@@ -388,7 +422,7 @@ void measure(QApplication& app, const PageCase& c) {
   std::printf("  sample: %d records, %.1f MB of JSON (%.0f bytes each)\n", kRecords, mb(double(textBytes)),
               double(textBytes) / kRecords);
   measureDecode(c, 7);
-  std::vector<double> floors, qtFloors, opens, closes, stalls;
+  std::vector<double> floors, qtFloors, opens, closes, stalls, requests;
   for (int i = 0; i < kRuns; ++i) {
     floors.push_back(plainFetchAndParse(server->url()));
     qtFloors.push_back(fetchAndParse(app, server->url()));
@@ -399,6 +433,7 @@ void measure(QApplication& app, const PageCase& c) {
     const Opened o = openPage(app, c, 60000, 500);
     opens.push_back(o.firstRowsMs);
     stalls.push_back(o.stallMs);
+    requests.push_back(o.requestMs);
     rows = o.rows;
     closes.push_back(closePage(app, o.page));
     runFor(app, 100);
@@ -408,6 +443,9 @@ void measure(QApplication& app, const PageCase& c) {
   std::printf("  first rows painted: %.0f ms (median of %d, %d rows); fetching the same reply over a plain socket"
               " and parsing it: %.0f ms: %.2fx (target: at most 3x); with a bare network manager: %.0f ms, %.2fx\n",
               open, kRuns, rows, floor, open / floor, median(qtFloors), open / median(qtFloors));
+  std::printf("  from making the page to its request read by the server: %.1f ms (median), %.1f ms at most"
+              " (target: at most 20 ms)\n",
+              median(requests), *std::max_element(requests.begin(), requests.end()));
   std::printf("  longest event-loop stall while opening: %.1f ms (median), %.1f ms at most (target: at most 50 ms)\n",
               median(stalls), *std::max_element(stalls.begin(), stalls.end()));
   std::printf("  closing the page: %.1f ms (median; opening it: %.0f ms)\n", median(closes), open);
@@ -472,7 +510,8 @@ int main(int argc, char** argv) {
   QCoro::waitFor(AuthService::saveSession(QStringLiteral("bench-token"), Json{{"id", 1}, {"tenant_id", 1}}));
   // Styled as the program's window styles every page, fields and buttons drawn by the style sheet.
   app.setStyleSheet(appStyleSheet(ThemeService::current().value()));
-  std::printf("list pages: %d records (and %d), the median of %d openings\n", kRecords, kManyRecords, kRuns);
+  std::printf("list pages: %d records (and %d), the median of %d openings; load at the start: %s\n", kRecords,
+              kManyRecords, kRuns, machineLoad().c_str());
   // BENCH_DECODE_ONLY=1: each page's decoder alone, over 21 runs, and nothing else.
   const bool decodeOnly = qEnvironmentVariableIsSet("BENCH_DECODE_ONLY");
   for (const PageCase& c : kPages) {
@@ -484,5 +523,6 @@ int main(int argc, char** argv) {
     }
     measure(app, c);
   }
+  std::printf("\nload at the end: %s\n", machineLoad().c_str());
   return 0;
 }

@@ -7,10 +7,19 @@
 
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/finance/capital_transactions_screen.h"
+#include "screens/finance/daily_profit_splits_screen.h"
+#include "screens/finance/loader_incomes_screen.h"
+#include "screens/finance/partner_payments_screen.h"
 #include "screens/finance/partners_screen.h"
+#include "screens/finance/savings_account_screen.h"
+#include "screens/inventory/item_categories_screen.h"
 #include "screens/inventory/items_screen.h"
+#include "screens/inventory/locations_screen.h"
+#include "screens/inventory/maintenance_logs_screen.h"
+#include "screens/inventory/stock_transfers_screen.h"
 #include "screens/purchasing/purchases_screen.h"
 #include "screens/purchasing/suppliers_screen.h"
+#include "screens/settings/users_screen.h"
 #include "services/auth_service.h"
 #include "services/network_exchange.h"
 #include "services/settings_cache.h"
@@ -492,6 +501,15 @@ void FrameTest::aListPageSendsItsRequestFirst_data() {
   QTest::newRow("purchases") << std::function<QWidget*()>([] { return new PurchasesScreen(); });
   QTest::newRow("partners") << std::function<QWidget*()>([] { return new PartnersScreen(); });
   QTest::newRow("capital ledger") << std::function<QWidget*()>([] { return new CapitalTransactionsScreen(1, QStringLiteral("Ali")); });
+  QTest::newRow("partner payments") << std::function<QWidget*()>([] { return new PartnerPaymentsScreen(); });
+  QTest::newRow("locations") << std::function<QWidget*()>([] { return new LocationsScreen(); });
+  QTest::newRow("item categories") << std::function<QWidget*()>([] { return new ItemCategoriesScreen(); });
+  QTest::newRow("maintenance") << std::function<QWidget*()>([] { return new MaintenanceLogsScreen(); });
+  QTest::newRow("stock transfers") << std::function<QWidget*()>([] { return new StockTransfersScreen(); });
+  QTest::newRow("team members") << std::function<QWidget*()>([] { return new UsersScreen(); });
+  QTest::newRow("loader income") << std::function<QWidget*()>([] { return new LoaderIncomesScreen(); });
+  QTest::newRow("savings account") << std::function<QWidget*()>([] { return new SavingsAccountScreen(); });
+  QTest::newRow("profit splits") << std::function<QWidget*()>([] { return new DailyProfitSplitsScreen(); });
 }
 
 void FrameTest::aListPageSendsItsRequestFirst() {

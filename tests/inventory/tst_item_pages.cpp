@@ -308,12 +308,12 @@ private Q_SLOTS:
     QTest::keyClicks(child<QLineEdit>(app.top()->content(), "categoryName"), QStringLiteral("Chairs"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "categorySave"), Qt::LeftButton);
     QTRY_COMPARE(app.top()->content(), screen);
-    // The read after the save has ended; the first one still holds the spinner.
-    QVERIFY(loaded.wait(20000));
-    QCOMPARE(loaded.count(), 1);
+    // The read after the save has ended (it may have while the form closed); the first one still
+    // holds the spinner.
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
     QVERIFY(screen->isLoading());
     QCOMPARE(f.server.releaseHeld(), 1);
-    QVERIFY(loaded.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 20000);
     QVERIFY(!screen->isLoading());
     test_support::settle();
     QCOMPARE(rowTexts(screen->listView()), (QStringList{"Tents, 0 items", "Chairs, 0 items"}));

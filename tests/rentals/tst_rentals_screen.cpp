@@ -53,11 +53,12 @@ namespace rentals_screen_test {
 // The list shown as the first page, once its first load (with the sync pass) has ended.
 struct ListPage {
   explicit ListPage(const screens::RentalsScreenArgs& args = {})
-      : screen(new RentalsScreen(args)), app(screen), loads(screen, &RentalsScreen::loadFinished) {}
+      : screen(new RentalsScreen(args)), loads(screen, &RentalsScreen::loadFinished), app(screen) {}
   bool waitLoaded(int count = 1) { return QTest::qWaitFor([this, count] { return loads.size() >= count; }, 20000); }
   RentalsScreen* screen;
-  AppFixture app;
+  // Listening before the page is shown: a quick load (a refused connection) may end while it is.
   QSignalSpy loads;
+  AppFixture app;
   rentals_table::RentalsTableView* table() const { return screen->table(); }
   int rowOf(long long id) const {
     for (int i = 0; i < screen->listModel()->rowCount(); ++i) {

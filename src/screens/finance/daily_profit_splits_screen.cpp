@@ -129,6 +129,11 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent)
                              .margins = QMargins(0, 16, 0, 0),
                              .spacing = 8}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchDailyProfitSplits(profit_split::splitFields()); },
+           QStringLiteral("profit splits load"));
+  startLoading();
+
   summary_ = new QWidget(content());
   auto* grid = new QVBoxLayout(summary_);
   grid->setContentsMargins(20, 0, 20, 0);
@@ -169,10 +174,6 @@ DailyProfitSplitsScreen::DailyProfitSplitsScreen(QWidget* parent)
     spawn(std::move(opening), QStringLiteral("profit split form"));
   });
   setFloatingButton(add);
-
-  setFetch([] { return ApiService::fetchDailyProfitSplits(profit_split::splitFields()); },
-           QStringLiteral("profit splits load"));
-  startLoading();
 }
 
 void DailyProfitSplitsScreen::showSummary(const RecordSet& splits, int) {

@@ -150,6 +150,11 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent)
                              .margins = QMargins(0, 16, 0, 0),
                              .spacing = 8}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchLoaderIncomes(loader_income::entryFields()); },
+           QStringLiteral("loader incomes load"));
+  startLoading();
+
   summary_ = new QWidget(content());
   auto* summaryRow = new QHBoxLayout(summary_);
   summaryRow->setContentsMargins(20, 0, 20, 0);
@@ -200,10 +205,6 @@ LoaderIncomesScreen::LoaderIncomesScreen(QWidget* parent)
     spawn(openForm(showLoaderIncomeForm(this, std::nullopt)), QStringLiteral("loader income form"));
   });
   setFloatingButton(newEntry);
-
-  setFetch([] { return ApiService::fetchLoaderIncomes(loader_income::entryFields()); },
-           QStringLiteral("loader incomes load"));
-  startLoading();
 }
 
 void LoaderIncomesScreen::showSummary(const RecordSet& entries, int) {

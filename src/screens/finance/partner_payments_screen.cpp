@@ -156,6 +156,10 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
                              .margins = QMargins(16, 16, 16, 0),
                              .spacing = 12}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchPartnerPayments(partners::paymentFields()); }, QStringLiteral("[PAYMENTS] load"));
+  startLoading();
+
   // The header and the heading, shown while there are payments.
   header_ = new QWidget(content());
   auto* listColumn = new QVBoxLayout(header_);
@@ -237,9 +241,6 @@ PartnerPaymentsScreen::PartnerPaymentsScreen(QWidget* parent)
   });
   // The cards stop above "New Payment" and the support button over it.
   setFloatingButton(newButton);
-
-  setFetch([] { return ApiService::fetchPartnerPayments(partners::paymentFields()); }, QStringLiteral("[PAYMENTS] load"));
-  startLoading();
 }
 
 void PartnerPaymentsScreen::showSummary(const RecordSet& rows, int) {

@@ -107,6 +107,10 @@ SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
                              .failureText = FailureText::ErrorPrefix,
                              .emptyText = QStringLiteral("No savings entries")}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchSavingsAccount(savings::entryFields()); }, QStringLiteral("savings load"));
+  startLoading();
+
   addList({.name = QStringLiteral("savingsList"),
            .accessibleName = QStringLiteral("Savings entries"),
            .describe = [](const RecordSet& set,
@@ -119,9 +123,6 @@ SavingsAccountScreen::SavingsAccountScreen(QWidget* parent)
   add->setObjectName(QStringLiteral("savingsAdd"));
   connect(add, &QPushButton::clicked, this, [this] { spawn(showAddEntrySheet(), QStringLiteral("savings sheet")); });
   setFloatingButton(add);
-
-  setFetch([] { return ApiService::fetchSavingsAccount(savings::entryFields()); }, QStringLiteral("savings load"));
-  startLoading();
 }
 
 QCoro::Task<> SavingsAccountScreen::loadEntries() {

@@ -135,6 +135,11 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
                              .failureText = FailureText::AsIs,
                              .margins = QMargins(16, 16, 16, 0)}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchItemCategories(item_categories::categoryFields()); },
+           QStringLiteral("categories load"));
+  startLoading();
+
   // Cards with a description are taller: the rows are laid out a batch at a time.
   ui::RecordListView* list = addList({.name = QStringLiteral("categoriesList"),
                                       .accessibleName = QStringLiteral("Item Categories"),
@@ -176,10 +181,6 @@ ItemCategoriesScreen::ItemCategoriesScreen(QWidget* parent)
   newButton->setObjectName(QStringLiteral("newCategoryButton"));
   connect(newButton, &QPushButton::clicked, this, [this] { openCategoryForm(std::nullopt); });
   setFloatingButton(newButton, inventory_ui::kFloatingPlace);  // the floating button covers no card
-
-  setFetch([] { return ApiService::fetchItemCategories(item_categories::categoryFields()); },
-           QStringLiteral("categories load"));
-  startLoading();
 }
 
 void ItemCategoriesScreen::openCategoryForm(std::optional<Json> existing) {

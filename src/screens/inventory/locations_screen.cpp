@@ -217,6 +217,10 @@ LocationsScreen::LocationsScreen(QWidget* parent)
                              .margins = QMargins(24, 20, 24, 0),
                              .spacing = 16}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchLocations(inventory_logic::locationFields()); }, QStringLiteral("locations load"));
+  startLoading();
+
   using namespace location_cards;
   auto* toolbar = new QHBoxLayout();
   toolbar->setSpacing(10);
@@ -283,9 +287,6 @@ LocationsScreen::LocationsScreen(QWidget* parent)
                                             .margins = QMargins(24, 24, 24, 44)},
                                            empty));
   list->setEmptyView(empty);
-
-  setFetch([] { return ApiService::fetchLocations(inventory_logic::locationFields()); }, QStringLiteral("locations load"));
-  startLoading();
 }
 
 void LocationsScreen::showSummary(const RecordSet& locations, int) {

@@ -110,6 +110,11 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
                              .margins = QMargins(16, 16, 16, 0),
                              .spacing = 10}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchMaintenanceLogs(inventory_logic::maintenanceFields()); },
+           QStringLiteral("maintenance logs load"));
+  startLoading();
+
   using namespace log_cards;
   // The banner: the total of every cost. The label gives way before the figure does.
   auto* banner = new QWidget(content());
@@ -173,10 +178,6 @@ MaintenanceLogsScreen::MaintenanceLogsScreen(QWidget* parent)
   connect(newButton, &QPushButton::clicked, this, [this] { openLogForm(std::nullopt); });
   // Scrolled to the end, the last card stands clear of the floating buttons in the corner.
   setFloatingButton(newButton, inventory_ui::kFloatingPlace);
-
-  setFetch([] { return ApiService::fetchMaintenanceLogs(inventory_logic::maintenanceFields()); },
-           QStringLiteral("maintenance logs load"));
-  startLoading();
 }
 
 double MaintenanceLogsScreen::totalCost() const { return inventory_logic::totalCost(*records()); }

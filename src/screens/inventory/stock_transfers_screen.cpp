@@ -146,6 +146,11 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
                              .margins = QMargins(16, 16, 16, 0),
                              .spacing = 10}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchStockTransfers(inventory_logic::transferFields()); },
+           QStringLiteral("stock transfers load"));
+  startLoading();
+
   using namespace transfer_cards;
   // The summary bar: how many transfers and how many units they moved.
   auto* summaryBar = new QWidget(content());
@@ -207,10 +212,6 @@ StockTransfersScreen::StockTransfersScreen(QWidget* parent)
   });
   // Scrolled to the end, the last card stands clear of the floating buttons in the corner.
   setFloatingButton(newButton, inventory_ui::kFloatingPlace);
-
-  setFetch([] { return ApiService::fetchStockTransfers(inventory_logic::transferFields()); },
-           QStringLiteral("stock transfers load"));
-  startLoading();
 }
 
 long long StockTransfersScreen::totalQty() const { return inventory_logic::totalQuantity(*records()); }

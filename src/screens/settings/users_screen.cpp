@@ -236,6 +236,10 @@ UsersScreen::UsersScreen(QWidget* parent)
                     .body = {.loadingName = QStringLiteral("usersLoading"),
                              .margins = QMargins(24, 20, 24, 0)}},
                    parent) {
+  // The request leaves first; the page is built while its reply comes.
+  setFetch([] { return ApiService::fetchUsers(users_ui::memberFields()); }, QStringLiteral("team members"));
+  startLoading();
+
   auto* error = new QWidget();
   error->setObjectName(QStringLiteral("usersError"));
   auto* ev = new QVBoxLayout(error);
@@ -308,9 +312,6 @@ UsersScreen::UsersScreen(QWidget* parent)
   connect(add, &QPushButton::clicked, this, [this] { spawn(openForm(new UserFormScreen()), QStringLiteral("member form")); });
   // "Add Member" covers no card.
   setFloatingButton(add, {.right = 28});
-
-  setFetch([] { return ApiService::fetchUsers(users_ui::memberFields()); }, QStringLiteral("team members"));
-  startLoading();
 }
 
 // One removal per member at a time: its "Remove" stays off until this one has ended.
