@@ -10,6 +10,11 @@
 //   start-up's (bench_startup) and printed apart;
 // - memory: the program's resident memory then, against the JSON text of the rentals (and the
 //   peak along the way); the server's copy of the reply is in its own process, as a shop's is;
+// - the dashboard's refresh (what its 30-second timer runs) under a module page shown inside the
+//   frame, over the 50,000 rentals held: the longest stall of the window's event loop from the
+//   refresh's start until what it left to the workers has ended, and how many times the server
+//   was asked for the rentals list (GET /rentals, counted by the server), when nothing changed
+//   and after a write sent from here; with the machine's load (/proc/loadavg) beside them;
 // - building the rows on load (what the worker does) and the decoder, timed;
 // - a keystroke on the shown table (the filter run, and what it changed laid out and painted),
 //   against a plain linear scan over the same prepared texts: a letter typed and taken back (the
@@ -22,15 +27,18 @@
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app_config.h"
 #include "core/json_write.h"
+#include "core/spawn.h"
 #include "platform/clock.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/rentals/rentals_rows.h"
@@ -43,6 +51,8 @@
 #include "services/sync_manager.h"
 #include "support/app_fixture.h"
 #include "support/fake_shop_server.h"
+#include "services/server_changes.h"
+#include "support/plain_fetch.h"
 #include "support/process_meters.h"
 #include "support/recording_reporter.h"
 #include "support/server_process.h"
@@ -79,6 +89,27 @@ QByteArray pullReply(int changed) {
 // server answers a device that is in sync.
 bool othersChangeRentals() { return qEnvironmentVariableIntValue("BENCH_CHANGES") == 1; }
 
+// The machine's load average over the last minute, five and fifteen (/proc/loadavg).
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  file >> one >> five >> fifteen;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
+}
+
+// The dashboard's refreshes of one kind.
+struct RefreshResult {
+  int runs = 0;
+  double longestStallMs = 0;  // the longest stall of any of them, to what each left behind ended
+  double medianStallMs = 0;
+  double longestMs = 0;       // the longest refresh, its start to its end
+  long long mostGets = 0;     // GET /rentals that one refresh asked for, at most
+  long long fewestGets = 0;   // and at least
+  std::string load;           // the load average as they began
+};
+
 struct LoadResult {
   double stallMs = 0;
   double windowStallMs = 0;     // the window taken and the dashboard made and first painted
@@ -95,6 +126,8 @@ struct LoadResult {
   quint64 pageReads = 0;       // and by the rentals page's
   size_t textBytes = 0;
   int rows = 0;
+  RefreshResult quietRefresh;    // nothing changed since the list was read
+  RefreshResult changedRefresh;  // each after a write sent from here
 };
 
 RentalsScreen*& shownPage() {
@@ -103,18 +136,23 @@ RentalsScreen*& shownPage() {
 }
 
 // The replies of the local server: the rentals list, the sync pull, the summary, the due rentals
-// and the settings. Answers the size of the rentals' JSON text.
+// and the settings; and at /api/bench/rentals-gets, how many times the rentals list was asked
+// for. Answers the size of the rentals' JSON text.
 long long setUpServer(test_support::FakeShopServer& server) {
   using test_support::Reply;
   const std::string text = bench_sample::makeRentalsText();
   server.setReply("GET", "/api/rentals", Reply::json(200, QByteArray(text.data(), qsizetype(text.size()))));
   server.setReply("GET", "/api/sync/pull", Reply::json(200, pullReply(100)));
-  if (!othersChangeRentals()) {
-    server.setHandler([inSync = pullReply(0)](const test_support::RecordedRequest& r) -> std::optional<Reply> {
-      if (r.path() != "/api/sync/pull" || !r.query().contains(QUrl::toPercentEncoding(kServerTime))) return std::nullopt;
-      return Reply::json(200, inSync);
-    });
-  }
+  auto gets = std::make_shared<long long>(0);
+  server.setHandler([inSync = pullReply(0), gets](const test_support::RecordedRequest& r) -> std::optional<Reply> {
+    if (r.path() == "/api/rentals") ++*gets;
+    if (r.path() == "/api/bench/rentals-gets") return Reply::json(200, QByteArray::number(*gets));
+    if (othersChangeRentals() || r.path() != "/api/sync/pull" ||
+        !r.query().contains(QUrl::toPercentEncoding(kServerTime))) {
+      return std::nullopt;
+    }
+    return Reply::json(200, inSync);
+  });
   server.setReply("GET", "/api/dashboard-summary",
                   Reply::json(200, Json{{"open_rentals", 25000}, {"returns_today", 12}, {"total_receivable", 1.5e7},
                                         {"today_advance", 42000}, {"stock_value", 9.1e6}}));
@@ -127,6 +165,55 @@ long long setUpServer(test_support::FakeShopServer& server) {
     server.setReply("GET", QByteArray("/api/settings/") + path, Reply::json(200, Json::object()));
   }
   return static_cast<long long>(text.size());
+}
+
+// How many times the server was asked for the rentals list so far.
+long long rentalsGets(const bench_server::ServerProcess& server) {
+  const simdjson::padded_string body = bench_floor::plainGet(QUrl(server.baseUrl() + QStringLiteral("/bench/rentals-gets")));
+  return body.size() ? std::stoll(std::string(body.data(), body.size())) : -1;
+}
+
+// Runs the dashboard's automatic refresh `runs` times (with `change` before each: a write sent
+// from here, as far as the program knows), each until it has ended and what it left to the
+// workers has ended too (the snapshot written, the list it replaced let go, the heap's pages given
+// back a second later), timing the window's stalls meanwhile.
+RefreshResult refreshes(DashboardScreen* dashboard, const bench_server::ServerProcess& server, bench_meters::StallMeter& stall,
+                        int runs, bool change) {
+  RefreshResult out;
+  out.load = loadAverage();
+  std::vector<double> stalls;
+  for (int i = 0; i < runs; ++i) {
+    if (change) {
+      // What a write sent from here leaves: the list read before it is no longer the server's.
+      server_changes::note();
+    }
+    const long long getsBefore = rentalsGets(server);
+    const int started = dashboard->loadsStarted();
+    (void)stall.phaseMs();
+    QElapsedTimer t;
+    t.start();
+    spawn(dashboard->smartRefresh(), QStringLiteral("dashboard refresh"));
+    if (dashboard->loadsStarted() != started + 1) {
+      std::fprintf(stderr, "the refresh did not start\n");
+      break;
+    }
+    if (!runUntil([&] { return dashboard->loadsFinished() == dashboard->loadsStarted(); })) {
+      std::fprintf(stderr, "the refresh did not end\n");
+    }
+    out.longestMs = std::max(out.longestMs, double(t.nsecsElapsed()) / 1e6);
+    runUntil([] { return false; }, 1500);
+    stalls.push_back(stall.phaseMs());
+    const long long gets = rentalsGets(server) - getsBefore;
+    out.mostGets = out.runs ? std::max(out.mostGets, gets) : gets;
+    out.fewestGets = out.runs ? std::min(out.fewestGets, gets) : gets;
+    ++out.runs;
+  }
+  if (!stalls.empty()) {
+    out.longestStallMs = *std::max_element(stalls.begin(), stalls.end());
+    std::sort(stalls.begin(), stalls.end());
+    out.medianStallMs = stalls[stalls.size() / 2];
+  }
+  return out;
 }
 
 LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& server) {
@@ -161,6 +248,22 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   out.dashboardStallMs = stall.phaseMs();
   out.dashboardPeak = peakResidentBytes();
   out.dashboardReads = RentalList::instance().generation() - readsBefore;
+  // What the start left to the workers ends.
+  runUntil([] { return false; }, 1500);
+  (void)stall.phaseMs();
+
+  // The 30-second refresh, under a module page shown inside the frame (the separation calculator,
+  // which asks the server for nothing): first with nothing changed, then after a write each time.
+  dashboard->onDesktopSidebarTap(9);
+  runUntil([] { return false; }, 500);
+  out.quietRefresh = refreshes(dashboard, server, stall, 5, false);
+  out.changedRefresh = refreshes(dashboard, server, stall, 3, true);
+  dashboard->onDesktopSidebarTap(0);
+  runUntil([] { return false; }, 500);
+  (void)stall.phaseMs();
+  // The peak to the page settled counts the dashboard's start and the page, not the refreshes'.
+  bench_meters::resetPeak();
+  const quint64 readsAfterRefreshes = RentalList::instance().generation();
 
   // Ctrl+R: the rentals page over the dashboard.
   auto* page = qobject_cast<RentalsScreen*>(screens::rentalsScreen({}));
@@ -171,7 +274,7 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   (void)fixture->navigator().pushPage(page);
   if (!runUntil([&] { return finished; })) std::fprintf(stderr, "the rentals page did not load\n");
   out.pageMs = double(opening.elapsed());
-  out.pageReads = RentalList::instance().generation() - readsBefore - out.dashboardReads;
+  out.pageReads = RentalList::instance().generation() - readsAfterRefreshes;
   out.pageStallMs = stall.phaseMs();
   // What the loads left behind settles (the dashboard follows the page's list).
   runUntil([] { return false; }, 3000);
@@ -179,7 +282,7 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   stall.stop();
   out.stallMs = std::max({out.dashboardStallMs, out.pageStallMs, out.settleStallMs});
   out.rows = page->listModel()->rowCount();
-  out.peak = peakResidentBytes();
+  out.peak = std::max(out.dashboardPeak, peakResidentBytes());
   // The server goes (the dashboard's next refresh finds none and keeps its figures).
   server.stop();
   app.processEvents();
@@ -286,7 +389,9 @@ int main(int argc, char** argv) {
   Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
 
+  const std::string loadBefore = loadAverage();
   const LoadResult load = loadTheRealPath(app, server);
+  std::printf("machine load (1, 5, 15 minutes) as the run began: %s\n", loadBefore.c_str());
   std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each; BENCH_RENTALS sets how many)\n",
               bench_sample::rentalCount(), mb(double(load.textBytes)), double(load.textBytes) / bench_sample::rentalCount());
   std::printf("sync passes: %s\n", othersChangeRentals() ? "each brings a hundred rentals that others changed (BENCH_CHANGES=1)"
@@ -298,6 +403,14 @@ int main(int argc, char** argv) {
   std::printf("rentals page over it loaded (shared list, sync pass, list again when changed): %.0f ms, %d rows shown, "
               "the list read %llu times\n",
               load.pageMs, load.rows, static_cast<unsigned long long>(load.pageReads));
+  const auto printRefresh = [](const char* what, const RefreshResult& r) {
+    std::printf("dashboard refresh under a module page, %s (load %s): %d refreshes, GET /rentals per refresh %lld"
+                " to %lld; longest window stall %.1f ms, median %.1f ms (target: at most 16 ms); the longest refresh"
+                " %.0f ms\n",
+                what, r.load.c_str(), r.runs, r.fewestGets, r.mostGets, r.longestStallMs, r.medianStallMs, r.longestMs);
+  };
+  printRefresh(othersChangeRentals() ? "each pass bringing rentals others changed" : "nothing changed", load.quietRefresh);
+  printRefresh("each after a write sent from here", load.changedRefresh);
   std::printf("longest event-loop stall from the dashboard's first paint to the page settled: %.1f ms (target: at most "
               "50 ms)\n  by phase: the dashboard's load %.1f ms; the rentals page opened and loaded %.1f ms; settling %.1f ms; "
               "(before: the window taken and the dashboard made until its first paint, start-up's part: %.1f ms)\n",

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSettings>
+#include <QThread>
+#include <memory>
 
 namespace {
 
@@ -19,6 +22,23 @@ void keepPrivate(const QSettings& settings) {
   if (info.exists() && !info.isSymLink()) {
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
+}
+
+QSettings* openSettings() {
+  return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrelle"),
+                       QStringLiteral("Kestrelle"));
+}
+
+void apply(QSettings& settings, const QList<Preferences::Change>& changes) {
+  for (const Preferences::Change& change : changes) {
+    if (change.value) {
+      settings.setValue(change.key, *change.value);
+    } else {
+      settings.remove(change.key);
+    }
+  }
+  settings.sync();
+  keepPrivate(settings);
 }
 
 class SettingsPreferences final : public Preferences {
@@ -58,18 +78,33 @@ public:
   }
   bool contains(const QString& key) const override { return settings_.contains(key); }
 
+  void write(const QList<Change>& changes) override {
+    if (QThread::currentThread() == settings_.thread()) {
+      apply(settings_, changes);
+      return;
+    }
+    // A QSettings object is for one thread. Another object of the same file on this thread shares
+    // the file's contents with the window's (in this process, at once), and Qt writes the file
+    // under one lock, so the two threads never write it at once.
+    const std::unique_ptr<QSettings> own(openSettings());
+    apply(*own, changes);
+  }
+
 private:
   mutable QSettings settings_;
 };
 
+// (Its values are guarded by a lock, as write() may come from a worker.)
 class MemoryPreferences final : public Preferences {
 public:
   std::optional<QString> getString(const QString& key) const override {
+    const QMutexLocker locked(&lock_);
     auto it = values_.constFind(key);
     if (it == values_.cend()) return std::nullopt;
     return it->toString();
   }
   std::optional<qint64> getInt(const QString& key) const override {
+    const QMutexLocker locked(&lock_);
     auto it = values_.constFind(key);
     if (it == values_.cend()) return std::nullopt;
     bool ok = false;
@@ -77,12 +112,35 @@ public:
     if (!ok) return std::nullopt;
     return n;
   }
-  void setString(const QString& key, const QString& value) override { values_.insert(key, value); }
-  void setInt(const QString& key, qint64 value) override { values_.insert(key, value); }
-  void remove(const QString& key) override { values_.remove(key); }
-  bool contains(const QString& key) const override { return values_.contains(key); }
+  void setString(const QString& key, const QString& value) override {
+    const QMutexLocker locked(&lock_);
+    values_.insert(key, value);
+  }
+  void setInt(const QString& key, qint64 value) override {
+    const QMutexLocker locked(&lock_);
+    values_.insert(key, value);
+  }
+  void remove(const QString& key) override {
+    const QMutexLocker locked(&lock_);
+    values_.remove(key);
+  }
+  bool contains(const QString& key) const override {
+    const QMutexLocker locked(&lock_);
+    return values_.contains(key);
+  }
+  void write(const QList<Change>& changes) override {
+    const QMutexLocker locked(&lock_);
+    for (const Change& change : changes) {
+      if (change.value) {
+        values_.insert(change.key, *change.value);
+      } else {
+        values_.remove(change.key);
+      }
+    }
+  }
 
 private:
+  mutable QMutex lock_;
   QHash<QString, QVariant> values_;
 };
 

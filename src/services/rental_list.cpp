@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFuture>
 #include <cstring>
+#include <utility>
 
 #include <qcoro/qcorofuture.h>
 
@@ -139,17 +140,28 @@ Records RentalList::snapshot() const {
 
 bool RentalList::loaded() const { return loaded_ && owner_ == currentOwner(); }
 
-bool RentalList::freshFor(std::chrono::milliseconds age) const {
-  return loaded() && readBegan_.isValid() && readBegan_.elapsed() < age.count() &&
-         server_changes::count() == changesAtRead_;
+bool RentalList::holds() const {
+  return loaded() && read_ && server_changes::rentalsCount() == changesAtRead_ &&
+         server_changes::passesCompleted() > passesAtRead_;
+}
+
+bool RentalList::carries(const QString& entity) {
+  return entity == u"rentals" || entity == u"rental_items" || entity == u"payments" || entity == u"customers" ||
+         entity == u"items";
+}
+
+void RentalList::letGoOf(Records previous) {
+  // A large list let go leaves its heap pages free: they are given back a little later, once the
+  // pages that showed it have let it go too. Where this was its last holder, it is freed on a
+  // worker thread, never on the window's.
+  if (!previous) return;
+  const bool large = previous->size() > heap_trim::kLargeList;
+  heap_trim::letGo(std::move(previous), large);
 }
 
 void RentalList::replace(Records records) {
-  // A large list let go leaves its heap pages free: they are given back a little later, once the
-  // pages that showed it have let it go too.
-  if (snapshot_ && snapshot_->size() > 1000) heap_trim::soon();
-  snapshot_ = records ? std::move(records) : std::make_shared<const RecordSet>();
-  readBegan_.invalidate();
+  letGoOf(std::exchange(snapshot_, records ? std::move(records) : std::make_shared<const RecordSet>()));
+  read_ = false;
   loaded_ = true;
   owner_ = currentOwner();
   ++generation_;
@@ -157,8 +169,8 @@ void RentalList::replace(Records records) {
 }
 
 void RentalList::clear() {
-  snapshot_ = std::make_shared<const RecordSet>();
-  readBegan_.invalidate();
+  letGoOf(std::exchange(snapshot_, std::make_shared<const RecordSet>()));
+  read_ = false;
   loaded_ = false;
   owner_.clear();
   ++generation_;
@@ -181,7 +193,7 @@ QCoro::Task<Records> RentalList::fetchAndDecode() {
 }
 
 QCoro::Task<Records> RentalList::current() {
-  if (freshFor(freshness) && !pending_) co_return snapshot();
+  if (holds() && !pending_) co_return snapshot();
   auto reading = reload();
   Records records = co_await reading;
   co_return records;
@@ -201,17 +213,17 @@ QCoro::Task<Records> RentalList::reload() {
   pending_ = mine;
   try {
     const QByteArray owner = currentOwner();
-    const quint64 changes = server_changes::count();
-    QElapsedTimer began;
-    began.start();
+    const quint64 changes = server_changes::rentalsCount();
+    const quint64 passes = server_changes::passesCompleted();
     auto loading = fetchAndDecode();
     Records records = co_await loading;
     mine->result = records;
     // A list that arrives after a sign-out or a change of server is not kept.
     if (owner == currentOwner()) {
       replace(std::move(records));
-      readBegan_ = began;
+      read_ = true;
       changesAtRead_ = changes;
+      passesAtRead_ = passes;
     }
   } catch (...) {
     mine->error = std::current_exception();

@@ -13,9 +13,7 @@
 // GET /rentals once (calls made while one is under way wait for that one) and decodes the reply
 // on a worker thread.
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -76,22 +74,25 @@ public:
   // Increases with every new snapshot.
   quint64 generation() const { return generation_; }
 
-  // Whether the list is this session's last read from the server, begun less than `age` ago, with
-  // nothing changed on the server since it began as far as this program knows: no request of it
-  // that may write has been sent or ended, and no sync pass has pulled a record
-  // (services/server_changes.h). A stored or laid-down snapshot is never fresh.
-  bool freshFor(std::chrono::milliseconds age) const;
-  // How long a list read counts as fresh: the dashboard's refresh interval, the longest a list on
-  // screen may lag behind others' changes in any case.
-  static inline std::chrono::milliseconds freshness{std::chrono::seconds(30)};
+  // Whether the list is this session's last read from the server and still what the server holds,
+  // as far as this program knows: since its read began, no request of it that may write has been
+  // sent or ended, no sync pass has failed or pulled a change of what the list carries (carries()),
+  // and at least one sync pass has completed, so that what any device of the shop changed since
+  // the read would have been pulled (services/server_changes.h). A stored or laid-down snapshot
+  // never holds. However long ago the list was read: the pages that ask run a sync pass first.
+  bool holds() const;
+  // Whether the pulled records of `entity` (a table of SyncManager::pulledEntities()) may change
+  // the list: its rentals, their lines, the payments (what is due), the customers (names and
+  // phones) and the items (names).
+  static bool carries(const QString& entity);
 
   // Fetches the list once and decodes it on a worker thread; the new snapshot replaces the old
   // one and changed() is emitted. Fails as the REST client does (the snapshot then stays). A call
   // made while a load runs waits for that load and answers its outcome.
   QCoro::Task<Records> reload();
 
-  // The list as the server holds it: the one held while it is fresh (freshFor(freshness)), else
-  // a new read (reload). Fails as reload does.
+  // The list as the server holds it: the one held while it holds (holds()), else a new read
+  // (reload). Fails as reload does.
   QCoro::Task<Records> current();
 
   // Replaces the snapshot (a stored one, or records of rental_fields::all() a test lays down).
@@ -105,6 +106,8 @@ Q_SIGNALS:
 private:
   explicit RentalList(QObject* parent = nullptr);
   QCoro::Task<Records> fetchAndDecode();
+  // Lets go of a snapshot replaced (on a worker thread, where this was its last holder).
+  static void letGoOf(Records previous);
 
   // Who the list belongs to: a digest of the server address and the sign-in.
   static QByteArray currentOwner();
@@ -113,10 +116,11 @@ private:
   bool loaded_ = false;
   QByteArray owner_;
   quint64 generation_ = 0;
-  // When the read that gave the snapshot began (invalid for a snapshot not read from the server),
-  // and the count of server changes then.
-  QElapsedTimer readBegan_;
+  // Whether the snapshot was read from the server, and the counts of the server's changes and of
+  // the completed sync passes as its read began.
+  bool read_ = false;
   quint64 changesAtRead_ = 0;
+  quint64 passesAtRead_ = 0;
   struct Pending;
   std::shared_ptr<Pending> pending_;
 };

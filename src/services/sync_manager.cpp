@@ -17,6 +17,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/local_database_service.h"
+#include "services/rental_list.h"
 #include "services/server_changes.h"
 
 namespace {
@@ -472,6 +473,9 @@ QCoro::Task<bool> SyncManager::syncNow() {
     if (lastProblem_.size() > 200) lastProblem_ = lastProblem_.left(200) + QStringLiteral("...");
     co_return false;
   }
+  // Whatever any device of the shop changed before this pull is known now: a list read before it
+  // and unchanged by it still holds.
+  server_changes::notePassCompleted();
   const QDateTime now = Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime();
   syncLog(QStringLiteral("[SYNC] OK at ") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
   co_return true;
@@ -818,6 +822,22 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
   }
   const std::optional<QString> serverTime = optionalString(reply, "server_time");
 
+  // Records that others changed: the lists read before this answer came may be out of date (those
+  // read after it hold the changes already). The rentals list is out of date only when the records
+  // it carries changed.
+  bool changed = false;
+  bool rentalsChanged = false;
+  for (const QString& entity : pulledEntities()) {
+    const Json& list = json_read::member(data, entity.toUtf8().constData());
+    if (!list.is_array() || list.empty()) continue;
+    changed = true;
+    rentalsChanged = rentalsChanged || RentalList::carries(entity);
+  }
+  if (changed) {
+    server_changes::note(rentalsChanged ? server_changes::Touches::Anything
+                                        : server_changes::Touches::NotTheRentalsList);
+  }
+
   // The whole reply is checked before anything is stored. A record without a usable id is
   // refused (reported here, not stored); the others are stored.
   for (const QString& entity : pulledEntities()) {
@@ -842,8 +862,6 @@ QCoro::Task<> SyncManager::pullServer(Pass pass) {
     const std::string name = entity.toStdString();
     if (!data.contains(name) || !data[name].is_array() || data[name].empty()) continue;
     pass.requireCurrent();
-    // Records that others changed: the lists read before this pull may be out of date.
-    server_changes::note();
     auto storing = store.replaceAll(entity, std::move(data[name]), tenantId);
     const QStringList settled = co_await storing;
     logSettled(entity, settled);

@@ -121,4 +121,9 @@ private Q_SLOTS:
   void connectionComesBack();
   void manualRefresh_data();
   void manualRefresh();
+  void refreshReadsTheListOnlyAfterAChange_data();
+  void refreshReadsTheListOnlyAfterAChange();
+  void clockFiguresMoveWithTheListKept();
+  void snapshotWrittenOffTheWindowThread();
+  void closedWhileItsFirstListIsRead();
 };

@@ -4,12 +4,18 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "core/app_config.h"
 #include "screens/rentals/rental_actions.h"
@@ -17,6 +23,7 @@
 #include "core/json_read.h"
 #include "core/formats.h"
 #include "platform/connectivity.h"
+#include "platform/preferences.h"
 #include "screens/dashboard/dashboard_charts.h"
 #include "screens/dashboard/dashboard_home_cards.h"
 #include "screens/dashboard/dashboard_home_data.h"
@@ -565,4 +572,240 @@ void HomeTest::manualRefresh() {
   QCOMPARE(dash->loadsStarted(), before + 1);
   QVERIFY(!dash->state().isRefreshing);
   QVERIFY(button->isEnabled());
+}
+
+// The refresh reads the rentals list again only when the server's may have changed since it was
+// read: a write sent from here, or a sync pass that failed or pulled a change of what the list
+// carries (a rental, a customer, ...), whichever device made it. A change of what the list does
+// not carry (a partner) reads nothing, and the refresh after a change reads nothing more.
+void HomeTest::refreshReadsTheListOnlyAfterAChange_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<int>("reads");
+  QTest::newRow("nothing changed") << "none" << 0;
+  QTest::newRow("a rental changed on another device") << "rental" << 1;
+  QTest::newRow("a customer renamed on another device") << "customer" << 1;
+  QTest::newRow("a write sent from here") << "write" << 1;
+  QTest::newRow("a sync pass that fails") << "pass fails" << 1;
+  QTest::newRow("a partner added on another device") << "partner" << 0;
+}
+
+void HomeTest::refreshReadsTheListOnlyAfterAChange() {
+  QFETCH(QString, change);
+  QFETCH(int, reads);
+  test_support::FakeShop shop;
+  shop.setClock([] { return Clock::instance().now(); });
+  shop.install(*server_);
+  const auto demo = shop.seedDemo();
+  signIn(demo);
+  // A rental of a registered customer.
+  long long rentalId = 0;
+  long long customerId = 0;
+  for (const Json& r : shop.records(demo.tenantId, "rentals")) {
+    customerId = json_read::readId(r, "customer_id").value_or(0);
+    rentalId = json_read::readId(r, "id").value_or(0);
+    if (customerId > 0 && rentalId > 0) break;
+  }
+  QVERIFY(rentalId > 0 && customerId > 0);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  // The refresh runs under a module page shown inside the frame.
+  dash->onDesktopSidebarTap(9);
+  QVERIFY(test_support::waitForQuiet());
+  // A refresh with nothing changed since the start reads nothing.
+  int before = requestCount(*server_, "/api/rentals");
+  api_test::run(dash->smartRefresh());
+  QCOMPARE(requestCount(*server_, "/api/rentals"), before);
+
+  if (change == u"rental") shop.update(demo.tenantId, "rentals", rentalId, Json{{"billing_name", "Changed Elsewhere"}});
+  if (change == u"customer") shop.update(demo.tenantId, "customers", customerId, Json{{"name", "Renamed Elsewhere"}});
+  if (change == u"write") api_test::run(ApiService::createLocation(QStringLiteral("Yard"), QString(), true));
+  if (change == u"pass fails") routeThrough(*server_, shop, {{"/api/sync/pull", Reply::json(500, Json::object())}});
+  if (change == u"partner") shop.insert(demo.tenantId, "partners", Json{{"name", "Bilal"}, {"share_percentage", 50}});
+  before = requestCount(*server_, "/api/rentals");
+  const int loads = dash->loadsStarted();
+  api_test::run(dash->smartRefresh());
+  QCOMPARE(dash->loadsStarted(), loads + 1);
+  QCOMPARE(requestCount(*server_, "/api/rentals") - before, reads);
+  // The list shown is the server's.
+  const Records shown = dash->state().rentals.records;
+  QCOMPARE(shown.get(), RentalList::instance().snapshot().get());
+  for (const RecordRef& r : *shown) {
+    if (r.id(rental_fields::Id) != rentalId) continue;
+    if (change == u"rental") QCOMPARE(r.text(rental_fields::BillingName), QStringLiteral("Changed Elsewhere"));
+    if (change == u"customer") QCOMPARE(r.text(rental_fields::CustomerName), QStringLiteral("Renamed Elsewhere"));
+  }
+
+  // Once read, the change reads nothing more.
+  shop.install(*server_);
+  api_test::run(dash->smartRefresh());  // the pass that failed is made good
+  before = requestCount(*server_, "/api/rentals");
+  api_test::run(dash->smartRefresh());
+  QCOMPARE(requestCount(*server_, "/api/rentals"), before);
+  QVERIFY(test_support::waitForQuiet());
+}
+
+// The figures that depend on the clock are worked out again at each refresh from the list kept:
+// a rental becomes overdue at its expected return, and at midnight the due-soon texts move on a
+// day, with no new read of the list.
+void HomeTest::clockFiguresMoveWithTheListKept() {
+  signInScripted();
+  scriptSettings(*server_);
+  setNow(local(2026, 3, 14, 23, 50));
+  const Json list = Json::array({
+      Json{{"id", 1}, {"status", "open"}, {"billing_name", "Ali"}, {"created_at", "2026-03-14T09:00:00"},
+           {"expected_return_date", "2026-03-14T23:55:00"}},
+      Json{{"id", 2}, {"status", "open"}, {"billing_name", "Bina"}, {"created_at", "2026-03-14T09:30:00"},
+           {"expected_return_date", "2026-03-15"}},
+  });
+  server_->setReply("GET", "/api/rentals", Reply::json(200, list));
+  server_->setReply("GET", "/api/dashboard-summary", Reply::json(200, Json{{"open_rentals", 2}}));
+  // A shop in which nothing changes: every pass pulls nothing.
+  server_->setReply("GET", "/api/sync/pull",
+                    Reply::json(200, Json{{"data", Json::object()}, {"server_time", "2026-03-14T18:50:00Z"}}));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  DashboardHome* home = dash->home();
+  const auto donut = [&] {
+    QStringList counts;
+    for (const auto& p : home->donutChart()->series()) counts << p.label + QLatin1Char('=') + QString::number(p.value);
+    return counts.join(QLatin1Char(' '));
+  };
+  const auto dueTexts = [&] {
+    QStringList texts;
+    for (int i = 0; i < home->dueSoonList()->model()->rowCount(); ++i) {
+      const auto& row = home->dueSoonList()->model()->row(i);
+      texts << row.name + QLatin1Char(' ') + row.dueText.text;
+    }
+    return texts.join(QStringLiteral(", "));
+  };
+  QCOMPARE(donut(), QStringLiteral("Open=2 Returned=0 Overdue=0"));
+  QCOMPARE(dueTexts(), QStringLiteral("Ali Today, Bina Tomorrow"));
+  const int reads = requestCount(*server_, "/api/rentals");
+
+  // Past Ali's expected return, the same day.
+  setNow(local(2026, 3, 14, 23, 58));
+  api_test::run(dash->smartRefresh());
+  QVERIFY(test_support::waitForQuiet());
+  QCOMPARE(donut(), QStringLiteral("Open=1 Returned=0 Overdue=1"));
+  QCOMPARE(dueTexts(), QStringLiteral("Ali Today, Bina Tomorrow"));
+
+  // Past midnight: Bina is due at the day's start, Ali a day overdue.
+  setNow(local(2026, 3, 15, 0, 10));
+  api_test::run(dash->smartRefresh());
+  QVERIFY(test_support::waitForQuiet());
+  QCOMPARE(donut(), QStringLiteral("Open=0 Returned=0 Overdue=2"));
+  QCOMPARE(dueTexts(), QStringLiteral("Ali 1d overdue, Bina Today"));
+  QCOMPARE(requestCount(*server_, "/api/rentals"), reads);
+}
+
+namespace {
+
+// Preferences that note the threads the dashboard's snapshot was written on.
+class SnapshotThreads final : public Preferences {
+public:
+  std::optional<QString> getString(const QString& key) const override { return inner_->getString(key); }
+  std::optional<qint64> getInt(const QString& key) const override { return inner_->getInt(key); }
+  bool contains(const QString& key) const override { return inner_->contains(key); }
+  void setString(const QString& key, const QString& value) override {
+    note(key);
+    inner_->setString(key, value);
+  }
+  void setInt(const QString& key, qint64 value) override {
+    note(key);
+    inner_->setInt(key, value);
+  }
+  void remove(const QString& key) override {
+    note(key);
+    inner_->remove(key);
+  }
+  void write(const QList<Change>& changes) override {
+    for (const Change& c : changes) note(c.key);
+    inner_->write(changes);
+  }
+  QSet<QThread*> threads() const {
+    const QMutexLocker locked(&lock_);
+    return threads_;
+  }
+  void forget() {
+    const QMutexLocker locked(&lock_);
+    threads_.clear();
+  }
+
+private:
+  void note(const QString& key) {
+    if (!key.startsWith(QLatin1String("dash_"))) return;
+    const QMutexLocker locked(&lock_);
+    threads_.insert(QThread::currentThread());
+  }
+  std::unique_ptr<Preferences> inner_ = createMemoryPreferences();
+  mutable QMutex lock_;
+  QSet<QThread*> threads_;
+};
+
+}  // namespace
+
+// The end of a load holds the window's thread for nothing heavy: the snapshot is written on a
+// worker, and the list it showed before is freed on one.
+void HomeTest::snapshotWrittenOffTheWindowThread() {
+  auto* noting = new SnapshotThreads();
+  std::unique_ptr<Preferences> previous = Preferences::install(std::unique_ptr<Preferences>(noting));
+  const auto restore = qScopeGuard([&] {
+    (void)test_support::waitForQuiet();
+    Preferences::install(std::move(previous));
+  });
+  test_support::FakeShop shop;
+  shop.setClock([] { return Clock::instance().now(); });
+  shop.install(*server_);
+  const auto demo = shop.seedDemo();
+  signIn(demo);
+  noting->forget();
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  const size_t count = shop.records(demo.tenantId, "rentals").size();
+  QCOMPARE(api_test::run(DashboardCache::loadRentals()).size(), std::min<size_t>(30, count));
+  QVERIFY(api_test::run(DashboardCache::loadSummary()).is_object());
+  QVERIFY(!noting->threads().isEmpty());
+  QVERIFY(!noting->threads().contains(QThread::currentThread()));
+
+  // A list shown, then replaced by the next load's: whoever lets it go last, it is freed on a
+  // worker.
+  auto freedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+  {
+    Records inner = rental_decode::fromJsonList(shop.records(demo.tenantId, "rentals"));
+    const RecordSet* raw = inner.get();
+    Records tracked(raw, [inner, freedOn](const RecordSet*) mutable {
+      freedOn->store(QThread::currentThread());
+      inner.reset();
+    });
+    RentalList::instance().replace(tracked);
+    QTRY_VERIFY_WITH_TIMEOUT(dash->state().rentals.records.get() == raw, 10000);
+  }
+  QVERIFY(test_support::waitForQuiet());
+  noting->forget();
+  api_test::run(dash->loadAllData());  // the list laid down is no read of the server's: read again
+  QVERIFY(dash->state().rentals.records != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(freedOn->load() != nullptr, 10000);
+  QVERIFY(freedOn->load() != QThread::currentThread());
+  QVERIFY(test_support::waitForQuiet());
+  QVERIFY(!noting->threads().contains(QThread::currentThread()));
+}
+
+// A page closed while its first read of the list is on its way changes nothing when the list
+// comes (the list is still kept for the other pages).
+void HomeTest::closedWhileItsFirstListIsRead() {
+  signInScripted();
+  scriptSettings(*server_);
+  server_->setReply("GET", "/api/rentals", Reply::json(200, rentalsAB()));
+  server_->holdNext("GET", "/api/rentals");
+  {
+    AppFixture app(new DashboardScreen());
+    QTRY_COMPARE(server_->heldCount(), 1);
+  }
+  const quint64 before = RentalList::instance().generation();
+  QCOMPARE(server_->releaseHeld(), 1);
+  QTRY_VERIFY(RentalList::instance().generation() > before);
+  QVERIFY(test_support::waitForQuiet());
 }

@@ -152,15 +152,16 @@ private Q_SLOTS:
 
   // A page that opens while the shared list holds this session's rentals shows those at once, and
   // reads the list again after the sync pass only when the server may hold a newer one: a write
-  // sent since the list was read, a record the pass pulled, or a read older than the dashboard's
-  // refresh interval. A reload (as after an action) reads it first, and again only on a change.
+  // sent since the list was read, or a pass that pulled a record the list carries or failed. A
+  // record of another kind that others changed (a partner) leaves the list as it was. A reload (as
+  // after an action) reads it first, and again only on a change.
   void readsTheListAgainOnlyAfterAChange_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("readsOpening");
     QTest::newRow("nothing changed") << QStringLiteral("none") << 0;
     QTest::newRow("a write sent") << QStringLiteral("write") << 1;
     QTest::newRow("a rental changed by others") << QStringLiteral("others") << 1;
-    QTest::newRow("read longer ago than the refresh interval") << QStringLiteral("old") << 1;
+    QTest::newRow("a partner changed by others") << QStringLiteral("partner") << 0;
     QTest::newRow("a sync pass that fails") << QStringLiteral("pass fails") << 1;
   }
   void readsTheListAgainOnlyAfterAChange() {
@@ -171,11 +172,11 @@ private Q_SLOTS:
     // The shop's first pass pulls every record; the list read after it is what the server holds.
     QVERIFY(run(SyncManager::instance().syncNow()));
     run(RentalList::instance().reload());
-    const std::chrono::milliseconds freshness = RentalList::freshness;
-    const auto restore = qScopeGuard([freshness] { RentalList::freshness = freshness; });
     if (change == u"write") run(ApiService::createLocation(QStringLiteral("Yard"), QString(), true));
     if (change == u"others") shopFixture().shop.update(c.tenant(), "rentals", idOf(rental), Json{{"notes", "seen"}});
-    if (change == u"old") RentalList::freshness = std::chrono::milliseconds(0);
+    if (change == u"partner") {
+      shopFixture().shop.insert(c.tenant(), "partners", Json{{"name", "Bilal"}, {"share_percentage", 50}});
+    }
     // The shop serves as before (at the end too, however the test ends).
     const auto serveAgain = [] { shopFixture().shop.install(shopFixture().server); };
     const auto restoreShop = qScopeGuard(serveAgain);
@@ -193,7 +194,6 @@ private Q_SLOTS:
     QCOMPARE(requestsTo("/rentals").size() - before, readsOpening);
     QCOMPARE(page.rowOf(idOf(rental)), 0);
 
-    RentalList::freshness = freshness;
     serveAgain();
     const qsizetype opened = requestsTo("/rentals").size();
     spawn(page.screen->loadRentals());

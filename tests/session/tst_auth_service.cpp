@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
+#include <thread>
 
 #include "core/app_error.h"
 #include "platform/credential_store.h"
@@ -187,6 +188,42 @@ private Q_SLOTS:
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     prefs->remove(QStringLiteral("user_name"));
     QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  // A worker's write (the dashboard's snapshot) reaches the file beside the window's own writes,
+  // before and after it: the window reads what the worker wrote, the window's later writes do not
+  // put back what the worker removed, and the file stays private.
+  void aWorkersWriteKeepsTheWindowsWrites() {
+    auto prefs = createSystemPreferences();
+    prefs->setString(QStringLiteral("app_theme_key"), QStringLiteral("rose"));
+    prefs->setString(QStringLiteral("dash_old"), QStringLiteral("gone"));
+    const QString big(200000, QLatin1Char('x'));
+    std::thread worker([&] {
+      prefs->write({{QStringLiteral("dash_big"), QVariant(big)},
+                    {QStringLiteral("dash_old"), std::nullopt},
+                    {QStringLiteral("dash_when"), QVariant(qint64(1234))}});
+    });
+    worker.join();
+    prefs->setString(QStringLiteral("user_name"), QStringLiteral("Ali"));
+    QCOMPARE(prefs->getString(QStringLiteral("dash_big")), std::optional<QString>(big));
+    QCOMPARE(prefs->getInt(QStringLiteral("dash_when")), std::optional<qint64>(1234));
+    QVERIFY(!prefs->contains(QStringLiteral("dash_old")));
+    prefs.reset();
+    // What is on the disk (the process's own settings objects share what they read).
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrelle"),
+                                   QStringLiteral("Kestrelle"))
+                             .fileName();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.contains("dash_big=" + big.toLatin1() + '\n'));
+    QVERIFY(text.contains("dash_when=1234\n"));
+    QVERIFY(text.contains("app_theme_key=rose\n"));
+    QVERIFY(text.contains("user_name=Ali\n"));
+    QVERIFY(!text.contains("dash_old"));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(path);
   }
 
   // Signing out with a keyring that fails still ends the session on this device.

@@ -1,6 +1,9 @@
 // The dashboard snapshot: what is stored under which key, the 30-rental limit, stored texts of the
 // wrong shape, the snapshot shown only to the shop that saved it, and what a sign-out leaves.
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <memory>
 
 #include "api/api_test_util.h"
 #include "core/json_write.h"
@@ -8,6 +11,7 @@
 #include "platform/preferences.h"
 #include "services/auth_service.h"
 #include "services/dashboard_cache.h"
+#include "services/rental_list.h"
 
 namespace {
 
@@ -153,6 +157,38 @@ private Q_SLOTS:
     QVERIFY(!prefs.contains(QStringLiteral("dash_rentals_v1")));
     signInToShop(7);
     QCOMPARE(loadSummary().is_null(), kept.isEmpty());
+  }
+
+  // The saves are written on workers: one asked for before a sign-out and written after it (the
+  // workers all busy meanwhile) leaves what the sign-out leaves, no rentals and the summary's
+  // figures alone, for its shop.
+  void aSaveWrittenAfterASignOutKeepsNothingOfTheCustomers() {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int busy = pool.maxThreadCount();
+    // (Held by the workers too: one may still be leaving acquire() as the test ends.)
+    const auto started = std::make_shared<QSemaphore>();
+    const auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < busy; ++i) {
+      pool.start([started, release] {
+        started->release();
+        release->acquire();
+      });
+    }
+    started->acquire(busy);
+    auto summarySaved = DashboardCache::saveSummary(Json{{"open_rentals", 3}, {"top_customer", "Ali Raza"}});
+    auto rentalsSaved = DashboardCache::saveRentals(Json::array({{{"id", 70}, {"billing_name", "Ali Raza"}}}));
+    auto recordsSaved = DashboardCache::saveRentalRecords(rental_decode::fromJsonList(Json::array({{{"id", 71}}})));
+    api_test::run(AuthService::clearSession());
+    release->release(busy);
+    api_test::run(std::move(summarySaved));
+    api_test::run(std::move(rentalsSaved));
+    api_test::run(std::move(recordsSaved));
+    Preferences& prefs = Preferences::instance();
+    QCOMPARE(prefs.getString(QStringLiteral("dash_summary_v1")), std::optional<QString>(R"({"open_rentals":3})"));
+    QVERIFY(!prefs.contains(QStringLiteral("dash_rentals_v1")));
+    signInToShop(7);
+    QCOMPARE(loadSummary(), (Json{{"open_rentals", 3}}));
+    QVERIFY(loadRentals().is_null());
   }
 
   void unstampedSnapshotIsNotShown() {

@@ -15,12 +15,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <qcoro/qcorofuture.h>
 
 #include "screens/dashboard/refused_changes_screen.h"
 #include "core/app_error.h"
 #include "core/build_config.h"
+#include "core/heap_trim.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "screens/screen_factory.h"
@@ -201,13 +203,30 @@ QCoro::Task<> DashboardScreen::showSharedList(Records list) {
     }
     if (!listStillCurrent(self, list)) co_return;
   }
-  state_.rentals = std::move(prepared.rentals);
+  keepRentals(std::move(prepared.rentals));
   if (summary.is_object() && !summary.empty()) {
-    state_.summary = summary;
     spawn(DashboardCache::saveSummary(summary), QStringLiteral("dashboard snapshot"));
-    spawn(DashboardCache::saveRentals(rental_decode::toJsonList(*list, 30)), QStringLiteral("dashboard snapshot"));
+    spawn(DashboardCache::saveRentalRecords(list), QStringLiteral("dashboard snapshot"));
+    keepSummary(std::move(summary));
   }
+  heap_trim::letGo(std::move(list), false);
   redraw();
+}
+
+void DashboardScreen::keepRentals(DashboardRentals rentals) {
+  DashboardRentals previous = std::exchange(state_.rentals, std::move(rentals));
+  // The list shown before, when this was its last holder, is freed on a worker thread.
+  const bool large = previous.records->size() > heap_trim::kLargeList;
+  heap_trim::letGo(std::move(previous.records), large);
+  heap_trim::letGo(std::move(previous.figures), false);
+}
+
+void DashboardScreen::keepSummary(Json summary) {
+  letGoOfJson(std::exchange(state_.summary, std::move(summary)));
+}
+
+void DashboardScreen::letGoOfJson(Json value) {
+  if (value.is_structured() && !value.empty()) heap_trim::letGo(std::make_shared<const Json>(std::move(value)), false);
 }
 
 // Closing: the timer, the lifecycle and connectivity subscriptions end with the page's QObject
@@ -623,16 +642,20 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
       auto listing = shared.reload();
       list = co_await listing;
     }
-    if (self && list && !list->empty()) {
+    // (A list already shown with a summary known has nothing new to show yet. The page may have
+    // closed while the list was read.)
+    const bool shown = self && list && list.get() == state_.rentals.records.get() && !state_.summary.is_null();
+    if (self && list && !list->empty() && !shown) {
       auto preparing = prepare(list, state_.summary.is_null());
       PreparedList prepared = co_await preparing;
       if (!self) co_return LoadOutcome::Failed;
-      state_.rentals = std::move(prepared.rentals);
-      if (state_.summary.is_null()) state_.summary = std::move(prepared.summary);
+      keepRentals(std::move(prepared.rentals));
+      if (state_.summary.is_null()) keepSummary(std::move(prepared.summary));
       state_.isLoading = false;
       state_.error.reset();
       redraw();
     }
+    heap_trim::letGo(std::move(list), false);
   } catch (const std::exception&) {
     // Not reachable, or a bad reply: the load goes on.
   }
@@ -664,11 +687,14 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     auto fetchingSummary = ApiService::fetchSummary();
     Json summary = co_await fetchingSummary;
     // The list again only when the server may hold a newer one than the one read in step 1
-    // (RentalList::current): a start reads it once.
+    // (RentalList::current): a start reads it once when the sync pass brings nothing newer, and a
+    // refresh reads nothing while nobody has changed what the list carries.
     auto listing = shared.current();
     Records list = co_await listing;
     // The page may have closed while the list was read.
     if (!self) co_return LoadOutcome::Failed;
+    // The figures again, for the list kept too: what is overdue, due soon and today's moves with
+    // the clock.
     auto preparing = prepare(list, false);
     PreparedList prepared = co_await preparing;
     Json due;
@@ -680,15 +706,20 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
     }
     if (!self) co_return LoadOutcome::Failed;
 
+    // Nothing heavy here, on the window's thread: the snapshot is written on a worker, and what
+    // this load leaves behind (the list shown before, the due rentals' reply) is freed on one.
     if (summary.is_object() && !summary.empty()) {
-      state_.summary = summary;
       spawn(DashboardCache::saveSummary(summary), QStringLiteral("dashboard snapshot"));
-      spawn(DashboardCache::saveRentals(rental_decode::toJsonList(*list, 30)), QStringLiteral("dashboard snapshot"));
+      spawn(DashboardCache::saveRentalRecords(list), QStringLiteral("dashboard snapshot"));
+      keepSummary(std::move(summary));
     }
     // The server's list as it is: an empty one clears the recent and due-soon lists, the charts
     // and the totals.
-    state_.rentals = std::move(prepared.rentals);
+    keepRentals(std::move(prepared.rentals));
     state_.dueCount = int(json_read::readWhole(json_read::member(due, "count")).value_or(0));
+    letGoOfJson(std::move(due));
+    letGoOfJson(std::move(summary));
+    heap_trim::letGo(std::move(list), false);
     state_.isLoading = false;
     state_.error.reset();
     redraw();
@@ -706,12 +737,9 @@ QCoro::Task<DashboardScreen::LoadOutcome> DashboardScreen::loadAllDataOutcome() 
 
 QCoro::Task<DashboardScreen::PreparedList> DashboardScreen::prepare(Records list, bool summarise) {
   if (!list) list = std::make_shared<const RecordSet>();
+  // Worked out afresh each time, for the list kept from one load to the next too: the figures
+  // depend on the moment (overdue, due soon, today's).
   const QDateTime now = Clock::instance().now();
-  // The figures already worked out for this list today are kept.
-  if (!summarise && list.get() == state_.rentals.records.get() && state_.rentals.figures &&
-      state_.rentals.figuresDay == now.date()) {
-    co_return PreparedList{state_.rentals, Json()};
-  }
   QFuture<PreparedList> preparing = QtConcurrent::run([list, now, summarise] {
     PreparedList out;
     out.rentals.records = list;

@@ -254,6 +254,12 @@ private:
     Json summary;
   };
   QCoro::Task<PreparedList> prepare(Records list, bool summarise);
+  // Shows `rentals` (or `summary`) in place of what the state held, which is let go on a worker
+  // thread.
+  void keepRentals(DashboardRentals rentals);
+  void keepSummary(Json summary);
+  // Drops a decoded reply on a worker thread.
+  static void letGoOfJson(Json value);
   void buildDesktopLayout();
   QWidget* buildErrorView();
   void initAndLoad();

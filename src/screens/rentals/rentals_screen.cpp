@@ -469,8 +469,8 @@ QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool open
   auto settling = SyncManager::instance().untilIdle();
   co_await settling;
   // Read again only when the server may hold a newer list than the one shown: nothing is
-  // downloaded twice while nothing has changed there since the last read, within the dashboard's
-  // refresh interval (RentalList::current).
+  // downloaded twice while nothing the list carries has changed there since the last read
+  // (RentalList::current).
   auto reading = shared.current();
   Records second = co_await reading;
   if (!self) co_return record_set::none();
