@@ -301,6 +301,9 @@ int main(int argc, char** argv) {
     ItemsScreen* shown = shownPage();
     auto* search = shown->findChild<QLineEdit*>(QStringLiteral("itemSearch"));
     const Records records = shown->records();
+    // Before anything is typed there: the first letter of the first word typed below.
+    bench_ui::printFirstLetter(bench_ui::firstLetter(search, shown->listView(), *records, QStringLiteral("m"),
+                                                      [shown] { return (long long)shown->cardPictures().made(); }));
     bench_ui::printTyping(bench_ui::typeWords(search, shown->listView(), *records,
                                               {QStringLiteral("makita l"), QStringLiteral("honda g"),
                                                QStringLiteral("dewalt t"), QStringLiteral("stihl w")}));

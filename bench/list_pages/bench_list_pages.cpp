@@ -72,6 +72,7 @@
 #include "support/ui_meters.h"
 #include "theme/app_style.h"
 #include "theme/theme_service.h"
+#include "ui/list_page.h"
 #include "ui/record_list.h"
 
 namespace {
@@ -319,6 +320,11 @@ void measureSearch(QWidget* page, const char* search) {
     return;
   }
   const Records records = model->records();
+  // Before anything is typed there: the first letter of the first word typed below.
+  auto* listPage = qobject_cast<ui::ListPage*>(page);
+  bench_ui::printFirstLetter(bench_ui::firstLetter(field, list, *records, QStringLiteral("o"), [listPage] {
+    return listPage ? (long long)listPage->cardPictures().made() : -1LL;
+  }));
   const QString query = QStringLiteral("ali");
   std::vector<double> scans, keys;
   size_t found = 0;

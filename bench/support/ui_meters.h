@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,83 @@ inline size_t plainScan(const RecordSet& records, const std::string& needle) {
     if (plainMatch(records, r, needle)) kept.push_back(r);
   }
   return kept.size();
+}
+
+// The machine's load (the first three figures of /proc/loadavg), for a figure printed beside it.
+inline std::string machineLoad() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "unknown";
+  double one = 0, five = 0, fifteen = 0;
+  const int read = std::fscanf(f, "%lf %lf %lf", &one, &five, &fifteen);
+  std::fclose(f);
+  if (read != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
+}
+
+// The first letter typed into a page's search (nothing typed there before), after the page was
+// left idle for a moment as a person looks at it before typing; against the floor, a plain scan of
+// the records for the letter and its frame: the same field and list painted again with what the
+// letter shows, every card's picture at hand (the medians of five of each). The field is emptied
+// after.
+struct FirstLetter {
+  QString letter;
+  double keyMs = 0;
+  double searchMs = 0;  // of which the search alone (the text set and the list filtered)
+  double scanMs = 0;
+  double frameMs = 0;
+  bool missed = false;  // the keystroke's frame left the field or the list unpainted
+  long long drawn = -1; // the card pictures the keystroke drew from nothing (-1: not counted)
+  double floorMs() const { return scanMs + frameMs; }
+};
+
+// `made`: the page's count of card pictures drawn (ui::CardPictures::made), when it has them.
+inline FirstLetter firstLetter(QLineEdit* field, QAbstractItemView* list, const RecordSet& records,
+                               const QString& letter, const std::function<long long()>& made = {},
+                               double idleMs = 1000) {
+  FirstLetter out;
+  out.letter = letter;
+  bench_meters::runUntil([] { return false; }, idleMs);
+  const long long before = made ? made() : 0;
+  out.keyMs = keystroke(field, list, letter, &out.missed, &out.searchMs);
+  if (made) out.drawn = made() - before;
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const std::string needle = record_set::lowerForSearch(letter);
+  std::vector<double> scans, frames;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    (void)plainScan(records, needle);
+    scans.push_back(msSince(t));
+  }
+  for (int i = 0; i < 5; ++i) {
+    Frame frame(list, {field, list->viewport()});
+    field->update();
+    list->viewport()->update();
+    QElapsedTimer t;
+    t.start();
+    if (!frame.deliver()) out.missed = true;
+    frames.push_back(msSince(t));
+  }
+  out.scanMs = median(scans);
+  out.frameMs = median(frames);
+  field->clear();
+  QCoreApplication::sendPostedEvents();
+  return out;
+}
+
+inline void printFirstLetter(const FirstLetter& f) {
+  std::printf("  the first letter typed into the fresh page (\"%s\"): %.2f ms (the search alone %.2f ms); a plain scan for it with its frame:"
+              " %.2f ms (the scan %.2f ms, the frame with every card at hand %.2f ms): %.2fx (target: at most 3x;"
+              " load %s)\n",
+              qPrintable(f.letter), f.keyMs, f.searchMs, f.floorMs(), f.scanMs, f.frameMs, f.keyMs / f.floorMs(),
+              machineLoad().c_str());
+  if (f.drawn >= 0) std::printf("    card pictures the letter drew from nothing: %lld\n", f.drawn);
+  if (f.missed) std::printf("  NOTE: the first letter's frame left the field or the list unpainted; its time is too low\n");
 }
 
 struct Typing {

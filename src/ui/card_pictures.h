@@ -7,7 +7,8 @@
 // record, or the page's own number for a shape that many cards share), its size, the screen's
 // scale (device pixel ratio) and the colour theme, so that a picture is never shown for another
 // size, scale or theme. The pictures drawn last are kept, up to a budget of pixels; forget() drops
-// them all (the records they were drawn from were replaced; a ui::ListPage does it itself).
+// them all (the records they were drawn from were replaced; a ui::ListPage does it itself). A
+// search that only narrows the cards shown keeps them.
 //
 //   QPixmap card = pictures.picture(record, cardRect.size(), view->devicePixelRatioF(), pageColour,
 //                                   [&](QPainter& p) { paintCard(p, QRect(QPoint(), cardRect.size())); });
@@ -15,6 +16,11 @@
 //
 // Draw only a card at rest from a picture (no hover, no keyboard ring): a card in another state is
 // painted as it is, and its picture stays for when it rests again.
+//
+// Pictures drawn ahead (ui/cards_ahead.h: the cards a next letter of the search would show, drawn
+// while the window is idle) are kept apart, within a budget of their own, so that drawing ahead
+// never pushes out a picture of a card on screen; a picture drawn ahead joins the others the first
+// time the list asks for it.
 #include <QCache>
 #include <QColor>
 #include <QPainter>
@@ -29,7 +35,9 @@ class CardPictures {
 public:
   // `budgetKb`: the kilobytes of pixels kept (12 MB: about sixty cards of 300 x 180, three
   // screens of a grid).
-  explicit CardPictures(int budgetKb = 12 * 1024) : pictures_(budgetKb) {}
+  // `aheadKb`: the kilobytes of pixels drawn ahead and not yet shown (16 MB: about fifty such
+  // cards).
+  explicit CardPictures(int budgetKb = 12 * 1024, int aheadKb = 16 * 1024) : pictures_(budgetKb), ahead_(aheadKb) {}
 
   // The picture of a card of `look` and `size` (logical pixels) at `scale`, filled with `under`
   // (the colour the card stands on, or transparent) and painted by `paint(QPainter&)` in the
@@ -38,6 +46,11 @@ public:
   QPixmap picture(std::uint64_t look, const QSize& size, qreal scale, const QColor& under, Paint&& paint) {
     Key key = keyOf(look, size, scale);
     if (const QPixmap* kept = pictures_.object(key)) return *kept;
+    if (QPixmap* ahead = ahead_.take(key)) {
+      const QPixmap out = *ahead;
+      keep(std::move(key), ahead);
+      return out;
+    }
     auto* made = new QPixmap(size * scale);
     made->setDevicePixelRatio(scale);
     made->fill(under);
@@ -45,14 +58,39 @@ public:
       QPainter p(made);
       paint(p);
     }
+    ++made_;
     const QPixmap out = *made;
     keep(std::move(key), made);
     return out;
   }
 
   // Drops every picture.
-  void forget() { pictures_.clear(); }
+  void forget() {
+    pictures_.clear();
+    ahead_.clear();
+  }
+  // The pictures kept (those drawn ahead and not yet shown apart).
   int count() const { return int(pictures_.count()); }
+  int aheadCount() const { return int(ahead_.count()); }
+  // How many pictures were drawn so far (each drawing of one counts; for tests and benchmarks).
+  qint64 made() const { return made_; }
+
+  // While one lives, the pictures made go to those drawn ahead, as long as they fit in that
+  // budget with the others drawn ahead (full() says when one did not: drawing ahead stops there).
+  class Ahead {
+  public:
+    explicit Ahead(CardPictures& pictures) : pictures_(pictures) {
+      pictures_.drawingAhead_ = true;
+      pictures_.aheadFull_ = false;
+    }
+    ~Ahead() { pictures_.drawingAhead_ = false; }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+    bool full() const { return pictures_.aheadFull_; }
+
+  private:
+    CardPictures& pictures_;
+  };
 
 private:
   struct Key {
@@ -71,6 +109,10 @@ private:
   void keep(Key key, QPixmap* picture);
 
   QCache<Key, QPixmap> pictures_;
+  QCache<Key, QPixmap> ahead_;  // drawn ahead, not yet asked for
+  qint64 made_ = 0;
+  bool drawingAhead_ = false;
+  bool aheadFull_ = false;
 };
 
 }  // namespace ui

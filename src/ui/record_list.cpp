@@ -1,5 +1,7 @@
 #include "ui/record_list.h"
 
+#include <QCursor>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -412,6 +414,20 @@ bool RecordListView::keyboardOnRow(int row) const {
 
 bool RecordListView::keyboardOnAction(int row, int id) const {
   return hasFocus() && currentIndex().isValid() && currentIndex().row() == row && focusedAction_ == id;
+}
+
+bool RecordListView::paintRowAtRest(QPainter& painter, int row) const {
+  if (!model() || row < 0 || row >= model()->rowCount() || keyboardOnRow(row) ||
+      (hovered_ && hovered_->first == row) || (pressed_ && pressed_->first == row)) {
+    return false;
+  }
+  const QModelIndex index = model()->index(row, 0);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.state &= ~(QStyle::State_MouseOver | QStyle::State_Selected | QStyle::State_HasFocus);
+  option.rect = QRect(QPoint(0, 0), itemDelegateForIndex(index)->sizeHint(option, index));
+  itemDelegateForIndex(index)->paint(&painter, option, index);
+  return true;
 }
 
 void RecordListView::paintActions(QPainter& painter, const QRect& itemRect, int row) const {

@@ -143,6 +143,11 @@ public:
 
   // Paints the buttons of the row (for the delegate), with hover and keyboard focus shown.
   void paintActions(QPainter& painter, const QRect& itemRect, int row) const;
+  // Paints the card of `row` as it looks at rest (no mouse over it, not selected, the keyboard
+  // not on it) by the list's delegate, in its own size with its top-left corner at (0, 0): what
+  // a delegate that copies its cards from pictures does to draw a card's picture ahead. False
+  // (nothing painted) for a row that is not at rest now.
+  bool paintRowAtRest(QPainter& painter, int row) const;
 
 Q_SIGNALS:
   void rowActionTriggered(int row, int id);

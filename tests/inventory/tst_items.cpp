@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include "core/json_read.h"
 #include "core/spawn.h"
@@ -18,6 +19,8 @@
 #include "screens/screen_factory.h"
 #include "services/rental_list.h"
 #include "support/test_env.h"
+#include "theme/theme_service.h"
+#include "ui/cards_ahead.h"
 #include "ui/record_list.h"
 #include "widgets/refused_changes_notice.h"
 
@@ -271,6 +274,65 @@ private Q_SLOTS:
     child<QLineEdit>(screen, "itemSearch")->clear();
     QTest::mouseClick(child<QPushButton>(screen, "chip_rented"), Qt::LeftButton);
     QCOMPARE(list->model()->rowCount(), 1);
+  }
+
+  // Cards keep their pictures through a search that narrows what shows, and the cards a next
+  // letter would show are drawn while the window is idle: typing a letter draws no card anew.
+  // Another theme and a new load draw them again.
+  void aSearchDrawsNoCardAnew() {
+    const auto account = f.newCase();
+    // Thirty drills fill more than a screen; the saws after them show only for "q" or "s".
+    for (int i = 0; i < 30; ++i) {
+      f.shop.insert(account.tenantId, "items",
+                    parse(QStringLiteral(R"({"name":"Drill %1","daily_rate":800,"quantity":2,"status":"available"})")
+                              .arg(i + 1).toStdString().c_str()));
+    }
+    for (int i = 0; i < 6; ++i) {
+      f.shop.insert(account.tenantId, "items",
+                    parse(QStringLiteral(R"({"name":"Quartz saw %1","daily_rate":500,"quantity":1,"status":"rented"})")
+                              .arg(i + 1).toStdString().c_str()));
+    }
+    test_support::AppFixture app;
+    ItemsScreen* screen = openList(app);
+    ui::CardPictures& pictures = screen->cardPictures();
+    QListView* list = screen->listView();
+    auto* search = child<QLineEdit>(screen, "itemSearch");
+    const auto paint = [&] {
+      list->viewport()->repaint();
+      return pictures.made();
+    };
+    QVERIFY(paint() > 0);
+    auto* ahead = screen->findChild<ui::CardsAhead*>();
+    QVERIFY(ahead);
+    QTRY_VERIFY(ahead->done());
+    const qint64 drawn = paint();
+    // The saws were never on screen: drawn ahead, then copied.
+    search->setText(QStringLiteral("q"));
+    QCOMPARE(list->model()->rowCount(), 6);
+    QCOMPARE(paint(), drawn);
+    QTRY_VERIFY(ahead->done());
+    search->setText(QStringLiteral("qu"));
+    QCOMPARE(paint(), drawn);
+    search->clear();
+    QCOMPARE(list->model()->rowCount(), 36);
+    QCOMPARE(paint(), drawn);
+    {
+      const auto restore = qScopeGuard([] { QCoro::waitFor(ThemeService::setTheme(AppTheme::indigo())); });
+      QCoro::waitFor(ThemeService::setTheme(AppTheme::rose()));
+      QVERIFY(paint() > drawn);
+    }
+    // New records: every picture goes and the cards are drawn from them again.
+    f.shop.insert(account.tenantId, "items", parse(R"({"name":"Ladder","daily_rate":300,"quantity":1})"));
+    const qint64 before = paint();
+    QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
+    QTest::mouseClick(child<QAbstractButton>(screen, "itemsRefresh"), Qt::LeftButton);
+    QVERIFY(loaded.wait(20000));
+    QTRY_COMPARE(list->model()->rowCount(), 37);
+    QVERIFY(paint() > before);
+    // The refresh's sync pass and second read end before the next case starts.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->loadRunning(), 20000);
+    QTRY_VERIFY(ahead->done());
+    settle();
   }
 
   void theStockValueCardOpensAvailableItems() {

@@ -28,6 +28,7 @@
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
+#include "ui/cards_ahead.h"
 #include "ui/choice_group.h"
 #include "ui/colours.h"
 #include "ui/field_icons.h"
@@ -346,6 +347,8 @@ ItemsScreen::ItemsScreen(const QString& initialFilter, QWidget* parent)
   // Every card of one size: the grid is laid out at once by that size.
   list->setUniformItemSizes(true);
   list->setLayoutMode(QListView::SinglePass);
+  // The cards a next letter of the search would show are drawn while the window is idle.
+  new ui::CardsAhead(list, findChild<QLineEdit*>(QStringLiteral("itemSearch")), cardPictures());
   // The cells follow the width the list lays a row out in (the same with and without its scroll
   // bar).
   list->viewport()->installEventFilter(this);

@@ -20,6 +20,7 @@
 #include "theme/app_style.h"
 #include "ui/field_icons.h"
 #include "ui/app_bar.h"
+#include "ui/cards_ahead.h"
 #include "ui/colours.h"
 #include "ui/confirm_dialog.h"
 #include "ui/form_keys.h"
@@ -227,6 +228,8 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
                                       .layout = Layout::Grid,
                                       .cardPictures = true});
   list->setBatchSize(100);
+  // The cards a next letter of the search would show are drawn while the window is idle.
+  new ui::CardsAhead(list, searchField_, cardPictures());
   list->setRowActions(
       [this](int row) {
         const QString name =
