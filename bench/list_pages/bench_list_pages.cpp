@@ -24,7 +24,6 @@
 // list).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,6 +76,7 @@
 
 namespace {
 
+using bench_meters::machineLoad;
 using bench_meters::mb;
 using bench_meters::residentBytes;
 using bench_meters::StallMeter;
@@ -142,13 +142,6 @@ const QElapsedTimer& benchClock() {
     return c;
   }();
   return clock;
-}
-
-// The machine's load, as /proc/loadavg gives it.
-std::string machineLoad() {
-  QFile f(QStringLiteral("/proc/loadavg"));
-  if (!f.open(QIODevice::ReadOnly)) return "unknown";
-  return f.readAll().trimmed().toStdString();
 }
 
 double median(std::vector<double> v) {

@@ -63,6 +63,7 @@
 
 namespace {
 
+using bench_meters::machineLoad;
 using bench_meters::mb;
 using bench_meters::peakResidentBytes;
 using bench_meters::residentBytes;
@@ -88,16 +89,6 @@ QByteArray pullReply(int changed) {
 // brings a hundred changes, and a pass since the server's time it handed out brings none, as a
 // server answers a device that is in sync.
 bool othersChangeRentals() { return qEnvironmentVariableIntValue("BENCH_CHANGES") == 1; }
-
-// The machine's load average over the last minute, five and fifteen (/proc/loadavg).
-std::string loadAverage() {
-  std::ifstream file("/proc/loadavg");
-  double one = 0, five = 0, fifteen = 0;
-  file >> one >> five >> fifteen;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
-  return text;
-}
 
 // The dashboard's refreshes of one kind.
 struct RefreshResult {
@@ -180,7 +171,7 @@ long long rentalsGets(const bench_server::ServerProcess& server) {
 RefreshResult refreshes(DashboardScreen* dashboard, const bench_server::ServerProcess& server, bench_meters::StallMeter& stall,
                         int runs, bool change) {
   RefreshResult out;
-  out.load = loadAverage();
+  out.load = machineLoad();
   std::vector<double> stalls;
   for (int i = 0; i < runs; ++i) {
     if (change) {
@@ -389,7 +380,7 @@ int main(int argc, char** argv) {
   Clock::install(std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0))));
   benchmark::Initialize(&argc, argv);
 
-  const std::string loadBefore = loadAverage();
+  const std::string loadBefore = machineLoad();
   const LoadResult load = loadTheRealPath(app, server);
   std::printf("machine load (1, 5, 15 minutes) as the run began: %s\n", loadBefore.c_str());
   std::printf("sample: %d rentals, %.1f MB of JSON (%.0f bytes each; BENCH_RENTALS sets how many)\n",

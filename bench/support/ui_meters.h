@@ -102,19 +102,6 @@ inline size_t plainScan(const RecordSet& records, const std::string& needle) {
   return kept.size();
 }
 
-// The machine's load (the first three figures of /proc/loadavg), for a figure printed beside it.
-inline std::string machineLoad() {
-  std::FILE* f = std::fopen("/proc/loadavg", "r");
-  if (!f) return "unknown";
-  double one = 0, five = 0, fifteen = 0;
-  const int read = std::fscanf(f, "%lf %lf %lf", &one, &five, &fifteen);
-  std::fclose(f);
-  if (read != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
-  return text;
-}
-
 // The first letter typed into a page's search (nothing typed there before), after the page was
 // left idle for a moment as a person looks at it before typing; against the floor, a plain scan of
 // the records for the letter and its frame: the same field and list painted again with what the
@@ -174,7 +161,7 @@ inline void printFirstLetter(const FirstLetter& f) {
               " %.2f ms (the scan %.2f ms, the frame with every card at hand %.2f ms): %.2fx (target: at most 3x;"
               " load %s)\n",
               qPrintable(f.letter), f.keyMs, f.searchMs, f.floorMs(), f.scanMs, f.frameMs, f.keyMs / f.floorMs(),
-              machineLoad().c_str());
+              bench_meters::machineLoad().c_str());
   if (f.drawn >= 0) std::printf("    card pictures the letter drew from nothing: %lld\n", f.drawn);
   if (f.missed) std::printf("  NOTE: the first letter's frame left the field or the list unpainted; its time is too low\n");
 }

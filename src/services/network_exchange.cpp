@@ -238,9 +238,4 @@ void shutdown() {
   delete thread;
 }
 
-void runOnNetworkThread(const std::function<void()>& work) {
-  QObject* home = networkThread().start();
-  QMetaObject::invokeMethod(home, work, Qt::BlockingQueuedConnection);
-}
-
 }  // namespace network_exchange

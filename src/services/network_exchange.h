@@ -75,7 +75,4 @@ void abortAll();
 // Deletes what is left on the network thread and ends the thread (the program's last step).
 void shutdown();
 
-// Tests: runs `work` on the network thread and waits for it.
-void runOnNetworkThread(const std::function<void()>& work);
-
 }  // namespace network_exchange
