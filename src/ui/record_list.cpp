@@ -364,11 +364,11 @@ void RecordListView::rowsChanged() {
   hovered_.reset();
   pressed_.reset();
   focusedAction_.reset();
+  // The rows' interfaces are made again when asked for. No "children changed" event is sent:
+  // Qt 6.4's AT-SPI bridge answers one by making an interface and sending a signal for every
+  // row (20,000 of each for a full list, on every change), and the signal it sends has a
+  // malformed signature that clients drop, so a screen reader learns nothing from it.
   clearCache(this);
-  if (QAccessible::isActive()) {
-    QAccessibleEvent event(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
-  }
 }
 
 void RecordListView::setRowActions(Actions actions, Place place) {
