@@ -13,7 +13,25 @@ import sys
 
 import pyatspi
 
-counts = {"events": 0, "objects": 0, "failed": 0}
+counts = {"events": 0, "objects": 0, "failed": 0, "skipped": 0}
+
+# The program sends hundreds of events a second while it is driven fast, more than a client can
+# read back over the bus. Reading every one would leave the client minutes behind, asking only
+# about objects long gone; so it reads as many as it can in time (a budget per second) and lets
+# the others pass, which keeps its reads on what the program shows now.
+READS_PER_SECOND = 150
+budget = {"left": READS_PER_SECOND, "since": time.monotonic()}
+
+
+def may_read():
+    now = time.monotonic()
+    if now - budget["since"] >= 1.0:
+        budget["left"] = READS_PER_SECOND
+        budget["since"] = now
+    if budget["left"] <= 0:
+        return False
+    budget["left"] -= 1
+    return True
 
 
 def read(obj, depth=1):
@@ -55,16 +73,19 @@ def read(obj, depth=1):
 def on_event(event):
     counts["events"] += 1
     if counts["events"] % 1000 == 0:
-        print("screen-reader-listener: %(events)d events, %(objects)d objects read, %(failed)d failed reads" % counts,
-              time.strftime("%H:%M:%S"), flush=True)
+        print("screen-reader-listener: %(events)d events (%(skipped)d let pass), %(objects)d objects read, "
+              "%(failed)d failed reads" % counts, time.strftime("%H:%M:%S"), flush=True)
+    if not may_read():
+        counts["skipped"] += 1
+        return
     read(event.source)
     if event.type.startswith("object:children-changed") and isinstance(event.any_data, pyatspi.Accessible):
         read(event.any_data, 0)
 
 
 def stop(*_):
-    print("screen-reader-listener: %(events)d events, %(objects)d objects read, %(failed)d failed reads" % counts,
-          flush=True)
+    print("screen-reader-listener: %(events)d events (%(skipped)d let pass), %(objects)d objects read, "
+          "%(failed)d failed reads" % counts, flush=True)
     pyatspi.Registry.stop()
     sys.exit(0)
 

@@ -136,7 +136,11 @@ class ScreenReaderTest : public QObject {
 
   // A user's pause between two steps: some turns of the event loop, in which the program's loads,
   // timers and animations go on.
-  void pause() { QTest::qWait(pick(4) == 0 ? 0 : 5 + pick(250)); }
+  // On the bus, about as fast as a quick user, so that the client's reads reach what is shown.
+  void pause() {
+    if (onTheBus()) QTest::qWait(50 + pick(700));
+    else QTest::qWait(pick(4) == 0 ? 0 : 5 + pick(250));
+  }
 
   // The route on top: a page, dialog, sheet or menu; the frame when nothing is above it.
   static QWidget* topOf(const RunningProgram& program) {
