@@ -352,7 +352,7 @@ QAccessibleInterface* nodeNamed(QWidget* window, const QString& name, const QLis
 }
 
 // The body of the first request `method` to a path ending in `pathEnd` since the requests were
-// cleared, once it has arrived; null when none came within 10 s.
+// cleared, once it has arrived; null when none came within the tests' ceiling.
 Json sentBody(const test_support::FakeShopServer& server, const QByteArray& method, const QByteArray& pathEnd) {
   Json found(nullptr);
   (void)QTest::qWaitFor(
@@ -365,7 +365,7 @@ Json sentBody(const test_support::FakeShopServer& server, const QByteArray& meth
         }
         return false;
       },
-      10000);
+      test_support::ceilingMs());
   return found;
 }
 
@@ -426,7 +426,7 @@ QString focusName() {
 }
 
 // Waits until the route on top has what it loads: no sync pass runs and no spinner shows on it.
-bool waitForTopLoaded(const RunningProgram& program, int timeoutMs = 15000) {
+bool waitForTopLoaded(const RunningProgram& program, int timeoutMs = test_support::ceilingMs()) {
   return QTest::qWaitFor(
       [&program] {
         if (SyncManager::instance().isSyncing()) return false;
@@ -550,7 +550,7 @@ SheetEnder savedThenRead(std::function<void(QWidget* sheet)> fill = {}) {
     QVERIFY(reads.isValid());
     if (fill) fill(program.top());
     program.press(Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(reads.wait(20000));
+    QVERIFY(reads.wait(test_support::ceilingMs()));
   };
 }
 
@@ -765,7 +765,7 @@ private Q_SLOTS:
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* list = program.waitForTop<RentalsScreen>();
     QVERIFY(list);
-    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->listModel()->rowCount() > 1, 15000);
+    QTRY_VERIFY(!list->isLoading() && list->listModel()->rowCount() > 1);
     settlePage();
 
     program.press(Qt::Key_F, Qt::ControlModifier);
@@ -782,7 +782,7 @@ private Q_SLOTS:
     table->setCurrentIndex(table->model()->index(open, 0));
     for (Qt::Key key : {Qt::Key_R, Qt::Key_P}) {
       program.press(key);
-      QTRY_VERIFY_WITH_TIMEOUT(program.navigator().top()->kind() != ui::Route::Kind::Page, 10000);
+      QTRY_VERIFY(program.navigator().top()->kind() != ui::Route::Kind::Page);
       QVERIFY(test_support::waitForAnimations(&program.root()));
       program.navigator().dismissTop();
       QTRY_VERIFY(program.navigator().top()->kind() == ui::Route::Kind::Page);
@@ -844,7 +844,7 @@ private Q_SLOTS:
     settlePage();
     auto* cards = program.top()->findChild<QListView*>(QStringLiteral("customersList"));
     QVERIFY(cards);
-    QTRY_VERIFY_WITH_TIMEOUT(cards->model()->rowCount() > 0, 10000);
+    QTRY_VERIFY(cards->model()->rowCount() > 0);
     cards->setFocus(Qt::TabFocusReason);
     cards->setCurrentIndex(cards->model()->index(0, 0));
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_customer_card_focus"));
@@ -855,7 +855,7 @@ private Q_SLOTS:
     settlePage();
     auto* items = program.top()->findChild<QListView*>();
     QVERIFY(items);
-    QTRY_VERIFY_WITH_TIMEOUT(items->model()->rowCount() > 0, 10000);
+    QTRY_VERIFY(items->model()->rowCount() > 0);
     items->setFocus(Qt::TabFocusReason);
     items->setCurrentIndex(items->model()->index(0, 0));
     test_support::saveScreenshot(&program.root(), QStringLiteral("a11y_item_card_focus"));
@@ -981,7 +981,7 @@ private Q_SLOTS:
       if (!waitForTopLoaded(p)) return {};
       // The Edit of the card the keyboard is on.
       auto* cards = page->findChild<ui::RecordListView*>(QStringLiteral("itemsList"));
-      if (!cards || !QTest::qWaitFor([cards] { return cards->model()->rowCount() > 0; }, 10000)) return {};
+      if (!cards || !QTest::qWaitFor([cards] { return cards->model()->rowCount() > 0; }, test_support::ceilingMs())) return {};
       cards->setFocus(Qt::TabFocusReason);
       cards->setCurrentIndex(cards->model()->index(0, 0));
       return SheetControl(cards, ItemsScreen::kEditAction);
@@ -1020,7 +1020,7 @@ private Q_SLOTS:
       QCOMPARE(control.list()->focusedAction(), control.action);
     }
     QTest::keyClick(opener, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(program->top() != page, 15000);
+    QTRY_VERIFY(program->top() != page);
     QVERIFY(waitForTopLoaded(*program));
     end(*program, page);
     if (QTest::currentTestFailed()) return;
@@ -1227,7 +1227,7 @@ private Q_SLOTS:
     QTRY_VERIFY(program->navigator().top()->kind() == ui::Route::Kind::Dialog || program->navigator().top()->kind() == ui::Route::Kind::Sheet);
     QVERIFY(test_support::waitForAnimations(&program->root()));
     pressSave(*program);
-    QTRY_VERIFY_WITH_TIMEOUT(taken(), 15000);
+    QTRY_VERIFY(taken());
   }
 
   // Space chooses in every list that Return chooses in, the entry the keyboard is on.
@@ -1235,7 +1235,7 @@ private Q_SLOTS:
     QTest::addColumn<ChoiceOpener>("open");
     QTest::newRow("rental's Add Item") << ChoiceOpener([](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
       spawn(rental_form::showItemSheet(p.navigator(), s.records(a.tenantId, "items"), rental_form::Cart(), std::nullopt));
-      (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 10000);
+      (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs());
       QPointer<rental_form::ItemSheet> sheet = qobject_cast<rental_form::ItemSheet*>(p.navigator().top()->content());
       if (!sheet) return ChoiceList{};
       auto* list = sheet->findChild<QAbstractItemView*>(QStringLiteral("itemPicker"));
@@ -1295,7 +1295,7 @@ private Q_SLOTS:
     program->navigator().pushPage(page);
     QVERIFY(waitForTopLoaded(*program));
     if (auto* purchase = qobject_cast<PurchaseFormScreen*>(page)) {
-      QTRY_VERIFY_WITH_TIMEOUT(e2e::part<QAbstractButton>(purchase, "addItemButton")->isVisible(), 15000);
+      QTRY_VERIFY(e2e::part<QAbstractButton>(purchase, "addItemButton")->isVisible());
       // Three lines, the first removed: the two left are lines 1 and 2.
       for (int i = 0; i < 3; ++i) e2e::click(e2e::part<QAbstractButton>(purchase, "addItemButton"));
       QTRY_COMPARE(int(purchase->lines().size()), 3);
@@ -1396,7 +1396,7 @@ private Q_SLOTS:
     auto* form = new PurchaseFormScreen();
     QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
     program->navigator().pushPage(form);
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     auto* add = e2e::part<QAbstractButton>(form, "addItemButton");
     e2e::click(add);
     e2e::click(add);
@@ -1677,7 +1677,7 @@ private Q_SLOTS:
     RunningProgram* program = walker();
     QVERIFY(program);
     open(*program, shop_, demo_);
-    QTRY_VERIFY_WITH_TIMEOUT(program->navigator().depth() == 2, 10000);
+    QTRY_VERIFY(program->navigator().depth() == 2);
     settlePage();
     const QStringList problems = problemsOf(&program->root());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -1761,12 +1761,12 @@ private Q_SLOTS:
     QVERIFY(program.waitForTop<DashboardScreen>());
     settlePage();
     // The dashboard's lists are there once its first load has ended, which a busy machine delays.
-    QTRY_VERIFY_WITH_TIMEOUT(nodeNamed(&program.root(), QStringLiteral("Recent Rentals"), {QAccessible::List}), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(nodeNamed(&program.root(), QStringLiteral("Due Soon"), {QAccessible::List}), 15000);
+    QTRY_VERIFY(nodeNamed(&program.root(), QStringLiteral("Recent Rentals"), {QAccessible::List}));
+    QTRY_VERIFY(nodeNamed(&program.root(), QStringLiteral("Due Soon"), {QAccessible::List}));
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* list = program.waitForTop<RentalsScreen>();
     QVERIFY(list);
-    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->listModel()->rowCount() > 0, 15000);
+    QTRY_VERIFY(!list->isLoading() && list->listModel()->rowCount() > 0);
     settlePage();
     rentals_table::RentalsTableView* table = list->table();
     QAccessibleInterface* tableNode = QAccessible::queryAccessibleInterface(table);
@@ -1985,7 +1985,7 @@ private Q_SLOTS:
         [](RunningProgram& p, auto&, auto&) -> QWidget* {
           auto* page = pushed<SavingsAccountScreen>(p, screens::savingsAccountScreen());
           spawn(showSavingsEntrySheet(page));
-          (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, 30000);
+          (void)QTest::qWaitFor([&p] { return p.navigator().top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs());
           (void)test_support::waitForAnimations(&p.root());
           return p.top();
         },
@@ -2085,7 +2085,7 @@ private Q_SLOTS:
         QStringLiteral("Rose"),
         [](RunningProgram&, test_support::FakeShopServer&, QWidget*, bool) {
           // The comparison below names the theme when it never came.
-          (void)QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, 30000);
+          (void)QTest::qWaitFor([] { return ThemeService::current().value().key == QLatin1String("rose"); }, test_support::ceilingMs());
           const QString key = ThemeService::current().value().key;
           spawn(ThemeService::setTheme(AppTheme::byKey(QStringLiteral("indigo"))));
           return differs(QStringLiteral("theme"), key, QStringLiteral("rose"));

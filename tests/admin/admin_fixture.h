@@ -117,7 +117,7 @@ inline QWidget* topContent(test_support::AppFixture& app, const QString& name) {
   return top->content()->findChild<QWidget*>(name);
 }
 
-inline bool waitForTop(test_support::AppFixture& app, const QString& name, int timeoutMs = 10000) {
+inline bool waitForTop(test_support::AppFixture& app, const QString& name, int timeoutMs = test_support::ceilingMs()) {
   return QTest::qWaitFor([&] { return topContent(app, name) != nullptr; }, timeoutMs);
 }
 

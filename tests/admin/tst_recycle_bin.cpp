@@ -52,7 +52,7 @@ RecycleBinScreen* openBin(AppFixture& app) {
   auto* screen = new RecycleBinScreen();
   QSignalSpy loaded(screen, &RecycleBinScreen::typeLoaded);
   app.navigator().pushPage(screen);
-  if (!QTest::qWaitFor([&] { return loaded.size() >= 2; }, 20000)) qWarning("the recycle bin did not load");
+  if (!QTest::qWaitFor([&] { return loaded.size() >= 2; }, test_support::ceilingMs())) qWarning("the recycle bin did not load");
   test_support::settle();
   return screen;
 }
@@ -156,10 +156,10 @@ private Q_SLOTS:
     QTabWidget* tabs = screen->tabWidget();
     QCOMPARE(tabs->tabText(0), QStringLiteral("Items (0)"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Rentals (0)"));
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(loaded.at(0).at(0).toInt(), 1);  // the rentals came first
     QVERIFY(screen->isLoading(0));
-    QVERIFY(QTest::qWaitFor([&] { return loaded.size() == 2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return loaded.size() == 2; }, test_support::ceilingMs()));
     QCOMPARE(tabs->tabText(0), QStringLiteral("Items (2)"));
     QCOMPARE(binNames(screen, 0), (QStringList{"Drill", "Unknown"}));
     QCOMPARE(rowTexts(screen->listView(0)), (QStringList{"Drill, Deleted 5 Mar 2024", "Unknown, Deleted "}));
@@ -177,7 +177,7 @@ private Q_SLOTS:
                       Reply::json(200, QByteArray(R"([{"id": 9, "name": "R-0009", "deleted_at": "2024-01-02"}])")));
     f.server.clearRequests();
     QTest::mouseClick(child<QPushButton>(screen, "rentalsRetry"), Qt::LeftButton);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Rentals (1)"));
     QCOMPARE(binNames(screen, 1), QStringList{"R-0009"});
     QCOMPARE(f.server.requests().size(), 1);
@@ -226,7 +226,7 @@ private Q_SLOTS:
       }
       test_support::saveScreenshot(&app.root(), QStringLiteral("recycle_bin_long_names_%1x%2").arg(size.width()).arg(size.height()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
+    QTRY_VERIFY(list->visualRect(list->model()->index(19999, 0)).isValid());
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     test_support::settle();
@@ -253,8 +253,8 @@ private Q_SLOTS:
     QVERIFY(!binButtonOn(screen, 0, "Drill", RecycleBinScreen::kDeleteForeverAction));
     QVERIFY(binButtonOn(screen, 0, "Saw", RecycleBinScreen::kRestoreAction));
     pressOnBinCard(screen, 0, "Drill", RecycleBinScreen::kRestoreAction);
-    QVERIFY(done.wait(10000));
-    QVERIFY(QTest::qWaitFor([&] { return screen->tabWidget()->tabText(0) == u"Items (1)"; }, 10000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
+    QVERIFY(QTest::qWaitFor([&] { return screen->tabWidget()->tabText(0) == u"Items (1)"; }, test_support::ceilingMs()));
     const QByteArray path = QByteArray("/items/") + QByteArray::number(drill) + "/restore";
     QCOMPARE(f.requestsTo("/recycle-bin" + path, "POST").size(), 1);
     QVERIFY(f.requestsTo("/recycle-bin" + path)[0].body.isEmpty());
@@ -293,7 +293,7 @@ private Q_SLOTS:
     QVERIFY(answerPin(app, pin));
     if (pin == u"1111") {
       QWidget* dialog = topContent(app, "pinDialog");
-      QVERIFY(QTest::qWaitFor([&] { return child<QLabel>(dialog, "pinError")->isVisible(); }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return child<QLabel>(dialog, "pinError")->isVisible(); }, test_support::ceilingMs()));
       QVERIFY(answerPin(app, QString()));
     } else if (!pin.isEmpty()) {
       QVERIFY(waitForTop(app, "forceDeleteDialog"));
@@ -305,11 +305,11 @@ private Q_SLOTS:
         app.navigator().dismissTop();
       }
     }
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     const QByteArray path = QByteArray("/recycle-bin/items/") + QByteArray::number(drill) + "/force";
     if (sent) {
       QCOMPARE(f.requestsTo(path, "DELETE").size(), 1);
-      QVERIFY(QTest::qWaitFor([&] { return screen->tabWidget()->tabText(0) == u"Items (0)"; }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return screen->tabWidget()->tabText(0) == u"Items (0)"; }, test_support::ceilingMs()));
       QVERIFY(f.shop.record(owner.tenantId, "items", drill).is_null());
       QCOMPARE(snacks.shown(), QStringList{"Permanently deleted"});
     } else {

@@ -16,7 +16,7 @@ UsersScreen* openUsers(AppFixture& app) {
   auto* screen = new UsersScreen();
   QSignalSpy loaded(screen, &UsersScreen::loadFinished);
   app.navigator().pushPage(screen);
-  if (!loaded.wait(20000)) qWarning("the team did not load");
+  if (!loaded.wait(test_support::ceilingMs())) qWarning("the team did not load");
   test_support::settle();
   return screen;
 }
@@ -111,7 +111,7 @@ private Q_SLOTS:
     // with what was typed); name and e-mail are trimmed.
     QTest::keyClicks(password, QStringLiteral(" "));
     QTest::mouseClick(save, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return f.requestsTo("/users", "POST").size() == 1 && !static_cast<UserFormScreen*>(form)->isSaving(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return f.requestsTo("/users", "POST").size() == 1 && !static_cast<UserFormScreen*>(form)->isSaving(); }, test_support::ceilingMs()));
     QCOMPARE(f.requestsTo("/users", "POST")[0].body,
              QByteArray(R"({"name":"New Person","email":"new@admin.test","password":"      "})"));
     QCOMPARE(password->text(), QStringLiteral("      "));
@@ -119,8 +119,8 @@ private Q_SLOTS:
     password->clear();
     QTest::keyClicks(password, QStringLiteral("new pass"));
     QTest::mouseClick(save, Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000), qPrintable(snacks.all().join(u'|')));
-    QVERIFY(QTest::qWaitFor([&] { return cardNames(screen).size() == 3; }, 10000));
+    QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, test_support::ceilingMs()), qPrintable(snacks.all().join(u'|')));
+    QVERIFY(QTest::qWaitFor([&] { return cardNames(screen).size() == 3; }, test_support::ceilingMs()));
     const auto posts = f.requestsTo("/users", "POST");
     QCOMPARE(posts.size(), 2);
     QCOMPARE(posts[1].body, QByteArray(R"({"name":"New Person","email":"new@admin.test","password":"new pass"})"));
@@ -195,12 +195,12 @@ private Q_SLOTS:
           [&] { return !f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "PUT").isEmpty(); }));
       QCOMPARE(app.top()->content(), form);
     } else {
-      QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000),
+      QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == screen; }, test_support::ceilingMs()),
                qPrintable(snacks.all().join(u'|') + QString::fromUtf8(f.server.lastRequest().target + " " + f.server.lastRequest().body)));
       const auto puts = f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "PUT");
       QCOMPARE(puts.size(), 1);
       QCOMPARE(puts[0].body, body);
-      QVERIFY(QTest::qWaitFor([&] { return cardNames(screen).contains(QStringLiteral("Staff Two")); }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return cardNames(screen).contains(QStringLiteral("Staff Two")); }, test_support::ceilingMs()));
       // The password check went through the guard only when a password was typed.
       QCOMPARE(f.requestsTo("/settings/password-settings", "GET").size(), password.isEmpty() ? 0 : 1);
     }
@@ -255,7 +255,7 @@ private Q_SLOTS:
     if (pin == u"9999") {
       // The server refuses the PIN: the dialog says so and stays; the user gives up.
       QWidget* dialog = topContent(app, "pinDialog");
-      QVERIFY(QTest::qWaitFor([&] { return child<QLabel>(dialog, "pinError")->isVisible(); }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return child<QLabel>(dialog, "pinError")->isVisible(); }, test_support::ceilingMs()));
       QVERIFY(answerPin(app, QString()));
     }
     if (sent && action == u"remove") {
@@ -263,7 +263,7 @@ private Q_SLOTS:
       QVERIFY(clickInTop(app, "dialogConfirm"));
     }
     if (sent) {
-      QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo(path).isEmpty(); }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo(path).isEmpty(); }, test_support::ceilingMs()));
       // Sent once: no second request follows.
       QVERIFY(test_support::staysFalse([&] { return f.requestsTo(path).size() > 1; }));
       QCOMPARE(f.requestsTo(path)[0].method, QByteArray(action == u"remove" ? "DELETE" : "PUT"));
@@ -310,7 +310,7 @@ private Q_SLOTS:
       QCOMPARE(app.top()->content(), screen);
       return;
     }
-    QVERIFY(QTest::qWaitFor([&] { return app.top() && app.top()->content()->objectName() == u"LoginScreen"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return app.top() && app.top()->content()->objectName() == u"LoginScreen"; }, test_support::ceilingMs()));
     QCOMPARE(app.navigator().depth(), 1);
     QCOMPARE(f.requestsTo(QByteArray("/users/") + QByteArray::number(me.userId), "DELETE").size(), 1);
     QVERIFY(!AuthService::hasToken());
@@ -335,7 +335,7 @@ private Q_SLOTS:
     QVERIFY(test_support::staysFalse([&] { return f.requestsTo("/settings/password-settings").size() > 1; }));
     QCOMPARE(f.requestsTo("/settings/password-settings").size(), 1);
     QVERIFY(clickInTop(app, "dialogConfirm"));
-    QVERIFY(QTest::qWaitFor([&] { return cardNames(screen) == QStringList{"Owner"}; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return cardNames(screen) == QStringList{"Owner"}; }, test_support::ceilingMs()));
     QCOMPARE(f.requestsTo(QByteArray("/users/") + QByteArray::number(staff.userId), "DELETE").size(), 1);
     QVERIFY(snacks.shown().contains(QStringLiteral("Deleted")));
     QVERIFY(AuthService::hasToken());
@@ -406,7 +406,7 @@ private Q_SLOTS:
     pressOnCard(screen, "Owner", UsersScreen::kRemoveAction);
     QVERIFY(waitForTop(app, "deleteUserDialog"));
     QVERIFY(clickInTop(app, "dialogConfirm"));
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.shown(), QStringList{"Error: Failed to delete user: The shop owner cannot be deleted."});
     QCOMPARE(cardNames(screen), QStringList{"Owner"});
     QCOMPARE(f.requestsTo("/users", "GET").size(), 1);
@@ -439,7 +439,7 @@ private Q_SLOTS:
     name->clear();
     QTest::keyClicks(name, QStringLiteral("Owner Renamed"));
     QTest::mouseClick(child<QPushButton>(form, "userSaveButton"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return app.top()->content() == screen; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->content() == screen; }, test_support::ceilingMs()));
     const Json user = run(AuthService::getUser());
     QCOMPARE(QString::fromStdString(user["name"].get<std::string>()), QStringLiteral("Owner Renamed"));
     QCOMPARE(QString::fromStdString(user["email"].get<std::string>()), owner.email);

@@ -42,12 +42,12 @@ T run(QCoro::Task<T> task) {
   bool done = false;
   if constexpr (std::is_void_v<T>) {
     auto settling = detail::settle(task, error, done);
-    if (!QTest::qWaitFor([&] { return done; }, 120000)) throw std::runtime_error("the task did not finish");
+    if (!QTest::qWaitFor([&] { return done; }, 2 * test_support::ceilingMs())) throw std::runtime_error("the task did not finish");
     if (error) std::rethrow_exception(error);
   } else {
     std::optional<T> value;
     auto settling = detail::settle(task, value, error, done);
-    if (!QTest::qWaitFor([&] { return done; }, 120000)) throw std::runtime_error("the task did not finish");
+    if (!QTest::qWaitFor([&] { return done; }, 2 * test_support::ceilingMs())) throw std::runtime_error("the task did not finish");
     if (error) std::rethrow_exception(error);
     return std::move(*value);
   }

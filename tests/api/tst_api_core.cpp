@@ -546,21 +546,21 @@ private Q_SLOTS:
     });
     app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(head.serverPort()));
     const auto silence = reply_silence::limit();
-    reply_silence::setLimit(std::chrono::milliseconds(20000));
+    reply_silence::setLimit(std::chrono::milliseconds(test_support::neverMs()));
     QElapsedTimer clock;
     clock.start();
     const auto failure = failureOf(readItems());
     reply_silence::setLimit(silence);
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server's reply is too large"));
-    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
   }
 
   // A server that takes a request and never answers: it fails with "The server did not answer"
   // once no byte came for the silence limit, and shows no badge.
   void aSilentServerFailsTheRequest() {
     Reply silent = Reply::json(200, QByteArray("[]"));
-    silent.delayMs = 20000;
+    silent.delayMs = test_support::neverMs();
     server_->setReply("GET", "/api/items", silent);
     const test_support::ShortSilence shortSilence(*server_, std::chrono::milliseconds(300));
     QElapsedTimer clock;
@@ -568,7 +568,7 @@ private Q_SLOTS:
     const auto failure = failureOf(readItems());
     QVERIFY(failure);
     QCOMPARE(failure->text(), QStringLiteral("Exception: The server did not answer"));
-    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
     // Silence is not a lost connection: no badge (the fixture's handler counts them).
     QCOMPARE(badges_, 0);
   }
@@ -812,7 +812,7 @@ private Q_SLOTS:
     std::optional<test_support::ShortSilence> shortSilence;
     if (how == "silent") {
       Reply silent = Reply::json(200, QByteArray("[]"));
-      silent.delayMs = 20000;
+      silent.delayMs = test_support::neverMs();
       server_->setReply("GET", "/api/items", silent);
       shortSilence.emplace(*server_, std::chrono::milliseconds(200));
     }

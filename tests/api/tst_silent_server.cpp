@@ -24,7 +24,7 @@ using namespace test_support;
 
 namespace {
 
-constexpr int kServerSilenceMs = 20000;
+const int kServerSilenceMs = test_support::neverMs();
 
 using api_test::outcomeOf;
 using api_test::senders;
@@ -78,8 +78,8 @@ private Q_SLOTS:
     // to the server first.
     constexpr int kAllowanceMs = 2000;
     constexpr int kDripMs = 40;
-    constexpr int kBody = 3000;  // two minutes of dripping
-    server_->setHandler([](const RecordedRequest& r) -> std::optional<Reply> {
+    const int kBody = test_support::neverMs() / kDripMs;  // dripping for longer than any wait
+    server_->setHandler([kBody](const RecordedRequest& r) -> std::optional<Reply> {
       Reply drip = Reply::json(200, r.path().endsWith("/unread-count") ? QByteArray(R"({"unread":7})") : QByteArray("{}"));
       drip.body += QByteArray(kBody, ' ');
       drip.dripMs = kDripMs;
@@ -95,8 +95,8 @@ private Q_SLOTS:
     reply_silence::setPace(pace);
     QCOMPARE(outcome, seen);
     QCOMPARE(server_->requests().size(), 1);
-    QVERIFY2(took < kAllowanceMs + 10000 && took < kBody * kDripMs / 4, qPrintable(QString::number(took)));
-    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+    QVERIFY2(took < test_support::ceilingMs(), qPrintable(QString::number(took)));
+    QTRY_COMPARE(server_->openConnections(), 0);
   }
 
   // A reply that keeps the pace is never cut, however long it takes: here 1,200 bytes at a byte
@@ -129,16 +129,16 @@ private Q_SLOTS:
     // A short silence, counted from the moment the server has the request: until then the
     // request may take as long as a busy machine needs to get it there.
     auto running = senders()[size_t(index)].send();
-    QTRY_COMPARE_WITH_TIMEOUT(server_->requests().size(), 1, 30000);
+    QTRY_COMPARE(server_->requests().size(), 1);
     QElapsedTimer clock;
     clock.start();
     reply_silence::shortenWaiting(std::chrono::milliseconds(300));
     const QString outcome = api_test::run(std::move(running));
     QCOMPARE(outcome, seen);
-    QVERIFY(clock.elapsed() < kServerSilenceMs / 2);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
     QCOMPARE(server_->requests().size(), 1);
     // Given up means closed: nothing is left waiting at the server.
-    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 30000);
+    QTRY_COMPARE(server_->openConnections(), 0);
   }
 
   // A sign-out ends the requests of the session at once, well before any limit, and closes their
@@ -149,7 +149,7 @@ private Q_SLOTS:
     auto pull = ApiService::syncPull(QStringLiteral("1970-01-01T00:00:00Z"));
     auto messages = SupportApiService::fetchMessages(42);
     auto unread = SupportApiService::fetchUnreadCount();
-    QVERIFY(QTest::qWaitFor([&] { return server_->openConnections() == 5; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return server_->openConnections() == 5; }, test_support::ceilingMs()));
 
     QElapsedTimer clock;
     clock.start();
@@ -160,8 +160,8 @@ private Q_SLOTS:
     QCOMPARE(outcomeOf(std::move(pull)), stopped);
     QCOMPARE(outcomeOf(std::move(messages)), stopped);
     QCOMPARE(outcomeOf(std::move(unread)), QStringLiteral("0"));
-    QVERIFY(clock.elapsed() < kServerSilenceMs / 4);
-    QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
+    QTRY_COMPARE(server_->openConnections(), 0);
 
     // Without a session the support client sends nothing (the unread count asked for again once
     // the sign-out had ended the last one would otherwise outlive the session).

@@ -64,7 +64,7 @@ inline bool isShown(const QWidget* w) { return w && w->isVisible(); }
 
 // Waits for the next loadFinished() of a screen.
 template <typename Screen>
-bool waitLoaded(Screen* screen, int timeoutMs = 20000) {
+bool waitLoaded(Screen* screen, int timeoutMs = test_support::ceilingMs()) {
   QSignalSpy spy(screen, &Screen::loadFinished);
   return spy.wait(timeoutMs);
 }

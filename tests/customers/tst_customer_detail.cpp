@@ -52,7 +52,7 @@ class CustomerDetailTest : public QObject {
     Json given = parse(R"J({"id": 7, "name": "Bilal (from the list)", "balance": 99})J");
     auto* page = new CustomerDetailScreen(7, given);
     app.navigator().pushPage(page);
-    if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000)) qWarning("the ledger did not load");
+    if (!QTest::qWaitFor([page] { return !page->isLoading(); }, test_support::ceilingMs())) qWarning("the ledger did not load");
     test_support::settle();
     return page;
   }

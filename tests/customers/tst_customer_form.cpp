@@ -265,7 +265,7 @@ private Q_SLOTS:
     QCOMPARE(p.address->toPlainText(), QStringLiteral("B-23, Clifton, Karachi"));
     p.phone->setText(QStringLiteral("0345-9999999"));
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QCOMPARE(test_support::AppFixture::waitFor(result, 10000), QVariant(true));
+    QCOMPARE(test_support::AppFixture::waitFor(result), QVariant(true));
     QVERIFY(snacks.all().contains(QStringLiteral("Customer updated")));
     settle();
     run(SyncManager::instance().syncNow());
@@ -379,7 +379,7 @@ private Q_SLOTS:
     form->setCnicExpiry(QDate(2032, 6, 30));
     p.address->setPlainText(QStringLiteral(" Model Town\nLahore "));
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QCOMPARE(test_support::AppFixture::waitFor(result, 10000), QVariant(true));
+    QCOMPARE(test_support::AppFixture::waitFor(result), QVariant(true));
     QVERIFY(snacks.all().contains(QStringLiteral("Customer created")));
     settle();
 
@@ -415,7 +415,7 @@ private Q_SLOTS:
     FormParts p(app.top()->content());
     p.name->setText(QStringLiteral("Walk-in"));
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QCOMPARE(test_support::AppFixture::waitFor(result, 10000), QVariant(true));
+    QCOMPARE(test_support::AppFixture::waitFor(result), QVariant(true));
     settle();
     const Json payload = run(f.store().getPendingQueue(account.tenantId))[0]["payload"];
     COMPARE_JSON(payload["phone"], Json(""));
@@ -436,7 +436,7 @@ private Q_SLOTS:
     p.phone->setText(QStringLiteral("0345-0000000"));
     QTest::mouseClick(child<QAbstractButton>(form, "expiryClear"), Qt::LeftButton);
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QCOMPARE(test_support::AppFixture::waitFor(result, 10000), QVariant(true));
+    QCOMPARE(test_support::AppFixture::waitFor(result), QVariant(true));
     QVERIFY(snacks.all().contains(QStringLiteral("Customer updated")));
     settle();
     run(SyncManager::instance().syncNow());

@@ -87,7 +87,7 @@ class CustomersListTest : public QObject {
     auto* screen = new CustomersScreen();
     QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
     app.navigator().pushPage(screen);
-    if (!loaded.wait(20000)) qWarning("the customer list did not load");
+    if (!loaded.wait(test_support::ceilingMs())) qWarning("the customer list did not load");
     test_support::settle();
     return screen;
   }
@@ -247,7 +247,7 @@ private Q_SLOTS:
     auto* screen = new CustomersScreen();
     QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
     test_support::AppFixture app(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(!isShown(child(screen, "appBarBack")));
     QVERIFY(isShown(child(screen, "customersRefresh")));
   }
@@ -330,7 +330,7 @@ private Q_SLOTS:
     f.server.setReply("GET", "/api/customers", test_support::Reply::json(200, reordered));
     QSignalSpy loaded(screen, &CustomersScreen::loadFinished);
     spawn(screen->load(), QStringLiteral("test reload"));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(currentName(), std::string("Walkin"));
 
     auto* search = child<QLineEdit>(screen, "customerSearch");
@@ -461,7 +461,7 @@ private Q_SLOTS:
     COMPARE_JSON(detail->shownCustomer()["name"], Json("Ali Raza"));
     QSignalSpy reloaded(screen, &CustomersScreen::loadFinished);
     QTest::mouseClick(child<QAbstractButton>(detail, "appBarBack"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QCOMPARE(app.navigator().depth(), 2);
 
     // A record without an id opens nothing, with the Enter key as well.
@@ -521,7 +521,7 @@ private Q_SLOTS:
     QCOMPARE(app.navigator().depth(), 3);
     QCOMPARE(child<QLineEdit>(form, "nameField")->text(), QStringLiteral("Ali Raza"));
     ui::Navigator::closeRouteOf(form, true);
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
   }
 
   // ---- Deleting ---------------------------------------------------------------------------------
@@ -550,7 +550,7 @@ private Q_SLOTS:
     clickAction(screen, 0, CustomersScreen::kDeleteAction);
     QTRY_VERIFY(app.top()->content()->objectName() == QStringLiteral("deleteConfirmSheet"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QVERIFY(f.shop.record(account.tenantId, "customers", id).is_null());
     QCOMPARE(screen->customers().size(), size_t(1));
     QVERIFY(snacks.all().contains(QStringLiteral("Customer deleted")));

@@ -51,8 +51,8 @@ void scriptSettings(test_support::FakeShopServer& server) {
 }
 
 bool waitForLoads(const test_support::FakeShopServer& server, DashboardScreen* dash, int count) {
-  const bool done = QTest::qWaitFor([&] { return dash->loadsFinished() >= count; }, 20000) &&
-                    QTest::qWaitFor([&] { return requestCount(server, "/api/settings/quick-actions") > 0; }, 20000);
+  const bool done = QTest::qWaitFor([&] { return dash->loadsFinished() >= count; }, test_support::ceilingMs()) &&
+                    QTest::qWaitFor([&] { return requestCount(server, "/api/settings/quick-actions") > 0; }, test_support::ceilingMs());
   return done && test_support::waitForQuiet();
 }
 

@@ -256,7 +256,7 @@ void HomeTest::quickActionsReloadOnEveryClose() {
   QCOMPARE(dash->loadsStarted(), loads);
 
   app.navigator().close(app.top(), result);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() >= loads + 1; }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() >= loads + 1; }, test_support::ceilingMs()));
   // Once, whatever the page answered, however long one waits.
   QVERIFY(test_support::staysFalse([&] { return dash->loadsStarted() != loads + 1; }));
   QCOMPARE(app.navigator().depth(), 1);
@@ -277,7 +277,7 @@ void HomeTest::homeScreenshots() {
   // The home content at 1400 and 1100 pixels wide (the grid then has 4 and 3 columns).
   for (int width : {1400, 1100}) {
     app.root().resize(width + 72, 900);
-    QVERIFY(QTest::qWaitFor([&] { return dash->home()->width() == width; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return dash->home()->width() == width; }, test_support::ceilingMs()));
     test_support::settle();
     QWidget* column = dash->home()->findChild<QWidget*>(QStringLiteral("dashboardHomeColumn"));
     QCOMPARE(dash->home()->statGrid()->columns(), width == 1400 ? 4 : 3);

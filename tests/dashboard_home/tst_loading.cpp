@@ -117,12 +117,12 @@ void HomeTest::offlineFirstStart() {
 
   // "Retry" runs the full load, without the refresh flag or a snack bar; back online it loads.
   connectivity().setOnline(true);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
   const int loads = dash->loadsStarted();
   QTest::mouseClick(dash->errorView()->findChild<QPushButton*>(QStringLiteral("retryButton")), Qt::LeftButton);
   QCOMPARE(dash->loadsStarted(), loads + 1);
   QVERIFY(!dash->state().isRefreshing);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == loads + 1; }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == loads + 1; }, test_support::ceilingMs()));
   QVERIFY(app.messenger().currentText().isEmpty());
 }
 
@@ -153,7 +153,7 @@ void HomeTest::aDashboardMadeBeforeTheSessionCountsUnreadSupportOnceShown() {
   const auto account = openShop(shop, *server_);
   shop.addSupportReply(account.tenantId, QStringLiteral("Hello from support"));
   AppFixture app(made);
-  QVERIFY(QTest::qWaitFor([&] { return support->unreadCount() == 1; }, 10000));
+  QVERIFY(QTest::qWaitFor([&] { return support->unreadCount() == 1; }, test_support::ceilingMs()));
   QVERIFY(waitForLoads(*server_, dashboardOf(app)));
 }
 
@@ -179,7 +179,7 @@ void HomeTest::snapshotWithServerUnreachable() {
 
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() >= 1; }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() >= 1; }, test_support::ceilingMs()));
   QVERIFY(test_support::waitForQuiet());  // the settings load fails too
   QCOMPARE(shownName(dash), QStringLiteral("DashboardHome"));
   QVERIFY(!dash->state().error);
@@ -284,9 +284,8 @@ void HomeTest::summaryCardsFollowAPayment() {
 
   // The moment the dashboard holds the list read after the payment, its cards hold the figures of
   // the same moment.
-  QTRY_VERIFY_WITH_TIMEOUT(RentalList::instance().generation() > generation &&
-                               dash->state().rentals.records == RentalList::instance().snapshot(),
-                           15000);
+  QTRY_VERIFY(RentalList::instance().generation() > generation &&
+                               dash->state().rentals.records == RentalList::instance().snapshot());
   const QString shown = cardValue(dash, "today_profit");
   const Json summary = api_test::run(ApiService::fetchSummary());
   QCOMPARE(shown, QStringLiteral("Rs ") + formats::fmt(json_read::member(summary, "today_profit")));
@@ -462,15 +461,15 @@ void HomeTest::timerAndForegroundRunTheRefresh() {
   // The timer's turns run the automatic refresh, and skip it while a page lies on top.
   int before = dash->loadsStarted();
   dash->refreshTimer().setInterval(30);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsStarted() >= before + 2; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsStarted() >= before + 2; }, test_support::ceilingMs()));
   auto page = app.navigator().pushPage(new QWidget());
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
   before = dash->loadsStarted();
   // The turns (every 30 ms) start nothing while the page lies on top, however long one waits.
   QVERIFY(test_support::staysFalse([&] { return dash->loadsStarted() != before; }));
   dash->refreshTimer().setInterval(std::chrono::hours(1));
   app.navigator().pop();
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
 
   // Coming back to the foreground refreshes; the other changes of the application state do not.
   before = dash->loadsStarted();
@@ -479,7 +478,7 @@ void HomeTest::timerAndForegroundRunTheRefresh() {
   QCOMPARE(dash->loadsStarted(), before);
   Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   QCOMPARE(dash->loadsStarted(), before + 1);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
 }
 
 // Against a server that is slow to answer, the automatic refresh waits for the load on its way:
@@ -492,7 +491,7 @@ void HomeTest::theRefreshNeverRunsBesideALoad() {
   QVERIFY(waitForLoads(*server_, dash));
 
   Reply slow = Reply::json(200, Json{{"open_rentals", 1}});
-  slow.delayMs = 20000;
+  slow.delayMs = test_support::neverMs();
   routeThrough(*server_, shop, {{"/api/dashboard-summary", slow}});
   // Each load's summary is given up 300 ms after the server has it.
   std::optional<test_support::ShortSilence> shortSilence(std::in_place, *server_, std::chrono::milliseconds(300),
@@ -504,10 +503,10 @@ void HomeTest::theRefreshNeverRunsBesideALoad() {
   watch.start(5);
   // The timer turns every 20 ms, the loads follow one another.
   dash->refreshTimer().setInterval(20);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsStarted() - before >= 3; }, 60000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsStarted() - before >= 3; }, test_support::ceilingMs()));
   dash->refreshTimer().setInterval(std::chrono::hours(1));
   Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 30000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
   shortSilence.reset();
   // One at a time: no turn of the timer, and not the return to the foreground, started one beside another.
   QCOMPARE(mostAtOnce, 1);
@@ -531,7 +530,7 @@ void HomeTest::connectionComesBack() {
   Q_EMIT connectivity().onlineChanged(true);
   Q_EMIT connectivity().onlineChanged(true);
   QCOMPARE(dash->loadsStarted(), before + 1);
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
 }
 
 void HomeTest::manualRefresh_data() {
@@ -554,7 +553,7 @@ void HomeTest::manualRefresh() {
   if (condition == QLatin1String("failing")) {
     routeThrough(*server_, shop, {{"/api/dashboard-summary", Reply::json(500, Json{{"message", "Server Error"}})}});
   }
-  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return dash->loadsFinished() == dash->loadsStarted(); }, test_support::ceilingMs()));
   const int before = dash->loadsStarted();
 
   auto* button = dash->findChild<QToolButton*>(QStringLiteral("topBarRefresh"));
@@ -567,7 +566,7 @@ void HomeTest::manualRefresh() {
     QVERIFY(!button->isEnabled());
     auto second = dash->refreshDashboard();
   }
-  QVERIFY(QTest::qWaitFor([&] { return !app.messenger().currentText().isEmpty(); }, 20000));
+  QVERIFY(QTest::qWaitFor([&] { return !app.messenger().currentText().isEmpty(); }, test_support::ceilingMs()));
   QCOMPARE(app.messenger().currentText(), snackBar);
   QCOMPARE(dash->loadsStarted(), before + 1);
   QVERIFY(!dash->state().isRefreshing);
@@ -781,13 +780,13 @@ void HomeTest::snapshotWrittenOffTheWindowThread() {
       inner.reset();
     });
     RentalList::instance().replace(tracked);
-    QTRY_VERIFY_WITH_TIMEOUT(dash->state().rentals.records.get() == raw, 10000);
+    QTRY_VERIFY(dash->state().rentals.records.get() == raw);
   }
   QVERIFY(test_support::waitForQuiet());
   noting->forget();
   api_test::run(dash->loadAllData());  // the list laid down is no read of the server's: read again
   QVERIFY(dash->state().rentals.records != nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(freedOn->load() != nullptr, 10000);
+  QTRY_VERIFY(freedOn->load() != nullptr);
   QVERIFY(freedOn->load() != QThread::currentThread());
   QVERIFY(test_support::waitForQuiet());
   QVERIFY(!noting->threads().contains(QThread::currentThread()));

@@ -43,7 +43,7 @@ QList<QWidget*> banners(ui::Overlay& overlay) {
 int cardTop(const QWidget* banner) { return banner->y() + ui::shadowExtent(18, QPointF(0, 8)); }
 
 template <typename T>
-std::optional<T> settle(QCoro::Task<T>& task, int timeoutMs = 5000) {
+std::optional<T> settle(QCoro::Task<T>& task, int timeoutMs = test_support::ceilingMs()) {
   if (!QTest::qWaitFor([&task] { return task.isReady(); }, timeoutMs)) return std::nullopt;
   return QCoro::waitFor(task);
 }
@@ -94,7 +94,7 @@ private Q_SLOTS:
     const bool stayed = test_support::staysFalse([&] { return !banner || cardTop(banner) != 10; }, 300);
     QVERIFY2(stayed || clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
     // It slides up once the display time is over and is then removed.
-    QTRY_VERIFY_WITH_TIMEOUT(!banner, 30000);
+    QTRY_VERIFY(!banner);
     QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(banners(app.overlay()).isEmpty());
   }
@@ -112,7 +112,7 @@ private Q_SLOTS:
     clock.start();
     const int m = ui::shadowExtent(18, QPointF(0, 8));
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(m + 40, banner->height() - m - 5));
-    QTRY_VERIFY_WITH_TIMEOUT(!banner, 30000);
+    QTRY_VERIFY(!banner);
     // Back up from part-way takes less than the full slide.
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     // The display timer, firing later (600 ms after the banner showed), changes nothing: watched
@@ -126,7 +126,7 @@ private Q_SLOTS:
     showTopNotification(app.top()->content(), QStringLiteral("first"), QStringLiteral("One"),
                         {.displayMs = 1500, .slideMs = 100});
     showTopNotification(app.top()->content(), QStringLiteral("second"), QStringLiteral("Two"),
-                        {.displayMs = 20000, .slideMs = 100});
+                        {.displayMs = test_support::neverMs(), .slideMs = 100});
     const QList<QWidget*> both = banners(app.overlay());
     QCOMPARE(both.size(), 2);
     QPointer<QWidget> lower = both[0];
@@ -144,7 +144,7 @@ private Q_SLOTS:
                       Qt::LeftButton);
     QTRY_VERIFY(!upper);
     QVERIFY(lower);
-    QTRY_VERIFY_WITH_TIMEOUT(!lower, 4000);
+    QTRY_VERIFY(!lower);
     app.navigator().dismissTop();
   }
 

@@ -47,7 +47,7 @@ RunningProgram::RunningProgram() {
   // The window controller's last stage: the window shown and focused.
   root_->resize(1400, 900);
   root_->show();
-  if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("the program's window was never exposed");
+  if (!QTest::qWaitForWindowExposed(root_.get(), test_support::ceilingMs())) qWarning("the program's window was never exposed");
   // Made the active window here, whether or not the platform reports it so within the wait.
   QApplication::setActiveWindow(root_.get());
   (void)QTest::qWaitForWindowActive(root_.get(), 1000);

@@ -41,7 +41,7 @@ public:
   }
   // Waits until the content on top is a T; answers it (null after the wait).
   template <typename T>
-  T* waitForTop(int timeoutMs = 10000) const {
+  T* waitForTop(int timeoutMs = test_support::ceilingMs()) const {
     (void)QTest::qWaitFor([this] { return topAs<T>() != nullptr; }, timeoutMs);
     return topAs<T>();
   }
@@ -50,7 +50,7 @@ public:
 
   // Every snack bar text shown since the program started, in order.
   const QStringList& snacks() const { return snacks_; }
-  bool waitForSnack(const QString& text, int timeoutMs = 15000) const;
+  bool waitForSnack(const QString& text, int timeoutMs = test_support::ceilingMs()) const;
 
 private:
   std::unique_ptr<MyApp> root_;
@@ -70,6 +70,6 @@ void click(QWidget* widget);
 // Types `text` into a text field in place of what it holds.
 void typeInto(QWidget* field, const QString& text);
 // Waits until no sync pass runs.
-bool waitForSyncToSettle(int timeoutMs = 20000);
+bool waitForSyncToSettle(int timeoutMs = test_support::ceilingMs());
 
 }  // namespace e2e

@@ -157,14 +157,14 @@ class EndToEndTest : public QObject {
     program.press(Qt::Key_N, Qt::ControlModifier);
     AddRentalScreen* form = program.waitForTop<AddRentalScreen>();
     if (!form) return nullptr;
-    if (!QTest::qWaitFor([form] { return form->isLoaded(); }, 10000)) return nullptr;
+    if (!QTest::qWaitFor([form] { return form->isLoaded(); }, test_support::ceilingMs())) return nullptr;
 
     typeInto(part<QLineEdit>(form, "cnicField"), QStringLiteral("3520212345671"));
-    if (!QTest::qWaitFor([form] { return form->lookupStatus().has_value(); }, 10000)) return nullptr;
+    if (!QTest::qWaitFor([form] { return form->lookupStatus().has_value(); }, test_support::ceilingMs())) return nullptr;
     if (part<QComboBox>(form, "customerSelect")->currentText() != QStringLiteral("Ahmed Raza")) return nullptr;
 
     click(part<QPushButton>(form, "addItemButton"));
-    if (!QTest::qWaitFor([&] { return program.navigator().top()->kind() == ui::Route::Kind::Sheet; })) return nullptr;
+    if (!QTest::qWaitFor([&] { return program.navigator().top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs())) return nullptr;
     QWidget* sheet = program.top();
     typeInto(part<QLineEdit>(sheet, "itemSearch"), QStringLiteral("ladder"));
     auto* picker = part<QListView>(sheet, "itemPicker");
@@ -173,7 +173,7 @@ class EndToEndTest : public QObject {
     typeInto(part<QLineEdit>(sheet, "itemDays"), QStringLiteral("3"));
     typeInto(part<QLineEdit>(sheet, "itemQty"), QStringLiteral("2"));
     click(part<QPushButton>(sheet, "itemSubmit"));
-    if (!QTest::qWaitFor([form] { return form->cart().size() == 1; })) return nullptr;
+    if (!QTest::qWaitFor([form] { return form->cart().size() == 1; }, test_support::ceilingMs())) return nullptr;
     typeInto(part<QLineEdit>(form, "advanceField"), QStringLiteral("1000"));
 
     click(part<QPushButton>(form, "submitButton"));
@@ -237,7 +237,7 @@ private Q_SLOTS:
     QWidget* avatar = part<QWidget>(dash, "topBarAvatar");
     QTRY_COMPARE(avatar->accessibleName(), demo_.name);
     // The shop's settings arrive: the sidebar shows the shop's modules.
-    QTRY_VERIFY_WITH_TIMEOUT(!settingsLoaded.isEmpty(), 15000);
+    QTRY_VERIFY(!settingsLoaded.isEmpty());
     QVERIFY(!SettingsCache::instance().modules().isEmpty());
     QTRY_VERIFY(dash->findChild<QWidget*>(QStringLiteral("sidebarTile_4")));
     test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_signed_in"));
@@ -362,7 +362,7 @@ private Q_SLOTS:
     QTRY_VERIFY((rentals = dash->findChild<RentalsScreen*>()) != nullptr);
     QCOMPARE(part<QLabel>(dash, "topBarTitle")->text(), QStringLiteral("Rentals"));
     QSignalSpy loads(rentals, &RentalsScreen::loadFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->listModel()->rowCount() > 0, 20000);
+    QTRY_VERIFY(!rentals->isLoading() && rentals->listModel()->rowCount() > 0);
     typeInto(part<QLineEdit>(rentals, "rentalsSearch"), number);
     QTRY_COMPARE(rentals->listModel()->rowCount(), 1);
     QCOMPARE(idOf(rentals->rentalAt(0)), idOf(made));
@@ -384,8 +384,8 @@ private Q_SLOTS:
 
     // Whether the return went straight to the server or through the sync queue, the shop ends up
     // holding it.
-    QTRY_COMPARE_WITH_TIMEOUT(text(shop_.record(demo_.tenantId, "rentals", idOf(made)), "status"),
-                              QStringLiteral("returned"), 20000);
+    QTRY_COMPARE(text(shop_.record(demo_.tenantId, "rentals", idOf(made)), "status"),
+                              QStringLiteral("returned"));
     const Json returned = shop_.record(demo_.tenantId, "rentals", idOf(made));
     QCOMPARE(json_read::readWhole(returned["billing_days"]).value_or(0), 5LL);
     QCOMPARE(json_read::readAmount(returned, "total_amount"), 5000.0);
@@ -393,9 +393,8 @@ private Q_SLOTS:
     QCOMPARE(json_read::readAmount(returned, "balance_amount"), 500.0);
     QVERIFY2(text(returned, "return_datetime").startsWith(QStringLiteral("2026-03-12")), qPrintable(text(returned, "return_datetime")));
     // The list shows it returned once it has read the shop again.
-    QTRY_VERIFY_WITH_TIMEOUT(rentals->listModel()->rowCount() == 1 &&
-                                 text(rentals->rentalAt(0), "status") == QStringLiteral("returned"),
-                             20000);
+    QTRY_VERIFY(rentals->listModel()->rowCount() == 1 &&
+                                 text(rentals->rentalAt(0), "status") == QStringLiteral("returned"));
   }
 
   // The lists on screen read again when what they show changes, without being reopened: the
@@ -411,7 +410,7 @@ private Q_SLOTS:
     click(part<QWidget>(dash, "sidebarTile_4"));
     RentalsScreen* rentals = nullptr;
     QTRY_VERIFY((rentals = dash->findChild<RentalsScreen*>()) != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->listModel()->rowCount() > 0, 20000);
+    QTRY_VERIFY(!rentals->isLoading() && rentals->listModel()->rowCount() > 0);
     QVERIFY(e2e::waitForSyncToSettle());
     auto* rentalCount = part<QLabel>(rentals, "rentalsCount");
     const auto rentalsShown = [&] { return shop_.records(demo_.tenantId, "rentals").size(); };
@@ -419,14 +418,14 @@ private Q_SLOTS:
 
     QVERIFY(makeRentalThroughTheForm(program).is_object());
     QCOMPARE(dash->findChild<RentalsScreen*>(), rentals);  // the same page, not a new one
-    QTRY_COMPARE_WITH_TIMEOUT(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()), 15000);
+    QTRY_COMPARE(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()));
     test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_rentals_follow_creation"));
 
     // The customers list, pushed over the frame (the rentals module stays under it).
     program.press(Qt::Key_U, Qt::ControlModifier);
     CustomersScreen* customers = program.waitForTop<CustomersScreen>();
     QVERIFY(customers);
-    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
+    QTRY_VERIFY(!customers->isLoading());
     QVERIFY(e2e::waitForSyncToSettle());
     auto* customerCount = part<QLabel>(customers, "statTotal");
     const auto customersHeld = [&] { return QString::number(shop_.records(demo_.tenantId, "customers").size()); };
@@ -440,9 +439,9 @@ private Q_SLOTS:
     click(part<QPushButton>(form, "saveButton"));
     QVERIFY(program.waitForSnack(QStringLiteral("Customer created")));
     QVERIFY(program.waitForTop<CustomersScreen>() == customers);
-    QTRY_COMPARE_WITH_TIMEOUT(customerCount->text(), QString::number(before.toInt() + 1), 15000);
+    QTRY_COMPARE(customerCount->text(), QString::number(before.toInt() + 1));
     QCOMPARE(customerCount->text(), customersHeld());
-    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 15000);
+    QTRY_VERIFY(!customers->isLoading());
     QVERIFY(e2e::waitForSyncToSettle());
     QVERIFY(test_support::waitForQuiet());
 
@@ -460,8 +459,8 @@ private Q_SLOTS:
     QCOMPARE(customerCount->text(), QString::number(before.toInt() + 1));  // nothing polls
     program.press(Qt::Key_F5);
     QVERIFY(program.waitForSnack(QStringLiteral("Data refreshed")));
-    QTRY_COMPARE_WITH_TIMEOUT(customerCount->text(), QString::number(before.toInt() + 2), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()), 15000);
+    QTRY_COMPARE(customerCount->text(), QString::number(before.toInt() + 2));
+    QTRY_COMPARE(rentalCount->text(), QStringLiteral("%1 rentals").arg(rentalsShown()));
     QCOMPARE(program.navigator().depth(), 2);
     test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_customers_follow_refresh"));
   }
@@ -503,7 +502,7 @@ private Q_SLOTS:
     program.press(Qt::Key_R, Qt::ControlModifier);
     RentalsScreen* rentals = program.waitForTop<RentalsScreen>();
     QVERIFY(rentals);
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading() && rentals->listModel()->rowCount() > 0, 20000);
+    QTRY_VERIFY(!rentals->isLoading() && rentals->listModel()->rowCount() > 0);
     QVERIFY(e2e::waitForSyncToSettle());
     // What the passes brought has been read: no reading of the list lands between the keys below.
     QVERIFY(test_support::waitForQuiet());
@@ -525,17 +524,17 @@ private Q_SLOTS:
 
     // Return it from its page: Tab to "Return", Enter; in the dialog Tab to the confirmation.
     auto* returnButton = part<QAbstractButton>(detail, "detailReturn");
-    QTRY_VERIFY_WITH_TIMEOUT(returnButton && returnButton->isVisible() && returnButton->isEnabled(), 15000);
+    QTRY_VERIFY(returnButton && returnButton->isVisible() && returnButton->isEnabled());
     QVERIFY2(tabTo(returnButton), qPrintable(focusName()));
     test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_keys_focused_button"));
     pressKey(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(program.navigator().top()->name(), QStringLiteral("return_rental_dialog"), 10000);
+    QTRY_COMPARE(program.navigator().top()->name(), QStringLiteral("return_rental_dialog"));
     QWidget* dialog = program.top();
     QVERIFY2(tabTo(part<QPushButton>(dialog, "returnConfirm")), qPrintable(focusName()));
     pressKey(Qt::Key_Return);
     QVERIFY(program.waitForSnack(QStringLiteral("Rental returned successfully")));
-    QTRY_COMPARE_WITH_TIMEOUT(text(shop_.record(demo_.tenantId, "rentals", idOf(toReturn)), "status"),
-                              QStringLiteral("returned"), 20000);
+    QTRY_COMPARE(text(shop_.record(demo_.tenantId, "rentals", idOf(toReturn)), "status"),
+                              QStringLiteral("returned"));
 
     // Back to the list (Shift+Tab to Back, Enter), then P on the other rental takes a payment.
     QTRY_VERIFY(program.topAs<RentalDetailScreen>() || program.topAs<RentalsScreen>());
@@ -547,29 +546,29 @@ private Q_SLOTS:
     // The return reloads the list: every request it made ends, and what it brought is shown,
     // before a row is picked.
     QVERIFY(test_support::waitForQuiet());
-    QTRY_VERIFY_WITH_TIMEOUT(!rentals->isLoading(), 15000);
+    QTRY_VERIFY(!rentals->isLoading());
     QVERIFY(e2e::waitForSyncToSettle());
     QVERIFY(test_support::waitForQuiet());
     findRental(toPay);
     if (QTest::currentTestFailed()) return;
     const double paidBefore = json_read::readAmount(shop_.record(demo_.tenantId, "rentals", idOf(toPay)), "total_paid_by_customer");
     pressKey(Qt::Key_P);
-    QTRY_VERIFY_WITH_TIMEOUT(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")), 30000);
+    QTRY_VERIFY(program.top() && program.top()->findChild<QLineEdit*>(QStringLiteral("paymentAmountField")));
     QWidget* sheet = program.top();
     QVERIFY2(tabTo(part<QLineEdit>(sheet, "paymentAmountField")), qPrintable(focusName()));
     pressKey(Qt::Key_A, Qt::ControlModifier);
     typeKeys(QStringLiteral("100"));
     QVERIFY2(tabTo(part<QPushButton>(sheet, "paymentReceive")), qPrintable(focusName()));
     pressKey(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(
+    QTRY_COMPARE(
         json_read::readAmount(shop_.record(demo_.tenantId, "rentals", idOf(toPay)), "total_paid_by_customer"),
-        paidBefore + 100, 20000);
+        paidBefore + 100);
 
     // A new customer: Ctrl+U, Tab to "New Customer", Enter; the name and phone typed, Ctrl+Enter.
     program.press(Qt::Key_U, Qt::ControlModifier);
     CustomersScreen* customers = program.waitForTop<CustomersScreen>();
     QVERIFY(customers);
-    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
+    QTRY_VERIFY(!customers->isLoading());
     QVERIFY(e2e::waitForSyncToSettle());
     QVERIFY2(tabTo(part<QPushButton>(customers, "newCustomerButton")), qPrintable(focusName()));
     pressKey(Qt::Key_Return);
@@ -588,12 +587,12 @@ private Q_SLOTS:
       }
       return nullptr;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(held().is_object(), 20000);
+    QTRY_VERIFY(held().is_object());
 
     // Edit it: Ctrl+F, its name, Tab to the cards, the card, Tab to its Edit button, Enter; a new
     // phone, Ctrl+Enter. The list has first read what the save's pass brought: a reading that
     // lands between the Tab and the Enter shows the cards anew and moves the keyboard.
-    QTRY_VERIFY_WITH_TIMEOUT(!customers->isLoading(), 20000);
+    QTRY_VERIFY(!customers->isLoading());
     QVERIFY(e2e::waitForSyncToSettle());
     QVERIFY(test_support::waitForQuiet());
     pressKey(Qt::Key_F, Qt::ControlModifier);
@@ -616,7 +615,7 @@ private Q_SLOTS:
     typeKeys(QStringLiteral("0300-5554321"));
     pressKey(Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(program.waitForSnack(QStringLiteral("Customer updated")));
-    QTRY_COMPARE_WITH_TIMEOUT(text(held(), "phone"), QStringLiteral("0300-5554321"), 20000);
+    QTRY_COMPARE(text(held(), "phone"), QStringLiteral("0300-5554321"));
 
     // The point of sale: Ctrl+Q, Ctrl+F to its search, "ladder", Tab to the cards, Enter puts
     // one in the cart, F2 checks out; the rental form takes the CNIC and Ctrl+Enter saves.
@@ -625,7 +624,7 @@ private Q_SLOTS:
     TilloraScreen* pos = program.waitForTop<TilloraScreen>();
     QVERIFY(pos);
     auto* grid = part<QListView>(pos, "posGrid");
-    QTRY_VERIFY_WITH_TIMEOUT(grid->model() && grid->model()->rowCount() > 0, 20000);
+    QTRY_VERIFY(grid->model() && grid->model()->rowCount() > 0);
     QVERIFY(e2e::waitForSyncToSettle());
     pressKey(Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(part<QLineEdit>(pos, "posSearch")));
@@ -638,11 +637,11 @@ private Q_SLOTS:
     pressKey(Qt::Key_F2);
     AddRentalScreen* checkout = program.waitForTop<AddRentalScreen>();
     QVERIFY(checkout);
-    QTRY_VERIFY_WITH_TIMEOUT(checkout->isLoaded(), 10000);
+    QTRY_VERIFY(checkout->isLoaded());
     QCOMPARE(checkout->cart().size(), size_t(1));
     QVERIFY2(tabTo(part<QLineEdit>(checkout, "cnicField")), qPrintable(focusName()));
     typeKeys(QStringLiteral("3520212345671"));
-    QTRY_VERIFY_WITH_TIMEOUT(checkout->lookupStatus().has_value(), 10000);
+    QTRY_VERIFY(checkout->lookupStatus().has_value());
     pressKey(Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(program.waitForSnack(QStringLiteral("Rental created!")));
     const std::vector<Json> made = newRecords(shop_.records(demo_.tenantId, "rentals"), rentalsBefore);
@@ -701,10 +700,10 @@ private Q_SLOTS:
     const auto backAtTheEnd = qScopeGuard([base] { app_config::setApiBaseUrl(base); });
     app_config::setApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(api_test::closedPort()));
     clickThroughTheWindow(refresh);
-    QTRY_VERIFY_WITH_TIMEOUT(!shownBadges(program).isEmpty(), 10000);
+    QTRY_VERIFY(!shownBadges(program).isEmpty());
     test_support::saveScreenshot(&program.root(), QStringLiteral("e2e_badge_") + QString::fromLatin1(QTest::currentDataTag()));
     QTest::mouseMove(shownBadges(program).first());
-    QTRY_VERIFY_WITH_TIMEOUT(shownBadges(program).isEmpty(), 15000);
+    QTRY_VERIFY(shownBadges(program).isEmpty());
     QVERIFY(e2e::waitForSyncToSettle());
     QVERIFY(test_support::waitForQuiet());
 
@@ -712,7 +711,7 @@ private Q_SLOTS:
     server_.clearRequests();
     QTRY_VERIFY(refresh->isEnabled());
     clickThroughTheWindow(refresh);
-    QVERIFY2(QTest::qWaitFor([&] { return !requestsTo(server_, path).isEmpty(); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return !requestsTo(server_, path).isEmpty(); }, test_support::ceilingMs()),
              "the first click on refresh read nothing from the shop");
   }
 
@@ -762,7 +761,7 @@ private Q_SLOTS:
 
     QVERIFY(e2e::waitForSyncToSettle());
     program.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(program.snacks().count(QStringLiteral("Sync complete")), 2, 15000);
+    QTRY_COMPARE(program.snacks().count(QStringLiteral("Sync complete")), 2);
     QCOMPARE(held().size(), size_t(1));
     QCOMPARE(shop_.appliedSyncOperations(demo_.tenantId), applied);
     QVERIFY(!program.snacks().contains(QStringLiteral("Sync failed")));

@@ -1029,20 +1029,20 @@ private Q_SLOTS:
 #else
     QProcess refused;
     refused.start(QStringLiteral(FAKE_SHOP_SERVER_EXE), {QStringLiteral("--seed"), QStringLiteral("nonsense")});
-    QVERIFY(refused.waitForFinished(20000));
+    QVERIFY(refused.waitForFinished(test_support::ceilingMs()));
     QCOMPARE(refused.exitCode(), 2);
 
     QProcess process;
     process.start(QStringLiteral(FAKE_SHOP_SERVER_EXE),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("demo")});
-    QVERIFY(process.waitForStarted(20000));
+    QVERIFY(process.waitForStarted(test_support::ceilingMs()));
     QByteArray out;
     QVERIFY(QTest::qWaitFor(
         [&] {
           out += process.readAllStandardOutput();
           return out.count('\n') >= 2;
         },
-        30000));
+        test_support::ceilingMs()));
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QVERIFY(lines.at(0).startsWith("Fake shop server: http://127.0.0.1:"));
     QVERIFY(lines.at(0).endsWith("/api"));
@@ -1054,7 +1054,7 @@ private Q_SLOTS:
     const Answer rentals = call("GET", base + QStringLiteral("/rentals"), QByteArray(), textIn(in.json, "token"));
     QCOMPARE(rentals.json.size(), size_t(6));
     process.terminate();
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(test_support::ceilingMs()));
     QVERIFY(process.readAllStandardError().contains("POST /api/login -> 200"));
 #endif
   }

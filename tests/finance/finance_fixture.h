@@ -95,7 +95,7 @@ inline QStringList rowTexts(const QAbstractItemView* view) {
 
 // Waits for the next emission of a signal without arguments.
 template <typename Object, typename Signal>
-bool waitSignal(Object* object, Signal signal, int timeoutMs = 20000) {
+bool waitSignal(Object* object, Signal signal, int timeoutMs = test_support::ceilingMs()) {
   QSignalSpy spy(object, signal);
   return spy.wait(timeoutMs);
 }

@@ -50,7 +50,7 @@ private Q_SLOTS:
       form->setDate(QDate(2024, 3, 1).addDays(i));
       QSignalSpy reloaded(ledger, &CapitalTransactionsScreen::loadFinished);
       QTest::mouseClick(child<QPushButton>(form, "saveTransactionButton"), Qt::LeftButton);
-      QVERIFY2(reloaded.wait(20000), qPrintable(QStringLiteral("save %1: the ledger did not reload").arg(i + 1)));
+      QVERIFY2(reloaded.wait(test_support::ceilingMs()), qPrintable(QStringLiteral("save %1: the ledger did not reload").arg(i + 1)));
       QCOMPARE(app.top()->content(), ledger);
     }
 

@@ -26,7 +26,7 @@ class LoaderTest : public QObject {
     auto* page = new LoaderIncomesScreen();
     QSignalSpy loaded(page, &LoaderIncomesScreen::loadFinished);
     app.navigator().pushPage(page);
-    return loaded.wait(20000) ? page : nullptr;
+    return loaded.wait(test_support::ceilingMs()) ? page : nullptr;
   }
 
 private Q_SLOTS:
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     QSignalSpy reloaded(list, &LoaderIncomesScreen::loadFinished);
     QTest::mouseClick(child<QPushButton>(form, "loaderFormSave"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/loader-incomes");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body,
@@ -228,7 +228,7 @@ private Q_SLOTS:
     }
     QSignalSpy done(form, &LoaderIncomeFormScreen::saveFinished);
     QTest::mouseClick(child<QPushButton>(form, "loaderFormSave"), Qt::LeftButton);
-    QVERIFY(done.count() > 0 || done.wait(20000));
+    QVERIFY(done.count() > 0 || done.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/loader-incomes");
     if (sent.isEmpty()) {
       QCOMPARE(snacks.all(), QStringList{summaryNet});
@@ -264,7 +264,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     QTest::mouseClick(child<QPushButton>(form, "loaderFormSave"), Qt::LeftButton);
     QVERIFY(!child<QPushButton>(form, "loaderFormSave")->isEnabled());
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QVERIFY(snacks.all().contains(QStringLiteral("Error: Failed to store loader income")));
     QVERIFY(child<QPushButton>(form, "loaderFormSave")->isEnabled());
     QVERIFY(child<QPushButton>(form, "loaderFormCancel")->isEnabled());
@@ -299,7 +299,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(form, "summaryNet"), QStringLiteral("Rs 1300"));
 
     QTest::mouseClick(child<QPushButton>(form, "loaderFormSave"), Qt::LeftButton);
-    const QVariant result = test_support::AppFixture::waitFor(showing, 20000);
+    const QVariant result = test_support::AppFixture::waitFor(showing);
     QCOMPARE(result, QVariant(true));
     const auto puts = f.requestsTo("PUT", "/loader-incomes/" + QByteArray::number(id));
     QCOMPARE(puts.size(), 1);
@@ -347,7 +347,7 @@ private Q_SLOTS:
     QTest::keyClick(view, Qt::Key_Delete);
     QTRY_COMPARE(app.top()->kind(), ui::Route::Kind::Dialog);
     QTest::mouseClick(child<QPushButton>(app.top()->content(), "deleteDialogConfirm"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.all(), QStringList{QStringLiteral("Deleted")});
     QVERIFY(child<QWidget>(list, "loaderEmpty")->isVisible());
   }
@@ -383,7 +383,7 @@ private Q_SLOTS:
     QVERIFY(child<QPushButton>(list, "loaderNew")->isVisible());
     QSignalSpy reloaded(list, &LoaderIncomesScreen::loadFinished);
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QVERIFY(child<QWidget>(list, "loaderContent")->isVisible());
   }
 };

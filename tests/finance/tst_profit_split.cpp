@@ -142,7 +142,7 @@ private Q_SLOTS:
       QVERIFY(f.requestsTo("POST", "/daily-profit-splits").isEmpty());
       return;
     }
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(showing, 20000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(showing)));
     const auto posts = f.requestsTo("POST", "/daily-profit-splits");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body, R"({"date":"2025-03-07",)" + sent + R"(,"partner2_share":0.0})");
@@ -179,7 +179,7 @@ private Q_SLOTS:
     auto* list = new DailyProfitSplitsScreen();
     QSignalSpy loaded(list, &DailyProfitSplitsScreen::loadFinished);
     app.navigator().pushPage(list);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     for (const char* name : {"splitsTotalIncome", "splitsTotalExpense", "splitsTotalNet", "splitsTotalSavings"}) {
       QCOMPARE(labelText(list, name), QStringLiteral("Rs 0"));
     }
@@ -204,7 +204,7 @@ private Q_SLOTS:
 
     QSignalSpy reloaded(list, &DailyProfitSplitsScreen::loadFinished);
     QTest::mouseClick(child<QPushButton>(form, "splitSave"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/daily-profit-splits");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body, QByteArray(R"({"date":"2025-03-07","total_income":10000.0,"total_expense":4000.0,)"
@@ -228,7 +228,7 @@ private Q_SLOTS:
     auto* list = new DailyProfitSplitsScreen();
     QSignalSpy loaded(list, &DailyProfitSplitsScreen::loadFinished);
     app.navigator().pushPage(list);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     auto* error = child<ui::ErrorView>(list, "splitsError");
     QVERIFY(error->isVisible());
     QCOMPARE(error->text(), QStringLiteral("Failed to load daily profit splits"));

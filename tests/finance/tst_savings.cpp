@@ -38,12 +38,12 @@ class SavingsTest : public QObject {
     auto* page = new SavingsAccountScreen();
     QSignalSpy loaded(page, &SavingsAccountScreen::loadFinished);
     app.navigator().pushPage(page);
-    if (!loaded.wait(20000)) return nullptr;
+    if (!loaded.wait(test_support::ceilingMs())) return nullptr;
     return page;
   }
   static QWidget* openSheet(test_support::AppFixture& app, SavingsAccountScreen* page) {
     QTest::mouseClick(child<QPushButton>(page, "savingsAdd"), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 2000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs())) return nullptr;
     return app.top()->content();
   }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
     QSignalSpy reloaded(page, &SavingsAccountScreen::loadFinished);
     QTest::mouseClick(s.save, Qt::LeftButton);
     QTest::mouseClick(s.save, Qt::LeftButton);  // a second press while the first is on its way
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/savings-account");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body,
@@ -165,7 +165,7 @@ private Q_SLOTS:
     QTest::keyClicks(w.amount, QStringLiteral("200.25"));
     w.note->setPlainText(QStringLiteral(" fuel "));
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QCOMPARE(f.requestsTo("POST", "/savings-account").last().json()["note"], Json("fuel"));
     auto* list = child<QListView>(page, "savingsList");
     QTRY_VERIFY(list->isVisible());
@@ -207,7 +207,7 @@ private Q_SLOTS:
       QVERIFY(test_support::staysFalse([&] { return !f.requestsTo("POST", "/savings-account").isEmpty(); }));
       return;
     }
-    QVERIFY(reloaded.wait(20000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/savings-account");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body, QStringLiteral(R"({"date":"2025-03-07","type":"deposit","amount":%1,"note":null,"purchase_id":null})")
@@ -236,7 +236,7 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(422, QByteArray(R"({"message":"no"})")));
     QTest::mouseClick(s.save, Qt::LeftButton);
     QVERIFY(!s.save->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(s.save->isEnabled(), 20000);
+    QTRY_VERIFY(s.save->isEnabled());
     QCOMPARE(snacks.all(), QStringList{QStringLiteral("Error: Failed to store savings entry: no")});
     QCOMPARE(app.top()->content(), sheet);
     QCOMPARE(s.amount->text(), QStringLiteral("99"));

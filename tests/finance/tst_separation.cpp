@@ -124,7 +124,7 @@ private Q_SLOTS:
       f.server.clearReplies();
       return;
     }
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(f.server.lastRequest().body, result.toUtf8());
   }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
     QVERIFY(!calc->isEnabled());
     QCOMPARE(calc->text(), QStringLiteral("Calculating..."));
     QVERIFY(child<QWidget>(calc, "buttonSpinner")->isVisible());  // with a small spinner
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QVERIFY(!child<QWidget>(calc, "buttonSpinner")->isVisible());
     QCOMPARE(f.server.lastRequest().body, QByteArray(R"({"total_assets_value":0.0,"external_liabilities":0.0})"));
     QVERIFY(calc->isEnabled());
@@ -179,7 +179,7 @@ private Q_SLOTS:
     assets->setText(QStringLiteral("300000"));
     child<QLineEdit>(page, "separationLiabilities")->setText(QStringLiteral("50000"));
     QTest::mouseClick(calc, Qt::LeftButton);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(f.server.lastRequest().body, QByteArray(R"({"total_assets_value":300000.0,"external_liabilities":50000.0})"));
     QVERIFY(!child<QWidget>(page, "separationError")->isVisible());
     QCOMPARE(labelText(page, "separationNetAssets"), QStringLiteral("Rs 250000"));
@@ -190,7 +190,7 @@ private Q_SLOTS:
     // A failure after an answer: the red box beside the earlier answer.
     f.server.enqueue(test_support::Reply::json(500, QByteArray("{}")));
     QTest::mouseClick(calc, Qt::LeftButton);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(labelText(page, "separationErrorText"), QStringLiteral("Error: Failed to calculate separation"));
     QVERIFY(child<QWidget>(page, "separationError")->isVisible());
     QCOMPARE(labelText(page, "separationNetAssets"), QStringLiteral("Rs 250000"));

@@ -187,7 +187,7 @@ bool settle(QAbstractItemView* view) {
         last = now;
         return same >= 5;
       },
-      5000);
+      test_support::ceilingMs());
 }
 
 // Whether the window thread handles an event posted now within `ms` milliseconds: a page whose
@@ -342,7 +342,7 @@ private Q_SLOTS:
     app.root().setGeometry(screen);
     auto* dash = qobject_cast<DashboardScreen*>(app.top()->content());
     QVERIFY(dash);
-    QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, 15000));
+    QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, test_support::ceilingMs()));
     dash->onDesktopSidebarTap(module);
     auto* content = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"));
     QWidget* page = content->currentWidget();
@@ -353,7 +353,7 @@ private Q_SLOTS:
                      auto* view = page->findChild<QAbstractItemView*>(list);
                      return view && view->isVisible() && view->model() && view->model()->rowCount() > 0;
                    },
-                   15000),
+                   test_support::ceilingMs()),
                qPrintable(list + QStringLiteral(" shows no records")));
     }
     if (fullCart) {
@@ -460,7 +460,7 @@ private Q_SLOTS:
       app->root().setGeometry(screen);
       dash = qobject_cast<DashboardScreen*>(app->top()->content());
       QVERIFY(dash);
-      QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, 15000));
+      QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, test_support::ceilingMs()));
     }
     // A new page for each length, as a person opens it again.
     const auto openPage = [&]() -> QWidget* {
@@ -500,12 +500,12 @@ private Q_SLOTS:
                      return asked() > before && view && view->model() && view->model()->rowCount() == shown &&
                             (shown == 0 || view->isVisible());
                    },
-                   15000),
+                   test_support::ceilingMs()),
                qPrintable(QStringLiteral("%1 does not show %2 records (%3)")
                               .arg(list)
                               .arg(shown)
                               .arg(view && view->model() ? view->model()->rowCount() : -1)));
-      QVERIFY2(answersWithin(10000), qPrintable(QStringLiteral("the window stopped answering at %1 records").arg(n)));
+      QVERIFY2(answersWithin(test_support::ceilingMs()), qPrintable(QStringLiteral("the window stopped answering at %1 records").arg(n)));
       QList<Floating> floating;
       if (dash) {
         floating = floatingButtons(page, dash);
@@ -525,10 +525,10 @@ private Q_SLOTS:
         QVERIFY2(settle(view), qPrintable(QStringLiteral("the list never settles at %1 records").arg(n)));
         scrollToTheEnd(page);
         QVERIFY2(settle(view), qPrintable(QStringLiteral("the list never settles at %1 records, scrolled").arg(n)));
-        QVERIFY2(answersWithin(10000), qPrintable(QStringLiteral("the window stopped answering at %1 records, scrolled").arg(n)));
+        QVERIFY2(answersWithin(test_support::ceilingMs()), qPrintable(QStringLiteral("the window stopped answering at %1 records, scrolled").arg(n)));
         covered = coveredParts(page, floating);
         if (covered.isEmpty()) break;
-        if (readAgain.isEmpty() && !readAgain.wait(3000)) break;
+        if (readAgain.isEmpty() && !readAgain.wait(test_support::ceilingMs())) break;
       }
       if (!covered.isEmpty()) {
         test_support::saveScreenshot(&app->root(), QStringLiteral("fit_length_%1_%2").arg(tag).arg(n));
@@ -586,7 +586,7 @@ private Q_SLOTS:
           emptyView = page->findChild<QWidget*>(empty);
           return emptyView && emptyView->isVisible();
         },
-        15000));
+        test_support::ceilingMs()));
     auto* view = page->findChild<QAbstractItemView*>(list);
     QVERIFY(view && view->isVisible());
     QCOMPARE(view->model()->rowCount(), 0);
@@ -604,7 +604,7 @@ private Q_SLOTS:
                         Qt::NoScrollPhase, false);
       QApplication::sendEvent(emptyView, &wheel);
     }
-    QVERIFY2(QTest::qWaitFor([&] { return loads() > before; }, 5000), "the pull loaded nothing");
+    QVERIFY2(QTest::qWaitFor([&] { return loads() > before; }, test_support::ceilingMs()), "the pull loaded nothing");
   }
 
   // With another theme chosen, the app bars, the raised and floating buttons, the focused field's
@@ -641,7 +641,7 @@ private Q_SLOTS:
     test_support::AppFixture app(new StockTransferFormScreen(), true);
     QWidget* form = app.top()->content();
     auto* quantity = form->findChild<QLineEdit*>(QStringLiteral("transferQuantityField"));
-    QVERIFY(QTest::qWaitFor([&] { return quantity->isVisible(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return quantity->isVisible(); }, test_support::ceilingMs()));
     QApplication::setActiveWindow(&app.root());
     quantity->setFocus(Qt::TabFocusReason);
     test_support::settle();
@@ -665,7 +665,7 @@ private Q_SLOTS:
       test_support::AppFixture app(new MaintenanceLogFormScreen(), true);
       QWidget* form = app.top()->content();
       auto* cost = form->findChild<QLineEdit*>(QStringLiteral("logCostField"));
-      QVERIFY(QTest::qWaitFor([&] { return cost->isVisible(); }, 15000));
+      QVERIFY(QTest::qWaitFor([&] { return cost->isVisible(); }, test_support::ceilingMs()));
       test_support::saveScreenshot(&app.root(), QStringLiteral("fit_maintenance_form"));
       QStringList labels;
       for (QLabel* l : form->findChildren<QLabel*>(QStringLiteral("fieldCaption"))) {
@@ -711,7 +711,7 @@ private Q_SLOTS:
           range = page->findChild<QLabel*>(QStringLiteral("reportRangeText"));
           return range && range->isVisible() && !range->text().isEmpty();
         },
-        15000));
+        test_support::ceilingMs()));
     test_support::settle();
     test_support::saveScreenshot(&app.root(), QStringLiteral("fit_report_range_1100x700"));
     const QFontMetrics fm(range->font());
@@ -720,11 +720,11 @@ private Q_SLOTS:
     }
     const auto needed = [&] { return fm.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text()).height(); };
     // Laid out; the check below says what was missing when it never was.
-    (void)QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, 30000);
+    (void)QTest::qWaitFor([&] { return needed() <= range->contentsRect().height(); }, test_support::ceilingMs());
     QVERIFY2(needed() <= range->contentsRect().height(),
              qPrintable(QStringLiteral("%1 of %2 pixels").arg(needed()).arg(range->contentsRect().height())));
     // The dashboard's loads (started once its frame was painted) end before the window does.
-    QVERIFY(QTest::qWaitFor([dash] { return dash->opened() && dash->loadsFinished() >= dash->loadsStarted(); }, 20000));
+    QVERIFY(QTest::qWaitFor([dash] { return dash->opened() && dash->loadsFinished() >= dash->loadsStarted(); }, test_support::ceilingMs()));
   }
 };
 

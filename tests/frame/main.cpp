@@ -24,7 +24,7 @@ void scriptSettings(test_support::FakeShopServer& server, const Json& sidebarMod
 void signIn() { api_test::run(AuthService::saveSession(QStringLiteral("tok-1"), user())); }
 
 void waitForSettingsLoad(const test_support::FakeShopServer& server, int count) {
-  QVERIFY(QTest::qWaitFor([&] { return requestsTo(server, "/api/settings/quick-actions").size() >= count; }, 10000));
+  QVERIFY(QTest::qWaitFor([&] { return requestsTo(server, "/api/settings/quick-actions").size() >= count; }, test_support::ceilingMs()));
   QVERIFY(test_support::waitForQuiet());
 }
 

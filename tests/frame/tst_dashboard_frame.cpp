@@ -232,7 +232,7 @@ void FrameTest::sameKindOfPageIsKept() {
   // Another kind replaces it; the old page goes with its state.
   QPointer<QWidget> old(open);
   choose(dash, 3);
-  QVERIFY(QTest::qWaitFor([&] { return old.isNull(); }));
+  QVERIFY(QTest::qWaitFor([&] { return old.isNull(); }, test_support::ceilingMs()));
   QPointer<QWidget> customers = dash->state().currentScreen;
   QCOMPARE(customers->objectName(), modulePageName(3));
   // The module already shown, chosen again: the very same page.
@@ -240,7 +240,7 @@ void FrameTest::sameKindOfPageIsKept() {
   QCOMPARE(dash->state().currentScreen.data(), customers.data());
   // Home, then the module again: a fresh page.
   choose(dash, 0);
-  QVERIFY(QTest::qWaitFor([&] { return customers.isNull(); }));
+  QVERIFY(QTest::qWaitFor([&] { return customers.isNull(); }, test_support::ceilingMs()));
   choose(dash, 3);
   QVERIFY(dash->state().currentScreen);
   QCOMPARE(dash->state().currentScreen->objectName(), modulePageName(3));
@@ -383,7 +383,7 @@ void FrameTest::sidebarExpandsAndCollapses() {
   QVERIFY(!dash->sidebar()->isCollapsed());  // the form changes at once ...
   QCOMPARE(dash->sidebar()->menuTiles().first()->kind(), SidebarTile::Kind::Menu);
   QVERIFY(host->width() < 260);  // ... the width follows over 220 ms
-  QVERIFY(QTest::qWaitFor([&] { return host->width() == 260; }, 2000));
+  QVERIFY(QTest::qWaitFor([&] { return host->width() == 260; }, test_support::ceilingMs()));
   QCOMPARE(dash->sidebar()->width(), 260);
   QCOMPARE(dash->sidebar()->userNameLines(), QStringList{QStringLiteral("Sara Khan")});
 
@@ -391,7 +391,7 @@ void FrameTest::sidebarExpandsAndCollapses() {
   QVERIFY(!dash->state().sidebarExpanded);
   QVERIFY(dash->sidebar()->isCollapsed());
   QVERIFY(host->width() > 72);
-  QVERIFY(QTest::qWaitFor([&] { return host->width() == 72; }, 2000));
+  QVERIFY(QTest::qWaitFor([&] { return host->width() == 72; }, test_support::ceilingMs()));
 }
 
 void FrameTest::sidebarNameIsCutAfterTwoLines() {
@@ -399,7 +399,7 @@ void FrameTest::sidebarNameIsCutAfterTwoLines() {
   Sidebar sidebar(0, {}, false, longName, {}, {});
   sidebar.resize(260, 800);
   sidebar.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+  QVERIFY(QTest::qWaitForWindowExposed(&sidebar, test_support::ceilingMs()));
   const QStringList lines = sidebar.userNameLines();
   QCOMPARE(lines.size(), 2);
   QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
@@ -469,7 +469,7 @@ void FrameTest::refreshButtonRunsOneRefresh() {
   dash->redraw();
 
   QTest::mouseClick(refresh, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("\u2713 Dashboard refreshed"); }));
+  QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("\u2713 Dashboard refreshed"); }, test_support::ceilingMs()));
   QCOMPARE(dash->loadsStarted(), before + 1);
   QVERIFY(!dash->state().isRefreshing);
   QVERIFY(refresh->isEnabled());
@@ -482,12 +482,12 @@ void FrameTest::frameScreenshots() {
   waitForSettingsLoad(*server_);
   dash->state().dueCount = 4;
   dash->redraw();
-  QVERIFY(QTest::qWaitFor([&] { return dash->state().userName == QStringLiteral("Sara Khan"); }));
+  QVERIFY(QTest::qWaitFor([&] { return dash->state().userName == QStringLiteral("Sara Khan"); }, test_support::ceilingMs()));
   test_support::saveScreenshot(&app.root(), QStringLiteral("frame_collapsed"));
 
   QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarMenu")), Qt::LeftButton);
   QWidget* host = dash->findChild<QWidget*>(QStringLiteral("sidebarHost"));
-  QVERIFY(QTest::qWaitFor([&] { return host->width() == 260; }, 2000));
+  QVERIFY(QTest::qWaitFor([&] { return host->width() == 260; }, test_support::ceilingMs()));
   choose(dash, 4);
   test_support::saveScreenshot(&app.root(), QStringLiteral("frame_expanded_rentals"));
 }

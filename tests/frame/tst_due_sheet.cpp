@@ -34,7 +34,7 @@ Json due(long long id, const char* name, long long days) {
 // Clicks the bell and waits for the sheet; answers its content.
 DueRentalsSheet* openSheet(const AppFixture& app, DashboardScreen* dash) {
   QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarBell")), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 30000)) return nullptr;
+  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs())) return nullptr;
   if (!test_support::waitForAnimations(&app.root())) return nullptr;  // the sheet has slid up
   return qobject_cast<DueRentalsSheet*>(app.top()->content());
 }
@@ -173,7 +173,7 @@ void FrameTest::dueSheetOpensTheRentalDetail() {
     QVERIFY(test_support::staysFalse([&] { return app.navigator().depth() != 1 || dash->loadsStarted() != before; }));
     return;
   }
-  QVERIFY(QTest::qWaitFor([&] { return app.navigator().depth() == 2 && app.top()->kind() == ui::Route::Kind::Page; }));
+  QVERIFY(QTest::qWaitFor([&] { return app.navigator().depth() == 2 && app.top()->kind() == ui::Route::Kind::Page; }, test_support::ceilingMs()));
   // The rental detail opens over the frame.
   QCOMPARE(topContent(app)->objectName(), QStringLiteral("RentalDetailScreen"));
   QVERIFY(topContent(app)->findChild<QToolButton*>(QStringLiteral("appBarBack"))->isVisible());
@@ -203,7 +203,7 @@ void FrameTest::noUpcomingReturns() {
   dash->redraw();
 
   QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarBell")), Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("No upcoming returns"); }));
+  QVERIFY(QTest::qWaitFor([&] { return app.messenger().currentText() == QStringLiteral("No upcoming returns"); }, test_support::ceilingMs()));
   QCOMPARE(app.navigator().depth(), 1);
   // The bell no longer counts rentals that the answer just read does not hold.
   QVERIFY(!dash->findChild<QLabel*>(QStringLiteral("topBarBadge"))->isVisibleTo(dash));
@@ -238,7 +238,7 @@ void FrameTest::dueCheckThatFailsSaysSoAndRetries() {
                    [&snacks](const QString& text) { snacks << text; });
 
   QTest::mouseClick(dash->findChild<QToolButton*>(QStringLiteral("topBarBell")), Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }));
+  QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs()));
   auto* failed = qobject_cast<DueRentalsFailedSheet*>(app.top()->content());
   QVERIFY(failed);
   QCOMPARE(failed->findChild<QLabel*>(QStringLiteral("dueSheetFailure"))->text(),
@@ -257,7 +257,7 @@ void FrameTest::dueCheckThatFailsSaysSoAndRetries() {
   auto* retry = failed->findChild<QPushButton*>(QStringLiteral("dueSheetRetry"));
   QVERIFY(retry->focusPolicy() & Qt::TabFocus);  // reachable from the keyboard
   QTest::mouseClick(retry, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueRentalsSheet*>(app.top()->content()) != nullptr; }));
+  QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueRentalsSheet*>(app.top()->content()) != nullptr; }, test_support::ceilingMs()));
   auto* sheet = qobject_cast<DueRentalsSheet*>(app.top()->content());
   QCOMPARE(sheet->model()->rowCount(), 2);
   QCOMPARE(app.navigator().depth(), 2);  // the failed sheet has gone
@@ -290,7 +290,7 @@ void FrameTest::dueSheetScreenshot() {
   Json many = Json::array();
   for (int i = 0; i < 20; ++i) many.push_back(due(100 + i, "Customer", i - 5));
   server_->setReply("GET", "/api/notifications/due-rentals", Reply::json(200, Json{{"count", 20}, {"rentals", many}}));
-  QVERIFY(QTest::qWaitFor([&] { return app.navigator().depth() == 1; }));
+  QVERIFY(QTest::qWaitFor([&] { return app.navigator().depth() == 1; }, test_support::ceilingMs()));
   sheet = openSheet(app, dash);
   QVERIFY(sheet);
   auto* route = static_cast<ui::ModalRoute*>(app.top());

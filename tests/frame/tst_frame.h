@@ -47,7 +47,7 @@ inline DashboardScreen* dashboardOf(const test_support::AppFixture& app) {
 }
 
 // Waits until the page on top is the one named `objectName` and it is the only route.
-inline bool waitForOnlyPage(const test_support::AppFixture& app, const QString& objectName, int ms = 5000) {
+inline bool waitForOnlyPage(const test_support::AppFixture& app, const QString& objectName, int ms = test_support::ceilingMs()) {
   return QTest::qWaitFor(
       [&] {
         QWidget* top = topContent(app);

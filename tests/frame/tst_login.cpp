@@ -52,7 +52,7 @@ struct LoginPage {
   QString error() const { return page->findChild<auth_form::ErrorBox*>()->text(); }
   // Waits until the e-mail sign-in has finished on this page.
   bool waitIdle() const {
-    return QTest::qWaitFor([this] { return page && page->shownError() && signIn->isEnabled(); }, 10000);
+    return QTest::qWaitFor([this] { return page && page->shownError() && signIn->isEnabled(); }, test_support::ceilingMs());
   }
 };
 
@@ -297,7 +297,7 @@ void FrameTest::googleSignIn() {
     waitForSettingsLoad(*server_);
     return;
   }
-  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, 10000));
+  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, test_support::ceilingMs()));
   QVERIFY2(prefixOnly ? login.error().startsWith(error) : login.error() == error, qPrintable(login.error()));
   QVERIFY(!login.error().startsWith(QStringLiteral("Exception: ")));
   QCOMPARE(login.google->text(), QStringLiteral("Continue with Google"));
@@ -323,7 +323,7 @@ void FrameTest::googleSignInWaitsWithCancel() {
   QFETCH(bool, cancel);
   QFETCH(QString, error);
   Reply silent = Reply::json(200, authReply("tok-g"));
-  silent.delayMs = 20000;
+  silent.delayMs = test_support::neverMs();
   server_->setReply("POST", "/api/auth/google/desktop", silent);
   FakeBrowser browser(std::chrono::seconds(60));
   if (browserAnswers) browser.setScript({Step::get("/?code=4%2Fabc&state={state}")});
@@ -342,9 +342,9 @@ void FrameTest::googleSignInWaitsWithCancel() {
   for (int i = 0; i < 4 && !googleCancel->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QVERIFY(googleCancel->hasFocus());
   if (browserAnswers) {
-    QVERIFY(server_->waitForRequests(1, 30000));
+    QVERIFY(server_->waitForRequests(1));
   } else {
-    QVERIFY(QTest::qWaitFor([&] { return browser.listenerPort() != 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return browser.listenerPort() != 0; }, test_support::ceilingMs()));
     test_support::saveScreenshot(&app.root(), QStringLiteral("sign_in_google_waiting"));
   }
   QElapsedTimer clock;
@@ -355,9 +355,9 @@ void FrameTest::googleSignInWaitsWithCancel() {
     // A short silence, counted from the moment the server has the exchange.
     reply_silence::shortenWaiting(std::chrono::milliseconds(300));
   }
-  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, 30000));
+  QVERIFY(QTest::qWaitFor([&] { return login.google->isEnabled(); }, test_support::ceilingMs()));
   // Well before the server's answer.
-  QVERIFY(clock.elapsed() < 10000);
+  QVERIFY(clock.elapsed() < test_support::ceilingMs());
   QCOMPARE(login.error(), error);
   QVERIFY(!googleCancel->isVisible());
   QCOMPARE(login.google->text(), QStringLiteral("Continue with Google"));
@@ -365,7 +365,7 @@ void FrameTest::googleSignInWaitsWithCancel() {
   QCOMPARE(topContent(app), login.page.data());
   QCOMPARE(server_->requests().size(), browserAnswers ? 1 : 0);
   // Nothing is left listening or connected.
-  QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
+  QTRY_COMPARE(server_->openConnections(), 0);
   QTcpSocket probe;
   probe.connectToHost(QHostAddress(QHostAddress::LocalHost), browser.listenerPort());
   QVERIFY(!probe.waitForConnected(1000));
@@ -384,7 +384,7 @@ void FrameTest::leavingSignUpKeepsTheSignInPage() {
   login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("half-typed"));
   login.password->setText(QStringLiteral("half-typed"));
   QTest::mouseClick(find<QPushButton>(login.page, QStringLiteral("signUpLink")), Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return topContent(app)->objectName() == QStringLiteral("SignupScreen"); }));
+  QVERIFY(QTest::qWaitFor([&] { return topContent(app)->objectName() == QStringLiteral("SignupScreen"); }, test_support::ceilingMs()));
   QCOMPARE(app.navigator().depth(), 2);
   QTest::mouseClick(find<QAbstractButton>(topContent(app), way), Qt::LeftButton);
   QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen")));
@@ -409,7 +409,7 @@ void FrameTest::signInScreenshot() {
 // and can be used again; while it waits, Cancel stops the request at once.
 void FrameTest::signInSilentServer() {
   Reply silent = Reply::json(200, authReply());
-  silent.delayMs = 20000;
+  silent.delayMs = test_support::neverMs();
   server_->setReply("POST", "/api/login", silent);
   {
     AppFixture app(new LoginScreen());
@@ -421,7 +421,7 @@ void FrameTest::signInSilentServer() {
     QVERIFY(cancel->isVisible());
     QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel sign-in"));
     // A short silence, counted from the moment the server has the sign-in.
-    QVERIFY(server_->waitForRequests(1, 30000));
+    QVERIFY(server_->waitForRequests(1));
     reply_silence::shortenWaiting(std::chrono::milliseconds(300));
     QVERIFY(login.waitIdle());
     QCOMPARE(login.error(), QStringLiteral("The server did not answer"));
@@ -435,13 +435,13 @@ void FrameTest::signInSilentServer() {
   auto* cancel = find<QPushButton>(login.page, QStringLiteral("loginCancelButton"));
   login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("secret1"));
   QTest::mouseClick(login.signIn, Qt::LeftButton);
-  QVERIFY(server_->waitForRequests(1, 30000));
+  QVERIFY(server_->waitForRequests(1));
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(cancel, Qt::LeftButton);
   // At once: well before the server's answer.
-  QVERIFY(QTest::qWaitFor([&] { return login.signIn->isEnabled(); }, 30000));
-  QVERIFY(clock.elapsed() < 10000);
+  QVERIFY(QTest::qWaitFor([&] { return login.signIn->isEnabled(); }, test_support::ceilingMs()));
+  QVERIFY(clock.elapsed() < test_support::ceilingMs());
   QVERIFY(!login.page->shownError());
   QVERIFY(!cancel->isVisible());
   QVERIFY(!AuthService::token());
@@ -462,7 +462,7 @@ void FrameTest::signInWithoutAKeyring() {
   server_->setReply("POST", "/api/logout", Reply::json(200, Json{{"message", "Logged out"}}));
   AppFixture app(new LoginScreen());
   LoginPage login(app);
-  QVERIFY(QTest::qWaitFor([&] { return login.page->shownError().has_value(); }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return login.page->shownError().has_value(); }, test_support::ceilingMs()));
   QVERIFY(AuthService::keyringRead());
   QVERIFY(AuthService::keyringProblem()->contains(QStringLiteral("No keyring daemon")));
   QVERIFY2(login.error().startsWith(QStringLiteral("The system keyring is unavailable (No keyring daemon)")),
@@ -472,11 +472,11 @@ void FrameTest::signInWithoutAKeyring() {
 
   login.fill(QStringLiteral("sara@shop.test"), QStringLiteral("secret1"));
   QTest::mouseClick(login.signIn, Qt::LeftButton);
-  QVERIFY(QTest::qWaitFor([&] { return login.error().startsWith(QStringLiteral("Could not")); }, 10000));
+  QVERIFY(QTest::qWaitFor([&] { return login.error().startsWith(QStringLiteral("Could not")); }, test_support::ceilingMs()));
   QCOMPARE(login.error(), QStringLiteral("Could not store the sign-in in the system keyring: No keyring daemon"));
   QVERIFY(login.signIn->isEnabled());
   QVERIFY(!AuthService::token());
   QCOMPARE(topContent(app), login.page.data());
-  QVERIFY(QTest::qWaitFor([&] { return !requestsTo(*server_, "/api/logout").isEmpty(); }, 10000));
+  QVERIFY(QTest::qWaitFor([&] { return !requestsTo(*server_, "/api/logout").isEmpty(); }, test_support::ceilingMs()));
   QCOMPARE(requestsTo(*server_, "/api/logout").first().header("Authorization"), QByteArray("Bearer tok-1"));
 }

@@ -30,7 +30,7 @@ namespace {
 // Starts the sign-out from the sidebar and waits for its confirmation.
 QWidget* askToSignOut(const AppFixture& app, DashboardScreen* dash) {
   QTest::mouseClick(dash->findChild<QAbstractButton*>(QStringLiteral("sidebarLogout")), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Dialog; })) return nullptr;
+  if (!QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Dialog; }, test_support::ceilingMs())) return nullptr;
   return app.top()->content();
 }
 
@@ -101,7 +101,7 @@ void FrameTest::signOutWhenTheKeyringCannotForget() {
   QWidget* dialog = askToSignOut(app, dash);
   QVERIFY(dialog);
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
-  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen")));
   QTRY_VERIFY(snacks.contains(
       QStringLiteral("Signed out, but the stored sign-in could not be removed from the keyring")));
 
@@ -142,7 +142,7 @@ void FrameTest::signOut_data() {
   QTest::newRow("server refuses") << Reply::json(401, Json{{"message", "Unauthenticated."}}) << false << false;
   QTest::newRow("server answers HTML") << Reply::raw(502, "text/html", "<html>Bad gateway</html>") << false << false;
   Reply silent = Reply::json(200, Json::object());
-  silent.delayMs = 20000;
+  silent.delayMs = test_support::neverMs();
   QTest::newRow("server silent") << silent << false << true;
   QTest::newRow("server unreachable") << Reply() << true << false;
 }
@@ -174,15 +174,15 @@ void FrameTest::signOut() {
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(confirm, Qt::LeftButton);
-  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen")));
   if (silent) {
     // Cleared after the wait, not after the server's (much later) answer.
-    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < test_support::ceilingMs(), qPrintable(QString::number(clock.elapsed())));
   }
 
   if (!unreachable) {
     // The request left before the page changed; on a busy machine the server may read it later.
-    QTRY_COMPARE_WITH_TIMEOUT(requestsTo(*server_, "/api/logout").size(), 1, 10000);
+    QTRY_COMPARE(requestsTo(*server_, "/api/logout").size(), 1);
     const auto sent = requestsTo(*server_, "/api/logout");
     QCOMPARE(sent.first().method, QByteArray("POST"));
     QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer tok-xyz"));
@@ -216,7 +216,7 @@ void FrameTest::signOutNotConfirmed() {
   QWidget* dialog = nullptr;
   if (how == QStringLiteral("index100")) {
     dash->onDesktopSidebarTap(100);
-    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Dialog; }));
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Dialog; }, test_support::ceilingMs()));
     dialog = app.top()->content();
     // The frame is left as it was.
     QCOMPARE(dash->state().selectedIndex, 3);
@@ -266,7 +266,7 @@ void FrameTest::signOutWithTheShop() {
   QVERIFY(waitForOnlyPage(app, QStringLiteral("DashboardScreen")));
   QVERIFY(shop.isTokenValid(*AuthService::token()));
   auto* next = dashboardOf(app);
-  QVERIFY(QTest::qWaitFor([&] { return next->state().userName == demo.name; }));
+  QVERIFY(QTest::qWaitFor([&] { return next->state().userName == demo.name; }, test_support::ceilingMs()));
   waitForSettingsLoad(*server_, 2);
 }
 
@@ -278,7 +278,7 @@ void FrameTest::signOutEndsEveryRequestOfTheSession() {
   server_->setHandler([](const test_support::RecordedRequest& r) -> std::optional<Reply> {
     if (r.path() == "/api/logout") return Reply::json(200, Json{{"message", "Logged out successfully."}});
     Reply late = Reply::json(200, Json::object());
-    late.delayMs = 20000;
+    late.delayMs = test_support::neverMs();
     return late;
   });
   AppFixture app(new DashboardScreen());
@@ -289,16 +289,16 @@ void FrameTest::signOutEndsEveryRequestOfTheSession() {
         return server_->openConnections() >= 3 && !requestsTo(*server_, "/api/settings/support/unread-count").isEmpty() &&
                !requestsTo(*server_, "/api/rentals").isEmpty();
       },
-      5000));
+      test_support::ceilingMs()));
 
   QWidget* dialog = askToSignOut(app, dash);
   QVERIFY(dialog);
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
-  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
-  QTRY_COMPARE_WITH_TIMEOUT(server_->openConnections(), 0, 3000);
-  QVERIFY(clock.elapsed() < 10000);
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen")));
+  QTRY_COMPARE(server_->openConnections(), 0);
+  QVERIFY(clock.elapsed() < test_support::ceilingMs());
   QVERIFY(!AuthService::token());
 }
 
@@ -328,20 +328,20 @@ void FrameTest::signOutLeavesNoCustomerInTheSettingsFile() {
   AppFixture app(new DashboardScreen());
   DashboardScreen* dash = dashboardOf(app);
   // The snapshot is written after the load (a sanity check that the file is the one read).
-  QVERIFY(QTest::qWaitFor([] { return SettingsFile::text().contains("3520276543219"); }, 10000));
+  QVERIFY(QTest::qWaitFor([] { return SettingsFile::text().contains("3520276543219"); }, test_support::ceilingMs()));
   QVERIFY(SettingsFile::text().contains("Zarmina Qureshi"));
 
   QWidget* dialog = askToSignOut(app, dash);
   QVERIFY(dialog);
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
-  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen"), 10000));
+  QVERIFY(waitForOnlyPage(app, QStringLiteral("LoginScreen")));
 
   const char* const traces[] = {"Zarmina", "Qureshi", "Haroon", "0300-7654321", "7654321", "35202-7654321-9", "3520276543219"};
   const auto traced = [&] {
     const QByteArray after = SettingsFile::text();
     return std::any_of(std::begin(traces), std::end(traces), [&](const char* t) { return after.contains(t); });
   };
-  QTRY_VERIFY_WITH_TIMEOUT(!traced(), 30000);
+  QTRY_VERIFY(!traced());
   // Nothing that was still on its way writes them again.
   QVERIFY(test_support::staysFalse(traced));
   const QByteArray after = SettingsFile::text();

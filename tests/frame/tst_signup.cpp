@@ -49,14 +49,14 @@ struct SignupPage {
   }
   QString error() const { return page->findChild<auth_form::ErrorBox*>()->text(); }
   bool waitIdle() const {
-    return QTest::qWaitFor([this] { return page && page->shownError() && create->isEnabled(); }, 10000);
+    return QTest::qWaitFor([this] { return page && page->shownError() && create->isEnabled(); }, test_support::ceilingMs());
   }
 };
 
 // The sign-in page with the sign-up page pushed over it.
 SignupPage openSignup(const AppFixture& app) {
   QTest::mouseClick(find<QPushButton>(topContent(app), QStringLiteral("signUpLink")), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return topContent(app)->objectName() == QStringLiteral("SignupScreen"); })) {
+  if (!QTest::qWaitFor([&] { return topContent(app)->objectName() == QStringLiteral("SignupScreen"); }, test_support::ceilingMs())) {
     qWarning("the sign-up page did not open");
   }
   return SignupPage(topContent(app));

@@ -67,7 +67,7 @@ class ItemPagesTest : public QObject {
     auto* screen = new ItemDetailScreen(id);
     QSignalSpy loaded(screen, &ItemDetailScreen::loadFinished);
     app.navigator().pushPage(screen);
-    if (!loaded.wait(20000)) qWarning("the item detail did not load");
+    if (!loaded.wait(test_support::ceilingMs())) qWarning("the item detail did not load");
     test_support::settle();
     return screen;
   }
@@ -133,7 +133,7 @@ private Q_SLOTS:
     QTRY_VERIFY(!f.requestsTo("/rentals/22").isEmpty());
     QSignalSpy reloaded(screen, &ItemDetailScreen::loadFinished);
     ui::Navigator::closeRouteOf(app.top()->content());
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QCOMPARE(int(f.requestsTo("/items/7/transactions").size()), reads + 1);
 
     // By keyboard: Enter on a rental's row opens it; on another row it does nothing.
@@ -147,7 +147,7 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("RentalDetailScreen"));
     QTRY_VERIFY(!f.requestsTo("/rentals/31").isEmpty());
     ui::Navigator::closeRouteOf(app.top()->content());
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
   }
 
   void aReplyWithoutListsShowsEmptySections() {
@@ -253,7 +253,7 @@ private Q_SLOTS:
     auto* screen = new ItemCategoriesScreen();
     QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     test_support::settle();
     // One painted card per category, said as it reads; the card with a description is taller.
     ui::RecordListView* list = screen->listView();
@@ -282,7 +282,7 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("deleteCategory"));
     QCOMPARE(labelText(app.top()->content(), "deleteCategoryText"), QStringLiteral("Delete \"Tents\"?"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteCategoryConfirm"), Qt::LeftButton);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(f.shop.record(account.tenantId, "item_categories", tents).is_null());
     QCOMPARE(screen->categories()->size(), size_t(1));
     QCOMPARE(rowTexts(list), QStringList{"Chairs, 1 items"});
@@ -310,10 +310,10 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->content(), screen);
     // The read after the save has ended (it may have while the form closed); the first one still
     // holds the spinner.
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QTRY_COMPARE(loaded.count(), 1);
     QVERIFY(screen->isLoading());
     QCOMPARE(f.server.releaseHeld(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 20000);
+    QTRY_COMPARE(loaded.count(), 2);
     QVERIFY(!screen->isLoading());
     test_support::settle();
     QCOMPARE(rowTexts(screen->listView()), (QStringList{"Tents, 0 items", "Chairs, 0 items"}));
@@ -330,7 +330,7 @@ private Q_SLOTS:
       auto* screen = new ItemCategoriesScreen();
       QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
       app.navigator().pushPage(screen);
-      QVERIFY(loaded.wait(20000));
+      QVERIFY(loaded.wait(test_support::ceilingMs()));
       QTRY_VERIFY(isShown(child(screen, "categoriesEmpty")));
       QCOMPARE(screen->listView()->model()->rowCount(), 0);
       QVERIFY(isShown(child(screen, "newCategoryButton")));
@@ -342,7 +342,7 @@ private Q_SLOTS:
     auto* screen = new ItemCategoriesScreen();
     QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(isShown(child(screen, "categoriesError")));
     QCOMPARE(labelText(screen, "categoriesError"), QStringLiteral("Failed to load item categories"));
     QVERIFY(!isShown(child(screen, "categoriesList")));
@@ -372,7 +372,7 @@ private Q_SLOTS:
     auto* screen = new ItemCategoriesScreen();
     QSignalSpy loaded(screen, &ItemCategoriesScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     ui::RecordListView* list = screen->listView();
     QCOMPARE(list->model()->rowCount(), 20000);
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per category");
@@ -388,7 +388,7 @@ private Q_SLOTS:
       }
       test_support::saveScreenshot(&app.root(), QStringLiteral("item_categories_long_names_%1x%2").arg(size.width()).arg(size.height()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
+    QTRY_VERIFY(list->visualRect(list->model()->index(19999, 0)).isValid());
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     test_support::settle();
@@ -416,7 +416,7 @@ private Q_SLOTS:
     description->setPlainText(QStringLiteral("   "));
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_category_form"));
     QTest::mouseClick(save, Qt::LeftButton);
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing)));
     const auto posts = f.requestsTo("/item-categories");
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].body, QByteArray(R"({"name":"Tents","description":null})"));

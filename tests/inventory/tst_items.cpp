@@ -105,7 +105,7 @@ class ItemsTest : public QObject {
     auto* screen = new ItemsScreen(filter);
     QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
     app.navigator().pushPage(screen);
-    if (!loaded.wait(20000)) qWarning("the items list did not load");
+    if (!loaded.wait(test_support::ceilingMs())) qWarning("the items list did not load");
     test_support::settle();
     return screen;
   }
@@ -326,11 +326,11 @@ private Q_SLOTS:
     const qint64 before = paint();
     QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
     QTest::mouseClick(child<QAbstractButton>(screen, "itemsRefresh"), Qt::LeftButton);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QTRY_COMPARE(list->model()->rowCount(), 37);
     QVERIFY(paint() > before);
     // The refresh's sync pass and second read end before the next case starts.
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->loadRunning(), 20000);
+    QTRY_VERIFY(!screen->loadRunning());
     QTRY_VERIFY(ahead->done());
     settle();
   }
@@ -365,26 +365,21 @@ private Q_SLOTS:
 
   // The cards show as soon as the items have come: the rentals list, many times the items' size in
   // a shop with years of history, brings "On Rent" up to date when it comes. (Its reply is held
-  // back 8 s, far longer than the items take even on a machine ten times slower.)
+  // back until the cards have shown.)
   void theCardsComeBeforeTheRentals() {
     drillOnRentThrice(f.newCase());
-    int rentalReads = 0;
-    f.server.setHandler([this, &rentalReads](const test_support::RecordedRequest& request) {
-      std::optional<test_support::Reply> reply = f.shop.handle(request);
-      if (reply && request.method == "GET" && request.path() == "/api/rentals" && rentalReads++ == 0) {
-        reply->delayMs = 8000;
-      }
-      return reply;
-    });
+    f.server.holdNext("GET", "/api/rentals");
     test_support::AppFixture app;
     auto* screen = new ItemsScreen(QStringLiteral("all"));
     QSignalSpy loaded(screen, &ItemsScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->listView()->model()->rowCount(), 1, 6000);
+    QTRY_COMPARE(screen->listView()->model()->rowCount(), 1);
     QVERIFY(loaded.isEmpty());
     QCOMPARE(labelText(screen, "statTotalStock"), QStringLiteral("9"));
     QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("0"));
-    QVERIFY(loaded.wait(30000));
+    QTRY_COMPARE(f.server.heldCount(), 1);
+    QCOMPARE(f.server.releaseHeld(), 1);
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(labelText(screen, "statOnRent"), QStringLiteral("3"));
     QCOMPARE(screen->listView()->model()->rowCount(), 1);
   }
@@ -456,7 +451,7 @@ private Q_SLOTS:
     p.status->setCurrentIndex(p.status->findText(QStringLiteral("maintenance")));
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_form_new"));
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 20000);
+    QTRY_VERIFY(showing.isReady());
     const auto posts = f.requestsTo("/items");
     QList<QByteArray> bodies;
     for (const auto& r : posts) {
@@ -511,7 +506,7 @@ private Q_SLOTS:
     p.price->setText(price);
     QSignalSpy done(form, &ItemFormScreen::saveFinished);
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QVERIFY(done.count() > 0 || done.wait(5000));
+    QVERIFY(done.count() > 0 || done.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.all(), QStringList{message});
     QVERIFY(f.requestsTo("/items").isEmpty());
     QCOMPARE(app.top()->content(), form);
@@ -546,7 +541,7 @@ private Q_SLOTS:
     p.quantity->setText(quantity);
     p.price->setText(price);
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 20000);
+    QTRY_VERIFY(showing.isReady());
     QList<QByteArray> bodies;
     for (const auto& r : f.requestsTo("/items")) {
       if (r.method == "POST") bodies << r.body;
@@ -574,7 +569,7 @@ private Q_SLOTS:
     test_support::saveScreenshot(&app.root(), QStringLiteral("item_form_edit"));
     p.name->setText(QStringLiteral("Big Tent"));
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 30000);
+    QTRY_VERIFY(showing.isReady());
     QVERIFY(snacks.all().contains(QStringLiteral("Item updated & synced ✓")));
     const Json stored = f.shop.record(account.tenantId, "items", id);
     QCOMPARE(json_read::textOf(stored, "name"), QStringLiteral("Big Tent"));
@@ -593,7 +588,7 @@ private Q_SLOTS:
     FormParts p(app.top()->content());
     p.name->setText(QStringLiteral("Offline Tent"));
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(showing.isReady(), 30000);
+    QTRY_VERIFY(showing.isReady());
     const QStringList shown = snacks.all();
     QVERIFY2(shown.contains(QStringLiteral("Item updated (sync pending)")), qPrintable(shown.join('|')));
     QVERIFY(!shown.contains(QStringLiteral("Item updated & synced ✓")));
@@ -631,7 +626,7 @@ private Q_SLOTS:
       p.name->setText(QStringLiteral("Big Tent"));
       QSignalSpy done(form, &ItemFormScreen::saveFinished);
       QTest::mouseClick(p.save, Qt::LeftButton);
-      QVERIFY(done.wait(30000));
+      QVERIFY(done.wait(test_support::ceilingMs()));
       const QStringList shown = snacks.all();
       QCOMPARE(shown, QStringList{QStringLiteral("Error: ") + refusal});
       QCOMPARE(app.top()->content(), static_cast<QWidget*>(form));
@@ -668,7 +663,7 @@ private Q_SLOTS:
     // Retry: sent once more, refused again, still listed.
     QSignalSpy acted(page, &RefusedChangesScreen::actionFinished);
     QTest::mouseClick(child<QPushButton>(page, "refusedRetry"), Qt::LeftButton);
-    QVERIFY(acted.wait(30000));
+    QVERIFY(acted.wait(test_support::ceilingMs()));
     QCOMPARE(refusedPushes, 2);
     QCOMPARE(page->changes().size(), 1);
 
@@ -677,7 +672,7 @@ private Q_SLOTS:
     QTest::mouseClick(child<QPushButton>(page, "refusedDiscard"), Qt::LeftButton);
     QTRY_COMPARE(app.top()->name(), QStringLiteral("discard_change_dialog"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "discardChangeDialogConfirm"), Qt::LeftButton);
-    QVERIFY(acted.wait(30000));
+    QVERIFY(acted.wait(test_support::ceilingMs()));
     QVERIFY(page->changes().isEmpty());
     QVERIFY(child(page, "refusedEmpty")->isVisible());
     QVERIFY(snacks.all().contains(QStringLiteral("Change discarded")));
@@ -708,7 +703,7 @@ private Q_SLOTS:
     QCOMPARE(labelText(app.top()->content(), "deleteConfirmTitle"), QStringLiteral("Delete Item?"));
     QCOMPARE(labelText(app.top()->content(), "deleteConfirmMessage"), QStringLiteral("Are you sure you want to delete \"Drill\"?"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(app.root().findChild<QWidget*>(QStringLiteral("topNotification")), 10000);
+    QTRY_VERIFY(app.root().findChild<QWidget*>(QStringLiteral("topNotification")));
     auto* banner = app.root().findChild<QWidget*>(QStringLiteral("topNotification"));
     QCOMPARE(labelText(banner, "topNotificationTitle"), QStringLiteral("Cannot Delete Item"));
     QCOMPARE(labelText(banner, "topNotificationMessage"), QStringLiteral("This item is on an open rental and cannot be deleted."));

@@ -139,7 +139,7 @@ class StockTest : public QObject {
   Screen* open(test_support::AppFixture& app, Screen* screen) {
     QSignalSpy loaded(screen, &Screen::loadFinished);
     app.navigator().pushPage(screen);
-    if (!loaded.wait(20000)) qWarning("the page did not load");
+    if (!loaded.wait(test_support::ceilingMs())) qWarning("the page did not load");
     test_support::settle();
     return screen;
   }
@@ -242,7 +242,7 @@ private Q_SLOTS:
     spawn(dialog->save());
     QVERIFY(dialog->isSaving());
     spawn(dialog->save());
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     const auto puts = f.requestsTo("/locations/4");
     QCOMPARE(puts.size(), 1);
     // A name of blanks is sent as typed; the address goes as empty text.
@@ -266,14 +266,14 @@ private Q_SLOTS:
     f.server.enqueue(test_support::Reply::json(500, parse(R"({"message":"boom"})")));
     QSignalSpy done(dialog, &LocationDialog::saveFinished);
     QTest::mouseClick(child<QPushButton>(dialog, "locationSave"), Qt::LeftButton);
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.all(), QStringList{"Error: Failed to create location: boom"});
     QCOMPARE(app.top()->content(), dialog);
     QCOMPARE(child<QLineEdit>(dialog, "locationNameField")->text(), QStringLiteral("Branch 2"));
     // Again: this time the shop keeps it, inactive, and the list reloads.
     QSignalSpy reloaded(screen, &LocationsScreen::loadFinished);
     QTest::mouseClick(child<QPushButton>(dialog, "locationSave"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QCOMPARE(rowTexts(screen->listView()).last(), QStringLiteral("Branch 2, Inactive"));
     QCOMPARE(bodiesOf(f.requestsTo("/locations"), "POST").last(),
              QByteArray(R"({"name":"Branch 2","address":"","is_active":false})"));
@@ -346,7 +346,7 @@ private Q_SLOTS:
     auto* form = new StockTransferFormScreen();
     QSignalSpy refs(form, &StockTransferFormScreen::refsLoaded);
     auto pushing = app.navigator().pushPage(form);
-    QVERIFY(refs.wait(10000));
+    QVERIFY(refs.wait(test_support::ceilingMs()));
     QCOMPARE(child<QComboBox>(form, "transferItemField")->currentText(), QStringLiteral("Plastic chair"));
     QCOMPARE(child<QComboBox>(form, "transferFromField")->currentText(), QStringLiteral("From: ") +
                                                                            json_read::textOf(locations[0], "name"));
@@ -358,7 +358,7 @@ private Q_SLOTS:
     child<QPlainTextEdit>(form, "transferNoteField")->setPlainText(QStringLiteral("   "));
     test_support::saveScreenshot(&app.root(), QStringLiteral("stock_transfer_form"));
     QTest::mouseClick(child<QPushButton>(form, "transferSave"), Qt::LeftButton);
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing)));
     QCOMPARE(bodiesOf(f.requestsTo("/stock-transfers"), "POST"),
              QList<QByteArray>{QStringLiteral(R"({"item_id":%1,"from_location_id":%2,"to_location_id":%3,"quantity":4,)"
                                               R"("transfer_date":"2025-03-07","note":null})")
@@ -376,12 +376,12 @@ private Q_SLOTS:
     auto* form = new StockTransferFormScreen();
     QSignalSpy refs(form, &StockTransferFormScreen::refsLoaded);
     app.navigator().pushPage(form);
-    QVERIFY(refs.wait(10000));
+    QVERIFY(refs.wait(test_support::ceilingMs()));
     QVERIFY(isShown(child(form, "transferFormFailed")));
     QVERIFY(!isShown(child(form, "transferSave")));
     QVERIFY(labelText(form, "transferFormFailedText").startsWith(QStringLiteral("Could not load the items and locations.")));
     QTest::mouseClick(child<QPushButton>(form, "transferFormRetry"), Qt::LeftButton);
-    QVERIFY(refs.wait(10000));
+    QVERIFY(refs.wait(test_support::ceilingMs()));
     QVERIFY(isShown(child(form, "transferSave")));
     // With one location the target stays empty: "Fill all fields".
     QCOMPARE(child<QComboBox>(form, "transferToField")->currentIndex(), -1);
@@ -423,7 +423,7 @@ private Q_SLOTS:
     QSignalSpy refs(page, &inventory_ui::FormShell::refsLoaded);
     QSignalSpy done(page, &inventory_ui::FormShell::saveFinished);
     auto pushing = app.navigator().pushPage(page);
-    QVERIFY(refs.wait(10000));
+    QVERIFY(refs.wait(test_support::ceilingMs()));
     child<QPlainTextEdit>(page, note)->setPlainText(QStringLiteral("Checked the cable"));
     auto* button = child<QPushButton>(page, save);
     auto* spinner = button->findChild<ui::Spinner*>();
@@ -438,7 +438,7 @@ private Q_SLOTS:
     QVERIFY(spinner->isVisible());
     spawn(page->save());
     f.server.releaseHeld();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.all(), QStringList{message});
     QCOMPARE(bodiesOf(f.requestsTo(path.mid(4)), "POST").size(), 1);
     QCOMPARE(app.top()->content(), page);
@@ -449,7 +449,7 @@ private Q_SLOTS:
 
     script("POST", path, test_support::Reply::json(201, parse(R"({"id": 9})")));
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing)));
     const QList<QByteArray> sent = bodiesOf(f.requestsTo(path.mid(4)), "POST");
     QCOMPARE(sent.size(), 2);
     QVERIFY(sent[1].contains("\"Checked the cable\""));
@@ -505,7 +505,7 @@ private Q_SLOTS:
     script("GET", "/api/maintenance-logs", test_support::Reply::json(200, parse(R"([{"id":1,"cost":500},{"id":2,"cost":-800}])")));
     QSignalSpy loaded(screen, &MaintenanceLogsScreen::loadFinished);
     spawn(screen->load());
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(labelText(screen, "maintenanceTotal"), QStringLiteral("Rs -300"));
   }
 
@@ -534,18 +534,18 @@ private Q_SLOTS:
     auto* form = new MaintenanceLogFormScreen();
     QSignalSpy refs(form, &MaintenanceLogFormScreen::refsLoaded);
     auto pushing = app.navigator().pushPage(form);
-    QVERIFY(refs.wait(10000));
+    QVERIFY(refs.wait(test_support::ceilingMs()));
     child<inventory_ui::DateBox>(form, "logDateBox")->setDate(QDate(2025, 3, 7));
     child<QLineEdit>(form, "logCostField")->setText(cost);
     QSignalSpy done(form, &MaintenanceLogFormScreen::saveFinished);
     QTest::mouseClick(child<QPushButton>(form, "logSave"), Qt::LeftButton);
     if (!message.isEmpty()) {
-      QVERIFY(done.count() > 0 || done.wait(5000));
+      QVERIFY(done.count() > 0 || done.wait(test_support::ceilingMs()));
       QCOMPARE(snacks.all(), QStringList{message});
       QVERIFY(f.requestsTo("/maintenance-logs").isEmpty());
       return;
     }
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing)));
     QCOMPARE(bodiesOf(f.requestsTo("/maintenance-logs"), "POST"),
              QList<QByteArray>{QStringLiteral(R"({"item_id":%1,"maintenance_date":"2025-03-07","cost":%2,"notes":null})")
                                    .arg(item)
@@ -565,7 +565,7 @@ private Q_SLOTS:
     auto* form = new MaintenanceLogFormScreen(existing);
     QSignalSpy refs(form, &MaintenanceLogFormScreen::refsLoaded);
     auto pushing = app.navigator().pushPage(form);
-    QVERIFY(refs.wait(10000));
+    QVERIFY(refs.wait(test_support::ceilingMs()));
     QCOMPARE(labelText(form, "logFormTitle"), QStringLiteral("Edit Maintenance Log"));
     QCOMPARE(child<QComboBox>(form, "logItemField")->currentText(), QStringLiteral("Generator"));
     QCOMPARE(child<inventory_ui::DateBox>(form, "logDateBox")->text(), QStringLiteral("29/2/2024"));
@@ -577,13 +577,13 @@ private Q_SLOTS:
     cost->setText(QStringLiteral("1,500"));
     QSignalSpy done(form, &MaintenanceLogFormScreen::saveFinished);
     QTest::mouseClick(child<QPushButton>(form, "logSave"), Qt::LeftButton);
-    QVERIFY(done.count() > 0 || done.wait(5000));
+    QVERIFY(done.count() > 0 || done.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.all(), QStringList{"Enter the cost as a plain number, such as 1500"});
     QVERIFY(f.requestsTo("/maintenance-logs/4").isEmpty());
 
     cost->setText(QStringLiteral("1500.50"));
     QTest::mouseClick(child<QPushButton>(form, "logSave"), Qt::LeftButton);
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing, 10000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(pushing)));
     QCOMPARE(bodiesOf(f.requestsTo("/maintenance-logs/4"), "PUT"),
              QList<QByteArray>{QStringLiteral(R"({"item_id":%1,"maintenance_date":"2024-02-29","cost":1500.5,"notes":null})")
                                    .arg(item)
@@ -624,7 +624,7 @@ private Q_SLOTS:
       QWidget* screen = makePage(page);
       QSignalSpy loaded(screen, SIGNAL(loadFinished()));
       app.navigator().pushPage(screen);
-      QVERIFY(loaded.wait(20000));
+      QVERIFY(loaded.wait(test_support::ceilingMs()));
       QCOMPARE(labelText(screen, figure), zero);
       QTRY_VERIFY(isShown(child(screen, empty)));
       QCOMPARE(listOf(screen)->model()->rowCount(), 0);
@@ -635,7 +635,7 @@ private Q_SLOTS:
     QWidget* screen = makePage(page);
     QSignalSpy loaded(screen, SIGNAL(loadFinished()));
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(labelText(screen, error), failure);
     QVERIFY(isShown(child(screen, error)));
     QVERIFY(!isShown(child(screen, figure)));
@@ -681,7 +681,7 @@ private Q_SLOTS:
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("deleteTransfer"));
     QSignalSpy reloaded(screen, &StockTransfersScreen::loadFinished);
     QTest::mouseClick(child<QPushButton>(app.top()->content(), "deleteTransferConfirm"), Qt::LeftButton);
-    QVERIFY(reloaded.wait(10000));
+    QVERIFY(reloaded.wait(test_support::ceilingMs()));
     QCOMPARE(f.requestsTo(path).size(), 1);
     QCOMPARE(f.requestsTo(path).at(0).method, QByteArray("DELETE"));
     QVERIFY(snacks.all().contains(QStringLiteral("Deleted")));
@@ -712,7 +712,7 @@ private Q_SLOTS:
     QTRY_VERIFY(qobject_cast<MaintenanceLogFormScreen*>(app.top()->content()));
     auto* form = qobject_cast<MaintenanceLogFormScreen*>(app.top()->content());
     QSignalSpy refs(form, &MaintenanceLogFormScreen::refsLoaded);
-    QVERIFY(refs.count() > 0 || refs.wait(10000));
+    QVERIFY(refs.count() > 0 || refs.wait(test_support::ceilingMs()));
     QCOMPARE(child<QComboBox>(form, "logItemField")->currentText(), QStringLiteral("Washer"));
     QCOMPARE(child<inventory_ui::DateBox>(form, "logDateBox")->text(), QStringLiteral("1/3/2025"));
     QCOMPARE(child<QLineEdit>(form, "logCostField")->text(), QStringLiteral("250.5"));
@@ -770,7 +770,7 @@ private Q_SLOTS:
     QWidget* screen = makePage(page);
     QSignalSpy loaded(screen, SIGNAL(loadFinished()));
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     test_support::settle();
     QCOMPARE(app.root().size(), window);
     // The page is not widened by what its records say.
@@ -823,12 +823,12 @@ private Q_SLOTS:
     app.root().resize(window);
     auto* dash = qobject_cast<DashboardScreen*>(app.top()->content());
     QVERIFY(dash);
-    QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, 15000));
+    QVERIFY(QTest::qWaitFor([dash] { return !dash->state().isLoading; }, test_support::ceilingMs()));
     dash->onDesktopSidebarTap(moduleOf(page));
     QWidget* shown = dash->findChild<QStackedWidget*>(QStringLiteral("dashboardContent"))->currentWidget();
     QCOMPARE(shown->metaObject()->className(), makePageName(page));
     ui::RecordListView* list = listOf(shown);
-    QVERIFY(QTest::qWaitFor([list] { return list->isVisible() && list->model()->rowCount() == 40; }, 15000));
+    QVERIFY(QTest::qWaitFor([list] { return list->isVisible() && list->model()->rowCount() == 40; }, test_support::ceilingMs()));
     QVERIFY(test_support::waitForAnimations(&app.root()));  // the floating buttons take their places
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     test_support::settle();
@@ -874,7 +874,7 @@ private Q_SLOTS:
     QWidget* screen = makePage(page);
     QSignalSpy loaded(screen, SIGNAL(loadFinished()));
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     ui::RecordListView* list = listOf(screen);
     QCOMPARE(list->model()->rowCount(), 3000);
     QVERIFY2(screen->findChildren<QWidget*>().size() < 100, "a widget per record");
@@ -884,7 +884,7 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([list] {
       list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
       return list->visualRect(list->model()->index(2999, 0)).intersects(list->viewport()->rect());
-    }, 10000));
+    }, test_support::ceilingMs()));
   }
 };
 

@@ -149,7 +149,7 @@ int runCase(const QStringList& chosen, int argc, char** argv) {
     if (chosen.contains(QStringLiteral("request"))) {
       spawn(ApiService::fetchItems({RecordField("id")}), QStringLiteral("items"));
       if (!chosen.contains(QStringLiteral("decode"))) spawn(RentalList::instance().reload(), QStringLiteral("rentals list reload"));
-      if (!server.waitForRequests(chosen.contains(QStringLiteral("decode")) ? 1 : 2, 60000)) {
+      if (!server.waitForRequests(chosen.contains(QStringLiteral("decode")) ? 1 : 2)) {
         say(QStringLiteral("the requests never reached the server"));
         ++problems;
       }
@@ -164,7 +164,7 @@ int runCase(const QStringList& chosen, int argc, char** argv) {
             for (const RecordedRequest& r : server.requests()) asked |= r.path().endsWith("/rentals");
             return asked && managersAlive() == (chosen.contains(QStringLiteral("request")) ? 1 : 0);
           },
-          60000);
+          test_support::ceilingMs());
       if (!queued) {
         say(QStringLiteral("the rentals list never arrived"));
         ++problems;
@@ -262,7 +262,7 @@ private Q_SLOTS:
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), kind});
     QVERIFY(child.waitForStarted());
     // A case takes a few seconds; the ceiling holds on a machine ten times slower.
-    QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 240000);
+    QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 4 * test_support::ceilingMs());
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains(kEnded), output.constData());

@@ -104,7 +104,7 @@ struct Page {
     model->setRecords(records(rows));
     window.resize(600, 400);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test_support::ceilingMs()));
   }
 };
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
     list.setBottomRoom(room);
     list.setGeometry(0, 0, grid ? 700 : 420, 900);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test_support::ceilingMs()));
     QScrollBar* bar = list.verticalScrollBar();
     Toggles toggles(bar);
     // A grid lays its cards out again 100 ms after its width changed (the bar came or went): that

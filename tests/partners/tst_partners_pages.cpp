@@ -393,7 +393,7 @@ private Q_SLOTS:
     press(child<QAbstractButton>(screen, "newPaymentButton"));
     QTRY_VERIFY(qobject_cast<PartnerPaymentFormScreen*>(app.top()->content()));
     auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
-    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(test_support::ceilingMs()));
     auto* picker = child<QComboBox>(form, "paymentPartnerPicker");
     QCOMPARE(picker->currentIndex(), -1);
     if (choose) picker->setCurrentIndex(0);
@@ -426,7 +426,7 @@ private Q_SLOTS:
     press(child<QAbstractButton>(screen, "newPaymentButton"));
     QTRY_VERIFY(qobject_cast<PartnerPaymentFormScreen*>(app.top()->content()));
     auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
-    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(test_support::ceilingMs()));
     child<QComboBox>(form, "paymentPartnerPicker")->setCurrentIndex(0);
     child<QLineEdit>(form, "paymentAmountField")->setText(QStringLiteral("500"));
     test_support::Reply empty = test_support::Reply::raw(201, "application/json", "");
@@ -437,7 +437,7 @@ private Q_SLOTS:
     QTest::mouseClick(save, Qt::LeftButton);
     QTest::mouseClick(save, Qt::LeftButton);
     QTest::keyClick(child<QLineEdit>(form, "paymentAmountField"), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(snacks.all().contains(QStringLiteral("Payment recorded")), 10000);
+    QTRY_VERIFY(snacks.all().contains(QStringLiteral("Payment recorded")));
     int posts = 0;
     for (const auto& r : f.requestsTo("/partner-payments")) posts += r.method == "POST" ? 1 : 0;
     QCOMPARE(posts, 1);
@@ -464,7 +464,7 @@ private Q_SLOTS:
     test_support::AppFixture app;
     app.navigator().pushPage(new PartnerPaymentFormScreen());
     auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
-    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(test_support::ceilingMs()));
     auto* picker = child<QComboBox>(form, "paymentPartnerPicker");
     QCOMPARE(picker->count(), partners);
     if (chosen) picker->setCurrentIndex(partners - 1);
@@ -653,11 +653,11 @@ private Q_SLOTS:
       child<QLineEdit>(form, "capitalAmountField")->setText(QString::number(100 * n));
       child<QPlainTextEdit>(form, "capitalNoteField")->setPlainText(QStringLiteral("Instalment %1").arg(n));
       press(child<QAbstractButton>(form, "saveTransactionButton"));
-      QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == ledger && list->model()->rowCount() == n; }, 20000),
+      QVERIFY2(QTest::qWaitFor([&] { return app.top()->content() == ledger && list->model()->rowCount() == n; }, test_support::ceilingMs()),
                qPrintable(QStringLiteral("save %1").arg(n)));
       bool answered = false;
       QTimer::singleShot(0, ledger, [&] { answered = true; });
-      QVERIFY2(QTest::qWaitFor([&] { return answered; }, 10000),
+      QVERIFY2(QTest::qWaitFor([&] { return answered; }, test_support::ceilingMs()),
                qPrintable(QStringLiteral("the window stopped answering after save %1").arg(n)));
     }
   }
@@ -693,7 +693,7 @@ private Q_SLOTS:
       QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
       return;
     }
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route, 20000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route)));
     QCOMPARE(f.requestsTo(path).at(0).body,
              QStringLiteral(R"({"type":"initial_investment","amount":%1,"date":"2024-03-05","note":null,"item_id":null})")
                  .arg(result)
@@ -718,7 +718,7 @@ private Q_SLOTS:
     QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
     picker->setCurrentIndex(0);
     press(child<QAbstractButton>(form, "saveTransactionButton"));
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route, 20000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(route)));
     QCOMPARE(f.requestsTo(QByteArray("/partners/") + QByteArray::number(other) + "/capital-transactions").size(), 1);
   }
 
@@ -744,7 +744,7 @@ private Q_SLOTS:
       SnackLog snacks(app.messenger());
       app.navigator().pushPage(new PartnerPaymentFormScreen());
       auto* form = qobject_cast<PartnerPaymentFormScreen*>(app.top()->content());
-      if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(20000));
+      if (form->isLoading()) QVERIFY(QSignalSpy(form, &PartnerPaymentFormScreen::partnersLoaded).wait(test_support::ceilingMs()));
       child<QComboBox>(form, "paymentPartnerPicker")->setCurrentIndex(0);
       child<QLineEdit>(form, "paymentAmountField")->setText(QStringLiteral("500"));
       press(child<QAbstractButton>(form, "savePaymentButton"));

@@ -36,7 +36,7 @@ const QByteArray kVerifyPath = "/api/settings/verify-pin";
 
 // Processes events until the task completes; its value, or nothing when it did not complete.
 template <typename T>
-std::optional<T> settle(QCoro::Task<T>& task, int timeoutMs = 5000) {
+std::optional<T> settle(QCoro::Task<T>& task, int timeoutMs = test_support::ceilingMs()) {
   if (!QTest::qWaitFor([&task] { return task.isReady(); }, timeoutMs)) return std::nullopt;
   return QCoro::waitFor(task);
 }
@@ -384,7 +384,7 @@ private Q_SLOTS:
     QTest::mouseClick(pin.unlock, Qt::LeftButton);
     app.navigator().popUntilFirst();
     QCOMPARE(settle(answer), std::optional<bool>(false));
-    QVERIFY(server_.waitForRequests(1, 30000));
+    QVERIFY(server_.waitForRequests(1));
     // The late answer has come (or the request was given up) without a buzz.
     QVERIFY(test_support::waitForQuiet());
     QCOMPARE(vibrations(), 0);

@@ -65,7 +65,7 @@ class PosTest : public QObject {
     auto* screen = new TilloraScreen();
     QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
     app.navigator().pushPage(screen);
-    if (!loaded.wait(20000)) qWarning("the items did not load");
+    if (!loaded.wait(test_support::ceilingMs())) qWarning("the items did not load");
     test_support::settle();
     return screen;
   }
@@ -486,7 +486,7 @@ private Q_SLOTS:
     auto* screen = new TilloraScreen();
     QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(f.requestsTo("/items").size(), qsizetype(2));
     QCOMPARE(screen->items().size(), size_t(1));
     QVERIFY(!f.requestsTo("/sync/pull").isEmpty());
@@ -517,7 +517,7 @@ private Q_SLOTS:
     auto* screen = new TilloraScreen();
     QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(isShown(child(screen, "posError")));
     QCOMPARE(labelText(screen, "posError"), error);
     QVERIFY(!isShown(child(screen, "posSearch")));
@@ -538,7 +538,7 @@ private Q_SLOTS:
     auto* screen = new TilloraScreen();
     QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(reads, 2);
     QCOMPARE(screen->items().size(), size_t(7));
     QVERIFY(isShown(screen->grid()));
@@ -557,7 +557,7 @@ private Q_SLOTS:
     auto* screen = new TilloraScreen();
     QSignalSpy loaded(screen, &TilloraScreen::loadFinished);
     app.navigator().pushPage(screen);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(!screen->isLoading());
     QVERIFY(isShown(child(screen, "posEmpty")));
     QVERIFY(!isShown(child(screen, "posError")));

@@ -44,7 +44,7 @@ class PurchasesTest : public QObject {
     auto* form = qobject_cast<PurchaseFormScreen*>(app.top()->content());
     if (form && form->isLoading()) {
       QSignalSpy spy(form, &PurchaseFormScreen::refsLoaded);
-      spy.wait(20000);
+      spy.wait(test_support::ceilingMs());
     }
     return form;
   }
@@ -292,7 +292,7 @@ private Q_SLOTS:
     press(child<QAbstractButton>(list, "newPurchaseButton"));
     QTRY_VERIFY(qobject_cast<PurchaseFormScreen*>(app.top()->content()));
     auto* form = qobject_cast<PurchaseFormScreen*>(app.top()->content());
-    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PurchaseFormScreen::refsLoaded).wait(20000));
+    if (form->isLoading()) QVERIFY(QSignalSpy(form, &PurchaseFormScreen::refsLoaded).wait(test_support::ceilingMs()));
     QCOMPARE(child<QComboBox>(form, "supplierPicker")->currentText(), QStringLiteral("No supplier"));
     QCOMPARE(child<QComboBox>(form, "locationPicker")->currentText(), QStringLiteral("Main Store"));
     form->setPurchaseDate(QDate(2000, 1, 1));
@@ -305,7 +305,7 @@ private Q_SLOTS:
     f.server.clearRequests();
     QSignalSpy reloaded(list, &PurchasesScreen::loadFinished);
     press(child<QAbstractButton>(form, "savePurchaseButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(reloaded.count() > 0, 20000);
+    QTRY_VERIFY(reloaded.count() > 0);
     const QByteArray expected = QByteArray(R"({"purchase_date":"2000-01-01","location_id":)") + QByteArray::number(loc) +
                                 R"(,"supplier_id":null,"invoice_number":null,"amount_paid":1500.0,"discount":0.0,)"
                                 R"("tax":0.0,"payment_method":"cash","notes":null,"items":[{"item_id":)" +
@@ -439,7 +439,7 @@ private Q_SLOTS:
     child<QLineEdit>(form, "taxField")->setText(tax);
     f.server.clearRequests();
     press(child<QAbstractButton>(form, "savePurchaseButton"));
-    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(result, 20000)));
+    QVERIFY(ui::isConfirmed(test_support::AppFixture::waitFor(result)));
     QCOMPARE(f.requestsTo("/purchases").size(), 1);
     QCOMPARE(f.requestsTo("/purchases").at(0).body,
              R"({"purchase_date":"2025-03-07","location_id":)" + QByteArray::number(loc) +
@@ -533,7 +533,7 @@ private Q_SLOTS:
     QVERIFY(!child(form, "savePurchaseButton")->isVisible());
     QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
     press(error->retryButton());
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(child(form, "savePurchaseButton")->isVisible());
     press(child<QAbstractButton>(form, "addItemButton"));
     QCOMPARE(form->lines().size(), size_t(1));

@@ -143,7 +143,7 @@ private Q_SLOTS:
       test_support::saveScreenshot(&app.root(), QStringLiteral("suppliers_long_names_%1x%2").arg(size.width()).arg(size.height()));
     }
     // The end of the list, once laid out, with room below its last card.
-    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(19999, 0)).isValid(), 20000);
+    QTRY_VERIFY(list->visualRect(list->model()->index(19999, 0)).isValid());
     list->scrollToBottom();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     test_support::settle();

@@ -137,7 +137,7 @@ public:
     return out;
   }
   // Waits until a snack bar with this text has been shown; answers it.
-  std::optional<Snack> waitFor(const QString& text, int timeoutMs = 5000) {
+  std::optional<Snack> waitFor(const QString& text, int timeoutMs = test_support::ceilingMs()) {
     std::optional<Snack> found;
     (void)QTest::qWaitFor(
         [&] {
@@ -175,7 +175,7 @@ public:
       : page(new AddRentalScreen(std::move(rental), std::move(posItems))),
         result(app.navigator().pushPage(page)),
         snacks(app.messenger()) {
-    if (waitForLoad && !QTest::qWaitFor([this] { return page && page->isLoaded(); }, 5000)) {
+    if (waitForLoad && !QTest::qWaitFor([this] { return page && page->isLoaded(); }, test_support::ceilingMs())) {
       qWarning("FormUnderTest: the form did not load");
     }
     // The first frame's start date.
@@ -205,7 +205,7 @@ public:
   void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
   QPushButton* submitButton() const { return find<QPushButton>("submitButton"); }
   void submit() { QTest::mouseClick(submitButton(), Qt::LeftButton); }
-  bool waitSaved(int timeoutMs = 5000) {
+  bool waitSaved(int timeoutMs = test_support::ceilingMs()) {
     return QTest::qWaitFor([this] { return !page || !page->isSaving(); }, timeoutMs);
   }
 

@@ -715,7 +715,7 @@ private Q_SLOTS:
     QVERIFY(!test_support::AppFixture::waitFor(form.result).isValid());
     QTRY_VERIFY(!form.page);
     // The rental was made all the same, and staff are told so.
-    QVERIFY(form.snacks.waitFor(QStringLiteral("Rental created!"), 3000));
+    QVERIFY(form.snacks.waitFor(QStringLiteral("Rental created!")));
     QCOMPARE(form.app.navigator().depth(), 1);
   }
 

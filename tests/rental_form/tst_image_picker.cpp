@@ -316,7 +316,7 @@ private Q_SLOTS:
     fileDialogOnTop(form.app)->selectFile(card);
     accept(fileDialogOnTop(form.app));
     // Recognition on a sanitizer build shares the machine with the other tests: it may be slow.
-    QTRY_VERIFY_WITH_TIMEOUT(!form.page->isScanning(), 240000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.page->isScanning(), 4 * test_support::ceilingMs());
     QVERIFY2(form.snacks.texts().isEmpty(), qPrintable(form.snacks.texts().join(u'|')));
     QCOMPARE(form.text("cnicField"), QStringLiteral("35201-7654321-8"));
     QCOMPARE(form.text("cnicExpiryField"), QStringLiteral("2033-04-21"));

@@ -55,20 +55,20 @@ struct Sheet {
 
 Sheet openAdd(FormUnderTest& form) {
   form.click("addItemButton");
-  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, 30000);
+  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs());
   return Sheet(form.app.top()->content());
 }
 
 Sheet openEdit(FormUnderTest& form, int row) {
   const auto rows = form.page->findChildren<QFrame*>(QStringLiteral("itemRow"));
   QTest::mouseClick(rows.at(row)->findChild<QAbstractButton*>(QStringLiteral("itemRowEdit")), Qt::LeftButton);
-  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, 30000);
+  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs());
   return Sheet(form.app.top()->content());
 }
 
 void confirm(FormUnderTest& form, Sheet& sheet) {
   QTest::mouseClick(sheet.submit(), Qt::LeftButton);
-  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Page; }, 30000);
+  (void)QTest::qWaitFor([&form] { return form.app.top()->kind() == ui::Route::Kind::Page; }, test_support::ceilingMs());
   test_support::settle();  // the form takes the sheet's answer from the event loop
 }
 

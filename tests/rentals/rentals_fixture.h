@@ -89,7 +89,7 @@ public:
     }
     return out;
   }
-  bool waitFor(const QString& text, int timeoutMs = 8000) const {
+  bool waitFor(const QString& text, int timeoutMs = test_support::ceilingMs()) const {
     return QTest::qWaitFor([this, text] { return shown().contains(text); }, timeoutMs);
   }
   QStringList texts;

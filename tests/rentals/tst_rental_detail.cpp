@@ -44,7 +44,7 @@ struct DetailPage {
   explicit DetailPage(const screens::RentalDetailScreenArgs& args)
       : screen(new RentalDetailScreen(args)), loads(screen, &RentalDetailScreen::loadFinished),
         result(app.navigator().pushPage(screen)) {}
-  bool waitLoaded(int count = 1) { return QTest::qWaitFor([this, count] { return loads.size() >= count; }, 10000); }
+  bool waitLoaded(int count = 1) { return QTest::qWaitFor([this, count] { return loads.size() >= count; }, test_support::ceilingMs()); }
   QString title() const { return screen->findChild<ui::AppBar*>()->title(); }
   bool shows(const char* name) const {
     auto* w = part<QWidget>(screen, name);
@@ -360,7 +360,7 @@ private Q_SLOTS:
     QTRY_COMPARE(label(dialog, "billingDaysValue"), QStringLiteral("3"));
     test_support::saveScreenshot(&page.app.root(), QStringLiteral("return_dialog_over_detail"));
     QTest::mouseClick(part<QPushButton>(dialog, "returnConfirm"), Qt::LeftButton);
-    QCOMPARE(AppFixture::waitFor(page.result, 10000), QVariant(true));
+    QCOMPARE(AppFixture::waitFor(page.result), QVariant(true));
     QVERIFY(snacks.waitFor(QStringLiteral("Rental returned successfully")));
     store_test::settle();
     const Json stored = shopFixture().shop.record(c.tenant(), "rentals", idOf(made));
@@ -469,7 +469,7 @@ private Q_SLOTS:
     QCOMPARE(label(page.app.top()->content(), "deleteConfirmMessage"),
              QStringLiteral("Are you sure you want to delete ") + json_read::stringOf(made, "rental_number") + u'?');
     QTest::mouseClick(part<QPushButton>(page.app.top()->content(), "deleteConfirmDelete"), Qt::LeftButton);
-    QCOMPARE(AppFixture::waitFor(page.result, 10000), QVariant(true));
+    QCOMPARE(AppFixture::waitFor(page.result), QVariant(true));
     QVERIFY(snacks.waitFor(QStringLiteral("Rental deleted")));
     QVERIFY(!json_read::member(shopFixture().shop.record(c.tenant(), "rentals", idOf(made)), "deleted_at").is_null());
   }

@@ -54,7 +54,7 @@ namespace rentals_screen_test {
 struct ListPage {
   explicit ListPage(const screens::RentalsScreenArgs& args = {})
       : screen(new RentalsScreen(args)), loads(screen, &RentalsScreen::loadFinished), app(screen) {}
-  bool waitLoaded(int count = 1) { return QTest::qWaitFor([this, count] { return loads.size() >= count; }, 20000); }
+  bool waitLoaded(int count = 1) { return QTest::qWaitFor([this, count] { return loads.size() >= count; }, test_support::ceilingMs()); }
   RentalsScreen* screen;
   // Listening before the page is shown: a quick load (a refused connection) may end while it is.
   QSignalSpy loads;

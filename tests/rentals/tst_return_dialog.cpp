@@ -37,7 +37,7 @@ QString textOf(QWidget* root, const char* name) { return part<QLabel>(root, name
 
 // The dialog on top, once its first count has run.
 ReturnRentalDialog* openDialog(AppFixture& app) {
-  if (!QTest::qWaitFor([&app] { return app.top()->name() == QStringLiteral("return_rental_dialog"); })) return nullptr;
+  if (!QTest::qWaitFor([&app] { return app.top()->name() == QStringLiteral("return_rental_dialog"); }, test_support::ceilingMs())) return nullptr;
   auto* dialog = qobject_cast<ReturnRentalDialog*>(app.top()->content());
   test_support::settle();  // the first count follows the first frame
   return dialog;

@@ -81,7 +81,7 @@ private Q_SLOTS:
       auto* page = new CatalogueReportScreen(c.kind);
       QSignalSpy done(page, &CatalogueReportScreen::loadFinished);
       app.navigator().pushPage(page);
-      QVERIFY(done.wait(20000));
+      QVERIFY(done.wait(test_support::ceilingMs()));
       QCOMPARE(page->objectName(), QString::fromLatin1(c.name));
       auto* list = page->findChild<QListView*>(QStringLiteral("catalogueList"));
       QVERIFY2(list->isVisible() && list->model()->rowCount() > 0, c.name);
@@ -93,12 +93,12 @@ private Q_SLOTS:
     auto* page = new CatalogueReportScreen(Kind::Stock);
     QSignalSpy done(page, &CatalogueReportScreen::loadFinished);
     app.navigator().pushPage(page);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     auto* error = page->findChild<ui::ErrorView*>(QStringLiteral("catalogueError"));
     QVERIFY(error->isVisible());
     QCOMPARE(error->text(), QStringLiteral("Failed to load stock summary"));
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("catalogueContent"))->isVisible());
   }
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
     auto* page = new CatalogueReportScreen(Kind(kind));
     QSignalSpy done(page, &CatalogueReportScreen::loadFinished);
     app.navigator().pushPage(page);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     auto* list = page->findChild<QListView*>(QStringLiteral("catalogueList"));
     const auto shown = [list] {
       QStringList out;

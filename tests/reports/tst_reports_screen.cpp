@@ -53,7 +53,7 @@ class ReportsScreenTest : public QObject {
     auto* page = new ReportsScreen();
     QSignalSpy done(page, &ReportsScreen::loadFinished);
     app.navigator().pushPage(page);
-    return done.wait(20000) ? page : nullptr;
+    return done.wait(test_support::ceilingMs()) ? page : nullptr;
   }
 
 private Q_SLOTS:
@@ -140,7 +140,7 @@ private Q_SLOTS:
       ui::Navigator::closeRouteOf(detail, click ? QVariant() : QVariant(true));
       QTRY_COMPARE(app.navigator().depth(), depth);
     }
-    QVERIFY(loads.count() == 1 || loads.wait(20000));
+    QVERIFY(loads.count() == 1 || loads.wait(test_support::ceilingMs()));
     QCOMPARE(loads.count(), 1);
   }
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
         test_support::saveScreenshot(app.root().window(), QStringLiteral("rentals_report_error"));
         QSignalSpy again(page, &ReportsScreen::loadFinished);
         QTest::mouseClick(errorView->retryButton(), Qt::LeftButton);
-        QVERIFY(again.wait(20000));
+        QVERIFY(again.wait(test_support::ceilingMs()));
         QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
       }
     }
@@ -230,7 +230,7 @@ private Q_SLOTS:
     QCOMPARE(reportLabel(page, "reportRentals"), QStringLiteral("2"));
     QSignalSpy done(page, &ReportsScreen::loadFinished);
     spawn(page->loadData());
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     // A reload reads the list once: after the sync pass it is not read again while nothing has
     // changed on the server since.
     QCOMPARE(f.requestsTo("/rentals").size() - before, 2);

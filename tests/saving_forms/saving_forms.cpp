@@ -108,7 +108,7 @@ QWidget* Row::top() const { return app.top() ? app.top()->content() : nullptr; }
 
 void Row::waitClosed(QWidget* page, const QString& what) {
   QPointer<QWidget> watched(page);
-  if (!QTest::qWaitFor([&] { return !watched || top() != watched; }, 20000)) {
+  if (!QTest::qWaitFor([&] { return !watched || top() != watched; }, test_support::ceilingMs())) {
     fail(QStringLiteral("%1 did not close (snack bars: %2)").arg(what, snacks_.join(QStringLiteral(" | "))));
   }
 }
@@ -252,7 +252,7 @@ Json Row::localCopy(const char* table, long long serverId) const {
 }
 
 void Row::waitSnack(const QString& text) {
-  if (!QTest::qWaitFor([&] { return snacks_.contains(text); }, 20000)) {
+  if (!QTest::qWaitFor([&] { return snacks_.contains(text); }, test_support::ceilingMs())) {
     fail(QStringLiteral("no snack bar \"%1\" (shown: %2)").arg(text, snacks_.join(QStringLiteral(" | "))));
   }
 }

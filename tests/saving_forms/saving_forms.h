@@ -40,9 +40,9 @@ struct RowFailure : std::runtime_error {
 [[noreturn]] void fail(const QString& what);
 
 // Waits (processing events) until `done` holds; fails with `what` when it does not in time.
-void waitUntil(const std::function<bool()>& done, const QString& what, int timeoutMs = 20000);
+void waitUntil(const std::function<bool()>& done, const QString& what, int timeoutMs = test_support::ceilingMs());
 // Waits for the next emission of a signal (counted from the spy's creation).
-void waitFor(QSignalSpy& spy, const QString& what, int count = 1, int timeoutMs = 20000);
+void waitFor(QSignalSpy& spy, const QString& what, int count = 1, int timeoutMs = test_support::ceilingMs());
 
 // Today's date as the forms write it (year-month-day), by the program's clock.
 QString todayText();

@@ -55,7 +55,7 @@ std::optional<AppError> settle(QCoro::Task<T> task, T* value = nullptr) {
     d = true;
   };
   auto running = runner(task, value, failure, done);
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) return AppError(QStringLiteral("the task did not finish"));
+  if (!QTest::qWaitFor([&] { return done; }, test_support::ceilingMs())) return AppError(QStringLiteral("the task did not finish"));
   return failure;
 }
 

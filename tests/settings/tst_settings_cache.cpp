@@ -437,7 +437,7 @@ private Q_SLOTS:
     }(done);
     QVERIFY(server_->waitForRequests(2));
     c.clear();
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, test_support::ceilingMs()));
     QCOMPARE(changed.count(), 1);  // the clear alone
     QCOMPARE(heldTags(), QStringList({"", "", "18:00", "", "", "", "", "", "", ""}));
     QVERIFY(c.isModuleVisible(QStringLiteral("old")));

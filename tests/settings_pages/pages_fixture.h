@@ -95,7 +95,7 @@ T* buttonWithText(const QWidget* parent, const QString& text) {
 
 // Waits for the signal `sig` of `object` (at most 20 s).
 template <typename Object, typename Signal>
-bool waitFor(Object* object, Signal sig, int timeoutMs = 20000) {
+bool waitFor(Object* object, Signal sig, int timeoutMs = test_support::ceilingMs()) {
   QSignalSpy spy(object, sig);
   return spy.wait(timeoutMs);
 }

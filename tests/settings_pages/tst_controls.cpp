@@ -36,7 +36,7 @@ private Q_SLOTS:
     SettingsToggleRow row(QStringLiteral("Show Logo"), QStringLiteral("Display business logo on receipt"),
                           QStringLiteral("image"), false, [&](bool v) { reported << v; });
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test_support::ceilingMs()));
     QCOMPARE(row.toggle()->accessibleName(), QStringLiteral("Show Logo"));
     QTest::mouseClick(row.toggle(), Qt::LeftButton);
     QCOMPARE(reported, QList<bool>{true});
@@ -54,7 +54,7 @@ private Q_SLOTS:
                          [&](const QString& t) { labels << t; }, [&](bool v) { shown << v; },
                          [&](bool v) { required << v; }, true);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test_support::ceilingMs()));
     QCOMPARE(row.shownWord(), QStringLiteral("Shown"));
     QCOMPARE(row.requiredWord(), QStringLiteral("Optional"));
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
                           [&] { ++saves; });
     bar.resize(800, 80);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(QTest::qWaitForWindowExposed(&bar, test_support::ceilingMs()));
     QCOMPARE(bool(bar.resetButton()), withReset);
     QCOMPARE(bar.saveButton()->text(), QStringLiteral("Save Changes"));
     QVERIFY(!bar.findChild<ui::Spinner*>()->isVisible());

@@ -47,7 +47,7 @@ class HubProfileThemeTest : public QObject {
     auto* page = new BusinessProfileScreen();
     QSignalSpy loaded(page, &BusinessProfileScreen::loadFinished);
     app.navigator().pushPage(page);
-    if (!loaded.wait(20000)) return nullptr;
+    if (!loaded.wait(test_support::ceilingMs())) return nullptr;
     return page;
   }
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
     QCOMPARE(app.top()->content(), hub);
     // What the closed page had sent has arrived (or been given up), then nothing more comes.
     QVERIFY(test_support::waitForQuiet());
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30000);
+    QTRY_COMPARE(f.server.openConnections(), 0);
     f.server.clearRequests();
     QVERIFY(test_support::staysFalse([&] { return !f.server.requests().isEmpty(); }));
   }
@@ -179,7 +179,7 @@ private Q_SLOTS:
     QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
     SnackLog snacks(app.messenger());
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QVERIFY(saved.wait(20000));
+    QVERIFY(saved.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/business-settings");
     QCOMPARE(posts.size(), 1);
     const QByteArray expected =
@@ -230,7 +230,7 @@ private Q_SLOTS:
     QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
     SnackLog snacks(app.messenger());
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QVERIFY(saved.wait(20000));
+    QVERIFY(saved.wait(test_support::ceilingMs()));
     QCOMPARE(snacks.all(), QStringList{"Saved"});
     const auto posts = f.requestsTo("POST", "/business-settings");
     QCOMPARE(posts.size(), 1);
@@ -268,7 +268,7 @@ private Q_SLOTS:
     QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
     SnackLog snacks(app.messenger());
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QVERIFY(saved.count() > 0 || saved.wait(20000));
+    QVERIFY(saved.count() > 0 || saved.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/business-settings");
     if (refusal.isEmpty()) {
       QCOMPARE(posts.size(), 1);
@@ -290,7 +290,7 @@ private Q_SLOTS:
     p.cutoff->setText(QStringLiteral("19:30"));
     QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QVERIFY(saved.wait(20000));
+    QVERIFY(saved.wait(test_support::ceilingMs()));
     QCOMPARE(SettingsCache::instance().cutoffTime(), QStringLiteral("19:30"));
   }
 
@@ -320,7 +320,7 @@ private Q_SLOTS:
     QSignalSpy saved(page, &BusinessProfileScreen::saveFinished);
     SnackLog snacks(app.messenger());
     QTest::mouseClick(p.save, Qt::LeftButton);
-    QVERIFY(saved.wait(20000));
+    QVERIFY(saved.wait(test_support::ceilingMs()));
     QVERIFY(snacks.all().contains(QStringLiteral("Error: Failed to save business settings")));
     QVERIFY(p.save->isEnabled());
   }

@@ -28,14 +28,14 @@ class ListsTest : public QObject {
     auto* page = new SettingsListScreen(std::move(config));
     QSignalSpy loaded(page, &SettingsListScreen::loadFinished);
     app.navigator().pushPage(page);
-    if (!loaded.wait(20000)) return nullptr;
+    if (!loaded.wait(test_support::ceilingMs())) return nullptr;
     return page;
   }
 
   static bool save(SettingsListScreen* page) {
     QSignalSpy saved(page, &SettingsListScreen::saveFinished);
     QTest::mouseClick(page->findChild<SettingsActionBar*>()->saveButton(), Qt::LeftButton);
-    return saved.wait(20000);
+    return saved.wait(test_support::ceilingMs());
   }
 
   static QStringList cardTitles(QWidget* page) {
@@ -321,7 +321,7 @@ private Q_SLOTS:
     {
       QSignalSpy done(screen, &SettingsListScreen::resetFinished);
       QTest::mouseClick(app.top()->content()->findChild<QPushButton*>(QStringLiteral("resetCancel")), Qt::LeftButton);
-      QVERIFY(done.wait(5000));
+      QVERIFY(done.wait(test_support::ceilingMs()));
     }
     QCOMPARE(row->labelField()->text(), before + QStringLiteral(" edited"));
     // Confirmed.
@@ -331,7 +331,7 @@ private Q_SLOTS:
     if (fails) f.server.enqueue(Reply::json(500, QByteArray("{}")));
     QSignalSpy done(screen, &SettingsListScreen::resetFinished);
     QTest::mouseClick(app.top()->content()->findChild<QPushButton*>(QStringLiteral("resetConfirm")), Qt::LeftButton);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(test_support::ceilingMs()));
     QCOMPARE(f.requestsTo("POST", "/settings/return-form-fields").size(), 0);  // nothing is sent
     const QStringList shown = snacks.all();
     if (fails) {
@@ -379,7 +379,7 @@ private Q_SLOTS:
     SnackLog snacks(app.messenger());
     QTest::mouseClick(screen->findChild<SettingsActionBar*>()->saveButton(), Qt::LeftButton);
     app.navigator().pop();  // closed while the save runs
-    QVERIFY(changed.wait(20000));  // the cache reload still ran
+    QVERIFY(changed.wait(test_support::ceilingMs()));  // the cache reload still ran
     QCOMPARE(f.requestsTo("POST", "/settings/dashboard-cards").size(), 1);
     QVERIFY(!snacks.all().contains(QStringLiteral("Dashboard cards saved")));
   }

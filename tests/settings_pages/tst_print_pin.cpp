@@ -61,7 +61,7 @@ class PrintPinTest : public QObject {
     auto* page = new Page();
     QSignalSpy loaded(page, &Page::loadFinished);
     app.navigator().pushPage(page);
-    if (!loaded.wait(20000)) return nullptr;
+    if (!loaded.wait(test_support::ceilingMs())) return nullptr;
     return page;
   }
 
@@ -69,7 +69,7 @@ class PrintPinTest : public QObject {
   static bool save(Page* page) {
     QSignalSpy saved(page, &Page::saveFinished);
     QTest::mouseClick(page->template findChild<SettingsActionBar*>()->saveButton(), Qt::LeftButton);
-    return saved.count() > 0 || saved.wait(20000);
+    return saved.count() > 0 || saved.wait(test_support::ceilingMs());
   }
 
 private Q_SLOTS:
@@ -256,7 +256,7 @@ private Q_SLOTS:
     QVERIFY(std::any_of(back.begin(), back.end(), [](QAbstractButton* b) { return b->isVisible(); }));
     QSignalSpy loaded(page, &PrintSettingsScreen::loadFinished);
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(child<QAbstractButton>(page, "thermalTile")->isVisible());
   }
 
@@ -324,7 +324,7 @@ private Q_SLOTS:
         }
       }
     }
-    QVERIFY(saved.count() > 0 || saved.wait(20000));
+    QVERIFY(saved.count() > 0 || saved.wait(test_support::ceilingMs()));
     const auto posts = f.requestsTo("POST", "/settings/password-settings");
     QCOMPARE(posts.size(), sent ? 1 : 0);
     if (sent) {

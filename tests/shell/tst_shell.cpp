@@ -94,7 +94,7 @@ std::unique_ptr<MyApp> start(StartupSteps steps, QString* error = nullptr) {
   bool done = false;
   startInto(std::move(steps), root, failure, done);
   // The callers look at what came of the start (a window, or the failure).
-  (void)QTest::qWaitFor([&done] { return done; }, 30000);
+  (void)QTest::qWaitFor([&done] { return done; }, test_support::ceilingMs());
   if (error) *error = failure;
   return root;
 }

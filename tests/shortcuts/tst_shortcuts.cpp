@@ -113,7 +113,7 @@ public:
                        QTimer::singleShot(0, &context_, [&messenger] { messenger.hideCurrentSnackBar(); });
                      });
   }
-  bool waitFor(int count, int timeoutMs = 5000) {
+  bool waitFor(int count, int timeoutMs = test_support::ceilingMs()) {
     return QTest::qWaitFor([this, count] { return texts.size() >= count; }, timeoutMs);
   }
   QStringList texts;

@@ -34,7 +34,7 @@ inline void collectSyncLog(QtMsgType type, const QMessageLogContext& context, co
 inline ManualConnectivity& connectivity() { return static_cast<ManualConnectivity&>(Connectivity::instance()); }
 
 // Waits until no sync pass runs.
-inline void settle() { QVERIFY(QTest::qWaitFor([] { return !SyncManager::instance().isSyncing(); }, 20000)); }
+inline void settle() { QVERIFY(QTest::qWaitFor([] { return !SyncManager::instance().isSyncing(); }, test_support::ceilingMs())); }
 
 class SyncFixture {
 public:

@@ -70,8 +70,8 @@ private Q_SLOTS:
                        QStringLiteral("--print-address=1")});
     bus_.setProcessChannelMode(QProcess::SeparateChannels);
     bus_.start();
-    QVERIFY2(bus_.waitForStarted(10000), qPrintable(bus_.errorString()));
-    const QString address = waitForLine(bus_, "unix:", 10000);
+    QVERIFY2(bus_.waitForStarted(test_support::ceilingMs()), qPrintable(bus_.errorString()));
+    const QString address = waitForLine(bus_, "unix:", test_support::ceilingMs());
     QVERIFY2(!address.isEmpty(), "the session bus did not print its address");
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
 
@@ -84,7 +84,7 @@ private Q_SLOTS:
     keyring_.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                            QStringLiteral("--components=secrets")});
     keyring_.start();
-    QVERIFY2(keyring_.waitForStarted(10000), qPrintable(keyring_.errorString()));
+    QVERIFY2(keyring_.waitForStarted(test_support::ceilingMs()), qPrintable(keyring_.errorString()));
     keyring_.write("throwaway-test-password");
     keyring_.closeWriteChannel();
     // Ready once it owns the Secret Service name on the private bus.
@@ -93,7 +93,7 @@ private Q_SLOTS:
           QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
           return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
         },
-        15000);
+        test_support::ceilingMs());
     QVERIFY2(ready, qPrintable(QStringLiteral("the keyring daemon did not start: ") +
                                QString::fromUtf8(keyring_.readAllStandardError())));
 
@@ -133,7 +133,7 @@ private Q_SLOTS:
       QProcess lookup;
       lookup.start(secretTool, {QStringLiteral("lookup"), QStringLiteral("server"), kService, QStringLiteral("user"),
                                 QStringLiteral("auth_token")});
-      QVERIFY(lookup.waitForFinished(10000));
+      QVERIFY(lookup.waitForFinished(test_support::ceilingMs()));
       QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()).trimmed(), kToken);
     }
     QCOMPARE(filesHolding(kToken), QStringList());

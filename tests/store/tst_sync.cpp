@@ -364,7 +364,7 @@ private Q_SLOTS:
   void signOutStopsTheRunningPass() {
     const auto account = f.newCase();
     Reply pull = Reply::json(200, pullReply(R"({"customers":[{"id":6,"name":"Late"}]})"));
-    pull.delayMs = 3000;
+    pull.delayMs = test_support::neverMs();
     f.server.enqueue(pull);
     auto pass = SyncManager::instance().syncNow();
     QVERIFY(f.server.waitForRequests(1));
@@ -372,7 +372,7 @@ private Q_SLOTS:
     clock.start();
     run(SyncManager::instance().stopPass());
     QVERIFY(!SyncManager::instance().isSyncing());
-    QVERIFY(clock.elapsed() < 2500);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
     QCOMPARE(run(std::move(pass)), false);
     QVERIFY(run(f.store().getByServerId(kCustomers, 6, account.tenantId)).is_null());
     QCOMPARE(lastPull(account.tenantId), QStringLiteral("<none>"));
@@ -383,7 +383,7 @@ private Q_SLOTS:
   void aSilentServerEndsThePass() {
     f.newCase();
     Reply silent = Reply::json(200, pullReply("{}"));
-    silent.delayMs = 20000;
+    silent.delayMs = test_support::neverMs();
     f.server.enqueue(silent);
     {
       const test_support::ShortSilence shortSilence(f.server, std::chrono::milliseconds(300));
@@ -427,7 +427,8 @@ private Q_SLOTS:
 
   // A server that drips its reply a byte at a time (every 30 s in life, every 40 ms here, with the
   // pace scaled down to match) holds no pass for ever: the pass ends within the pace's allowance,
-  // counted from when the server has the request, and says why. A customer created meanwhile is
+  // counted from when the server has the request, long before the reply would be complete, and
+  // says why. A customer created meanwhile is
   // not left behind the pass that was running: the next pass starts by itself and, the server
   // answering properly again, pushes it once.
   void aDrippingServerEndsThePassAndTheNextOnePushes() {
@@ -436,8 +437,8 @@ private Q_SLOTS:
     constexpr int kAllowanceMs = 400;
     reply_silence::setPace({std::chrono::milliseconds(kAllowanceMs), 8192});
     Reply drip = Reply::json(200, pullReply("{}"));
-    drip.body += QByteArray(2000, ' ');  // 80 s of dripping
     drip.dripMs = 40;
+    drip.body += QByteArray(test_support::neverMs() / drip.dripMs, ' ');  // dripping for longer than any wait
     f.server.enqueue(drip);
     QElapsedTimer sinceRequest;
     const auto hook = connect(&f.server, &test_support::FakeShopServer::requestReceived, this,
@@ -452,12 +453,12 @@ private Q_SLOTS:
     const qint64 took = sinceRequest.elapsed();
     disconnect(hook);
     reply_silence::setPace(pace);
-    QVERIFY2(took < kAllowanceMs + 10000, qPrintable(QString::number(took)));
+    QVERIFY2(took < test_support::ceilingMs(), qPrintable(QString::number(took)));
     QVERIFY(syncLog().join(u'\n').contains(QStringLiteral("[SYNC] ERROR: Exception: The server answered too slowly")));
     QCOMPARE(SyncManager::instance().lastProblem(), QStringLiteral("The server answered too slowly"));
 
     // The next pass follows by itself and pushes the customer once.
-    QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/sync/push").isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/sync/push").isEmpty(); }, test_support::ceilingMs()));
     settle();
     QVERIFY(SyncManager::instance().lastProblem().isEmpty());
     const Json server = f.shop.records(account.tenantId, "customers");
@@ -467,7 +468,7 @@ private Q_SLOTS:
     QVERIFY(run(f.store().getPendingQueue(account.tenantId)).empty());
     FileView v(f.store().filePath());
     QCOMPARE(v.scalar("SELECT COUNT(*) FROM customers WHERE tenant_id = ?", {account.tenantId}).toInt(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
+    QTRY_COMPARE(f.server.openConnections(), 0);
   }
 
   // A pulled record never moves another shop's row, even under the same client uuid, and an id

@@ -24,7 +24,7 @@ AppFixture::AppFixture(QWidget* firstPage, bool isLoggedIn) {
   root_->start(isLoggedIn, firstPage);
   root_->resize(1400, 900);
   root_->show();
-  if (!QTest::qWaitForWindowExposed(root_.get())) qWarning("AppFixture: the window was never exposed");
+  if (!QTest::qWaitForWindowExposed(root_.get(), test_support::ceilingMs())) qWarning("AppFixture: the window was never exposed");
   // Keyboard focus works the same with and without a window manager: the window is made the
   // active one here, whether or not the platform reports it so within the wait.
   QApplication::setActiveWindow(root_.get());

@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "support/test_wait.h"
+
 class CustomTitleBar;
 class ManualWindowController;
 #include "app/my_app.h"
@@ -49,7 +51,7 @@ public:
 
   // Processes events until the task completes (at most `timeoutMs`); answers its result, or an
   // invalid QVariant with a test failure message when it did not complete.
-  static QVariant waitFor(QCoro::Task<QVariant>& task, int timeoutMs = 5000);
+  static QVariant waitFor(QCoro::Task<QVariant>& task, int timeoutMs = ceilingMs());
 
 private:
   std::unique_ptr<MyApp> root_;

@@ -22,7 +22,7 @@ QNetworkRequest plainRequest(const QUrl& url) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setTransferTimeout(10000);
+  request.setTransferTimeout(test_support::ceilingMs());
   return request;
 }
 
@@ -127,7 +127,7 @@ QCoro::Task<FakeBrowser::Visit> FakeBrowser::sendRaw(QByteArray bytes) {
   socket.write(bytes);
   // The listener closes the connection after its reply.
   if (socket.state() == QAbstractSocket::ConnectedState) {
-    auto closing = watched.waitForDisconnected(std::chrono::milliseconds(5000));
+    auto closing = watched.waitForDisconnected(std::chrono::milliseconds(test_support::ceilingMs()));
     co_await closing;
   }
   const QByteArray answer = socket.readAll();

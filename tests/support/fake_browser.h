@@ -20,6 +20,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "support/test_wait.h"
+
 class BrowserLauncher;
 class LoopbackListener;
 
@@ -64,7 +66,7 @@ public:
   // The port the listener last listened on (0 before any).
   quint16 listenerPort() const { return port_; }
   // Waits (processing events) until the script has run to its end.
-  bool waitUntilDone(int timeoutMs = 10000);
+  bool waitUntilDone(int timeoutMs = ceilingMs());
 
 private:
   void onOpen(const QUrl& url);

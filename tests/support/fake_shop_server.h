@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "support/test_wait.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -107,7 +108,7 @@ public:
   RecordedRequest lastRequest() const { return requests_.isEmpty() ? RecordedRequest{} : requests_.last(); }
   void clearRequests() { requests_.clear(); }
   // Waits (processing events) until at least `count` requests arrived.
-  bool waitForRequests(int count, int timeoutMs = 5000);
+  bool waitForRequests(int count, int timeoutMs = ceilingMs());
 
   // Connections the program holds open now, and the most it held at once since the last
   // clearPeak() (a request the program gave up closes its connection).

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+#include "support/test_wait.h"
+
 class QWidget;
 
 namespace test_support {
@@ -51,12 +53,12 @@ void settle();
 // notification coming in; endless ones, a pulse, do not count): those among its children and
 // those of the route on top of each of its navigators. Then settles. False when one still ran
 // after `timeoutMs`.
-bool waitForAnimations(QWidget* window, int timeoutMs = 20000);
+bool waitForAnimations(QWidget* window, int timeoutMs = ceilingMs());
 
 // Waits until the program has no request running (every network manager gone, network_managers.h)
 // and the thread pool is idle, then settles: what was asked of the server has arrived, been
 // decoded and shown. False when that did not come within `timeoutMs`.
-bool waitForQuiet(int timeoutMs = 30000);
+bool waitForQuiet(int timeoutMs = ceilingMs());
 
 // While it lives, each request that `server` receives (to `path` only, when one is given: the
 // whole path, "/api/items") is given up `limit` after the server has it unless a byte comes

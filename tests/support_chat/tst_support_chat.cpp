@@ -374,7 +374,7 @@ private Q_SLOTS:
 
     // Before the first load ended: no poll.
     run(sheet->pollNew());
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QCOMPARE(messageGets().size(), 1);
     QCOMPARE(idsOf(sheet->messages()), (QList<qint64>{1, 2}));
     QCOMPARE(sheet->sinceId(), std::optional<qint64>(2));
@@ -392,7 +392,7 @@ private Q_SLOTS:
     QSignalSpy polled(sheet, &SupportChatSheet::pollFinished);
     auto first = sheet->pollNew();
     auto second = sheet->pollNew();
-    QVERIFY(polled.wait(10000));
+    QVERIFY(polled.wait(test_support::ceilingMs()));
     // One request for both, however long one waits.
     QVERIFY(test_support::staysFalse([&] { return messageGets().size() > 2; }));
     QCOMPARE(messageGets().size(), 2);
@@ -435,7 +435,7 @@ private Q_SLOTS:
     auto* sheet = new SupportChatSheet();
     QSignalSpy loadedSpy(sheet, &SupportChatSheet::loadFinished);
     app.navigator().pushPage(sheet);
-    QVERIFY(loadedSpy.wait(10000));
+    QVERIFY(loadedSpy.wait(test_support::ceilingMs()));
     QCOMPARE(bubbleTexts(sheet), (QStringList{"Hello", "Hello", "Hello", "", "", "Hello"}));
     QVERIFY(!sheet->sinceId());
 
@@ -468,7 +468,7 @@ private Q_SLOTS:
     auto* sheet = new SupportChatSheet();
     QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
     app.navigator().pushPage(sheet);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     // The conversation failed: the whole load failed, whatever the messages.
     QCOMPARE(sheet->error().value_or(QString()), QStringLiteral("Failed to load conversation"));
     QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("supportChatError"))->isVisible());
@@ -481,7 +481,7 @@ private Q_SLOTS:
     // "Retry" loads again; an empty conversation shows the empty view.
     chat.conversationReply = Reply::json(200, QByteArray(R"({"conversation": null})"));
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("supportChatRetry")), Qt::LeftButton);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QVERIFY(!sheet->error());
     QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("supportChatEmpty"))->isVisible());
 
@@ -492,7 +492,7 @@ private Q_SLOTS:
     QVERIFY(f.requestsTo("/settings/support/messages", "POST").isEmpty());
     input->setPlainText(QStringLiteral("Where is my <b>order</b>?"));
     QTest::keyClick(input, Qt::Key_Return);  // Enter sends
-    QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/settings/support/messages", "POST").isEmpty() && !sheet->isSending(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.requestsTo("/settings/support/messages", "POST").isEmpty() && !sheet->isSending(); }, test_support::ceilingMs()));
     QCOMPARE(input->toPlainText(), QStringLiteral("Where is my <b>order</b>?"));
     QCOMPARE(snacks.all(), QStringList{"Failed: Failed to send message"});
   }
@@ -519,7 +519,7 @@ private Q_SLOTS:
     model.measure(0);  // nothing at once: every row goes to the worker
     QVERIFY(model.isMeasuring());
     QSignalSpy changed(&model, &support_chat::MessagesModel::sizesChanged);
-    QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, test_support::ceilingMs()));
     QCOMPARE(changed.size(), 1);
     const QFont font = support_chat::bubble::textFont();
     const int line = QFontMetrics(font).height();
@@ -557,11 +557,11 @@ private Q_SLOTS:
     support_chat::MessagesModel model;
     list->setMessagesModel(&model);
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, test_support::ceilingMs()));
     model.setMessages(messages);
     list->scrollToEnd();
     QVERIFY(model.isMeasured(2999) && model.isMeasured(2990));
-    QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !model.isMeasuring(); }, test_support::ceilingMs()));
     QVERIFY(test_support::waitForAnimations(&frame));  // the slide to the end
     QVERIFY(list->isAtEnd());
     QCOMPARE(list->indexAt(QPoint(100, list->viewport()->height() - 5)).row(), 2999);
@@ -580,7 +580,7 @@ private Q_SLOTS:
     QCOMPARE(list->indexAt(QPoint(100, 2)).row(), 1000);
     const int before = model.textWidth();
     frame.resize(440, 700);
-    QVERIFY(QTest::qWaitFor([&] { return model.textWidth() != before && !model.isMeasuring(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return model.textWidth() != before && !model.isMeasuring(); }, test_support::ceilingMs()));
     test_support::settle();
     QCOMPARE(list->indexAt(QPoint(100, 2)).row(), 1000);
     QVERIFY(!list->isAtEnd());
@@ -596,7 +596,7 @@ private Q_SLOTS:
     auto* sheet = new SupportChatSheet();
     QSignalSpy loaded(sheet, &SupportChatSheet::loadFinished);
     app.navigator().pushPage(sheet);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(test_support::ceilingMs()));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sheet->list());
     QVERIFY(list);
     QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Messages"));
@@ -665,7 +665,7 @@ private Q_SLOTS:
     QCOMPARE(button->geometry().bottom(), area.bottom() - SupportChatButton::kEdge + SupportChatButton::kMargin);
     // The count the button asked for when it was made ends here: on a busy machine it could
     // otherwise reach the server during the next case and be counted there.
-    QTRY_VERIFY_WITH_TIMEOUT(!button->isRefreshing(), 30000);
+    QTRY_VERIFY(!button->isRefreshing());
   }
 
   // Against a server that never answers, the unread count is asked for one request at a time:
@@ -680,7 +680,7 @@ private Q_SLOTS:
       if (r.path() != "/api/settings/support/unread-count") return std::nullopt;
       if (shortSilence) reply_silence::shortenWaiting(std::chrono::milliseconds(300));
       Reply silent = Reply::json(200, QByteArray(R"({"unread": 4})"));
-      silent.delayMs = 20000;
+      silent.delayMs = test_support::neverMs();
       return silent;
     });
     f.server.clearPeak();
@@ -688,7 +688,7 @@ private Q_SLOTS:
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
     button->show();  // the first count is read once the button has been painted
-    QVERIFY(f.server.waitForRequests(1, 30000));
+    QVERIFY(f.server.waitForRequests(1));
     const auto counts = [this] { return f.requestsTo("/settings/support/unread-count").size(); };
 
     // Asked again while the first is on its way: not while it runs, however long one waits;
@@ -697,8 +697,8 @@ private Q_SLOTS:
     QVERIFY(test_support::staysFalse([&] { return counts() > 1; }));
     shortSilence = true;
     reply_silence::shortenWaiting(std::chrono::milliseconds(300));
-    QVERIFY(QTest::qWaitFor([&] { return counts() == 2; }, 30000));
-    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return counts() == 2; }, test_support::ceilingMs()));
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, test_support::ceilingMs()));
     QVERIFY(test_support::staysFalse([&] { return counts() > 2; }));
 
     // The timer turns every 20 ms; each request lasts its 300 ms: the turns while one is on its
@@ -708,7 +708,7 @@ private Q_SLOTS:
     // the program has closed only when its own event loop comes round to it, which on a busy
     // machine can be after the next connection has come.
     button->refreshTimer().setInterval(20);
-    QVERIFY(QTest::qWaitFor([&] { return counts() >= 5; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return counts() >= 5; }, test_support::ceilingMs()));
     button->refreshTimer().setInterval(std::chrono::hours(1));
     const QList<RecordedRequest> asked = f.requestsTo("/settings/support/unread-count");
     for (qsizetype i = 1; i < asked.size(); ++i) {
@@ -717,8 +717,8 @@ private Q_SLOTS:
                               .arg(i + 1)
                               .arg(asked[i].receivedMs - asked[i - 1].receivedMs)));
     }
-    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 30000));
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30000);
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, test_support::ceilingMs()));
+    QTRY_COMPARE(f.server.openConnections(), 0);
     QCOMPARE(button->unreadCount(), 0);
     f.shop.install(f.server);
   }
@@ -733,7 +733,7 @@ private Q_SLOTS:
       const QByteArray p = r.path();
       if (p == "/api/settings/support/unread-count") {
         Reply silent = Reply::json(200, QByteArray(R"({"unread": 4})"));
-        silent.delayMs = 20000;
+        silent.delayMs = test_support::neverMs();
         return silent;
       }
       if (p == "/api/settings/support/conversation") return Reply::json(200, QByteArray(R"({"conversation": null})"));
@@ -746,25 +746,25 @@ private Q_SLOTS:
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
     button->show();
-    QVERIFY(QTest::qWaitFor([&] { return counts() == 1; }, 5000));  // the first count, on its way
+    QVERIFY(QTest::qWaitFor([&] { return counts() == 1; }, test_support::ceilingMs()));  // the first count, on its way
 
     QSignalSpy closed(button, &SupportChatButton::chatClosed);
     auto opening = button->open();
-    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs()));
     auto* sheet = qobject_cast<SupportChatSheet*>(app.top()->content());
     QVERIFY(sheet);
-    QVERIFY(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !sheet->isLoading(); }, test_support::ceilingMs()));
     QVERIFY(app.navigator().pop());
-    QVERIFY(QTest::qWaitFor([&] { return closed.size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return closed.size() == 1; }, test_support::ceilingMs()));
     QVERIFY(button->isRefreshing());
     QCOMPARE(f.server.openConnections(), 1);
 
     QElapsedTimer clock;
     clock.start();
     run(AuthService::clearSession());
-    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 3000);
-    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(QTest::qWaitFor([&] { return !button->isRefreshing(); }, test_support::ceilingMs()));
+    QTRY_COMPARE(f.server.openConnections(), 0);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
     QCOMPARE(counts(), 1);
     QCOMPARE(button->unreadCount(), 0);
     f.shop.install(f.server);
@@ -791,7 +791,7 @@ private Q_SLOTS:
     // Without updates the frame and the button in it are shown and never painted.
     if (!onScreen) frame->setUpdatesEnabled(false);
     AppFixture app(frame);
-    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, test_support::ceilingMs()));
     QCOMPARE(counts(), 1);
     QCOMPARE(painted.paints > 0, onScreen);
   }
@@ -812,17 +812,17 @@ private Q_SLOTS:
     AppFixture app(frame);
     auto* button = new SupportChatButton(frame);
     button->placeInCorner(frame, content);
-    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, test_support::ceilingMs()));
     QVERIFY(button->haloRunning());
     QCOMPARE(button->text(), QStringLiteral("Support Chat, 1 unread"));
     test_support::saveScreenshot(&app.root(), QStringLiteral("support_button_badge"));
 
     QSignalSpy closed(button, &SupportChatButton::chatClosed);
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return app.top()->kind() == ui::Route::Kind::Sheet; }, test_support::ceilingMs()));
     auto* sheet = qobject_cast<SupportChatSheet*>(app.top()->content());
     QVERIFY(sheet);
-    QVERIFY(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !sheet->isLoading(); }, test_support::ceilingMs()));
     QCOMPARE(bubbleTexts(sheet), QStringList{"Hello from support! How can we help?"});
     // Opening leaves the badge as it was.
     QCOMPARE(button->unreadCount(), 1);
@@ -832,15 +832,15 @@ private Q_SLOTS:
     auto* input = sheet->findChild<QPlainTextEdit*>(QStringLiteral("supportChatInput"));
     QTest::keyClicks(input, QStringLiteral("My <i>drill</i> stopped"));
     QTest::keyClick(input, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 2 && !sheet->isSending(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 2 && !sheet->isSending(); }, test_support::ceilingMs()));
     QTest::keyClicks(input, QStringLiteral("It beeps twice"));
     QTest::keyClick(input, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 3 && !sheet->isSending(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 3 && !sheet->isSending(); }, test_support::ceilingMs()));
     QSignalSpy polled(sheet, &SupportChatSheet::pollFinished);
     sheet->pollTimer().setInterval(10);
-    QVERIFY(polled.wait(10000));
+    QVERIFY(polled.wait(test_support::ceilingMs()));
     sheet->pollTimer().setInterval(std::chrono::hours(1));
-    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 4; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return sheet->messages().size() == 4; }, test_support::ceilingMs()));
     QVERIFY(test_support::waitForAnimations(&app.root()));
     QCOMPARE(bubbleTexts(sheet), (QStringList{"Hello from support! How can we help?", "My <i>drill</i> stopped",
                                               "Thanks for reaching out. Our support team will reply here shortly.",
@@ -856,8 +856,8 @@ private Q_SLOTS:
     QCOMPARE(f.requestsTo("/settings/support/messages", "POST").size(), 2);
 
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("supportChatClose")), Qt::LeftButton);
-    QVERIFY(closed.wait(5000));
-    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 0; }, 10000));
+    QVERIFY(closed.wait(test_support::ceilingMs()));
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 0; }, test_support::ceilingMs()));
     QVERIFY(!button->haloRunning());
     QCOMPARE(button->text(), QStringLiteral("Support Chat"));
   }

@@ -268,7 +268,7 @@ void UiTest::settingsToggleReportsAndShowsOnlyWhatItIsGiven() {
   QList<bool> reported;
   SettingsToggle toggle(false, [&](bool v) { reported << v; }, QColor(0x4F, 0x46, 0xE5));
   toggle.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+  QVERIFY(QTest::qWaitForWindowExposed(&toggle, test_support::ceilingMs()));
 
   // A click reports the negated value and changes nothing until the owner says so.
   QTest::mouseClick(&toggle, Qt::LeftButton);

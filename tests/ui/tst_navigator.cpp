@@ -435,8 +435,8 @@ void UiTest::noInternetBadge() {
   const bool stayed = test_support::staysFalse(
       [&] { return nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size() != 2; }, 1800);
   QVERIFY2(stayed || shown.elapsed() >= 2150, qPrintable(QStringLiteral("gone after %1 ms").arg(shown.elapsed())));
-  QTRY_COMPARE_WITH_TIMEOUT(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(),
-                            0, 20000);
+  QTRY_COMPARE(nav.findChildren<QWidget*>(QStringLiteral("noInternetBadge")).size(),
+                            0);
 }
 
 void UiTest::noInternetBadgeWithoutANavigatorDoesNothing() {

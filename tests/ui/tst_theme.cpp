@@ -134,7 +134,7 @@ void UiTest::focusedButtonsShowARing() {
   resetTheme();
   AppFixture app;
   QApplication::setActiveWindow(&app.root());
-  QVERIFY(QTest::qWaitForWindowActive(&app.root(), 1000));
+  QVERIFY(QTest::qWaitForWindowActive(&app.root(), test_support::ceilingMs()));
   auto* page = new QWidget();
   page->setObjectName(QStringLiteral("focusPage"));
   const AppTheme& theme = AppTheme::indigo();

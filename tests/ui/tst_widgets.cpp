@@ -84,10 +84,10 @@ void UiTest::snackBarsQueueAndOutlivePages() {
   nav.pop();
   test_support::settle();
   QCOMPARE(m.currentText(), QStringLiteral("First"));
-  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QStringLiteral("Second"), 30000);
+  QTRY_COMPARE(m.currentText(), QStringLiteral("Second"));
   QCOMPARE(m.currentWidget()->findChild<QLabel*>(QStringLiteral("snackBarText"))->text(),
            QStringLiteral("Second"));
-  QTRY_COMPARE_WITH_TIMEOUT(m.currentText(), QString(), 20000);
+  QTRY_COMPARE(m.currentText(), QString());
   // hideCurrent moves on at once; clear drops the rest.
   m.showSnackBar({.text = QStringLiteral("A")});
   m.showSnackBar({.text = QStringLiteral("B")});
@@ -328,7 +328,7 @@ void UiTest::appBarTitleIsCentredOnTheBar() {
   for (int i = 0; i < actions; ++i) bar->addIconAction(QStringLiteral("refresh"), QStringLiteral("Action %1").arg(i));
   bar->setGeometry(0, 0, 800, 56);
   host.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&host));
+  QVERIFY(QTest::qWaitForWindowExposed(&host, test_support::ceilingMs()));
   auto* title = bar->findChild<QLabel*>(QStringLiteral("appBarTitle"));
   QTRY_VERIFY(title->width() > 0);
   QVERIFY(qAbs(title->geometry().center().x() - bar->width() / 2) <= 1);
@@ -347,7 +347,7 @@ void UiTest::pullToRefresh() {
   for (int i = 0; i < 100; ++i) list.addItem(QStringLiteral("Row %1").arg(i));
   list.resize(300, 300);
   list.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  QVERIFY(QTest::qWaitForWindowExposed(&list, test_support::ceilingMs()));
   int runs = 0;
   auto* ptr = new ui::PullToRefresh(&list, [&runs]() -> QCoro::Task<> {
     ++runs;
@@ -381,7 +381,7 @@ void UiTest::pullToRefresh() {
   QVERIFY(!ptr->indicator()->isVisible());
   // A pull that stops short fades away without a refresh.
   wheel(120);
-  QTRY_VERIFY_WITH_TIMEOUT(!ptr->indicator()->isVisible(), 2000);
+  QTRY_VERIFY(!ptr->indicator()->isVisible());
   QCOMPARE(runs, 1);
   // Tests (and code) may start it directly.
   QCoro::waitFor(ptr->refresh());
@@ -434,7 +434,7 @@ void UiTest::buttonSpinnerStandsBeforeTheText() {
   button->setIcon(ui::icon(QStringLiteral("check"), Qt::white, 18));
   button->setGeometry(10, 10, 240, 48);
   page.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&page));
+  QVERIFY(QTest::qWaitForWindowExposed(&page, test_support::ceilingMs()));
   ui::ButtonSpinner* busy = ui::ButtonSpinner::of(button);
   QCOMPARE(ui::ButtonSpinner::of(button), busy);  // one for the button
   button->setText(QStringLiteral("Saving..."));
@@ -465,7 +465,7 @@ void UiTest::listViewLeavesRoomAndShowsItsEmptyView() {
   list.setEmptyView(empty);
   list.resize(300, 400);
   list.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  QVERIFY(QTest::qWaitForWindowExposed(&list, test_support::ceilingMs()));
   QVERIFY(empty->isVisible());
   QCOMPARE(empty->parentWidget(), list.viewport());
   QStringList rows;

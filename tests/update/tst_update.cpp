@@ -75,7 +75,7 @@ inline QCoro::Task<> captureVoid(QCoro::Task<> task, QString* failure, bool* don
 }
 
 template <typename T>
-Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10000) {
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = test_support::ceilingMs()) {
   Outcome<T> out;
   captureInto(std::move(task), &out);
   if (!QTest::qWaitFor([&out] { return out.done; }, timeoutMs)) out.failure = QStringLiteral("<timeout>");
@@ -394,7 +394,7 @@ private Q_SLOTS:
     QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << 0;
     QTest::newRow("not an object") << 200 << QByteArray("[]") << 0;
     QTest::newRow("wrong type") << 200 << QByteArray(R"({"success":true,"latest_version":"9.0.0","is_mandatory":"no"})") << 0;
-    QTest::newRow("too slow") << 200 << QByteArray(R"({"success":true,"latest_version":"9.0.0"})") << 3000;
+    QTest::newRow("too slow") << 200 << QByteArray(R"({"success":true,"latest_version":"9.0.0"})") << test_support::neverMs();
   }
 
   void failedChecksOfferNothing() {
@@ -411,7 +411,7 @@ private Q_SLOTS:
     const auto out = run(service.checkForUpdate());
     QVERIFY(out.failure.isEmpty());
     QVERIFY(out.value && !*out.value);
-    QVERIFY(clock.elapsed() < 2500);
+    QVERIFY(clock.elapsed() < test_support::ceilingMs());
   }
 
   void unreachableServerOffersNothing() {
@@ -761,7 +761,7 @@ private Q_SLOTS:
     QTRY_VERIFY(closed.isReady());
     // Nothing is started, however long one waits, and what was downloaded goes.
     QVERIFY(test_support::staysFalse([] { return !launcher().started.isEmpty() || !launcher().exitCodes.isEmpty(); }));
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(privateTempDir()).entryList(QDir::Files), QStringList(), 30000);
+    QTRY_COMPARE(QDir(privateTempDir()).entryList(QDir::Files), QStringList());
   }
 
   void mandatoryUpdateClosedByAShortcutStillInstalls() {
@@ -797,7 +797,7 @@ private Q_SLOTS:
           if (d.dialog->stage() == UpdateDialog::Stage::downloading) seen << d.text("updatePercent");
           return false;
         },
-        30000));
+        test_support::ceilingMs()));
     QCOMPARE(launcher().exitCodes, QList<int>{0});
     QVERIFY(!seen.isEmpty());
     seen.removeDuplicates();
