@@ -321,7 +321,7 @@ class ScreenReaderTest : public QObject {
     e2e::typeInto(login->findChild<QLineEdit*>(QStringLiteral("loginEmail")), QString::fromLatin1(FakeShop::kDemoEmail));
     e2e::typeInto(login->findChild<QLineEdit*>(QStringLiteral("loginPassword")), QString::fromLatin1(FakeShop::kDemoPassword));
     if (auto* signIn = login->findChild<QAbstractButton*>(QStringLiteral("signInButton"))) signIn->click();
-    (void)QTest::qWaitFor([&] { return frameOf(program) != nullptr; }, 60000);
+    (void)QTest::qWaitFor([&] { return frameOf(program) != nullptr; }, test_support::ceilingMs());
   }
 
   // The steps of the one crash seen with a screen reader: Suppliers scrolled to its end with the
@@ -423,13 +423,13 @@ private Q_SLOTS:
     {
       RunningProgram program;
       QVERIFY(program.started());
-      QVERIFY(program.waitForTop<DashboardScreen>(60000));
+      QVERIFY(program.waitForTop<DashboardScreen>(test_support::ceilingMs()));
       DashboardScreen* dash = frameOf(program);
       QVERIFY(dash);
       dash->onDesktopSidebarTap(Sidebar::menu().at(1).index);
-      QVERIFY(test_support::waitForQuiet(60000));
+      QVERIFY(test_support::waitForQuiet(test_support::ceilingMs()));
       program.press(Qt::Key_R, Qt::ControlModifier);
-      QVERIFY(test_support::waitForQuiet(60000));
+      QVERIFY(test_support::waitForQuiet(test_support::ceilingMs()));
       probe.walkTree();
       const BridgeProbe::Counts& seen = probe.counts();
       QVERIFY2(seen.events > 50, qPrintable(QString::number(seen.events)));
@@ -452,7 +452,7 @@ private Q_SLOTS:
     {
       std::optional<BridgeProbe> probe;
       if (onTheBus()) {
-        QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }, 60000), "Qt's bridge did not connect to the accessibility bus");
+        QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }, test_support::ceilingMs()), "Qt's bridge did not connect to the accessibility bus");
       } else {
         probe.emplace(seed);
       }
@@ -464,7 +464,7 @@ private Q_SLOTS:
       storeDemoSession();
       auto program = std::make_unique<RunningProgram>();
       QVERIFY(program->started());
-      QVERIFY(program->waitForTop<DashboardScreen>(60000));
+      QVERIFY(program->waitForTop<DashboardScreen>(test_support::ceilingMs()));
 
       // Every page of the sidebar once, then what chance brings.
       DashboardScreen* dash = frameOf(*program);
@@ -487,7 +487,7 @@ private Q_SLOTS:
           storeDemoSession();
           program = std::make_unique<RunningProgram>();
           QVERIFY(program->started());
-          QVERIFY(program->waitForTop<DashboardScreen>(60000));
+          QVERIFY(program->waitForTop<DashboardScreen>(test_support::ceilingMs()));
         }
       }
       const BridgeProbe::Counts seen = reader ? reader->counts() : BridgeProbe::Counts{};
