@@ -9,6 +9,8 @@
 #include <QThread>
 #include <memory>
 
+#include "core/thread_check.h"
+
 namespace {
 
 // The settings file holds who is signed in: it and its folder are readable by this user alone.
@@ -49,11 +51,13 @@ public:
   }
 
   std::optional<QString> getString(const QString& key) const override {
+    ASSERT_WINDOW_THREAD();
     const QVariant v = settings_.value(key);
     if (!v.isValid()) return std::nullopt;
     return v.toString();
   }
   std::optional<qint64> getInt(const QString& key) const override {
+    ASSERT_WINDOW_THREAD();
     const QVariant v = settings_.value(key);
     if (!v.isValid()) return std::nullopt;
     bool ok = false;
@@ -62,21 +66,27 @@ public:
     return n;
   }
   void setString(const QString& key, const QString& value) override {
+    ASSERT_WINDOW_THREAD();
     settings_.setValue(key, value);
     settings_.sync();
     keepPrivate(settings_);
   }
   void setInt(const QString& key, qint64 value) override {
+    ASSERT_WINDOW_THREAD();
     settings_.setValue(key, value);
     settings_.sync();
     keepPrivate(settings_);
   }
   void remove(const QString& key) override {
+    ASSERT_WINDOW_THREAD();
     settings_.remove(key);
     settings_.sync();
     keepPrivate(settings_);
   }
-  bool contains(const QString& key) const override { return settings_.contains(key); }
+  bool contains(const QString& key) const override {
+    ASSERT_WINDOW_THREAD();
+    return settings_.contains(key);
+  }
 
   void write(const QList<Change>& changes) override {
     if (QThread::currentThread() == settings_.thread()) {
@@ -98,12 +108,14 @@ private:
 class MemoryPreferences final : public Preferences {
 public:
   std::optional<QString> getString(const QString& key) const override {
+    ASSERT_WINDOW_THREAD();
     const QMutexLocker locked(&lock_);
     auto it = values_.constFind(key);
     if (it == values_.cend()) return std::nullopt;
     return it->toString();
   }
   std::optional<qint64> getInt(const QString& key) const override {
+    ASSERT_WINDOW_THREAD();
     const QMutexLocker locked(&lock_);
     auto it = values_.constFind(key);
     if (it == values_.cend()) return std::nullopt;
@@ -113,18 +125,22 @@ public:
     return n;
   }
   void setString(const QString& key, const QString& value) override {
+    ASSERT_WINDOW_THREAD();
     const QMutexLocker locked(&lock_);
     values_.insert(key, value);
   }
   void setInt(const QString& key, qint64 value) override {
+    ASSERT_WINDOW_THREAD();
     const QMutexLocker locked(&lock_);
     values_.insert(key, value);
   }
   void remove(const QString& key) override {
+    ASSERT_WINDOW_THREAD();
     const QMutexLocker locked(&lock_);
     values_.remove(key);
   }
   bool contains(const QString& key) const override {
+    ASSERT_WINDOW_THREAD();
     const QMutexLocker locked(&lock_);
     return values_.contains(key);
   }

@@ -3,7 +3,9 @@
 //
 // The operations belong to the window's thread, but for write(), which any thread may call: a
 // worker writes large values with it (the dashboard's snapshot), so that the store's file is
-// written off the window's thread. Two threads never write the store at once.
+// written off the window's thread. Two threads never write the store at once. Every other
+// operation asserts the window's thread (core/thread_check.h): a worker that reads the store
+// stops a debug build at once.
 #include <QList>
 #include <QString>
 #include <QVariant>

@@ -62,6 +62,13 @@ bool isSocketLevel(QNetworkReply::NetworkError e) {
   }
 }
 
+// Whether an HTTP status read from a reply's head is a redirect (3xx).
+bool isRedirect(const QVariant& status) {
+  bool ok = false;
+  const int code = status.toInt(&ok);
+  return status.isValid() && ok && code >= 300 && code <= 399;
+}
+
 // Whether a request needs a session that is not held: its headers carry the bearer token (every
 // request but the sign-up's) while no session is held, or with no token after "Bearer".
 bool lacksItsSession(const QList<QPair<QByteArray, QByteArray>>& headers) {
@@ -309,6 +316,16 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
         QStringLiteral("The connection ended before a reply the HTTP client could read"),
         failure_text::unreadableReply());
   }
+  Reply out;
+  if (error == QNetworkReply::ContentReSendError && isRedirect(status)) {
+    // A 307 or 308 asks for the request to be sent again elsewhere, body and all: the HTTP stack
+    // tries to rewind the body for that, cannot (every request is sent once) and fails the reply
+    // once its head is read, before its body. It is the server's answer all the same, a redirect
+    // like any other: the operation's refusal, naming its status, without a body.
+    out.status = status.toInt();
+    out.contentType = std::move(outcome.contentType);
+    co_return out;
+  }
   if (isSocketLevel(error) || error == QNetworkReply::ContentReSendError) {
     // The reply had begun: the server was reached and the connection broke off during its
     // reply. Not a missing connection (no badge); a write may have been stored.
@@ -323,7 +340,6 @@ QCoro::Task<ApiService::Reply> ApiService::send(QByteArray verb, QString url, He
     throw AppError::network(outcome.errorString,
                             tls ? failure_text::secureConnectionFailed() : QString());
   }
-  Reply out;
   out.status = status.toInt();
   out.contentType = std::move(outcome.contentType);
   out.body = std::move(outcome.body);

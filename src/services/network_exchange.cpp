@@ -14,6 +14,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/app_error.h"
+#include "core/thread_check.h"
 #include "services/reply_body.h"
 
 namespace network_exchange {
@@ -24,25 +25,46 @@ std::atomic<bool> closed{false};
 std::atomic<int> runningCalls{0};
 std::atomic<int> managersAlive{0};
 
-// The network thread and the object that receives its work. Made with the first request; ended
-// by shutdown().
+}  // namespace
+
+// (Named, not in the anonymous namespace: the frame of send() and the work it hands over hold a
+// pointer to the home.)
+struct Call;
+
+// What the network thread holds: the requests under way and their managers.
+struct Held {
+  std::set<std::shared_ptr<Call>> calls;
+  std::set<QNetworkAccessManager*> managers;
+};
+
+// The object on the network thread that receives its work, and owns what that thread holds: made
+// with the thread, and gone with it (shutdown() empties `held` on the thread, then deletes it).
+// `held` is touched on the network thread only.
+class Home final : public QObject {
+public:
+  Held held;
+};
+
+namespace {
+
+// The network thread and its home. Made with the first request; ended by shutdown().
 struct Thread {
   std::mutex mutex;
   QThread* thread = nullptr;
-  QObject* home = nullptr;
+  Home* home = nullptr;
 
-  QObject* start() {
+  Home* start() {
     const std::lock_guard lock(mutex);
     if (!home) {
       thread = new QThread();
       thread->setObjectName(QStringLiteral("shop network"));
-      home = new QObject();
+      home = new Home();
       home->moveToThread(thread);
       thread->start();
     }
     return home;
   }
-  QObject* current() {
+  Home* current() {
     const std::lock_guard lock(mutex);
     return home;
   }
@@ -69,8 +91,10 @@ struct Call : std::enable_shared_from_this<Call> {
   // Ends the request (from any thread): its reply is aborted on the network thread.
   void stop() {
     stopAsked = true;
-    if (QObject* home = networkThread().current()) {
-      QMetaObject::invokeMethod(home, [call = shared_from_this()] {
+    if (Home* home = networkThread().current()) {
+      QMetaObject::invokeMethod(home, [home, call = shared_from_this()] {
+        ASSERT_THREAD_OF(home);
+        Q_UNUSED(home);
         if (call->reply) call->reply->abort();
       }, Qt::QueuedConnection);
     }
@@ -87,17 +111,6 @@ struct Counted {
 
 namespace {
 
-
-// What the network thread holds: the requests under way and their managers (its thread only).
-struct Held {
-  std::set<std::shared_ptr<Call>> calls;
-  std::set<QNetworkAccessManager*> managers;
-};
-Held& held() {
-  static Held h;
-  return h;
-}
-
 // Whether the failure means no head was read because the connection failed (the body is not
 // read then).
 bool bodyWanted(const Outcome& o) {
@@ -105,15 +118,18 @@ bool bodyWanted(const Outcome& o) {
          !o.endedBeforeReadableHead;
 }
 
-// The request on the network thread, to its outcome.
-QCoro::Task<> exchange(std::shared_ptr<Call> call, Request r) {
+// The request on the network thread, to its outcome. `home` outlives it: the thread's end, which
+// deletes it, first answers every request still held.
+QCoro::Task<> exchange(Home* home, std::shared_ptr<Call> call, Request r) {
+  ASSERT_THREAD_OF(home);
+  Held& held = home->held;
   Outcome out;
   QNetworkAccessManager* manager = nullptr;
   try {
     manager = new QNetworkAccessManager();
     ++managersAlive;
     QObject::connect(manager, &QObject::destroyed, [] { --managersAlive; });
-    held().managers.insert(manager);
+    held.managers.insert(manager);
     QNetworkRequest request{r.url};
     for (const auto& [name, value] : r.headers) request.setRawHeader(name, value);
     // One plain HTTP/1.1 exchange: no redirect is followed (a 3xx is the operation's refusal and
@@ -127,13 +143,15 @@ QCoro::Task<> exchange(std::shared_ptr<Call> call, Request r) {
     QNetworkReply* reply = reply_body::sendOnce(*manager, request, r.verb, std::move(r.body).value_or(QByteArray()));
     call->reply = reply;
     if (call->stopAsked) reply->abort();
-    // A reply larger than its limit is refused before it fills the memory.
-    const auto refused = reply_body::refuseAbove(reply, r.size);
-    reply_body::Collector collected(reply, r.room, reply_limit::bytes(r.size), std::move(r.watcher));
+    // A reply larger than its limit is refused before it fills the memory. (The limit is read
+    // once: one that a test changes meanwhile applies to the next request.)
+    const qint64 limit = reply_limit::bytes(r.size);
+    const auto refused = reply_body::refuseAbove(reply, limit);
+    reply_body::Collector collected(reply, r.room, limit, std::move(r.watcher));
     auto waiting = reply_silence::waitForReply(reply);
     out.ending = co_await waiting;
     out.stopped = call->stopAsked;
-    out.tooLarge = reply_body::tooLarge(refused, reply, r.size);
+    out.tooLarge = reply_body::tooLarge(refused, reply, limit);
     out.error = reply->error();
     out.errorString = reply->errorString();
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -157,10 +175,10 @@ QCoro::Task<> exchange(std::shared_ptr<Call> call, Request r) {
   }
   call->reply = nullptr;
   if (manager) {
-    held().managers.erase(manager);
+    held.managers.erase(manager);
     manager->deleteLater();
   }
-  held().calls.erase(call);
+  held.calls.erase(call);
   call->outcome = std::move(out);
   call->done.finish();
 }
@@ -168,6 +186,7 @@ QCoro::Task<> exchange(std::shared_ptr<Call> call, Request r) {
 }  // namespace
 
 QCoro::Task<Outcome> send(Request request, QPointer<QObject> scope, QPointer<QObject> session) {
+  ASSERT_WINDOW_THREAD();
   if (closed) throw AppError(failure_text::requestStopped());
   const bool scoped = !scope.isNull();
   auto call = std::make_shared<Call>();
@@ -179,10 +198,11 @@ QCoro::Task<Outcome> send(Request request, QPointer<QObject> scope, QPointer<QOb
   if (scoped) QObject::connect(scope, &QObject::destroyed, &ends, [call] { call->stop(); });
   if (session) QObject::connect(session, &QObject::destroyed, &ends, [call] { call->stop(); });
   if ((scoped && scope.isNull()) || session.isNull()) call->stopAsked = true;
-  QObject* home = networkThread().start();
-  QMetaObject::invokeMethod(home, [call, request = std::move(request)]() mutable {
-    held().calls.insert(call);
-    auto exchanging = exchange(call, std::move(request));
+  Home* home = networkThread().start();
+  QMetaObject::invokeMethod(home, [home, call, request = std::move(request)]() mutable {
+    ASSERT_THREAD_OF(home);
+    home->held.calls.insert(call);
+    auto exchanging = exchange(home, call, std::move(request));
     Q_UNUSED(exchanging);  // runs on by itself; it answers through `done`
   }, Qt::QueuedConnection);
   co_await done;
@@ -194,13 +214,18 @@ int running() { return runningCalls; }
 
 int managers() { return managersAlive; }
 
-void close() { closed = true; }
+void close() {
+  ASSERT_WINDOW_THREAD();
+  closed = true;
+}
 
 void abortAll() {
-  QObject* home = networkThread().current();
+  ASSERT_WINDOW_THREAD();
+  Home* home = networkThread().current();
   if (!home) return;
-  QMetaObject::invokeMethod(home, [] {
-    for (const std::shared_ptr<Call>& call : std::set<std::shared_ptr<Call>>(held().calls)) {
+  QMetaObject::invokeMethod(home, [home] {
+    ASSERT_THREAD_OF(home);
+    for (const std::shared_ptr<Call>& call : std::set<std::shared_ptr<Call>>(home->held.calls)) {
       call->stopAsked = true;
       if (call->reply) call->reply->abort();
     }
@@ -208,9 +233,10 @@ void abortAll() {
 }
 
 void shutdown() {
+  ASSERT_WINDOW_THREAD();
   Thread& t = networkThread();
   QThread* thread = nullptr;
-  QObject* home = nullptr;
+  Home* home = nullptr;
   {
     const std::lock_guard lock(t.mutex);
     thread = t.thread;
@@ -221,14 +247,16 @@ void shutdown() {
   if (!thread) return;
   // Whatever is left goes on the thread it lives on, then the thread ends.
   QMetaObject::invokeMethod(home, [home] {
-    for (QNetworkAccessManager* manager : std::set<QNetworkAccessManager*>(held().managers)) delete manager;
-    held().managers.clear();
-    for (const std::shared_ptr<Call>& call : held().calls) {
+    ASSERT_THREAD_OF(home);
+    Held& held = home->held;
+    for (QNetworkAccessManager* manager : std::set<QNetworkAccessManager*>(held.managers)) delete manager;
+    held.managers.clear();
+    for (const std::shared_ptr<Call>& call : held.calls) {
       call->reply = nullptr;
       call->outcome.stopped = true;
       call->done.finish();
     }
-    held().calls.clear();
+    held.calls.clear();
     // Given back to the main thread, which deletes it once this one has ended.
     home->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
     QThread::currentThread()->quit();

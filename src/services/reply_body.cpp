@@ -43,8 +43,7 @@ bool endedBeforeReadableHead(const QNetworkReply* reply) {
          !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
-std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, reply_limit::Size size) {
-  const qint64 limit = reply_limit::bytes(size);
+std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, qint64 limit) {
   auto refused = std::make_shared<bool>(false);
   const auto check = [reply, limit, refused](qint64 received, qint64 total) {
     if (*refused || (received <= limit && total <= limit)) return;
@@ -59,8 +58,8 @@ std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, reply_limit::Size size) 
   return refused;
 }
 
-bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, reply_limit::Size size) {
-  return *refused || reply->bytesAvailable() > reply_limit::bytes(size);
+bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, qint64 limit) {
+  return *refused || reply->bytesAvailable() > limit;
 }
 
 namespace {

@@ -51,11 +51,12 @@ QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest request,
 // that sendOnce refuses. The server was reached either way.
 bool endedBeforeReadableHead(const QNetworkReply* reply);
 
-// Watches `reply` against the limit of `size`: as soon as its Content-Length says it is larger,
-// or more bytes than that have come, it is aborted (and buffers nothing more). Whether it was
-// refused so is read from the answer, once the reply has ended; tooLarge() tells then.
-std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, reply_limit::Size size);
-bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, reply_limit::Size size);
+// Watches `reply` against `limit` bytes (reply_limit::bytes, read once for the request): as soon as
+// its Content-Length says it is larger, or more bytes than that have come, it is aborted (and
+// buffers nothing more). Whether it was refused so is read from the answer, once the reply has
+// ended; tooLarge() tells then.
+std::shared_ptr<bool> refuseAbove(QNetworkReply* reply, qint64 limit);
+bool tooLarge(const std::shared_ptr<bool>& refused, QNetworkReply* reply, qint64 limit);
 
 // Takes a reply's body out as it arrives, a piece at each readyRead, with the reply's read buffer
 // bounded, so that the reply buffers only what came since: read at the end, a large body would lie

@@ -14,7 +14,8 @@ namespace reply_limit {
 
 enum class Size { Ordinary, Large };
 
-// The limit in bytes, unless a test sets others.
+// The limit in bytes, unless a test sets others. Safe on any thread: a request reads its limit
+// once, on the network thread, as it starts; a change applies to the requests started after it.
 qint64 bytes(Size size);
 void setBytes(qint64 ordinary, qint64 large);
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
@@ -74,6 +75,11 @@ QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
     if (reply.status != 200) co_return 0;
     const Json v = support_messages::replyObject(reply.body);
     const Json* unread = support_messages::presentMember(v, "unread");
+    // A count past the signed 64-bit range is unreadable, as is one of another type.
+    if (unread && unread->is_number_unsigned()) {
+      const auto n = unread->get<std::uint64_t>();
+      co_return n <= std::uint64_t(std::numeric_limits<qint64>::max()) ? qint64(n) : 0;
+    }
     if (unread && unread->is_number_integer()) co_return unread->get<qint64>();
     co_return 0;
   } catch (const std::exception&) {

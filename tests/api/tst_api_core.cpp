@@ -218,6 +218,40 @@ private Q_SLOTS:
     QCOMPARE(server_->requests().size(), 1);
   }
 
+  // Every redirect is the operation's refusal, 307 and 308 alike (the HTTP stack cannot re-send
+  // their body, and fails them once their head is read): never followed, never a lost connection.
+  void everyRedirectIsARefusal_data() {
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    for (const int status : {301, 302, 303, 307, 308}) {
+      const QString http = QStringLiteral("HTTP %1").arg(status);
+      const auto row = [status](const char* kind) -> QTestData& { return QTest::addRow("%s, %d", kind, status); };
+      row("list") << QByteArray("list") << status << QStringLiteral("Failed to load items");
+      row("object") << QByteArray("object") << status << QStringLiteral("Failed to load rental detail");
+      row("pull") << QByteArray("pull") << status << QStringLiteral("Sync pull failed: ") + http;
+      row("push") << QByteArray("push") << status << QStringLiteral("Sync push failed: ") + http;
+    }
+  }
+  void everyRedirectIsARefusal() {
+    QFETCH(QByteArray, kind);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    Reply moved = Reply::raw(status, "text/plain", "");
+    moved.headers.append(qMakePair(QByteArray("Location"), (server_->origin() + QStringLiteral("/api/elsewhere")).toUtf8()));
+    server_->setDefaultReply(moved);
+    std::optional<AppError> failure;
+    if (kind == "list") failure = failureOf(readItems());
+    if (kind == "object") failure = failureOf(ApiService::fetchRentalDetail(5));
+    if (kind == "pull") failure = failureOf(ApiService::syncPull("1970-01-01T00:00:00Z"));
+    if (kind == "push") failure = failureOf(ApiService::syncPush(Json::array()));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), message);
+    QCOMPARE(failure->userText(), message);
+    QCOMPARE(badges_, 0);
+    QCOMPARE(server_->requests().size(), 1);
+  }
+
   void acceptedRepliesOfTheWrongKind_data() {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("kind");

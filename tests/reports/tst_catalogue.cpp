@@ -45,6 +45,24 @@ private Q_SLOTS:
     QCOMPARE(catalogueMoneyText(v.rows[3].revenue), QStringLiteral("Rs -1,500"));
   }
 
+  // A quantity at the edges of the signed 64-bit range: one past it counts 0, never wraps.
+  void wholeQuantityAtTheEdges_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qlonglong>("quantity");
+    QTest::newRow("2^63-1") << QByteArray("9223372036854775807") << 9223372036854775807LL;
+    QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << (-9223372036854775807LL - 1);
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << 0LL;
+    QTest::newRow("2^64-1") << QByteArray("18446744073709551615") << 0LL;
+    QTest::newRow("a float") << QByteArray("3.9") << 3LL;
+    QTest::newRow("a float past the range") << QByteArray("1e19") << 0LL;
+    QTest::newRow("a text") << QByteArray("\"7\"") << 7LL;
+  }
+  void wholeQuantityAtTheEdges() {
+    QFETCH(QByteArray, json);
+    QFETCH(qlonglong, quantity);
+    QCOMPARE(qlonglong(wholeQuantity(Json::parse(json.toStdString()))), quantity);
+  }
+
   void topRevenueOfZeroLeavesBarsEmpty() {
     for (const char* text : {R"([{"revenue":0},{"revenue":0}])", R"([{"revenue":"abc"},{"revenue":-5}])", R"([{"name":"x"}])"}) {
       const View v = viewOf(Kind::Categories, Json::parse(text));

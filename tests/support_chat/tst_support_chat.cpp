@@ -135,6 +135,14 @@ private Q_SLOTS:
     QTest::newRow("message of another type") << R"({"id": 1, "message": 5})" << false << 0LL;
     QTest::newRow("created_at of another type") << R"({"id": 1, "created_at": 1700000000})" << false << 0LL;
     QTest::newRow("not an object") << R"([1])" << false << 0LL;
+    // The signed 64-bit range and nothing past it: the decoder keeps 2^63 and above unsigned.
+    QTest::newRow("id 2^63-1") << R"({"id": 9223372036854775807})" << true << 9223372036854775807LL;
+    QTest::newRow("id -2^63") << R"({"id": -9223372036854775808})" << true << (-9223372036854775807LL - 1);
+    QTest::newRow("id 2^63 is refused") << R"({"id": 9223372036854775808})" << false << 0LL;
+    QTest::newRow("id 2^64-1 is refused") << R"({"id": 18446744073709551615})" << false << 0LL;
+    QTest::newRow("id 1e19 is refused") << R"({"id": 1e19})" << false << 0LL;
+    QTest::newRow("id -2^63-1 is refused") << R"({"id": -9223372036854775809})" << false << 0LL;
+    QTest::newRow("id \"9223372036854775808\" is refused") << R"({"id": "9223372036854775808"})" << false << 0LL;
   }
   void strictReading() {
     QFETCH(QString, json);
@@ -170,6 +178,8 @@ private Q_SLOTS:
     QCOMPARE(c.category, QStringLiteral("general"));
     QCOMPARE(c.unreadCount, 0);
     QVERIFY_THROWS_EXCEPTION(AppError, SupportConversation::fromJson(decodeJson(QStringLiteral(R"({"unread_count": 2.0})"))));
+    QVERIFY_THROWS_EXCEPTION(AppError, SupportConversation::fromJson(
+                                           decodeJson(QStringLiteral(R"({"id": 18446744073709551615})"))));
   }
 
   // ---- The five calls -----------------------------------------------------------------------
@@ -185,6 +195,9 @@ private Q_SLOTS:
     QTest::newRow("missing") << 200 << QByteArray(R"({})") << false << 0LL;
     QTest::newRow("text 3") << 200 << QByteArray(R"({"unread": "3"})") << false << 0LL;
     QTest::newRow("3.0") << 200 << QByteArray(R"({"unread": 3.0})") << false << 0LL;
+    QTest::newRow("2^63-1") << 200 << QByteArray(R"({"unread": 9223372036854775807})") << false << 9223372036854775807LL;
+    QTest::newRow("2^63") << 200 << QByteArray(R"({"unread": 9223372036854775808})") << false << 0LL;
+    QTest::newRow("2^64-1") << 200 << QByteArray(R"({"unread": 18446744073709551615})") << false << 0LL;
     QTest::newRow("status 500") << 500 << QByteArray(R"({"unread": 3})") << false << 0LL;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false << 0LL;
     QTest::newRow("a list") << 200 << QByteArray("[3]") << false << 0LL;
@@ -224,6 +237,8 @@ private Q_SLOTS:
     QTest::newRow("messages null") << QByteArray(R"({"messages":null})") << true;
     QTest::newRow("the largest id") << QByteArray(R"({"messages":[{"id":9223372036854775807}]})") << true;
     QTest::newRow("an id past the largest") << QByteArray(R"({"messages":[{"id":9223372036854775808}]})") << false;
+    QTest::newRow("the largest unsigned id") << QByteArray(R"({"messages":[{"id":18446744073709551615}]})") << false;
+    QTest::newRow("the smallest id") << QByteArray(R"({"messages":[{"id":-9223372036854775808}]})") << true;
     QTest::newRow("an id as text") << QByteArray(R"({"messages":[{"id":"7"}]})") << false;
     QTest::newRow("an id with a fraction") << QByteArray(R"({"messages":[{"id":7.0}]})") << false;
     QTest::newRow("a text as a number") << QByteArray(R"({"messages":[{"message":5}]})") << false;
