@@ -680,8 +680,15 @@ void Navigator::install(std::unique_ptr<Route> owned) {
   host->show();
   updateStacking();
   // A page that leads the keyboard itself (a focus proxy) gets it; any other page puts it on its
-  // heading or first control, so that a screen reader says where the user is.
-  if (route->kind() != Route::Kind::Page || host->focusProxy() || !focusPage(host)) {
+  // heading or first control, so that a screen reader says where the user is. A dialog or sheet
+  // puts it on its first field, so that what is typed at once lands there; one without a field
+  // (a confirmation) keeps it itself, read by its title, until its content says otherwise.
+  if (route->kind() == Route::Kind::Page) {
+    if (host->focusProxy() || !focusPage(host)) host->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* field = route->kind() == Route::Kind::Dialog || route->kind() == Route::Kind::Sheet ? firstField(host) : nullptr) {
+    // As Tab would put it there: a field's text is selected, so that what is typed replaces it.
+    field->setFocus(Qt::TabFocusReason);
+  } else {
     host->setFocus(Qt::OtherFocusReason);
   }
   route->didPush();

@@ -1,7 +1,13 @@
 #include "ui/page_focus.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -116,6 +122,21 @@ QWidget* pageHeading(QWidget* page) {
 QWidget* firstControl(QWidget* page) {
   // A scroll area holding the page's parts is no control of its own.
   return firstInTabOrder(page, [](const QWidget* w) { return canTakeFocus(w) && !qobject_cast<const QScrollArea*>(w); });
+}
+
+QWidget* firstField(QWidget* overlay) {
+  // A dialog's parts may not have their final size yet as it opens: shown within it is enough.
+  const auto takesKeys = [overlay](const QWidget* w) {
+    return w->isVisibleTo(overlay) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+  };
+  const auto isField = [](const QWidget* w) {
+    if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(w)) return !text->isReadOnly();
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w);
+  };
+  return firstInTabOrder(overlay, [&](const QWidget* w) { return takesKeys(w) && isField(w); });
 }
 
 bool focusPage(QWidget* page) {

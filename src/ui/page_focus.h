@@ -8,7 +8,8 @@
 //   ui::firstControl(page);  // the first control Tab reaches inside the page
 //
 // The navigator focuses every page it shows, unless the page leads the keyboard itself (a focus
-// proxy, as the sign-in page's e-mail field); when a dialog, sheet or page above closes, the
+// proxy, as the sign-in page's e-mail field), and every dialog and sheet on its first field (its
+// search, its amount, its list), so that what is typed at once lands there; when a dialog, sheet or page above closes, the
 // control that opened it takes the keyboard again, or the page's first control when that
 // control is gone. A heading takes the keyboard without being a stop of Tab: Tab goes on from
 // it to the next control.
@@ -47,6 +48,11 @@ QWidget* firstControl(QWidget* page);
 // Puts the keyboard on the page's heading, else on its first control; false when the page has
 // neither (nothing changes then).
 bool focusPage(QWidget* page);
+
+// The first field inside `overlay` (a dialog or sheet) in the order Tab walks: the first control
+// that takes what is typed or the arrow keys (a text or number field, a drop-down, a list) and
+// that Tab can reach. Null when it has none (a confirmation: only buttons).
+QWidget* firstField(QWidget* overlay);
 
 // The program's rule for panes, installed once for the whole program (the navigator does it):
 // a scroll area (QScrollArea, the pane a page's parts scroll in) is no stop of Tab, which a

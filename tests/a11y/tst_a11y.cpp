@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -298,11 +299,29 @@ QStringList sameNamedStops(QWidget* window) {
   return out;
 }
 
+// Text fields that Tab reaches at once under the same name, wherever they lie in the window (the
+// frame's search and a page's search both read "Search"): a screen reader cannot say which one
+// the keyboard is in, nor what it searches.
+QStringList fieldsReadAlike(QWidget* window) {
+  QHash<QString, QStringList> byName;
+  for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+    if (!ui::canTakeFocus(field) || coveredByOverlay(field)) continue;
+    QAccessibleInterface* n = QAccessible::queryAccessibleInterface(field);
+    const QString name = n ? n->text(QAccessible::Name).trimmed() : QString();
+    if (!name.isEmpty()) byName[name] << describeWidget(field);
+  }
+  QStringList out;
+  for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+    if (it.value().size() > 1) out << QStringLiteral("%1 fields read as \"%2\": %3").arg(it.value().size()).arg(it.key(), it.value().join(QLatin1String(" | ")));
+  }
+  return out;
+}
+
 // What the walk refuses in the window's tree: an operable control without a name, a combo box
 // named by its value instead of its field or whose name does not say what it holds, a control
 // that two entries of one list both hold under the same name (the entries' controls must say
 // which entry they act on), a focus stop without a name and a label read as something else
-// than what it shows.
+// than what it shows, and two text fields read alike.
 QStringList problemsOf(QWidget* window) {
   QStringList out;
   const QList<QAccessibleInterface*> nodes = treeOf(window);
@@ -317,7 +336,7 @@ QStringList problemsOf(QWidget* window) {
       out << QStringLiteral("named \"%1\" without what it holds, \"%2\": %3").arg(name, n->text(QAccessible::Value).trimmed(), describe(n));
     }
   }
-  out << namelessFocusStops(window) << labelsHidingTheirText(window) << sameNamedStops(window);
+  out << namelessFocusStops(window) << labelsHidingTheirText(window) << sameNamedStops(window) << fieldsReadAlike(window);
   for (QAccessibleInterface* n : nodes) {
     QHash<QString, QList<QAccessibleInterface*>> alike;
     for (int i = 0; i < n->childCount(); ++i) {
@@ -580,6 +599,9 @@ struct ChoiceList {
 };
 using ChoiceOpener = std::function<ChoiceList(RunningProgram&, const FakeShop&, const FakeShop::Account&)>;
 
+// The repeated lines of a form, in the order shown.
+using LinesOf = std::function<QList<QWidget*>(QWidget*)>;
+
 // The names of the controls that Tab reaches inside `page`.
 QStringList stopNames(QWidget* page) {
   QStringList out;
@@ -602,6 +624,7 @@ Q_DECLARE_METATYPE(SheetEnder)
 Q_DECLARE_METATYPE(Confirmation)
 Q_DECLARE_METATYPE(ChoiceOpener)
 Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
+Q_DECLARE_METATYPE(LinesOf)
 
 class AccessibilityTest : public QObject {
   Q_OBJECT
@@ -628,7 +651,8 @@ class AccessibilityTest : public QObject {
         "escapeLeavesEveryPageWithABack", "rangeDialogByKeys", "settingsPagesOpenOnTheirHeading",
         "reportFiguresAreReadAsFigures", "closedDialogGivesTheKeyboardBackToItsOpener", "confirmationsTakeCtrlEnter",
         "spaceChoosesAsReturnDoes", "repeatedControlsAreToldApart", "calendarDaysAreReadWithTheirMonth",
-        "purchaseFormTabOrderFollowsThePage", "controlsTakeTheKeyboard", "closingASheetGivesTheKeyboardBack"};
+        "linesFollowThePageInTabOrder", "controlsTakeTheKeyboard", "closingASheetGivesTheKeyboardBack",
+        "overlaysOpenOnTheirFirstField", "everyPageOpensOnItsHeading"};
     return walks.contains(QByteArray(QTest::currentTestFunction()));
   }
   RunningProgram* walker() {
@@ -658,6 +682,149 @@ class AccessibilityTest : public QObject {
     walker_.reset();
     api_test::run(AuthService::clearSession());
     SettingsCache::instance().clear();
+  }
+
+  // Every sheet, dialog and menu the walks open over the frame, each by its name.
+  static void overlayRows(const std::function<void(const char* name, OverlayOpener open)>& row) {
+    row("return dialog", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      Json open = firstRecord(s, a, "rentals");
+      for (const Json& r : s.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open")) open = r;
+      }
+      spawn(showReturnRentalDialog(p.top(), open));
+    });
+    row("receive payment sheet", [](RunningProgram& p, auto&, auto&) {
+      spawn(showReceivePaymentSheet(p.top(), QStringLiteral("R-1001"), 1500.0));
+    });
+    row("rental item sheet", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      spawn(rental_form::showItemSheet(p.navigator(), s.records(a.tenantId, "items"), rental_form::Cart(), std::nullopt));
+    });
+    row("delete sheet", [](RunningProgram& p, auto&, auto&) { spawn(showDeleteConfirmSheet(p.top())); });
+    row("PIN dialog", [](RunningProgram& p, auto&, auto&) {
+      spawn(PinDialog::show(p.top(), QStringLiteral("Enter your PIN to proceed with the return"), QStringLiteral("Return Rental")));
+    });
+    row("customer payment dialog", [](RunningProgram& p, auto&, auto&) {
+      CustomerPaymentDialogOptions o;
+      o.balance = 1500;
+      o.customerName = QStringLiteral("Ahmed Raza");
+      o.showCustomer = true;
+      spawn(showCustomerPaymentDialog(p.top(), o));
+    });
+    row("due rentals sheet", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
+      Json due = Json::array();
+      for (const Json& r : s.records(a.tenantId, "rentals")) {
+        if (json_read::textOf(r, "status") == QLatin1String("open")) due.push_back(r);
+      }
+      p.navigator().showSheet(new DueRentalsSheet(due, {}));
+    });
+    row("savings entry sheet", [](RunningProgram& p, auto&, auto&) { spawn(showSavingsEntrySheet(p.top())); });
+    row("loader income sheet", [](RunningProgram& p, auto&, auto&) { spawn(showLoaderIncomeForm(p.top(), std::nullopt)); });
+    row("item form sheet", [](RunningProgram& p, auto&, auto&) { spawn(showItemFormSheet(p.top(), std::nullopt)); });
+    row("shortcuts dialog", [](RunningProgram& p, auto&, auto&) { p.press(Qt::Key_F1); });
+    row("help menu", [](RunningProgram& p, auto&, auto&) { e2e::click(e2e::part<QAbstractButton>(&p.root(), "helpButton")); });
+    row("about dialog", [](RunningProgram& p, auto&, auto&) { e2e::click(e2e::part<QAbstractButton>(&p.root(), "aboutButton")); });
+    row("update dialog", [](RunningProgram& p, auto&, auto&) {
+      UpdateInfo info;
+      info.latestVersion = QStringLiteral("9.9.9");
+      info.fileSizeHuman = QStringLiteral("48 MB");
+      info.releaseNotes = QStringLiteral("Faster start");
+      spawn(showUpdateDialog(p.navigator(), info));
+    });
+    row("date picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showDatePicker(p.navigator(), {})); });
+    row("date range picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showDateRangePicker(p.navigator(), {})); });
+    row("time picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showTimePicker(p.navigator(), {})); });
+    row("confirm dialog", [](RunningProgram& p, auto&, auto&) {
+      spawn(ui::showConfirmDialog(p.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete Canopy Tent?")}));
+    });
+    row("share dialog", [](RunningProgram& p, auto&, auto&) {
+      spawn(chooseShareAction(p.navigator(), {QStringLiteral("/tmp/invoice.pdf"), QStringLiteral("application/pdf"),
+                                              QStringLiteral("Invoice"), QString()}));
+    });
+    row("support chat", [](RunningProgram& p, auto&, auto&) { spawn(showSupportChat(p.top())); });
+  }
+
+  // Every page the walks show over the frame, each by its name; the frame itself (nothing pushed)
+  // has no maker.
+  static void screenRows(const std::function<void(const char* name, PageMaker make)>& row) {
+    // The dashboard frame itself: nothing pushed.
+    row("dashboard frame", nullptr);
+    row("dashboard", [](auto&, auto&) { return screens::dashboardScreen(); });
+    row("point of sale", [](auto&, auto&) { return screens::tilloraScreen(); });
+    row("rentals", [](auto&, auto&) { return screens::rentalsScreen(); });
+    row("new rental", [](auto&, auto&) { return screens::addRentalScreen(); });
+    row("rental detail", [](const FakeShop& s, const FakeShop::Account& a) {
+      return screens::rentalDetailScreen({firstRecord(s, a, "rentals"), std::nullopt});
+    });
+    row("customers", [](auto&, auto&) { return screens::customersScreen(); });
+    row("customer detail", [](const FakeShop& s, const FakeShop::Account& a) {
+      const Json c = firstRecord(s, a, "customers");
+      return screens::customerDetailScreen({json_read::readId(c, "id").value_or(0), c});
+    });
+    row("new customer", [](auto&, auto&) { return screens::customerFormScreen(); });
+    row("edit customer", [](const FakeShop& s, const FakeShop::Account& a) {
+      return screens::customerFormScreen(firstRecord(s, a, "customers"));
+    });
+    row("items", [](auto&, auto&) { return screens::itemsScreen(); });
+    row("locations", [](auto&, auto&) { return screens::locationsScreen(); });
+    row("suppliers", [](auto&, auto&) { return screens::suppliersScreen(); });
+    row("purchases", [](auto&, auto&) { return screens::purchasesScreen(); });
+    row("stock transfers", [](auto&, auto&) { return screens::stockTransfersScreen(); });
+    row("maintenance logs", [](auto&, auto&) { return screens::maintenanceLogsScreen(); });
+    row("item categories", [](auto&, auto&) { return screens::itemCategoriesScreen(); });
+    row("reports", [](auto&, auto&) { return screens::reportsScreen(); });
+    row("partners", [](auto&, auto&) { return screens::partnersScreen(); });
+    row("partner payments", [](auto&, auto&) { return screens::partnerPaymentsScreen(); });
+    row("separation calculator", [](auto&, auto&) { return screens::separationCalculatorScreen(); });
+    row("savings account", [](auto&, auto&) { return screens::savingsAccountScreen(); });
+    row("loader incomes", [](auto&, auto&) { return screens::loaderIncomesScreen(); });
+    row("daily profit splits", [](auto&, auto&) { return screens::dailyProfitSplitsScreen(); });
+    row("category report", [](auto&, auto&) { return screens::categoryReportScreen(); });
+    row("item report", [](auto&, auto&) { return screens::itemReportScreen(); });
+    row("stock summary report", [](auto&, auto&) { return screens::stockSummaryReportScreen(); });
+    row("settings hub", [](auto&, auto&) { return screens::settingsHubScreen(); });
+    row("users", [](auto&, auto&) { return screens::usersScreen(); });
+    row("recycle bin", [](auto&, auto&) { return screens::recycleBinScreen(); });
+    row("coming soon", [](auto&, auto&) { return screens::comingSoonScreen(); });
+    row("sign up", [](auto&, auto&) { return new SignupScreen(); });
+    // Forms.
+    row("new item", [](auto&, auto&) { return new ItemFormScreen(); });
+    row("edit item", [](const FakeShop& s, const FakeShop::Account& a) { return new ItemFormScreen(firstRecord(s, a, "items")); });
+    row("item detail", [](const FakeShop& s, const FakeShop::Account& a) {
+      return new ItemDetailScreen(json_read::readId(firstRecord(s, a, "items"), "id").value_or(0));
+    });
+    row("new category", [](auto&, auto&) { return new ItemCategoryFormScreen(); });
+    row("new supplier", [](auto&, auto&) { return new SupplierFormScreen(); });
+    row("new purchase", [](auto&, auto&) { return new PurchaseFormScreen(); });
+    row("new partner", [](auto&, auto&) { return new PartnerFormScreen(); });
+    row("capital transactions", [](const FakeShop& s, const FakeShop::Account& a) {
+      const Json p = firstRecord(s, a, "partners");
+      return new CapitalTransactionsScreen(json_read::readId(p, "id").value_or(0), json_read::textOf(p, "name"));
+    });
+    row("new capital transaction", [](const FakeShop& s, const FakeShop::Account& a) {
+      const Json partners = s.records(a.tenantId, "partners");
+      return new CapitalTransactionFormScreen(RecordSet::fromJson(partners, partners::partnerFields()),
+                                              json_read::readId(partners.front(), "id").value_or(0));
+    });
+    row("new partner payment", [](auto&, auto&) { return new PartnerPaymentFormScreen(); });
+    row("new loader income", [](auto&, auto&) { return new LoaderIncomeFormScreen(); });
+    row("new profit split", [](auto&, auto&) { return new DailyProfitSplitFormScreen(); });
+    row("new team member", [](auto&, auto&) { return new UserFormScreen(); });
+    row("new maintenance log", [](auto&, auto&) { return new MaintenanceLogFormScreen(); });
+    row("new stock transfer", [](auto&, auto&) { return new StockTransferFormScreen(); });
+    // Settings pages.
+    row("theme", [](auto&, auto&) { return settings_pages::themePicker(); });
+    row("business profile", [](auto&, auto&) { return settings_pages::businessProfile(); });
+    row("print settings", [](auto&, auto&) { return settings_pages::printSettings(); });
+    row("security and PIN", [](auto&, auto&) { return settings_pages::passwordSettings(); });
+    row("sidebar modules", [](auto&, auto&) { return settings_pages::sidebarSettings(); });
+    row("dashboard cards", [](auto&, auto&) { return settings_pages::dashboardCardsSettings(); });
+    row("quick actions", [](auto&, auto&) { return settings_pages::quickActionsSettings(); });
+    row("rental form fields", [](auto&, auto&) { return settings_pages::rentalFormFields(); });
+    row("return form fields", [](auto&, auto&) { return settings_pages::returnFormFields(); });
+    row("payment form fields", [](auto&, auto&) { return settings_pages::paymentFormFields(); });
+    row("customer form fields", [](auto&, auto&) { return settings_pages::formFields(QStringLiteral("customer"), QStringLiteral("Customer")); });
+    row("rental table columns", [](auto&, auto&) { return settings_pages::rentalTableColumns(); });
+    row("rental actions", [](auto&, auto&) { return settings_pages::rentalActions(); });
   }
 
 private Q_SLOTS:
@@ -986,6 +1153,35 @@ private Q_SLOTS:
       cards->setCurrentIndex(cards->model()->index(0, 0));
       return SheetControl(cards, ItemsScreen::kEditAction);
     };
+    // The action of the first card of a list page's list, with the keyboard on the card: the page
+    // pushed, or shown as a module inside the frame.
+    const auto cardAction = [](QWidget* page, int action) -> SheetControl {
+      auto* cards = page ? page->findChild<ui::RecordListView*>() : nullptr;
+      if (!cards || !QTest::qWaitFor([cards] { return cards->isVisible() && cards->model() && cards->model()->rowCount() > 0; }, test_support::ceilingMs())) return {};
+      cards->setFocus(Qt::TabFocusReason);
+      cards->setCurrentIndex(cards->model()->index(0, 0));
+      return SheetControl(cards, action);
+    };
+    const auto pushedPage = [cardAction](QWidget* (*make)(), int action) {
+      return SheetOpener([=](RunningProgram& p, const FakeShop&, const FakeShop::Account&) -> SheetControl {
+        QWidget* page = make();
+        p.navigator().pushPage(page);
+        if (!waitForTopLoaded(p)) return {};
+        return cardAction(page, action);
+      });
+    };
+    const auto module = [cardAction](int index, int action) {
+      return SheetOpener([=](RunningProgram& p, const FakeShop&, const FakeShop::Account&) -> SheetControl {
+        DashboardScreen* dash = frameOf(p);
+        if (!dash) return {};
+        dash->onDesktopSidebarTap(index);
+        if (!QTest::qWaitFor([dash, index] { return dash->state().selectedIndex == index && dash->state().currentScreen; }, test_support::ceilingMs()) ||
+            !waitForTopLoaded(p)) {
+          return {};
+        }
+        return cardAction(dash->state().currentScreen.data(), action);
+      });
+    };
     const SheetOpener editOnItemDetail = [](RunningProgram& p, const FakeShop& shop, const FakeShop::Account& a) {
       const long long id = json_read::readId(firstRecord(shop, a, "items"), "id").value_or(0);
       return pageControl(p, new ItemDetailScreen(id), "itemDetailEdit");
@@ -996,6 +1192,10 @@ private Q_SLOTS:
     QTest::newRow("payment on the rental detail") << payOnRentalDetail << paid << true;
     QTest::newRow("item edit on Assets, saved") << editOnAssets << savedThenRead() << true;
     QTest::newRow("item edit on Assets, cancelled") << editOnAssets << cancelled() << false;
+    // Esc from a page opened by a card's action: the keyboard is back on that action.
+    QTest::newRow("capital on Partners, Esc") << pushedPage(&screens::partnersScreen, PartnersScreen::CapitalAction) << cancelled() << false;
+    QTest::newRow("capital on Partners in the frame, Esc") << module(6, PartnersScreen::CapitalAction) << cancelled() << false;
+    QTest::newRow("item edit on Assets in the frame, Esc") << module(2, ItemsScreen::kEditAction) << cancelled() << false;
     QTest::newRow("item edit on its detail, saved") << editOnItemDetail << savedThenRead() << true;
     QTest::newRow("item edit on its detail, cancelled") << editOnItemDetail << cancelled() << false;
   }
@@ -1388,29 +1588,68 @@ private Q_SLOTS:
     QCOMPARE(report->range().start.date(), start);
   }
 
-  // The purchase form's Tab order follows the page from top to bottom: the item lines added come
-  // where they stand, before "Add Item", the payment and "Save Purchase".
-  void purchaseFormTabOrderFollowsThePage() {
+  // A form's Tab order follows the page from top to bottom: its repeated lines (the purchase's
+  // item lines, the rental's items) come where they stand, one after another, right after the
+  // control above them and before "Add Item" and the form's save button.
+  void linesFollowThePageInTabOrder_data() {
+    QTest::addColumn<Opener>("open");  // shows the form with two lines; answers it
+    QTest::addColumn<LinesOf>("linesOf");  // the lines, as shown
+    QTest::addColumn<QString>("above");  // the control shown above the lines
+    QTest::addColumn<QString>("save");
+    QTest::newRow("purchase form") << Opener([](RunningProgram& p, auto&, auto&) -> QWidget* {
+      auto* form = new PurchaseFormScreen();
+      QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
+      p.navigator().pushPage(form);
+      if (!loaded.wait(test_support::ceilingMs())) return nullptr;
+      auto* add = e2e::part<QAbstractButton>(form, "addItemButton");
+      e2e::click(add);
+      e2e::click(add);
+      return form;
+    }) << LinesOf([](QWidget* page) {
+      QList<QWidget*> out;
+      for (PurchaseLineBox* box : static_cast<PurchaseFormScreen*>(page)->lines()) out << box;
+      return out;
+    }) << QStringLiteral("invoiceField") << QStringLiteral("savePurchaseButton");
+    QTest::newRow("rental form") << Opener([](RunningProgram& p, const FakeShop& shop, const FakeShop::Account& a) -> QWidget* {
+      // Two lines brought from the point of sale.
+      Json lines = Json::array();
+      const Json items = shop.records(a.tenantId, "items");
+      for (size_t i = 0; i < 2 && i < items.size(); ++i) lines.push_back(Json{{"item", items[i]}, {"qty", 1}, {"rate", 100.0}});
+      auto* form = pushed<AddRentalScreen>(p, screens::addRentalScreen({std::nullopt, lines}));
+      return form;
+    }) << LinesOf([](QWidget* page) {
+      QList<QWidget*> out;
+      for (QFrame* row : page->findChildren<QFrame*>(QStringLiteral("itemRow"))) {
+        if (row->isVisible()) out << row;
+      }
+      std::sort(out.begin(), out.end(), [page](QWidget* x, QWidget* y) { return x->mapTo(page, QPoint()).y() < y->mapTo(page, QPoint()).y(); });
+      return out;
+    }) << QStringLiteral("referencePhoneField") << QStringLiteral("submitButton");
+  }
+
+  void linesFollowThePageInTabOrder() {
+    QFETCH(Opener, open);
+    QFETCH(LinesOf, linesOf);
+    QFETCH(QString, above);
+    QFETCH(QString, save);
     RunningProgram* program = walker();
     QVERIFY(program);
-    auto* form = new PurchaseFormScreen();
-    QSignalSpy loaded(form, &PurchaseFormScreen::refsLoaded);
-    program->navigator().pushPage(form);
-    QVERIFY(loaded.wait(test_support::ceilingMs()));
+    QWidget* form = open(*program, shop_, demo_);
+    QVERIFY(form);
+    QTRY_COMPARE(linesOf(form).size(), 2);
+    const QList<QWidget*> lines = linesOf(form);
+    QTRY_VERIFY(lines[0]->isVisible() && lines[1]->isVisible());
     auto* add = e2e::part<QAbstractButton>(form, "addItemButton");
-    e2e::click(add);
-    e2e::click(add);
-    QCOMPARE(int(form->lines().size()), 2);
-    QTRY_VERIFY(form->lines()[0]->isVisible() && form->lines()[1]->isVisible());
-    auto* invoice = e2e::part<QLineEdit>(form, "invoiceField");
-    invoice->setFocus(Qt::TabFocusReason);
+    auto* start = e2e::part<QWidget>(form, above.toLatin1().constData());
+    QVERIFY(start->isVisible());
+    start->setFocus(Qt::TabFocusReason);
     QList<QWidget*> order;
-    for (int i = 0; i < 40 && order.size() < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* f = QApplication::focusWidget();
-      if (order.contains(f)) break;
+      if (!f || order.contains(f)) break;
       order << f;
-      if (f->objectName() == QLatin1String("savePurchaseButton")) break;
+      if (f->objectName() == save) break;
     }
     const auto at = [&order](const QWidget* w) { return order.indexOf(const_cast<QWidget*>(w)); };
     const auto firstOf = [&order](const QWidget* box) {
@@ -1426,99 +1665,18 @@ private Q_SLOTS:
       }
       return last;
     };
-    QWidget* first = form->lines()[0];
-    QWidget* second = form->lines()[1];
-    const int paid = at(e2e::part<QLineEdit>(form, "amountPaidField"));
-    const int save = at(e2e::part<QWidget>(form, "savePurchaseButton"));
-    QVERIFY2(firstOf(first) == 0, "the first line follows the invoice field");
-    QVERIFY(lastOf(first) < firstOf(second));
-    QVERIFY(lastOf(second) < at(add));
-    QVERIFY(at(add) < paid);
-    QVERIFY(paid < save);
+    QStringList walked;
+    for (QWidget* w : std::as_const(order)) walked << QStringLiteral("%1 \"%2\"").arg(w->objectName(), QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name));
+    const QByteArray seen = walked.join(QLatin1String(", ")).toUtf8();
+    QVERIFY2(firstOf(lines[0]) == 0, "the first line does not follow the control above it: " + seen);
+    QVERIFY2(lastOf(lines[0]) < firstOf(lines[1]), seen);
+    QVERIFY2(lastOf(lines[1]) < at(add), seen);
+    QVERIFY2(at(add) < at(e2e::part<QWidget>(form, save.toLatin1().constData())), seen);
   }
 
   void everyScreenNamesEveryControl_data() {
     QTest::addColumn<PageMaker>("make");
-    const auto row = [](const char* name, PageMaker make) { QTest::newRow(name) << make; };
-    // The dashboard frame itself: nothing pushed.
-    row("dashboard frame", nullptr);
-    row("dashboard", [](auto&, auto&) { return screens::dashboardScreen(); });
-    row("point of sale", [](auto&, auto&) { return screens::tilloraScreen(); });
-    row("rentals", [](auto&, auto&) { return screens::rentalsScreen(); });
-    row("new rental", [](auto&, auto&) { return screens::addRentalScreen(); });
-    row("rental detail", [](const FakeShop& s, const FakeShop::Account& a) {
-      return screens::rentalDetailScreen({firstRecord(s, a, "rentals"), std::nullopt});
-    });
-    row("customers", [](auto&, auto&) { return screens::customersScreen(); });
-    row("customer detail", [](const FakeShop& s, const FakeShop::Account& a) {
-      const Json c = firstRecord(s, a, "customers");
-      return screens::customerDetailScreen({json_read::readId(c, "id").value_or(0), c});
-    });
-    row("new customer", [](auto&, auto&) { return screens::customerFormScreen(); });
-    row("edit customer", [](const FakeShop& s, const FakeShop::Account& a) {
-      return screens::customerFormScreen(firstRecord(s, a, "customers"));
-    });
-    row("items", [](auto&, auto&) { return screens::itemsScreen(); });
-    row("locations", [](auto&, auto&) { return screens::locationsScreen(); });
-    row("suppliers", [](auto&, auto&) { return screens::suppliersScreen(); });
-    row("purchases", [](auto&, auto&) { return screens::purchasesScreen(); });
-    row("stock transfers", [](auto&, auto&) { return screens::stockTransfersScreen(); });
-    row("maintenance logs", [](auto&, auto&) { return screens::maintenanceLogsScreen(); });
-    row("item categories", [](auto&, auto&) { return screens::itemCategoriesScreen(); });
-    row("reports", [](auto&, auto&) { return screens::reportsScreen(); });
-    row("partners", [](auto&, auto&) { return screens::partnersScreen(); });
-    row("partner payments", [](auto&, auto&) { return screens::partnerPaymentsScreen(); });
-    row("separation calculator", [](auto&, auto&) { return screens::separationCalculatorScreen(); });
-    row("savings account", [](auto&, auto&) { return screens::savingsAccountScreen(); });
-    row("loader incomes", [](auto&, auto&) { return screens::loaderIncomesScreen(); });
-    row("daily profit splits", [](auto&, auto&) { return screens::dailyProfitSplitsScreen(); });
-    row("category report", [](auto&, auto&) { return screens::categoryReportScreen(); });
-    row("item report", [](auto&, auto&) { return screens::itemReportScreen(); });
-    row("stock summary report", [](auto&, auto&) { return screens::stockSummaryReportScreen(); });
-    row("settings hub", [](auto&, auto&) { return screens::settingsHubScreen(); });
-    row("users", [](auto&, auto&) { return screens::usersScreen(); });
-    row("recycle bin", [](auto&, auto&) { return screens::recycleBinScreen(); });
-    row("coming soon", [](auto&, auto&) { return screens::comingSoonScreen(); });
-    row("sign up", [](auto&, auto&) { return new SignupScreen(); });
-    // Forms.
-    row("new item", [](auto&, auto&) { return new ItemFormScreen(); });
-    row("edit item", [](const FakeShop& s, const FakeShop::Account& a) { return new ItemFormScreen(firstRecord(s, a, "items")); });
-    row("item detail", [](const FakeShop& s, const FakeShop::Account& a) {
-      return new ItemDetailScreen(json_read::readId(firstRecord(s, a, "items"), "id").value_or(0));
-    });
-    row("new category", [](auto&, auto&) { return new ItemCategoryFormScreen(); });
-    row("new supplier", [](auto&, auto&) { return new SupplierFormScreen(); });
-    row("new purchase", [](auto&, auto&) { return new PurchaseFormScreen(); });
-    row("new partner", [](auto&, auto&) { return new PartnerFormScreen(); });
-    row("capital transactions", [](const FakeShop& s, const FakeShop::Account& a) {
-      const Json p = firstRecord(s, a, "partners");
-      return new CapitalTransactionsScreen(json_read::readId(p, "id").value_or(0), json_read::textOf(p, "name"));
-    });
-    row("new capital transaction", [](const FakeShop& s, const FakeShop::Account& a) {
-      const Json partners = s.records(a.tenantId, "partners");
-      return new CapitalTransactionFormScreen(RecordSet::fromJson(partners, partners::partnerFields()),
-                                              json_read::readId(partners.front(), "id").value_or(0));
-    });
-    row("new partner payment", [](auto&, auto&) { return new PartnerPaymentFormScreen(); });
-    row("new loader income", [](auto&, auto&) { return new LoaderIncomeFormScreen(); });
-    row("new profit split", [](auto&, auto&) { return new DailyProfitSplitFormScreen(); });
-    row("new team member", [](auto&, auto&) { return new UserFormScreen(); });
-    row("new maintenance log", [](auto&, auto&) { return new MaintenanceLogFormScreen(); });
-    row("new stock transfer", [](auto&, auto&) { return new StockTransferFormScreen(); });
-    // Settings pages.
-    row("theme", [](auto&, auto&) { return settings_pages::themePicker(); });
-    row("business profile", [](auto&, auto&) { return settings_pages::businessProfile(); });
-    row("print settings", [](auto&, auto&) { return settings_pages::printSettings(); });
-    row("security and PIN", [](auto&, auto&) { return settings_pages::passwordSettings(); });
-    row("sidebar modules", [](auto&, auto&) { return settings_pages::sidebarSettings(); });
-    row("dashboard cards", [](auto&, auto&) { return settings_pages::dashboardCardsSettings(); });
-    row("quick actions", [](auto&, auto&) { return settings_pages::quickActionsSettings(); });
-    row("rental form fields", [](auto&, auto&) { return settings_pages::rentalFormFields(); });
-    row("return form fields", [](auto&, auto&) { return settings_pages::returnFormFields(); });
-    row("payment form fields", [](auto&, auto&) { return settings_pages::paymentFormFields(); });
-    row("customer form fields", [](auto&, auto&) { return settings_pages::formFields(QStringLiteral("customer"), QStringLiteral("Customer")); });
-    row("rental table columns", [](auto&, auto&) { return settings_pages::rentalTableColumns(); });
-    row("rental actions", [](auto&, auto&) { return settings_pages::rentalActions(); });
+    screenRows([](const char* name, PageMaker make) { QTest::newRow(name) << make; });
   }
 
   // Each page shown over the dashboard frame with the demo shop's data: every control that can
@@ -1612,62 +1770,7 @@ private Q_SLOTS:
 
   void everyOverlayNamesEveryControl_data() {
     QTest::addColumn<OverlayOpener>("open");
-    const auto row = [](const char* name, OverlayOpener open) { QTest::newRow(name) << open; };
-    row("return dialog", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
-      Json open = firstRecord(s, a, "rentals");
-      for (const Json& r : s.records(a.tenantId, "rentals")) {
-        if (json_read::textOf(r, "status") == QLatin1String("open")) open = r;
-      }
-      spawn(showReturnRentalDialog(p.top(), open));
-    });
-    row("receive payment sheet", [](RunningProgram& p, auto&, auto&) {
-      spawn(showReceivePaymentSheet(p.top(), QStringLiteral("R-1001"), 1500.0));
-    });
-    row("rental item sheet", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
-      spawn(rental_form::showItemSheet(p.navigator(), s.records(a.tenantId, "items"), rental_form::Cart(), std::nullopt));
-    });
-    row("delete sheet", [](RunningProgram& p, auto&, auto&) { spawn(showDeleteConfirmSheet(p.top())); });
-    row("PIN dialog", [](RunningProgram& p, auto&, auto&) {
-      spawn(PinDialog::show(p.top(), QStringLiteral("Enter your PIN to proceed with the return"), QStringLiteral("Return Rental")));
-    });
-    row("customer payment dialog", [](RunningProgram& p, auto&, auto&) {
-      CustomerPaymentDialogOptions o;
-      o.balance = 1500;
-      o.customerName = QStringLiteral("Ahmed Raza");
-      o.showCustomer = true;
-      spawn(showCustomerPaymentDialog(p.top(), o));
-    });
-    row("due rentals sheet", [](RunningProgram& p, const FakeShop& s, const FakeShop::Account& a) {
-      Json due = Json::array();
-      for (const Json& r : s.records(a.tenantId, "rentals")) {
-        if (json_read::textOf(r, "status") == QLatin1String("open")) due.push_back(r);
-      }
-      p.navigator().showSheet(new DueRentalsSheet(due, {}));
-    });
-    row("savings entry sheet", [](RunningProgram& p, auto&, auto&) { spawn(showSavingsEntrySheet(p.top())); });
-    row("loader income sheet", [](RunningProgram& p, auto&, auto&) { spawn(showLoaderIncomeForm(p.top(), std::nullopt)); });
-    row("item form sheet", [](RunningProgram& p, auto&, auto&) { spawn(showItemFormSheet(p.top(), std::nullopt)); });
-    row("shortcuts dialog", [](RunningProgram& p, auto&, auto&) { p.press(Qt::Key_F1); });
-    row("help menu", [](RunningProgram& p, auto&, auto&) { e2e::click(e2e::part<QAbstractButton>(&p.root(), "helpButton")); });
-    row("about dialog", [](RunningProgram& p, auto&, auto&) { e2e::click(e2e::part<QAbstractButton>(&p.root(), "aboutButton")); });
-    row("update dialog", [](RunningProgram& p, auto&, auto&) {
-      UpdateInfo info;
-      info.latestVersion = QStringLiteral("9.9.9");
-      info.fileSizeHuman = QStringLiteral("48 MB");
-      info.releaseNotes = QStringLiteral("Faster start");
-      spawn(showUpdateDialog(p.navigator(), info));
-    });
-    row("date picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showDatePicker(p.navigator(), {})); });
-    row("date range picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showDateRangePicker(p.navigator(), {})); });
-    row("time picker", [](RunningProgram& p, auto&, auto&) { spawn(ui::showTimePicker(p.navigator(), {})); });
-    row("confirm dialog", [](RunningProgram& p, auto&, auto&) {
-      spawn(ui::showConfirmDialog(p.top(), {.title = QStringLiteral("Delete Item"), .text = QStringLiteral("Delete Canopy Tent?")}));
-    });
-    row("share dialog", [](RunningProgram& p, auto&, auto&) {
-      spawn(chooseShareAction(p.navigator(), {QStringLiteral("/tmp/invoice.pdf"), QStringLiteral("application/pdf"),
-                                              QStringLiteral("Invoice"), QString()}));
-    });
-    row("support chat", [](RunningProgram& p, auto&, auto&) { spawn(showSupportChat(p.top())); });
+    overlayRows([](const char* name, OverlayOpener open) { QTest::newRow(name) << open; });
   }
 
   // Each sheet, dialog and menu (and the forms opened as a page by a call of their own) shown
@@ -1681,6 +1784,104 @@ private Q_SLOTS:
     settlePage();
     const QStringList problems = problemsOf(&program->root());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+  }
+
+  // Every sheet and dialog opens with the keyboard on its first field (its search, its amount, its
+  // list), so that what is typed at once lands there; an overlay without a field (a confirmation,
+  // a menu) keeps the keyboard inside itself, on something named.
+  void overlaysOpenOnTheirFirstField_data() {
+    QTest::addColumn<OverlayOpener>("open");
+    QTest::addColumn<QString>("field");  // the field's name as read; empty: the overlay has none
+    QTest::addColumn<QString>("typed");  // typed at once (empty: a list)
+    QTest::addColumn<QString>("reads");  // what the field holds then
+    struct First {
+      const char* field;
+      const char* typed;
+      const char* reads;
+    };
+    const QHash<QByteArray, First> firsts{
+        {"rental item sheet", {"Search items", "tent", "tent"}},
+        {"receive payment sheet", {"Amount to Receive", "500", "500"}},
+        {"return dialog", {"Manual Billing Days (optional)", "3", "3"}},
+        {"due rentals sheet", {"Upcoming Returns", "", ""}},
+        {"customer payment dialog", {"Amount", "700", "700"}},
+        {"PIN dialog", {"PIN", "1234", "1234"}},
+        {"savings entry sheet", {"Amount", "250", "250"}},
+        {"support chat", {"Message", "hello", "hello"}},
+    };
+    overlayRows([&](const char* name, OverlayOpener open) {
+      const First f = firsts.value(name, First{"", "", ""});
+      QTest::newRow(name) << open << QString::fromUtf8(f.field) << QString::fromUtf8(f.typed) << QString::fromUtf8(f.reads);
+    });
+  }
+
+  void overlaysOpenOnTheirFirstField() {
+    QFETCH(OverlayOpener, open);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reads);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    open(*program, shop_, demo_);
+    QTRY_VERIFY(program->navigator().depth() == 2);
+    QWidget* overlay = program->navigator().top()->host();
+    // Typed as soon as the overlay is there, while it still slides in.
+    if (!typed.isEmpty()) {
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &program->root();
+      QTest::keyClicks(target, typed);
+    }
+    QVERIFY(test_support::waitForAnimations(&program->root()));
+    QWidget* f = QApplication::focusWidget();
+    const QString where = f ? describeWidget(f) : QStringLiteral("nothing");
+    QVERIFY2(f && overlay->isAncestorOf(f), qPrintable(QStringLiteral("the keyboard is on ") + where));
+    QVERIFY2(focusProblem(overlay).isEmpty(), qPrintable(focusProblem(overlay)));
+    if (field.isEmpty()) return;
+    QVERIFY2(focusName() == field, qPrintable(QStringLiteral("the keyboard is on \"%1\": %2").arg(focusName(), where)));
+    if (auto* line = qobject_cast<QLineEdit*>(f)) QCOMPARE(line->text(), reads);
+    if (auto* text = qobject_cast<QPlainTextEdit*>(f)) QCOMPARE(text->toPlainText(), reads);
+  }
+
+  // Every page, however it is opened (pushed by the page it comes from, or by a shortcut), puts
+  // the keyboard on its heading, so that a screen reader says which page opened: never on its
+  // "Back" or another control.
+  void everyPageOpensOnItsHeading_data() {
+    QTest::addColumn<PageMaker>("make");
+    QTest::addColumn<int>("key");  // with Ctrl, where no page is made
+    screenRows([](const char* name, PageMaker make) {
+      if (make) QTest::newRow(name) << make << 0;  // the frame itself has no maker: its modules are read by its title
+    });
+    const struct {
+      Qt::Key key;
+      const char* name;
+    } shortcuts[] = {{Qt::Key_Q, "Ctrl+Q"}, {Qt::Key_R, "Ctrl+R"}, {Qt::Key_I, "Ctrl+I"}, {Qt::Key_U, "Ctrl+U"},
+                     {Qt::Key_P, "Ctrl+P"}, {Qt::Key_S, "Ctrl+S"}, {Qt::Key_Comma, "Ctrl+,"}, {Qt::Key_N, "Ctrl+N"}};
+    for (const auto& k : shortcuts) QTest::newRow(qPrintable(QStringLiteral("shortcut ") + QLatin1String(k.name))) << PageMaker() << int(k.key);
+  }
+
+  void everyPageOpensOnItsHeading() {
+    QFETCH(PageMaker, make);
+    QFETCH(int, key);
+    RunningProgram* program = walker();
+    QVERIFY(program);
+    if (make) {
+      program->navigator().pushPage(make(shop_, demo_));
+    } else {
+      program->press(Qt::Key(key), Qt::ControlModifier);
+    }
+    QTRY_COMPARE(program->navigator().depth(), 2);
+    QVERIFY(waitForTopLoaded(*program));
+    QWidget* page = program->top();
+    const auto focusRole = [] {
+      QAccessibleInterface* n = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
+      return n ? n->role() : QAccessible::NoRole;
+    };
+    // Pages that have no heading yet (or show none while their load failed).
+    static const QSet<QByteArray> withoutHeading{"locations", "suppliers", "separation calculator", "sign up", "customer form fields"};
+    if (withoutHeading.contains(QByteArray(QTest::currentDataTag()))) QEXPECT_FAIL("", "the page has no heading yet", Abort);
+    QTRY_VERIFY2(focusRole() == QAccessible::Heading && page->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("the keyboard is on \"%1\": %2")
+                                .arg(focusName(), QApplication::focusWidget() ? describeWidget(QApplication::focusWidget()) : QString())));
+    QVERIFY(focusProblem(page).isEmpty());
   }
 
   // At the program's first start (the real window, shown once start-up has made the page) the

@@ -23,6 +23,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
+#include "ui/page_focus.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
@@ -71,8 +72,8 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   back->setObjectName(QStringLiteral("loaderFormBack"));
   barRow->addWidget(back);
   barRow->addWidget(ui::gradientIconTile(QStringLiteral("local_shipping"), 36, bar));
-  auto* title = ui::plainLabel(isEdit() ? QStringLiteral("Edit Loader Income") : QStringLiteral("New Loader Income"),
-                               QStringLiteral("font-size: 19px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), bar);
+  auto* title = new ui::PageHeading(isEdit() ? QStringLiteral("Edit Loader Income") : QStringLiteral("New Loader Income"), bar);
+  title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)));
   title->setObjectName(QStringLiteral("loaderFormTitle"));
   barRow->addWidget(title, 1);
   cancel_ = ui::makeButton(QStringLiteral("Cancel"), ui::ButtonVariant::Text, bar);
@@ -210,7 +211,6 @@ LoaderIncomeFormScreen::LoaderIncomeFormScreen(std::optional<Json> existing, QWi
   }
   updateDateText();
   updateSummary();
-  totalIncome_->setFocus();
 }
 
 QLineEdit* LoaderIncomeFormScreen::textField(const QString& name, const QString& hint) {

@@ -24,6 +24,7 @@
 #include "ui/form_keys.h"
 #include "ui/field_icons.h"
 #include "ui/icons.h"
+#include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 #include "widgets/cnic_input_rule.h"
@@ -490,6 +491,9 @@ void AddRentalScreen::refreshCart() {
     delete item;
   }
   const QColor primary = ThemeService::current().value().primary;
+  // Tab reaches each row where it stands: after the rows above it, before "Add Item" (a row made
+  // later than the page is otherwise reached last, after "Create Rental").
+  QWidget* before = itemsEmpty_;
   for (const auto& [itemId, line] : cart_.lines()) {
     auto* row = new QFrame(itemsCard_);
     row->setObjectName(QStringLiteral("itemRow"));
@@ -531,6 +535,8 @@ void AddRentalScreen::refreshCart() {
     remove->setToolTip(QStringLiteral("Remove ") + lineName);
     layout->addWidget(remove);
     itemRows_->addWidget(row);
+    ui::placeInTabOrder(row, before);
+    before = row;
   }
   itemsCard_->setTitle(QStringLiteral("Items (") + QString::number(cart_.size()) + QStringLiteral(")"));
   itemsEmpty_->setVisible(cart_.isEmpty());

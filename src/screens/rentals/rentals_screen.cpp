@@ -244,7 +244,7 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
   search_ = new QLineEdit(content());
   search_->setObjectName(QStringLiteral("rentalsSearch"));
   search_->setPlaceholderText(QStringLiteral("Search..."));
-  search_->setAccessibleName(QStringLiteral("Search"));
+  search_->setAccessibleName(QStringLiteral("Search rentals"));
   ui::addFieldIcon(search_, ui::icon(QStringLiteral("search"), colours::grey500, 18));
   search_->setMinimumWidth(260);
   search_->setMaximumWidth(420);

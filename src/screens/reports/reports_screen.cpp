@@ -24,6 +24,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
+#include "ui/page_focus.h"
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
@@ -242,7 +243,10 @@ QWidget* ReportsScreen::buildFilterPanel() {
   header->addWidget(ui::gradientIconTile(QStringLiteral("bar_chart"), 44, panel));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(0);
-  titles->addWidget(ui::plainLabel(QStringLiteral("Reports"), QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), panel));
+  auto* heading = new ui::PageHeading(QStringLiteral("Reports"), panel);
+  heading->setObjectName(QStringLiteral("reportTitle"));
+  heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)));
+  titles->addWidget(heading);
   titles->addWidget(ui::plainLabel(QStringLiteral("Rentals summary & analytics"), QStringLiteral("font-size: 12.5px; color: %1;").arg(ui::hex(colours::grey500)), panel));
   header->addLayout(titles, 1);
   column->addLayout(header);
