@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QFuture>
+#include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,9 +12,12 @@
 #include "core/app_config.h"
 #include "core/app_error.h"
 #include "core/heap_trim.h"
+#include "core/json_read.h"
 #include "core/poll.h"
 #include "core/worker_result.h"
+#include "platform/clock.h"
 #include "services/server_changes.h"
+#include "services/settings_cache.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 
@@ -140,9 +145,40 @@ Records RentalList::snapshot() const {
 
 bool RentalList::loaded() const { return loaded_ && owner_ == currentOwner(); }
 
+namespace {
+
+QDateTime clockNow() { return Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime(); }
+
+// The last moment at or before `now` at which the clock can change what an open rental owes: the
+// day's start, or the shop's daily cutoff ("HH:MM", read as the return charge reads it: an
+// unreadable hour counts 18, an unreadable minute 0) once it has passed that day. A cutoff at or
+// before midnight is the day's start; one past the day's end is never reached.
+QDateTime lastDueMoment(const QDateTime& now, const QString& cutoffTime) {
+  const QDateTime midnight(now.date(), QTime(0, 0));
+  const QStringList pieces = cutoffTime.split(u':');
+  long long hour = 18;
+  long long minute = 0;
+  if (pieces.size() >= 2) {
+    constexpr long long kBound = 100000;
+    hour = std::clamp(json_read::parseWhole(pieces[0]).value_or(18), -kBound, kBound);
+    minute = std::clamp(json_read::parseWhole(pieces[1]).value_or(0), -kBound, kBound);
+  }
+  const long long minutes = hour * 60 + minute;
+  if (minutes <= 0 || minutes >= 24 * 60) return midnight;
+  const QDateTime cutoff(now.date(), QTime(int(minutes / 60), int(minutes % 60)));
+  return cutoff <= now ? cutoff : midnight;
+}
+
+}  // namespace
+
 bool RentalList::holds() const {
-  return loaded() && read_ && server_changes::rentalsCount() == changesAtRead_ &&
-         server_changes::passesCompleted() > passesAtRead_;
+  if (!loaded() || !read_ || server_changes::rentalsCount() != changesAtRead_ ||
+      server_changes::passesCompleted() <= passesAtRead_) {
+    return false;
+  }
+  const QDateTime now = clockNow();
+  return readAt_.isValid() && readAt_ <= now && readAt_.secsTo(now) < kHeldForSecs &&
+         readAt_ >= lastDueMoment(now, SettingsCache::instance().cutoffTime());
 }
 
 bool RentalList::carries(const QString& entity) {
@@ -215,6 +251,7 @@ QCoro::Task<Records> RentalList::reload() {
     const QByteArray owner = currentOwner();
     const quint64 changes = server_changes::rentalsCount();
     const quint64 passes = server_changes::passesCompleted();
+    const QDateTime readAt = clockNow();
     auto loading = fetchAndDecode();
     Records records = co_await loading;
     mine->result = records;
@@ -222,6 +259,7 @@ QCoro::Task<Records> RentalList::reload() {
     if (owner == currentOwner()) {
       replace(std::move(records));
       read_ = true;
+      readAt_ = readAt;
       changesAtRead_ = changes;
       passesAtRead_ = passes;
     }

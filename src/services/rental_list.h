@@ -13,6 +13,7 @@
 // GET /rentals once (calls made while one is under way wait for that one) and decodes the reply
 // on a worker thread.
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -79,8 +80,15 @@ public:
   // sent or ended, no sync pass has failed or pulled a change of what the list carries (carries()),
   // and at least one sync pass has completed, so that what any device of the shop changed since
   // the read would have been pulled (services/server_changes.h). A stored or laid-down snapshot
-  // never holds. However long ago the list was read: the pages that ask run a sync pass first.
+  // never holds. The clock changes what an open rental owes (`current_due` is what is due now)
+  // with no record changing, so the list holds only while its read began after the last moment at
+  // which that can happen (the day's start at midnight, and the shop's daily cutoff,
+  // SettingsCache::cutoffTime), and at most kHeldForSecs ago: a change of the server's figures that
+  // no pull brings (a cutoff changed on another device) shows within that bound. The pages that
+  // ask run a sync pass first.
   bool holds() const;
+  // How long a list read holds at most (RentalList::holds), in seconds.
+  static constexpr qint64 kHeldForSecs = 5 * 60;
   // Whether the pulled records of `entity` (a table of SyncManager::pulledEntities()) may change
   // the list: its rentals, their lines, the payments (what is due), the customers (names and
   // phones) and the items (names).
@@ -119,6 +127,7 @@ private:
   // Whether the snapshot was read from the server, and the counts of the server's changes and of
   // the completed sync passes as its read began.
   bool read_ = false;
+  QDateTime readAt_;  // when that read began, by the program's clock
   quint64 changesAtRead_ = 0;
   quint64 passesAtRead_ = 0;
   struct Pending;

@@ -224,7 +224,8 @@ void ListPage::startLoading() {
 QCoro::Task<> ListPage::load() {
   QPointer<ListPage> self(this);
   // The newest load decides what shows: each load is numbered as it starts, and only the newest
-  // one's records or failure are taken; the spinner stays while any load runs.
+  // one's records or failure are taken (unless records from elsewhere came while it ran:
+  // showOutsideLoad). Once it has shown them the spinner is gone, whatever older loads still run.
   const std::uint64_t mine = ++loadsStarted_;
   ++loadsRunning_;
   newestEnded_ = false;
@@ -242,7 +243,15 @@ QCoro::Task<> ListPage::load() {
     co_return;
   }
   --loadsRunning_;
-  if (mine == loadsStarted_) {
+  if (mine == loadsStarted_ && outsideDuring_ == mine) {
+    // Records from elsewhere came while it ran: they are newer than what it read, and stay.
+    newestEnded_ = true;
+    letGoOf(std::move(records));
+    if (state_.loading) {
+      state_.loading = false;
+      redraw();
+    }
+  } else if (mine == loadsStarted_) {
     newestEnded_ = true;
     endWith(std::move(records), std::move(failure));
   } else {
@@ -263,12 +272,12 @@ QCoro::Task<Records> ListPage::fetchPlain() {
 }
 
 void ListPage::endWith(Records records, std::optional<QString> failure) {
-  // While an older load still runs, the spinner stays over what the newest one brought.
-  const bool stillLoading = loadsRunning_ > 0;
+  // What the newest load brought shows without a spinner, also while older loads still run (their
+  // ends are dropped).
   if (!failure) {
     state_.data = std::move(records);
     state_.error.reset();
-    state_.loading = stillLoading;
+    state_.loading = false;
     redraw();
     return;
   }
@@ -284,7 +293,7 @@ void ListPage::endWith(Records records, std::optional<QString> failure) {
       if (state_.data->empty()) state_.error = QStringLiteral("Error: ") + *failure;
       break;
   }
-  state_.loading = stillLoading;
+  state_.loading = false;
   redraw();
 }
 
@@ -295,8 +304,9 @@ void ListPage::letGoOf(Records records) {
 }
 
 void ListPage::Meanwhile::operator()(Records records) const {
-  // Only the newest load, while it runs, shows what it has before it ends.
-  if (!page_ || load_ != page_->loadsStarted_ || page_->newestEnded_) {
+  // Only the newest load, while it runs, shows what it has before it ends; not over records from
+  // elsewhere that came while it ran (showOutsideLoad).
+  if (!page_ || load_ != page_->loadsStarted_ || page_->newestEnded_ || page_->outsideDuring_ == load_) {
     letGoOf(std::move(records));
     return;
   }
@@ -305,11 +315,8 @@ void ListPage::Meanwhile::operator()(Records records) const {
 }
 
 void ListPage::showOutsideLoad(Records records) {
-  // A load that runs decides what shows when it ends.
-  if (loadsRunning_ > 0) {
-    letGoOf(std::move(records));
-    return;
-  }
+  // Shown at once, and taken as newer than what the newest load, if it still runs, brings.
+  if (!newestEnded_) outsideDuring_ = loadsStarted_;
   state_.error.reset();
   state_.applyLoadedData(std::move(records));
 }

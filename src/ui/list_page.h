@@ -153,7 +153,8 @@ public:
 
   // Hands the records a load has before it ends to the page (a fetch with a first answer before
   // its last, such as a kept list before a sync pass): they show, and the spinner goes, only while
-  // that load is the newest and runs; otherwise they are let go.
+  // that load is the newest and runs and no records came from elsewhere during it
+  // (showOutsideLoad); otherwise they are let go.
   class Meanwhile {
   public:
     void operator()(Records records) const;
@@ -205,7 +206,8 @@ public:
   // --- While the page is shown --------------------------------------------------------------
   // Loads the records again. Loads may overlap (a refresh while a slow read is on its way): the
   // one started last decides what shows, whenever the others end; an older one's records or
-  // failure are dropped, and the spinner stays until every load has ended.
+  // failure are dropped. The spinner shows until the newest load has shown records (meanwhile or
+  // at its end) or its failure; older loads still running bring it back no more.
   QCoro::Task<> load();
   // Pushes `form` over this page and loads again when it closes with true.
   QCoro::Task<> openForm(QWidget* form);
@@ -244,8 +246,12 @@ public:
   // the list as it is (no reset: the current row and the scroll stay), for a page whose last read
   // often answers the set its first read showed.
   void keepListForSameRecords() { keepSameRecords_ = true; }
-  // Shows `records` now, as a load that ended with them would (a failure shown goes), outside a
-  // load: records that another part of the program read. Dropped while a load runs (it decides).
+  // Shows `records` now, as a load that ended with them would (a failure shown goes): records that
+  // another part of the program read. While a load runs they show at once too (the spinner goes),
+  // and they are taken as newer than anything that load brings: what it shows meanwhile and what
+  // it ends with (records or failure) are dropped; a load started after them decides as always.
+  // (The pages that call this hand over the shared list each time it is read, their own loads'
+  // reads included, so what a running load ends with is never newer than the last handed over.)
   // loadFinished() is not emitted.
   void showOutsideLoad(Records records);
 
@@ -321,6 +327,7 @@ private:
   std::uint64_t loadsStarted_ = 0;  // the number of the newest load
   int loadsRunning_ = 0;
   bool newestEnded_ = true;  // the newest load has ended (takes nothing meanwhile)
+  std::uint64_t outsideDuring_ = 0;  // the newest load running when records came from elsewhere
 };
 
 }  // namespace ui

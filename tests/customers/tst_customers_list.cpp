@@ -396,7 +396,9 @@ private Q_SLOTS:
     test_support::AppFixture app;
     CustomersScreen* screen = openList(app);
     QCOMPARE(screen->customers().size(), size_t(1));
-    // The first read answers an empty list; the list after the sync pass is empty too.
+    // The first read answers an empty list; the sync pass brings a change (so the list is read
+    // again), and the list after it is empty too.
+    f.shop.insert(account.tenantId, "partners", parse(R"({"name":"Omar","share_percentage":50})"));
     int customerReads = 0;
     QList<size_t> rowsSeen;
     f.server.setHandler([&](const test_support::RecordedRequest& r) -> std::optional<test_support::Reply> {
@@ -414,6 +416,30 @@ private Q_SLOTS:
     QCOMPARE(rowsSeen, (QList<size_t>{1, 1}));
     QCOMPARE(screen->customers().size(), size_t(0));
     f.server.setHandler({});
+  }
+
+  // Each opening reads the list once while the sync pass brings nothing new: the server's log shows
+  // one read per opening. A pass that brings a change (a customer added on another device) reads it
+  // again after the pass, and the page shows the new list.
+  void oneReadPerOpeningWhileNothingChanged() {
+    const auto account = f.newCase();
+    f.shop.insert(account.tenantId, "customers", parse(R"({"name":"Bilal"})"));
+    // The shop's first pass pulls every record.
+    run(SyncManager::instance().syncNow());
+    for (int opening = 1; opening <= 2; ++opening) {
+      f.server.clearRequests();
+      test_support::AppFixture app;
+      CustomersScreen* screen = openList(app);
+      QVERIFY(!f.requestsTo("/sync/pull").isEmpty());
+      QCOMPARE(f.requestsTo("/customers").size(), 1);
+      QCOMPARE(screen->customers().size(), size_t(1));
+    }
+    f.shop.insert(account.tenantId, "customers", parse(R"({"name":"Sana"})"));
+    f.server.clearRequests();
+    test_support::AppFixture app;
+    CustomersScreen* screen = openList(app);
+    QCOMPARE(f.requestsTo("/customers").size(), 2);
+    QCOMPARE(screen->customers().size(), size_t(2));
   }
 
   // A read shows what the server holds at once, while the sync pass and the read after it run.

@@ -124,6 +124,9 @@ private Q_SLOTS:
   void refreshReadsTheListOnlyAfterAChange_data();
   void refreshReadsTheListOnlyAfterAChange();
   void clockFiguresMoveWithTheListKept();
+  void keptListReadAgainWhenTheClockMovesIt_data();
+  void keptListReadAgainWhenTheClockMovesIt();
+  void listsAndCardsAgreeAfterTheCutoff();
   void snapshotWrittenOffTheWindowThread();
   void closedWhileItsFirstListIsRead();
 };

@@ -19,6 +19,9 @@
 
 #include "core/app_config.h"
 #include "screens/rentals/rental_actions.h"
+#include "screens/rentals/rentals_screen.h"
+#include "screens/reports/reports_screen.h"
+#include "services/settings_cache.h"
 #include "screens/support/support_chat_button.h"
 #include "core/json_read.h"
 #include "core/formats.h"
@@ -645,12 +648,12 @@ void HomeTest::refreshReadsTheListOnlyAfterAChange() {
 }
 
 // The figures that depend on the clock are worked out again at each refresh from the list kept:
-// a rental becomes overdue at its expected return, and at midnight the due-soon texts move on a
-// day, with no new read of the list.
+// a rental becomes overdue at its expected return with no new read of the list; at midnight the
+// due-soon texts move on a day (and the list is read again: what is owed may have moved too).
 void HomeTest::clockFiguresMoveWithTheListKept() {
   signInScripted();
   scriptSettings(*server_);
-  setNow(local(2026, 3, 14, 23, 50));
+  setNow(local(2026, 3, 14, 23, 53));
   const Json list = Json::array({
       Json{{"id", 1}, {"status", "open"}, {"billing_name", "Ali"}, {"created_at", "2026-03-14T09:00:00"},
            {"expected_return_date", "2026-03-14T23:55:00"}},
@@ -683,12 +686,13 @@ void HomeTest::clockFiguresMoveWithTheListKept() {
   QCOMPARE(dueTexts(), QStringLiteral("Ali Today, Bina Tomorrow"));
   const int reads = requestCount(*server_, "/api/rentals");
 
-  // Past Ali's expected return, the same day.
-  setNow(local(2026, 3, 14, 23, 58));
+  // Past Ali's expected return, the same day, within the bound of the list kept.
+  setNow(local(2026, 3, 14, 23, 56));
   api_test::run(dash->smartRefresh());
   QVERIFY(test_support::waitForQuiet());
   QCOMPARE(donut(), QStringLiteral("Open=1 Returned=0 Overdue=1"));
   QCOMPARE(dueTexts(), QStringLiteral("Ali Today, Bina Tomorrow"));
+  QCOMPARE(requestCount(*server_, "/api/rentals"), reads);
 
   // Past midnight: Bina is due at the day's start, Ali a day overdue.
   setNow(local(2026, 3, 15, 0, 10));
@@ -696,7 +700,149 @@ void HomeTest::clockFiguresMoveWithTheListKept() {
   QVERIFY(test_support::waitForQuiet());
   QCOMPARE(donut(), QStringLiteral("Open=0 Returned=0 Overdue=2"));
   QCOMPARE(dueTexts(), QStringLiteral("Ali 1d overdue, Bina Today"));
-  QCOMPARE(requestCount(*server_, "/api/rentals"), reads);
+  QCOMPARE(requestCount(*server_, "/api/rentals"), reads + 1);
+}
+
+namespace {
+
+// A shop with one open rental of Ali's, started the day before `now` at 10:00 for one day at
+// Rs 500 with nothing paid: the shop charges it by the days up to its clock, so what Ali owes
+// grows at each cutoff (`cutoff`, the shop's setting, which the program has loaded).
+struct ClockShop {
+  test_support::FakeShop shop;
+  test_support::FakeShop::Account account;
+  long long rentalId = 0;
+
+  ClockShop(test_support::FakeShopServer& server, const QString& cutoff) {
+    account = openShop(shop, server);
+    shop.setBusinessSettings(account.tenantId, Json{{"cutoff_time", cutoff.toStdString()}});
+    const long long item = shop.insert(account.tenantId, "items",
+                                       Json{{"name", "Drill"}, {"daily_rate", 500.0}, {"quantity", 5}});
+    const QDate yesterday = Clock::instance().now().date().addDays(-1);
+    Json line = Json{{"item_id", item}, {"quantity", 1}, {"billing_days", 1}, {"rate_amount", 500.0}};
+    const Json rental = shop.createRental(
+        account.tenantId,
+        Json{{"items", Json::array({line})},
+             {"billing_name", "Ali"},
+             {"start_datetime", (yesterday.toString(Qt::ISODate) + QStringLiteral(" 10:00:00")).toStdString()},
+             {"expected_return_date", Clock::instance().now().date().toString(Qt::ISODate).toStdString()}});
+    rentalId = json_read::readId(rental, "id").value_or(0);
+    api_test::run(SettingsCache::instance().loadAll());
+  }
+};
+
+// What the rentals table and the rentals report show of Ali's rental when they open now, each
+// once its load has ended: the table's balance and the report's Pending.
+QStringList pagesShow() {
+  QStringList shown;
+  {
+    RentalsScreen rentals;
+    rentals.resize(1200, 800);
+    rentals.show();
+    if (!QTest::qWaitFor([&] { return !rentals.loadRunning() && rentals.table()->listModel()->rowCount() == 1; },
+                         20000)) {
+      return {QStringLiteral("the rentals table did not load")};
+    }
+    shown << rentals.table()->textsAt(0).balanceText;
+  }
+  {
+    ReportsScreen report;
+    report.resize(1200, 800);
+    report.show();
+    if (!QTest::qWaitFor([&] { return !report.loadRunning() && !report.isLoading(); }, 20000)) {
+      return {QStringLiteral("the report did not load")};
+    }
+    const auto* pending = report.findChild<QLabel*>(QStringLiteral("reportPending"));
+    shown << (pending ? pending->text() : QStringLiteral("no Pending"));
+  }
+  (void)test_support::waitForQuiet();
+  return shown;
+}
+
+// What the dashboard's lists show of the rental: Recent Rentals' and Due Soon's amounts.
+QStringList listsShow(DashboardScreen* dash) {
+  DashboardHome* home = dash->home();
+  QStringList shown;
+  for (const dashboard::RentalListCard* list : {home->recentList(), home->dueSoonList()}) {
+    shown << (list->model()->rowCount() == 1 ? QStringLiteral("Rs ") + formats::fmt(list->model()->row(0).due.value)
+                                             : QStringLiteral("%1 rows").arg(list->model()->rowCount()));
+  }
+  return shown;
+}
+
+}  // namespace
+
+// The rentals list kept from one refresh to the next is read again once the clock may have changed
+// what a rental owes: at the shop's cutoff, at midnight, and in any case a few minutes after it was
+// read (a change of the server's figures that no pull brings, here a cutoff moved on another
+// device). Read again, the new amounts show on the dashboard's lists, the rentals table and the
+// report; within the bound, with no such moment passed, nothing is read.
+void HomeTest::keptListReadAgainWhenTheClockMovesIt_data() {
+  QTest::addColumn<QDateTime>("loaded");    // when everything was loaded
+  QTest::addColumn<QDateTime>("refreshed"); // when the dashboard refreshes and the pages open again
+  QTest::addColumn<QString>("cutoff");
+  QTest::addColumn<QString>("cutoffElsewhere");  // the cutoff another device sets meanwhile ("" none)
+  QTest::addColumn<int>("reads");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QString>("after");
+  const auto at = [](int day, int h, int m) { return local(2025, 3, day, h, m); };
+  QTest::newRow("within the bound") << at(14, 17, 50) << at(14, 17, 54) << "18:00" << "" << 0 << "Rs 500" << "Rs 500";
+  QTest::newRow("across the cutoff") << at(14, 17, 58) << at(14, 18, 1) << "18:00" << "" << 1 << "Rs 500"
+                                     << "Rs 1,000";
+  QTest::newRow("across midnight (a cutoff at 00:00)")
+      << at(14, 23, 58) << at(15, 0, 1) << "00:00" << "" << 1 << "Rs 1,000" << "Rs 1,500";
+  QTest::newRow("past the bound") << at(14, 12, 0) << at(14, 12, 6) << "18:00" << "12:03" << 1 << "Rs 500"
+                                  << "Rs 1,000";
+}
+
+void HomeTest::keptListReadAgainWhenTheClockMovesIt() {
+  QFETCH(QDateTime, loaded);
+  QFETCH(QDateTime, refreshed);
+  QFETCH(QString, cutoff);
+  QFETCH(QString, cutoffElsewhere);
+  QFETCH(int, reads);
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  setNow(loaded);
+  ClockShop c(*server_, cutoff);
+  QVERIFY(c.rentalId > 0);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  QCOMPARE(listsShow(dash), QStringList({before, before}));
+  QCOMPARE(pagesShow(), QStringList({before, before}));
+
+  if (!cutoffElsewhere.isEmpty()) {
+    c.shop.setBusinessSettings(c.account.tenantId, Json{{"cutoff_time", cutoffElsewhere.toStdString()}});
+  }
+  setNow(refreshed);
+  const int readsBefore = requestCount(*server_, "/api/rentals");
+  api_test::run(dash->smartRefresh());
+  QVERIFY(test_support::waitForQuiet());
+  QCOMPARE(listsShow(dash), QStringList({after, after}));
+  QCOMPARE(pagesShow(), QStringList({after, after}));
+  QCOMPARE(requestCount(*server_, "/api/rentals") - readsBefore, reads);
+}
+
+// After the cutoff passes with nothing else changed, a refresh shows the dashboard's lists and its
+// cards at the same moment: the open rentals' potential on the card is what the lists say is due.
+void HomeTest::listsAndCardsAgreeAfterTheCutoff() {
+  setNow(local(2025, 3, 14, 17, 59));
+  ClockShop c(*server_, QStringLiteral("18:00"));
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  const auto potential = [&] {
+    return dash->findChild<dashboard::StatCard*>(QStringLiteral("statCard_open_rentals"))->subtitleText();
+  };
+  QCOMPARE(potential(), QStringLiteral("Potential: Rs 500"));
+  QCOMPARE(listsShow(dash), QStringList({"Rs 500", "Rs 500"}));
+
+  setNow(local(2025, 3, 14, 18, 0));
+  api_test::run(dash->smartRefresh());
+  QVERIFY(test_support::waitForQuiet());
+  QCOMPARE(potential(), QStringLiteral("Potential: Rs 1,000"));
+  QCOMPARE(listsShow(dash), QStringList({"Rs 1,000", "Rs 1,000"}));
 }
 
 namespace {

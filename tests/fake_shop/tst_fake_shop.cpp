@@ -186,6 +186,39 @@ private Q_SLOTS:
     server.reset();
   }
 
+  // An open rental owes up to the shop's clock: its days are counted from the start against the
+  // cutoff (never fewer than booked), so what is due, the total and the open rentals' potential
+  // grow at each cutoff with no record changing; a first day free is left out of the count.
+  void anOpenRentalOwesUpToTheClock_data() {
+    QTest::addColumn<bool>("firstDayFree");
+    QTest::addColumn<QList<double>>("dues");  // at 17:59, 18:00 on 5 March, 18:00 on 6 March
+    QTest::newRow("charged from the first day") << false << QList<double>{500.0, 1000.0, 1500.0};
+    QTest::newRow("first day free") << true << QList<double>{500.0, 500.0, 1000.0};
+  }
+  void anOpenRentalOwesUpToTheClock() {
+    QFETCH(bool, firstDayFree);
+    QFETCH(QList<double>, dues);
+    const FakeShop::Account a = signUp("Clock Rentals", "clock@shop.test");
+    const long long drill = postItem(a.token, "Drill", 500);
+    Json body = rentalBody(Json::array({line(drill, 1, 1, 500.0)}), 0.0, 0.0, "2025-03-04 09:00:00");
+    body["is_first_day_free"] = firstDayFree;
+    const Answer created = call("POST", QStringLiteral("/rentals"), body, a.token);
+    QCOMPARE(created.status, 201);
+    const long long id = idIn(created.json);
+    const QList<QDateTime> moments = {QDateTime(QDate(2025, 3, 5), QTime(17, 59)), QDateTime(QDate(2025, 3, 5), QTime(18, 0)),
+                                      QDateTime(QDate(2025, 3, 6), QTime(18, 0))};
+    for (int i = 0; i < moments.size(); ++i) {
+      clock = moments[i];
+      const Json r = call("GET", QStringLiteral("/rentals/%1").arg(id), QByteArray(), a.token).json;
+      QCOMPARE(amountIn(r, "current_due"), dues[i]);
+      QCOMPARE(amountIn(r, "total_amount"), dues[i]);
+      QCOMPARE(amountIn(call("GET", QStringLiteral("/rentals"), QByteArray(), a.token).json[0], "current_due"), dues[i]);
+      QCOMPARE(amountIn(call("GET", QStringLiteral("/dashboard-summary"), QByteArray(), a.token).json,
+                        "open_rentals_potential"),
+               dues[i]);
+    }
+  }
+
   void signUpSignInAndSignOut() {
     const FakeShop::Account a = signUp("Hassan Rentals", "owner@hassan.test");
     QVERIFY(shop->isTokenValid(a.token));

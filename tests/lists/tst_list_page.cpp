@@ -310,8 +310,9 @@ private Q_SLOTS:
   }
 
   // Two loads that overlap (a refresh while a slow first read is on its way): the newer decides
-  // what shows, in either order of ending, and whether either fails; the spinner stays until both
-  // have ended; an older load's records or failure never cover the newer answer.
+  // what shows, in either order of ending, and whether either fails; the spinner stays until the
+  // newer has ended, and no longer (an older load still running never brings it back over the
+  // newer answer); an older load's records or failure never cover the newer answer.
   void newestLoadDecides_data() {
     QTest::addColumn<bool>("olderEndsFirst");
     QTest::addColumn<bool>("olderFails");
@@ -343,12 +344,21 @@ private Q_SLOTS:
 
     emit (olderEndsFirst ? older : newer)->last.opened();
     QTRY_COMPARE(finished.count(), 1);
-    // One load still runs: the spinner stays.
-    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
-    QVERIFY(page->isLoading());
+    if (olderEndsFirst) {
+      // The newer load still runs: the spinner stays.
+      QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+      QVERIFY(page->isLoading());
+    } else {
+      // The newer answer shows at once, while the older load still runs.
+      QVERIFY(page->loadRunning());
+      QVERIFY(!page->isLoading());
+      QCOMPARE(page->shown(), newerFails ? QStringLiteral("testFailure") : QStringLiteral("testContent"));
+      if (!newerFails) QCOMPARE(page->names(), QStringList({"New", "Newer"}));
+    }
     emit (olderEndsFirst ? newer : older)->last.opened();
     QTRY_COMPARE(finished.count(), 2);
     QVERIFY(!page->isLoading());
+    QVERIFY(!page->loadRunning());
     if (newerFails) {
       QCOMPARE(page->shown(), QStringLiteral("testFailure"));
       QCOMPARE(failureShown(page), QStringLiteral("Failed to load tests"));
@@ -361,7 +371,10 @@ private Q_SLOTS:
   }
 
   // What a load shows before it ends counts only while that load is the newest and runs: an older
-  // load's first records, and records read elsewhere while a load runs, are dropped.
+  // load's first records are dropped. Once the newest has shown its records, they stay without a
+  // spinner while older loads end. Records read elsewhere while a load runs show at once and are
+  // newer than anything that load brings: its first records and its end are dropped; a load
+  // started after them decides again.
   void onlyTheNewestShowsMeanwhile() {
     test_support::AppFixture app(new OverlapPage(setupOf(ui::ListPage::Failure::RedText, ui::ListPage::FailureText::AsIs)));
     auto* page = static_cast<OverlapPage*>(app.top()->content());
@@ -384,16 +397,19 @@ private Q_SLOTS:
     emit newer->first.opened();
     QTRY_COMPARE(page->names(), QStringList({"New first"}));
     QCOMPARE(page->shown(), QStringLiteral("testContent"));
-    page->showOutsideLoad(named({"Elsewhere"}));
-    QCOMPARE(page->names(), QStringList({"New first"}));
     emit newer->last.opened();
     QTRY_COMPARE(finished.count(), 1);
-    // The older load still runs: the spinner, over what the newer one brought.
-    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+    // The older load still runs: what the newer one brought stays shown, without the spinner, until
+    // and after the older one ends.
+    QCOMPARE(page->shown(), QStringLiteral("testContent"));
+    QCOMPARE(page->names(), QStringList({"New last"}));
+    QVERIFY(!page->isLoading());
+    QVERIFY(page->loadRunning());
     emit older->last.opened();
     QTRY_COMPARE(finished.count(), 2);
     QCOMPARE(page->shown(), QStringLiteral("testContent"));
     QCOMPARE(page->names(), QStringList({"New last"}));
+
 
     // A third load whose older sibling shows its first records after the newer one ended: dropped.
     auto third = std::make_shared<OverlapPage::Load>();
@@ -409,13 +425,50 @@ private Q_SLOTS:
     QTRY_COMPARE(finished.count(), 3);
     emit third->first.opened();
     QTRY_VERIFY(third->pastFirst);
-    QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+    QCOMPARE(page->shown(), QStringLiteral("testContent"));
+    QCOMPARE(page->names(), QStringList({"Fourth"}));
     emit third->last.opened();
     QTRY_COMPARE(finished.count(), 4);
     QCOMPARE(page->names(), QStringList({"Fourth"}));
     // Outside every load, records read elsewhere show.
     page->showOutsideLoad(named({"Elsewhere"}));
     QCOMPARE(page->names(), QStringList({"Elsewhere"}));
+
+    // Records read elsewhere while a load runs, before and after it showed its first records: they
+    // show at once (the spinner goes), and the load's own records, first and last, are dropped.
+    for (const bool firstShownBefore : {false, true}) {
+      auto running = std::make_shared<OverlapPage::Load>();
+      running->meanwhile = named({"Running first"});
+      running->records = named({"Running last"});
+      page->loads.push_back(running);
+      const int ended = int(finished.count());
+      spawn(page->load());
+      QCOMPARE(page->shown(), QStringLiteral("testLoading"));
+      if (firstShownBefore) {
+        emit running->first.opened();
+        QTRY_COMPARE(page->names(), QStringList({"Running first"}));
+      }
+      const QString elsewhere = firstShownBefore ? QStringLiteral("Elsewhere, later") : QStringLiteral("Elsewhere, sooner");
+      page->showOutsideLoad(named({elsewhere}));
+      QCOMPARE(page->shown(), QStringLiteral("testContent"));
+      QCOMPARE(page->names(), QStringList({elsewhere}));
+      QVERIFY(!page->isLoading());
+      if (!firstShownBefore) {
+        emit running->first.opened();
+        QTRY_VERIFY(running->pastFirst);
+      }
+      emit running->last.opened();
+      QTRY_COMPARE(int(finished.count()), ended + 1);
+      QCOMPARE(page->shown(), QStringLiteral("testContent"));
+      QCOMPARE(page->names(), QStringList({elsewhere}));
+    }
+    // A load started after them decides as always.
+    auto after = std::make_shared<OverlapPage::Load>();
+    after->records = named({"After"});
+    page->loads.push_back(after);
+    spawn(page->load());
+    emit after->last.opened();
+    QTRY_COMPARE(page->names(), QStringList({"After"}));
   }
 
   // With an empty text, no records show that text in place of the list; a load that ends after

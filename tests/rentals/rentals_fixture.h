@@ -131,6 +131,17 @@ inline store_test::SyncFixture& shopFixture() {
   return *fixture;
 }
 
+// The shared shop's clock standing at `now` for the life of the guard (the system clock after):
+// the shop charges an open rental up to its clock, so a test of what is due on a rental dated in
+// the past sets it to the rental's first day.
+class ShopClockAt {
+public:
+  explicit ShopClockAt(const QDateTime& now) { shopFixture().shop.setClock([now] { return now; }); }
+  ~ShopClockAt() { shopFixture().shop.setClock({}); }
+  ShopClockAt(const ShopClockAt&) = delete;
+  ShopClockAt& operator=(const ShopClockAt&) = delete;
+};
+
 struct ShopCase {
   test_support::FakeShop::Account account;
   long long itemId = 0;  // "Drill", Rs 500 a day

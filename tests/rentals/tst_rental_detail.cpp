@@ -388,6 +388,7 @@ private Q_SLOTS:
   }
 
   void paymentRefreshesInPlace() {
+    const ShopClockAt firstDay(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
     const ShopCase c = newShopCase();
     const Json made = formRental(c, QStringLiteral("Ali Khan"), 1, 200);  // 2 days of 500, due 800
     DetailPage page(withRental(made));
@@ -409,6 +410,7 @@ private Q_SLOTS:
   }
 
   void paymentRecordsTheExactDueWithItsDecimals() {
+    const ShopClockAt firstDay(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
     const ShopCase c = newShopCase();
     const Json made = formRental(c, QStringLiteral("Ali Khan"), 1, 587.3);  // 2 days of 500, due 412.7
     DetailPage page(withRental(made));

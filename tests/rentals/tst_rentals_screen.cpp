@@ -376,6 +376,7 @@ private Q_SLOTS:
   }
 
   void paymentThroughTheList() {
+    const ShopClockAt firstDay(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
     const ShopCase c = newShopCase();
     const Json rental = formRental(c, QStringLiteral("Ali Khan"), QStringLiteral("2026-03-05"), 2, 200);  // due 800
     ListPage page;

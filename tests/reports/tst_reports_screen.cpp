@@ -57,7 +57,11 @@ class ReportsScreenTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() { f.start(); }
+  void initTestCase() {
+    f.start();
+    // The shop's clock is the report's (it charges an open rental up to its clock).
+    f.shop.setClock([] { return Clock::instance().now(); });
+  }
   void cleanupTestCase() {
     settle();
     f.stop();

@@ -4,8 +4,10 @@
 // endpoint the program calls, with the statuses and reply shapes the program relies on. How it
 // computes is its own and kept simple and deterministic:
 // - a rental's charge is rate x quantity x billed days of each line, less the discount; an open
-//   rental is charged by the days booked on its lines, a return bills the manual days when given,
-//   otherwise the days counted from the start to the return against the shop's cutoff time;
+//   rental is charged by the days counted from its start to now (the shop's clock, setClock)
+//   against the shop's cutoff time, and never less than the days booked on its lines, so that what
+//   it owes grows at each cutoff with no record changing; a return bills the manual days when
+//   given, otherwise the days counted from the start to the return against the cutoff time;
 // - what is due (`current_due`, `balance_amount`) is the charge less every payment of the rental
 //   (the advance is a payment); a customer's balance is the sum over the customer's rentals;
 // - every change is stamped with a strictly increasing server time, which the sync pull compares.

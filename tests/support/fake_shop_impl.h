@@ -219,6 +219,8 @@ public:
   Json customerView(const Json& customer) const;
   Json paymentView(const Json& payment) const;
   Json itemRef(long long tenantId, long long itemId) const;
+  // The days a line of `rental` is charged for now (an open rental's follow the clock).
+  long long lineDays(const Json& rental, const Json& line) const;
   double rentalCharge(const Json& rental) const;
   double rentalPaid(const Json& rental) const;
   QString itemsSummary(const Json& rental) const;

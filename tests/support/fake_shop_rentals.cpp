@@ -36,10 +36,22 @@ int cutoffMinutes(const QString& cutoff) {
 // ---------------------------------------------------------------------------------------------
 // Figures
 
+long long FakeShop::Impl::lineDays(const Json& rental, const Json& line) const {
+  const long long booked = wholeOf(line, "billing_days");
+  if (str(rental, "status") != u"open") return booked;
+  // An open rental is charged up to now: the days counted from its start to the shop's clock
+  // against the cutoff, as a return now would bill them, and never less than the days booked.
+  const auto start = localOf(rental, "start_datetime");
+  if (!start) return booked;
+  long long days = autoDays(idOf(rental, "tenant_id"), *start, now());
+  if (flagOf(rental, "is_first_day_free") && days > 1) --days;
+  return std::max(booked, days);
+}
+
 double FakeShop::Impl::rentalCharge(const Json& rental) const {
   double total = 0;
   for (const Json& line : json_read::member(rental, "rental_items")) {
-    total += amount(line, "rate_amount") * double(wholeOf(line, "quantity")) * double(wholeOf(line, "billing_days"));
+    total += amount(line, "rate_amount") * double(wholeOf(line, "quantity")) * double(lineDays(rental, line));
   }
   return round2(total - amount(rental, "discount_amount"));
 }
@@ -133,7 +145,7 @@ Json FakeShop::Impl::rentalView(const Json& rental) const {
     l["billing_days"] = json_read::member(line, "billing_days");
     l["days"] = json_read::member(line, "billing_days");
     l["line_total"] = money(amount(line, "rate_amount") * double(wholeOf(line, "quantity")) *
-                            double(wholeOf(line, "billing_days")));
+                            double(lineDays(rental, line)));
     lines.push_back(std::move(l));
   }
   v["rental_items"] = std::move(lines);

@@ -24,6 +24,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/customer_changes.h"
+#include "services/server_changes.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
@@ -666,10 +667,14 @@ Json CustomersScreen::shownCustomers() const {
 // ---------------------------------------------------------------------------------------------
 
 QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self, Meanwhile meanwhile) {
+  // The list is read once, unless the server's data may have changed after that read began (a
+  // write was sent, or the sync pass pulled others' changes: services/server_changes.h).
+  const quint64 changesBefore = server_changes::count();
+  Records first;
   try {
     auto reading = customers_ui::readCustomers();
-    Records first = co_await reading;
-    if (self && !first->empty()) meanwhile(std::move(first));
+    first = co_await reading;
+    if (self && !first->empty()) meanwhile(first);
   } catch (const std::exception&) {
     // The list is read again after the sync pass, or kept as it is offline.
   }
@@ -683,6 +688,7 @@ QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self, Meanw
   auto settling = SyncManager::instance().untilIdle();
   co_await settling;
   if (!self) co_return record_set::none();
+  if (first && server_changes::count() == changesBefore) co_return first;
   auto reading = customers_ui::readCustomers();
   Records second = co_await reading;
   co_return second;

@@ -485,15 +485,15 @@ QCoro::Task<Records> RentalsScreen::read(QPointer<RentalsScreen> self, bool open
 }
 
 void RentalsScreen::onListChanged() {
-  // A load of this page shows its own results; another page's load is shown here too.
-  if (loadRunning()) return;
+  // Every new read of the shared list shows here, this page's own loads' and other pages', also
+  // while a load of this page runs: it is the newest list (ui::ListPage::showOutsideLoad).
   Records latest = RentalList::instance().snapshot();
   if (latest == records()) return;
   spawn([](QPointer<RentalsScreen> self, Records records) -> QCoro::Task<> {
     if (!self) co_return;
     auto building = self->buildRows(records);
     const bool built = co_await building;
-    // Dropped when a load of the page began meanwhile: that load decides.
+    // Not shown when a later set's rows were asked for meanwhile: that set shows.
     if (built && self) self->showOutsideLoad(std::move(records));
   }(QPointer<RentalsScreen>(this), std::move(latest)), QStringLiteral("rentals list update"));
 }

@@ -581,9 +581,10 @@ QCoro::Task<Records> ReportsScreen::fetchReport(Meanwhile meanwhile) {
 }
 
 void ReportsScreen::onListChanged() {
-  // A load of this page shows its own results; another page's load is shown here too.
+  // Every new read of the shared list shows here, this page's own loads' and other pages', also
+  // while a load of this page runs: it is the newest list (ui::ListPage::showOutsideLoad).
   const RentalList& shared = RentalList::instance();
-  if (loadRunning() || !shared.loaded()) return;
+  if (!shared.loaded()) return;
   Records latest = shared.snapshot();
   if (latest == records()) return;
   // A failure shown stays until the list brings rentals.
