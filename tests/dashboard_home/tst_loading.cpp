@@ -749,7 +749,7 @@ QStringList pagesShow() {
     ReportsScreen report;
     report.resize(1200, 800);
     report.show();
-    if (!QTest::qWaitFor([&] { return !report.loadRunning() && !report.isLoading(); }, 20000)) {
+    if (!QTest::qWaitFor([&] { return !report.loadRunning() && !report.isLoading(); }, test_support::ceilingMs())) {
       return {QStringLiteral("the report did not load")};
     }
     const auto* pending = report.findChild<QLabel*>(QStringLiteral("reportPending"));
