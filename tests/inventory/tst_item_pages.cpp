@@ -290,8 +290,9 @@ private Q_SLOTS:
   }
 
   // A category saved while the page's first read is still on its way (a big shop's first read takes
-  // seconds): the read after the save shows the new category, whichever read ends last; the
-  // spinner stays until both have ended, and the older read, ending last, changes nothing.
+  // seconds): the read after the save shows the new category, whichever read ends last; once it
+  // has, no spinner comes back over it while the older read runs, and the older read, ending last,
+  // changes nothing.
   void aFormSavedWhileTheFirstReadIsSlow() {
     const auto account = f.newCase();
     f.shop.insert(account.tenantId, "item_categories", parse(R"({"name":"Tents"})"));
@@ -308,10 +309,13 @@ private Q_SLOTS:
     QTest::keyClicks(child<QLineEdit>(app.top()->content(), "categoryName"), QStringLiteral("Chairs"));
     QTest::mouseClick(child<QAbstractButton>(app.top()->content(), "categorySave"), Qt::LeftButton);
     QTRY_COMPARE(app.top()->content(), screen);
-    // The read after the save has ended (it may have while the form closed); the first one still
-    // holds the spinner.
+    // The read after the save has ended (it may have while the form closed): its list shows,
+    // without a spinner, while the first read still runs.
     QTRY_COMPARE(loaded.count(), 1);
-    QVERIFY(screen->isLoading());
+    QVERIFY(!screen->isLoading());
+    QVERIFY(screen->loadRunning());
+    test_support::settle();
+    QCOMPARE(rowTexts(screen->listView()), (QStringList{"Tents, 0 items", "Chairs, 0 items"}));
     QCOMPARE(f.server.releaseHeld(), 1);
     QTRY_COMPARE(loaded.count(), 2);
     QVERIFY(!screen->isLoading());

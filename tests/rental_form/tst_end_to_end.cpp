@@ -8,6 +8,7 @@
 #include "core/app_config.h"
 #include "app/app_shortcuts.h"
 #include "core/json_read.h"
+#include "platform/clock.h"
 #include "rental_form/form_fixture.h"
 #include "screens/rentals/add_rental_screen_item_sheet.h"
 #include "screens/rentals/add_rental_screen_widgets.h"
@@ -62,6 +63,8 @@ class RentalFormEndToEndTest : public QObject {
 private Q_SLOTS:
   void initTestCase() {
     QVERIFY(server_.listen());
+    // The shop's clock is the form's (it charges an open rental up to its clock).
+    shop_.setClock([] { return Clock::instance().now(); });
     shop_.install(server_);
     demo_ = shop_.seedDemo();
     app_config::setApiBaseUrl(server_.baseUrl());
