@@ -1875,9 +1875,6 @@ private Q_SLOTS:
       QAccessibleInterface* n = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
       return n ? n->role() : QAccessible::NoRole;
     };
-    // Pages that have no heading yet (or show none while their load failed).
-    static const QSet<QByteArray> withoutHeading{"locations", "suppliers", "separation calculator", "sign up", "customer form fields"};
-    if (withoutHeading.contains(QByteArray(QTest::currentDataTag()))) QEXPECT_FAIL("", "the page has no heading yet", Abort);
     QTRY_VERIFY2(focusRole() == QAccessible::Heading && page->isAncestorOf(QApplication::focusWidget()),
                  qPrintable(QStringLiteral("the keyboard is on \"%1\": %2")
                                 .arg(focusName(), QApplication::focusWidget() ? describeWidget(QApplication::focusWidget()) : QString())));
