@@ -371,12 +371,16 @@ void RecordListView::setModel(QAbstractItemModel* model) {
 void RecordListView::keepCurrentPlace() {
   const int row = currentIndex().row();
   kept_.reset();
-  if (row >= 0 && model()) kept_ = KeptPlace{row, focusedAction_, model()->rowCount()};
+  if (row >= 0 && model()) kept_ = KeptPlace{row, focusedAction_, model()->rowCount(), currentIndex().data(Qt::DisplayRole).toString()};
 }
 
 void RecordListView::restoreCurrentPlace() {
   const std::optional<KeptPlace> kept = std::exchange(kept_, std::nullopt);
-  if (!kept || !model() || model()->rowCount() != kept->rows || kept->row >= kept->rows) return;
+  // A page that found its current record again itself (by the record's id) has the last word.
+  if (!kept || !model() || currentIndex().isValid() || model()->rowCount() != kept->rows || kept->row >= kept->rows ||
+      model()->index(kept->row, 0).data(Qt::DisplayRole).toString() != kept->says) {
+    return;
+  }
   // The same rows, read again: the same row stays current, with the keyboard on the same button
   // when the row still offers it.
   setCurrentIndex(model()->index(kept->row, 0));  // clears the focused button

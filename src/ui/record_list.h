@@ -172,7 +172,7 @@ protected:
 private:
   void rowsChanged();
   // Before and after a reset or a new order of the rows: the current row and its focused button
-  // stay where they were while the list keeps its number of rows (a reload of the same records).
+  // stay where they were while the list keeps its number of rows and that row says the same.
   void keepCurrentPlace();
   void restoreCurrentPlace();
   void setFocusedAction(std::optional<int> id);
@@ -189,6 +189,7 @@ private:
     int row = -1;
     std::optional<int> action;
     int rows = 0;
+    QString says;  // what the row said (its record, as near as the list can tell)
   };
   std::optional<KeptPlace> kept_;
   std::optional<std::pair<int, int>> hovered_;
