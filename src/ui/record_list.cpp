@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "ui/painting.h"
 
@@ -352,18 +353,46 @@ void RecordListView::setModel(QAbstractItemModel* model) {
   ListView::setModel(model);
   if (model) {
     const auto changed = [this] { rowsChanged(); };
-    modelConnections_ << connect(model, &QAbstractItemModel::modelReset, this, changed)
+    const auto keep = [this] { keepCurrentPlace(); };
+    const auto restore = [this] {
+      rowsChanged();
+      restoreCurrentPlace();
+    };
+    modelConnections_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, keep)
+                      << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, keep)
+                      << connect(model, &QAbstractItemModel::modelReset, this, restore)
                       << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
                       << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
-                      << connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, restore);
   }
   rowsChanged();
+}
+
+void RecordListView::keepCurrentPlace() {
+  const int row = currentIndex().row();
+  kept_.reset();
+  if (row >= 0 && model()) kept_ = KeptPlace{row, focusedAction_, model()->rowCount(), currentIndex().data(Qt::DisplayRole).toString()};
+}
+
+void RecordListView::restoreCurrentPlace() {
+  const std::optional<KeptPlace> kept = std::exchange(kept_, std::nullopt);
+  // A page that found its current record again itself (by the record's id) has the last word.
+  if (!kept || !model() || currentIndex().isValid() || model()->rowCount() != kept->rows || kept->row >= kept->rows ||
+      model()->index(kept->row, 0).data(Qt::DisplayRole).toString() != kept->says) {
+    return;
+  }
+  // The same rows, read again: the same row stays current, with the keyboard on the same button
+  // when the row still offers it.
+  setCurrentIndex(model()->index(kept->row, 0));  // clears the focused button
+  const std::optional<RowAction> a = kept->action ? findAction(this, kept->row, *kept->action) : std::nullopt;
+  if (a && a->enabled) setFocusedAction(a->id);
 }
 
 void RecordListView::rowsChanged() {
   hovered_.reset();
   pressed_.reset();
   focusedAction_.reset();
+  triggered_.reset();
   // The rows' interfaces are made again when asked for. No "children changed" event is sent:
   // Qt 6.4's AT-SPI bridge answers one by making an interface and sending a signal for every
   // row (20,000 of each for a full list, on every change), and the signal it sends has a
@@ -405,6 +434,7 @@ std::optional<std::pair<int, int>> RecordListView::actionAt(const QPoint& pos) c
 void RecordListView::trigger(int row, int id) {
   const std::optional<RowAction> a = findAction(this, row, id);
   if (!a || !a->enabled) return;
+  triggered_ = std::make_pair(row, id);
   emit rowActionTriggered(row, id);
 }
 
@@ -470,6 +500,7 @@ void RecordListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RecordListView::mousePressEvent(QMouseEvent* event) {
+  triggered_.reset();
   pressed_ = event->button() == Qt::LeftButton ? actionAt(event->position().toPoint()) : std::nullopt;
   if (pressed_) {
     // A button that is off takes no press: the press is one on the row.
@@ -504,6 +535,7 @@ void RecordListView::keyPressEvent(QKeyEvent* event) {
   const QModelIndex current = currentIndex();
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   const int key = event->key();
+  triggered_.reset();
   if (plain && current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
     if (focusedAction_) {
       trigger(current.row(), *focusedAction_);
@@ -511,7 +543,9 @@ void RecordListView::keyPressEvent(QKeyEvent* event) {
       return;
     }
     if (key != Qt::Key_Space && defaultAction_) {
+      // Run from the row: the keyboard comes back onto the row.
       trigger(current.row(), *defaultAction_);
+      triggered_.reset();
       event->accept();
       return;
     }
@@ -582,8 +616,18 @@ void RecordListView::focusInEvent(QFocusEvent* event) {
 }
 
 void RecordListView::focusOutEvent(QFocusEvent* event) {
-  // Kept when the list was hidden (a page pushed over it), as when a sheet took the keyboard.
-  if (movedByUser(event->reason()) && isVisible()) focusedAction_.reset();
+  // Taken away by what opened over the list: a sheet or dialog, or a page pushed over it, which
+  // hides the list (Qt then moves the keyboard on as Tab would).
+  const bool takenAway = !movedByUser(event->reason()) || !isVisible();
+  // A button just run (by a click, or by assistive technology) that opened something: the
+  // keyboard comes back onto it.
+  const std::optional<std::pair<int, int>> triggered = std::exchange(triggered_, std::nullopt);
+  if (triggered && takenAway && model() && triggered->first < model()->rowCount()) {
+    if (currentIndex().row() != triggered->first) setCurrentIndex(model()->index(triggered->first, 0));
+    focusedAction_ = triggered->second;
+  }
+  // Kept when taken away, so that it is given back.
+  if (!takenAway) focusedAction_.reset();
   viewport()->update();
   QListView::focusOutEvent(event);
 }

@@ -127,7 +127,9 @@ public:
   QRect actionRect(int row, int id) const;
   // The action under a viewport point, as (row, id).
   std::optional<std::pair<int, int>> actionAt(const QPoint& viewportPos) const;
-  // Runs the action of the row as a click would (nothing when the row does not offer it).
+  // Runs the action of the row as a click would (nothing when the row does not offer it). When
+  // what it runs takes the keyboard away (opens a page, dialog or sheet), the button becomes
+  // the focused action of its row, the current one, so that the keyboard comes back onto it.
   void trigger(int row, int id);
   // The button of the current row that the keyboard is on, if any.
   std::optional<int> focusedAction() const { return focusedAction_; }
@@ -169,12 +171,27 @@ protected:
 
 private:
   void rowsChanged();
+  // Before and after a reset or a new order of the rows: the current row and its focused button
+  // stay where they were while the list keeps its number of rows and that row says the same.
+  void keepCurrentPlace();
+  void restoreCurrentPlace();
   void setFocusedAction(std::optional<int> id);
   Actions actions_;
   Place place_;
   std::optional<int> defaultAction_;
   bool clickFocusesActions_ = false;
   std::optional<int> focusedAction_;
+  // The button last run (row, id), until the user moves on: when it opened a page, dialog or
+  // sheet, the keyboard comes back onto it (not onto the list at large) as that closes.
+  std::optional<std::pair<int, int>> triggered_;
+  // The current row and focused button kept across a reset, with the number of rows then.
+  struct KeptPlace {
+    int row = -1;
+    std::optional<int> action;
+    int rows = 0;
+    QString says;  // what the row said (its record, as near as the list can tell)
+  };
+  std::optional<KeptPlace> kept_;
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;
   QList<QMetaObject::Connection> modelConnections_;

@@ -1134,6 +1134,7 @@ private Q_SLOTS:
     QTest::addColumn<SheetOpener>("open");
     QTest::addColumn<SheetEnder>("end");
     QTest::addColumn<bool>("pageReadsAgain");
+    QTest::addColumn<bool>("byMouse");
     const SheetOpener payOnRentalDetail = [](RunningProgram& p, const FakeShop& shop, const FakeShop::Account& a) {
       Json open(nullptr);
       for (const Json& r : shop.records(a.tenantId, "rentals")) {
@@ -1189,21 +1190,28 @@ private Q_SLOTS:
     const SheetEnder paid = savedThenRead([](QWidget* sheet) {
       e2e::typeInto(e2e::part<QLineEdit>(sheet, "paymentAmountField"), QStringLiteral("100"));
     });
-    QTest::newRow("payment on the rental detail") << payOnRentalDetail << paid << true;
-    QTest::newRow("item edit on Assets, saved") << editOnAssets << savedThenRead() << true;
-    QTest::newRow("item edit on Assets, cancelled") << editOnAssets << cancelled() << false;
+    QTest::newRow("payment on the rental detail") << payOnRentalDetail << paid << true << false;
+    QTest::newRow("item edit on Assets, saved") << editOnAssets << savedThenRead() << true << false;
+    QTest::newRow("item edit on Assets, cancelled") << editOnAssets << cancelled() << false << false;
     // Esc from a page opened by a card's action: the keyboard is back on that action.
-    QTest::newRow("capital on Partners, Esc") << pushedPage(&screens::partnersScreen, PartnersScreen::CapitalAction) << cancelled() << false;
-    QTest::newRow("capital on Partners in the frame, Esc") << module(6, PartnersScreen::CapitalAction) << cancelled() << false;
-    QTest::newRow("item edit on Assets in the frame, Esc") << module(2, ItemsScreen::kEditAction) << cancelled() << false;
-    QTest::newRow("item edit on its detail, saved") << editOnItemDetail << savedThenRead() << true;
-    QTest::newRow("item edit on its detail, cancelled") << editOnItemDetail << cancelled() << false;
+    QTest::newRow("capital on Partners, Esc") << pushedPage(&screens::partnersScreen, PartnersScreen::CapitalAction) << cancelled() << false << false;
+    QTest::newRow("capital on Partners in the frame, Esc") << module(6, PartnersScreen::CapitalAction) << cancelled() << false << false;
+    QTest::newRow("item edit on Assets in the frame, Esc") << module(2, ItemsScreen::kEditAction) << cancelled() << false << false;
+    QTest::newRow("item edit on its detail, saved") << editOnItemDetail << savedThenRead() << true << false;
+    QTest::newRow("item edit on its detail, cancelled") << editOnItemDetail << cancelled() << false << false;
+    // A click on a card's painted button: Esc gives the keyboard back to that button, which a
+    // screen reader reads by its name, not to the list at large.
+    QTest::newRow("capital on Partners, clicked, Esc") << pushedPage(&screens::partnersScreen, PartnersScreen::CapitalAction) << cancelled() << false << true;
+    QTest::newRow("capital on Partners in the frame, clicked, Esc") << module(6, PartnersScreen::CapitalAction) << cancelled() << false << true;
+    QTest::newRow("item edit on Assets in the frame, clicked, Esc") << module(2, ItemsScreen::kEditAction) << cancelled() << false << true;
+    QTest::newRow("item edit on Assets, clicked, cancelled") << editOnAssets << cancelled() << false << true;
   }
 
   void closingASheetGivesTheKeyboardBack() {
     QFETCH(SheetOpener, open);
     QFETCH(SheetEnder, end);
     QFETCH(bool, pageReadsAgain);
+    QFETCH(bool, byMouse);
     RunningProgram* program = walker();
     QVERIFY(program);
     const SheetControl control = open(*program, shop_, demo_);
@@ -1212,14 +1220,32 @@ private Q_SLOTS:
     QWidget* page = program->top();
     QVERIFY(page && page->isAncestorOf(opener));
     QTRY_VERIFY(opener->isVisible() && opener->isEnabled());
-    opener->setFocus(Qt::TabFocusReason);
+    // What assistive technology reads for the button that opened the sheet or form ("Capital
+    // Ahmed", "Edit Canopy Tent"): the row's action, on its first row.
+    QString actionName;
     if (control.action) {
-      // Tab from the current row onto its action.
       QVERIFY(control.list());
-      for (int i = 0; i < 4 && control.list()->focusedAction() != control.action; ++i) QTest::keyClick(opener, Qt::Key_Tab);
-      QCOMPARE(control.list()->focusedAction(), control.action);
+      for (const ui::RowAction& a : control.list()->actionsOf(0)) {
+        if (a.id == *control.action) actionName = a.name;
+      }
+      QVERIFY(!actionName.isEmpty());
     }
-    QTest::keyClick(opener, Qt::Key_Space);
+    if (byMouse) {
+      QVERIFY(control.action);
+      // A click on the painted button, the list not having the keyboard before.
+      program->top()->setFocus(Qt::OtherFocusReason);
+      const QRect button = control.list()->actionRect(0, *control.action);
+      QVERIFY(!button.isEmpty());
+      QTest::mouseClick(control.list()->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    } else {
+      opener->setFocus(Qt::TabFocusReason);
+      if (control.action) {
+        // Tab from the current row onto its action.
+        for (int i = 0; i < 4 && control.list()->focusedAction() != control.action; ++i) QTest::keyClick(opener, Qt::Key_Tab);
+        QCOMPARE(control.list()->focusedAction(), control.action);
+      }
+      QTest::keyClick(opener, Qt::Key_Space);
+    }
     QTRY_VERIFY(program->top() != page);
     QVERIFY(waitForTopLoaded(*program));
     end(*program, page);
@@ -1233,7 +1259,13 @@ private Q_SLOTS:
                qPrintable(QStringLiteral("the keyboard is on %1").arg(focusName())));
     } else {
       QCOMPARE(f, static_cast<QWidget*>(opener.data()));
-      if (control.action) QCOMPARE(control.list()->focusedAction(), control.action);
+      if (control.action) {
+        QCOMPARE(control.list()->focusedAction(), control.action);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f);
+        QAccessibleInterface* focused = list ? list->focusChild() : nullptr;
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), actionName);
+      }
     }
   }
 
@@ -1875,9 +1907,6 @@ private Q_SLOTS:
       QAccessibleInterface* n = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
       return n ? n->role() : QAccessible::NoRole;
     };
-    // Pages that have no heading yet (or show none while their load failed).
-    static const QSet<QByteArray> withoutHeading{"locations", "suppliers", "separation calculator", "sign up", "customer form fields"};
-    if (withoutHeading.contains(QByteArray(QTest::currentDataTag()))) QEXPECT_FAIL("", "the page has no heading yet", Abort);
     QTRY_VERIFY2(focusRole() == QAccessible::Heading && page->isAncestorOf(QApplication::focusWidget()),
                  qPrintable(QStringLiteral("the keyboard is on \"%1\": %2")
                                 .arg(focusName(), QApplication::focusWidget() ? describeWidget(QApplication::focusWidget()) : QString())));

@@ -673,9 +673,9 @@ private Q_SLOTS:
     QTRY_VERIFY(app.top()->content() == screen);
     QVERIFY(test_support::staysFalse([&] { return !f.requestsTo(path).isEmpty(); }));
 
-    list->setFocus(Qt::TabFocusReason);
-    list->setCurrentIndex(list->model()->index(0, 0));
-    QTest::keyClick(list, Qt::Key_Tab);
+    // The keyboard is back on the bin that opened the confirmation: Return opens it again.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    QCOMPARE(list->currentIndex().row(), 0);
     QCOMPARE(list->focusedAction(), std::optional<int>(StockTransfersScreen::kDeleteAction));
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(app.top()->content()->objectName(), QStringLiteral("deleteTransfer"));

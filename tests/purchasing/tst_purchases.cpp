@@ -157,6 +157,8 @@ private Q_SLOTS:
     QVERIFY(test_support::staysFalse([&] { return !f.requestsTo(QByteArray("/purchases/") + QByteArray::number(id)).isEmpty(); }));
     // Delete, reached by the keyboard: Tab from the card onto its bin, Enter presses it.
     ui::RecordListView* list = screen->listView();
+    // (The keyboard came back onto the bin that opened the confirmation: it comes to the list anew.)
+    list->clearFocus();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list, Qt::Key_Tab);

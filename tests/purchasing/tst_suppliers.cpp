@@ -248,6 +248,8 @@ private Q_SLOTS:
     f.server.clearRequests();
     // The bin reached by the keyboard: Tab from the card onto "Edit", again onto the bin, Enter.
     ui::RecordListView* list = screen->listView();
+    // (The keyboard came back onto the bin that opened the confirmation: it comes to the list anew.)
+    list->clearFocus();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list, Qt::Key_Tab);

@@ -21,6 +21,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/notice.h"
+#include "ui/page_focus.h"
 #include "ui/painting.h"
 #include "ui/screen_helpers.h"
 
@@ -192,6 +193,7 @@ QWidget* SignupScreen::buildTopBar() {
   auto* title = ui::plainLabel(QStringLiteral("Create Account"),
                                QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(ui::hex(colours::grey900)), bar);
   title->setObjectName(QStringLiteral("signupTitle"));
+  ui::markPageHeading(title);
   row->addWidget(title, 1);
   return bar;
 }

@@ -16,6 +16,7 @@
 #include "ui/colours.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/page_focus.h"
 #include "ui/screen_helpers.h"
 #include "ui/spinner.h"
 
@@ -184,8 +185,10 @@ QWidget* SeparationCalculatorScreen::buildInputColumn() {
   header->addWidget(ui::gradientIconTile(QStringLiteral("calculate"), 52, left));
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  titles->addWidget(ui::plainLabel(QStringLiteral("Separation Calculator"),
-                                   QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), left));
+  auto* title = ui::plainLabel(QStringLiteral("Separation Calculator"),
+                               QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(ui::hex(colours::grey900)), left);
+  ui::markPageHeading(title);
+  titles->addWidget(title);
   auto* sub = ui::plainLabel(QStringLiteral("Calculate partner separation from business"),
                              QStringLiteral("font-size: 13px; color: %1;").arg(ui::hex(colours::grey500)), left);
   sub->setWordWrap(true);

@@ -208,7 +208,8 @@ private:
 
 LocationsScreen::LocationsScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("LocationsScreen"),
-                    .bar = Bar::None,
+                    .title = QStringLiteral("Locations"),
+                    .bar = Bar::BackWhenPushed,
                     .body = {.loadingName = QStringLiteral("locationsLoading"),
                              .failureName = QStringLiteral("locationsError"),
                              .contentName = QStringLiteral("locationsContent"),

@@ -1,7 +1,7 @@
 #pragma once
 // The shop's branches and stock locations as a grid of painted cards (a ui::ListPage), a small
 // dialog to create or edit one, and deletion after a confirmation. Shown inside the dashboard
-// frame; no title bar.
+// frame, which names it; pushed on its own, a title bar with Back.
 //
 // Parts, by objectName: "locationsLoading", "locationsError", "locationsContent",
 // "locationsCount", "newLocationButton", "locationsList" (the cards; each says what its card says

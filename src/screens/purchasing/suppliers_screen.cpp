@@ -178,7 +178,8 @@ private:
 
 SuppliersScreen::SuppliersScreen(QWidget* parent)
     : ui::ListPage({.name = QStringLiteral("SuppliersScreen"),
-                    .bar = Bar::None,
+                    .title = QStringLiteral("Suppliers"),
+                    .bar = Bar::BackWhenPushed,
                     .body = {.loadingName = QStringLiteral("suppliersLoading"),
                              .failureName = QStringLiteral("suppliersError"),
                              .failure = Failure::RedText,

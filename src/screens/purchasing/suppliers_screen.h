@@ -1,7 +1,8 @@
 #pragma once
 // The shop's suppliers: a toolbar with the search field, the count and "New Supplier" over a
 // wrapping grid of painted supplier cards (a ui::ListPage), "Edit" and a bin on each. The
-// content of the frame's "Suppliers" module; it has no title bar of its own.
+// content of the frame's "Suppliers" module, where the frame names it; pushed on its own, it has a
+// title bar with Back.
 //
 // Parts, by objectName: "suppliersLoading", "suppliersError", "supplierSearch",
 // "supplierCount", "newSupplierButton", "suppliersList" (the cards; each row says what its card

@@ -278,7 +278,9 @@ PrintSettingsScreen::PrintSettingsScreen(QWidget* parent) : QWidget(parent) {
   ui::setStyleRole(this, "lightPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  shell_ = new settings_parts::PageShell(this, [this] { spawn(load(), QStringLiteral("print settings load")); }, this);
+  shell_ = new settings_parts::PageShell(
+      [this] { return settings_parts::header(this, QStringLiteral("print"), QStringLiteral("Print Settings"), 52); },
+      [this] { spawn(load(), QStringLiteral("print settings load")); }, this);
   layout->addWidget(shell_);
   spawn(load(), QStringLiteral("print settings load"));
 }

@@ -66,7 +66,8 @@ PasswordSettingsScreen::PasswordSettingsScreen(QWidget* parent) : QWidget(parent
   ui::setStyleRole(this, "lightPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  shell_ = new settings_parts::PageShell(this, [this] { spawn(load(), QStringLiteral("PIN settings load")); }, this);
+  shell_ = new settings_parts::PageShell([this] { return settings_parts::header(this, QStringLiteral("shield"), QStringLiteral("Security & PIN")); },
+                                         [this] { spawn(load(), QStringLiteral("PIN settings load")); }, this);
   layout->addWidget(shell_);
   spawn(load(), QStringLiteral("PIN settings load"));
 }

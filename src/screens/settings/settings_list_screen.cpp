@@ -243,7 +243,8 @@ SettingsListScreen::SettingsListScreen(settings_list::Config config, QWidget* pa
   setStyleSheet(config_.pageName + QStringLiteral(" { background: %1; }").arg(ui::hex(colours::grey50)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  shell_ = new settings_parts::PageShell(this, [this] { spawn(loadSettings(), QStringLiteral("settings list load")); }, this);
+  shell_ = new settings_parts::PageShell([this] { return settings_parts::header(this, config_.headerIcon, config_.subtitle); },
+                                         [this] { spawn(loadSettings(), QStringLiteral("settings list load")); }, this);
   layout->addWidget(shell_);
   spawn(loadSettings(), QStringLiteral("settings list load"));
 }

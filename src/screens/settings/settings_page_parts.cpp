@@ -70,26 +70,27 @@ QWidget* centredColumn(QWidget* content, int maxWidth, int margin) {
 }
 
 namespace {
-QWidget* shellPaneWithBack(QWidget* page, QWidget* inner) {
+QWidget* shellPaneWithHeader(QWidget* headerRow, QWidget* inner) {
   auto* pane = new QWidget();
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(24, 24, 24, 24);
-  layout->addWidget(backButton(page), 0, Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(headerRow);
   layout->addWidget(inner, 1);
   return pane;
 }
 }  // namespace
 
-PageShell::PageShell(QWidget* page, std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
+PageShell::PageShell(const std::function<QWidget*()>& makeHeader, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_);
-  loading_ = shellPaneWithBack(page, new ui::LoadingView());
+  loading_ = shellPaneWithHeader(makeHeader(), new ui::LoadingView());
   loading_->setObjectName(QStringLiteral("loadingPane"));
   stack_->addWidget(loading_);
   error_ = new ui::ErrorView(QString(), std::move(onRetry));
-  errorPane_ = shellPaneWithBack(page, error_);
+  errorPane_ = shellPaneWithHeader(makeHeader(), error_);
   errorPane_->setObjectName(QStringLiteral("errorPane"));
   stack_->addWidget(errorPane_);
 }
@@ -97,7 +98,7 @@ PageShell::PageShell(QWidget* page, std::function<void()> onRetry, QWidget* pare
 void PageShell::showPane(QWidget* pane, bool hadFocus) {
   stack_->setCurrentWidget(pane);
   // The keyboard on the face that went away moves to the one that comes: the form's heading
-  // ("Settings: Print Settings"), or the Back of the spinner and the error view.
+  // ("Settings: Print Settings"), also over the spinner and the error view.
   if (hadFocus) ui::focusPage(pane);
 }
 

@@ -28,11 +28,13 @@ QWidget* header(QWidget* page, const QString& icon, const QString& subtitle, int
 QWidget* centredColumn(QWidget* content, int maxWidth = 900, int margin = 24);
 
 // The three faces of a page that loads: a spinner, the error view (red text, "Retry"), the
-// form. The spinner and the error view carry a back control at the top left.
+// form. The spinner and the error view sit under the page's header row (back control, heading).
 class PageShell : public QWidget {
   Q_OBJECT
 public:
-  PageShell(QWidget* page, std::function<void()> onRetry, QWidget* parent = nullptr);
+  // `makeHeader` makes a header row (header()) for the spinner and for the error view: the
+  // page's heading, and its way back, whatever the shell shows.
+  PageShell(const std::function<QWidget*()>& makeHeader, std::function<void()> onRetry, QWidget* parent = nullptr);
 
   void showLoading();
   void showError(const QString& text);
