@@ -647,7 +647,8 @@ QString shortId(const QString& text) { return text.size() > 40 ? text.left(40) +
 // what ties a row made on this device to the server's record. So, in one shop and table:
 // - a record's id names its row: the row that holds the id takes what the server sent for it,
 //   whatever client uuid either of them has (the server's last word on the record wins, also
-//   when the same id comes twice in one pull: the later copy is kept);
+//   when the same id comes twice in one pull: only the last copy is applied, as if the earlier
+//   ones had not been sent);
 // - the record's client uuid, when it is a row that has no server id yet (a record made here
 //   whose creation's answer was never recorded, or one pulled without its id), is the same
 //   record: that row becomes the id's row, and the row that held the id (when there was one)
@@ -697,13 +698,20 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
       while (q.next()) storedIds.insert(q.value(0).toLongLong());
     }
 
-    // An id sent with two client uuids in one pull: the later copy is kept (it is applied last).
+    // An id sent more than once in one pull: only its last copy is applied. The earlier copies
+    // are what the server said before it said the last one; applied first, they could give the id
+    // for a moment to the row of their client uuid, which the last copy, carrying another uuid,
+    // would then drop. An id sent with two client uuids is answered for the log.
+    QHash<qint64, qsizetype> lastCopy;
     {
       QHash<qint64, const std::string*> firstUuid;
       QSet<qint64> told;
+      qsizetype at = -1;
       for (const Json& record : *shared) {
+        ++at;
         if (!record.is_object()) continue;
         const std::optional<qint64> serverId = pulledServerId(record);
+        if (serverId) lastCopy.insert(*serverId, at);
         if (!serverId || !hasPulledUuid(record)) continue;
         const std::string& uuid = json_read::member(record, "client_uuid").get_ref<const std::string&>();
         const auto seen = firstUuid.constFind(*serverId);
@@ -741,9 +749,12 @@ QCoro::Task<QStringList> LocalDatabaseService::replaceAll(QString table, Json re
 
     const QVariant nullUuid(QMetaType::fromType<QString>());
     const auto isQueued = [&](const QString& uuid) { return !uuid.isEmpty() && queued.contains(uuid); };
+    qsizetype at = -1;
     for (const Json& record : *shared) {
+      ++at;
       if (!record.is_object()) throw AppError::type(QStringLiteral("Local store: a pulled record is not an object"));
       const std::optional<qint64> serverId = pulledServerId(record);
+      if (serverId && lastCopy.value(*serverId) != at) continue;
       // Refused records (the pull reports them) have no row to be.
       if (!serverId && (!json_read::member(record, "id").is_null() || !hasPulledUuid(record))) continue;
       const Json& uuidValue = json_read::member(record, "client_uuid");

@@ -83,8 +83,8 @@ public:
 
   // --- Records pulled from the server ----------------------------------------------------
   // Stores the pulled records of one table in one transaction, marked `synced`, so that the row of
-  // each server id holds what the server sent last for that id (the later copy when one pull
-  // sends an id twice). A record (a JSON object with the server's `id` and usually `client_uuid`)
+  // each server id holds what the server sent last for that id (when one pull sends an id more
+  // than once, only its last copy is applied). A record (a JSON object with the server's `id` and usually `client_uuid`)
   // goes to the shop's row of its id; else to the row of its client uuid when that row has no
   // server id yet (the same record, made here), which then takes the id from any row that held
   // it; else to a new row. Its client uuid moves to its row from the row of another id, which

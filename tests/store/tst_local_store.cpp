@@ -344,11 +344,11 @@ private Q_SLOTS:
   // A server id belongs to one row of a shop and table, and that row takes what the server sends
   // for the id: a record's client uuid moves to it from the row of another id (which keeps its id
   // and data), a row that holds the id gives way to the row of the record's client uuid when that
-  // row has no id yet (the same record, made here), and the later copy of an id sent twice is
-  // kept; what was contradicted is answered for the log. Ids that name no record are never
-  // stored. However the records come, no two rows of the table share a server id and every row
-  // the store held is still there, found by its server id or its uuid; the same pull again
-  // changes nothing.
+  // row has no id yet (the same record, made here), and of an id sent twice in one pull only the
+  // later copy is applied; what was contradicted is answered for the log. Ids that name no
+  // record are never stored. However the records come, no two rows of the table share a server
+  // id and every row the store held is still there, found by its server id or its uuid; the same
+  // pull again changes nothing.
   void pulledRecordsNeverShareAServerId_data() {
     QTest::addColumn<QByteArray>("before");  // pulled first (tenant 1)
     QTest::addColumn<bool>("localCopy");     // then a local copy "c" without a server id, queued
@@ -377,6 +377,11 @@ private Q_SLOTS:
     QTest::newRow("one pull, one id, two client uuids")
         << QByteArray("[]") << false << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"},{"id":1,"client_uuid":"b","name":"B"}])")
         << QByteArray(R"([[1,"b","B"]])") << QStringList{"id 1 came with client_uuids a and b: the last copy is kept"};
+    QTest::newRow("one pull, one id with the client uuids of two rows without ids: the other row stays")
+        << QByteArray(R"([{"client_uuid":"b","name":"B"},{"client_uuid":"z","name":"Z"}])") << false
+        << QByteArray(R"([{"id":3,"client_uuid":"b","name":"Three as b"},{"id":3,"client_uuid":"z","name":"Three"}])")
+        << QByteArray(R"([[null,"b","B"],[3,"z","Three"]])")
+        << QStringList{"id 3 came with client_uuids b and z: the last copy is kept"};
     QTest::newRow("one record twice in one pull: the later copy, on its own row")
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A"}])") << false
         << QByteArray(R"([{"id":1,"client_uuid":"a","name":"A2"},{"id":1,"client_uuid":"a","name":"A3"}])")
@@ -498,8 +503,7 @@ private Q_SLOTS:
                          {"pull":[{"id":7,"client_uuid":"z","name":"Z"},{"id":7,"client_uuid":"c","name":"C"}]},
                          {"push":"c","id":7},
                          {"pull":[{"id":7,"client_uuid":"c","name":"C again"}]}])")
-        << QStringList{"id 7 came with client_uuids z and c: the last copy is kept",
-                       "id 7: the row of client_uuid z gives way to the row of client_uuid c"};
+        << QStringList{"id 7 came with client_uuids z and c: the last copy is kept"};
     QTest::newRow("a queued edit, its id sent with another uuid")
         << QByteArray(R"([{"pull":[{"id":5,"client_uuid":"a","name":"A"}]},
                          {"edit":"a","id":5,"name":"Edited"},
