@@ -2,8 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QFuture>
-#include <QStringList>
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +9,7 @@
 
 #include "core/app_config.h"
 #include "core/app_error.h"
+#include "core/cutoff_time.h"
 #include "core/heap_trim.h"
 #include "core/json_read.h"
 #include "core/poll.h"
@@ -150,20 +149,12 @@ namespace {
 QDateTime clockNow() { return Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime(); }
 
 // The last moment at or before `now` at which the clock can change what an open rental owes: the
-// day's start, or the shop's daily cutoff ("HH:MM", read as the return charge reads it: an
-// unreadable hour counts 18, an unreadable minute 0) once it has passed that day. A cutoff at or
-// before midnight is the day's start; one past the day's end is never reached.
+// day's start, or the shop's daily cutoff (read as the return charge reads it) once it has passed
+// that day. A cutoff at or before midnight is the day's start; one past the day's end is never
+// reached.
 QDateTime lastDueMoment(const QDateTime& now, const QString& cutoffTime) {
   const QDateTime midnight(now.date(), QTime(0, 0));
-  const QStringList pieces = cutoffTime.split(u':');
-  long long hour = 18;
-  long long minute = 0;
-  if (pieces.size() >= 2) {
-    constexpr long long kBound = 100000;
-    hour = std::clamp(json_read::parseWhole(pieces[0]).value_or(18), -kBound, kBound);
-    minute = std::clamp(json_read::parseWhole(pieces[1]).value_or(0), -kBound, kBound);
-  }
-  const long long minutes = hour * 60 + minute;
+  const long long minutes = cutoff_time::parse(cutoffTime).minutes();
   if (minutes <= 0 || minutes >= 24 * 60) return midnight;
   const QDateTime cutoff(now.date(), QTime(int(minutes / 60), int(minutes % 60)));
   return cutoff <= now ? cutoff : midnight;

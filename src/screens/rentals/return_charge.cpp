@@ -1,7 +1,5 @@
 #include "screens/rentals/return_charge.h"
 
-#include <QStringList>
-#include <algorithm>
 
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -14,18 +12,6 @@ namespace {
 long long typedDays(const QString& text) { return typed_number::readCount(text).value; }
 
 }  // namespace
-
-Cutoff parseCutoff(const QString& cutoffTime) {
-  Cutoff cutoff;
-  const QStringList pieces = cutoffTime.split(u':');
-  if (pieces.size() < 2) return cutoff;
-  // Clamped before any arithmetic: far outside a day, every value compares alike against a time
-  // of day, and hour * 60 can no longer overflow.
-  constexpr long long kBound = 100000;
-  cutoff.hour = std::clamp(json_read::parseWhole(pieces[0]).value_or(18), -kBound, kBound);
-  cutoff.minute = std::clamp(json_read::parseWhole(pieces[1]).value_or(0), -kBound, kBound);
-  return cutoff;
-}
 
 long long autoDays(const Json& rental, const QDateTime& returnAt, const QString& cutoffTime) {
   const QString text = json_read::textOf(rental, "start_datetime");

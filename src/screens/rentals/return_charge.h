@@ -16,21 +16,14 @@
 #include <optional>
 #include <variant>
 
+#include "core/cutoff_time.h"
 #include "core/json.h"
 
 namespace return_charge {
 
-// The shop's daily cutoff as hour and minute, without range limits ("25:00" is never reached).
-struct Cutoff {
-  long long hour = 18;
-  long long minute = 0;
-  long long minutes() const { return hour * 60 + minute; }
-};
-
-// "HH:MM" split at ":": the first piece is the hour (18 when it does not read as a whole
-// number), the second the minute (0 when it does not read); further pieces are ignored. A text
-// with no ":" is 18:00. Each piece is clamped to +-100,000 so that no server value overflows.
-Cutoff parseCutoff(const QString& cutoffTime);
+// The shop's daily cutoff as hour and minute, read by the program's one rule (core/cutoff_time.h).
+using Cutoff = cutoff_time::Cutoff;
+inline Cutoff parseCutoff(const QString& cutoffTime) { return cutoff_time::parse(cutoffTime); }
 
 // The automatic billable days, at least 1: the calendar days from the start's local date to the
 // return's local date, plus 1 when the return's time of day is at or after the cutoff. A start
