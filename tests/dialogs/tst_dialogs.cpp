@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <exception>
 #include <optional>
 
@@ -108,13 +109,16 @@ private Q_SLOTS:
     QPointer<QWidget> banner = banners(app.overlay()).first();
     QTRY_VERIFY(cardTop(banner) > -20);  // part-way down
     QVERIFY(cardTop(banner) < 10);
-    QElapsedTimer clock;
-    clock.start();
     const int m = ui::shadowExtent(18, QPointF(0, 8));
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(m + 40, banner->height() - m - 5));
+    // Back up from part-way takes less than the full slide: the running slide's own length, not
+    // the clock, which a busy machine stretches.
+    int backMs = -1;
+    for (const QVariantAnimation* a : banner->findChildren<QVariantAnimation*>()) {
+      if (a->state() == QAbstractAnimation::Running) backMs = a->duration();
+    }
+    QVERIFY2(backMs > 0 && backMs < 1500, qPrintable(QString::number(backMs)));
     QTRY_VERIFY(!banner);
-    // Back up from part-way takes less than the full slide.
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     // The display timer, firing later (600 ms after the banner showed), changes nothing: watched
     // until well past it.
     const int untilPastTimer = qMax(0, 600 - int(shown.elapsed())) + test_support::kNothingHappensMs;
