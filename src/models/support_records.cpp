@@ -1,9 +1,9 @@
 #include "models/support_records.h"
 
-#include <limits>
 
 #include "core/app_error.h"
 #include "core/formats.h"
+#include "core/json_read.h"
 
 namespace {
 
@@ -22,15 +22,13 @@ void requireObject(const Json& value, const char* record) {
   if (!value.is_object()) throw AppError::type(QStringLiteral("%1 must be a JSON object").arg(QLatin1String(record)));
 }
 
-// A JSON integer within the signed 64-bit range. (The decoder keeps a number of 2^63 or more as
-// unsigned, and is_number_integer() says yes to those too: they are asked about first.)
+// A JSON integer within the signed 64-bit range (json_read::readWhole refuses the numbers of 2^63
+// or more, which the decoder keeps as unsigned).
 qint64 integerOr(const Json& object, const char* record, const char* key, qint64 fallback) {
   const Json* v = presentMember(object, key);
   if (!v) return fallback;
-  if (v->is_number_unsigned()) {
-    if (v->get<quint64>() <= quint64(std::numeric_limits<qint64>::max())) return qint64(v->get<quint64>());
-  } else if (v->is_number_integer()) {
-    return v->get<qint64>();
+  if (v->is_number_integer()) {
+    if (const std::optional<long long> n = json_read::readWhole(*v)) return *n;
   }
   wrongType(record, key, "an integer");
 }

@@ -10,6 +10,8 @@ public:
   virtual ~Clock() = default;
   // The current moment, in local time.
   virtual QDateTime now() const = 0;
+  // The installed clock's moment, or the system's when none is installed.
+  static QDateTime current() { return isInstalled() ? instance().now() : QDateTime::currentDateTime(); }
 };
 
 std::unique_ptr<Clock> createSystemClock();

@@ -11,7 +11,6 @@
 #include "core/app_error.h"
 #include "core/cutoff_time.h"
 #include "core/heap_trim.h"
-#include "core/json_read.h"
 #include "core/poll.h"
 #include "core/worker_result.h"
 #include "platform/clock.h"
@@ -146,8 +145,6 @@ bool RentalList::loaded() const { return loaded_ && owner_ == currentOwner(); }
 
 namespace {
 
-QDateTime clockNow() { return Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime(); }
-
 // The last moment at or before `now` at which the clock can change what an open rental owes: the
 // day's start, or the shop's daily cutoff (read as the return charge reads it) once it has passed
 // that day. A cutoff at or before midnight is the day's start; one past the day's end is never
@@ -167,7 +164,7 @@ bool RentalList::holds() const {
       server_changes::passesCompleted() <= passesAtRead_) {
     return false;
   }
-  const QDateTime now = clockNow();
+  const QDateTime now = Clock::current();
   return readAt_.isValid() && readAt_ <= now && readAt_.secsTo(now) < kHeldForSecs &&
          readAt_ >= lastDueMoment(now, SettingsCache::instance().cutoffTime());
 }
@@ -242,7 +239,7 @@ QCoro::Task<Records> RentalList::reload() {
     const QByteArray owner = currentOwner();
     const quint64 changes = server_changes::rentalsCount();
     const quint64 passes = server_changes::passesCompleted();
-    const QDateTime readAt = clockNow();
+    const QDateTime readAt = Clock::current();
     auto loading = fetchAndDecode();
     Records records = co_await loading;
     mine->result = records;

@@ -8,12 +8,12 @@
 #include <QUrl>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
 #include "core/app_error.h"
 #include "core/json.h"
+#include "core/json_read.h"
 #include "core/json_write.h"
 #include "core/worker_result.h"
 #include "services/api_service.h"
@@ -76,11 +76,7 @@ QCoro::Task<qint64> SupportApiService::fetchUnreadCount() {
     const Json v = support_messages::replyObject(reply.body);
     const Json* unread = support_messages::presentMember(v, "unread");
     // A count past the signed 64-bit range is unreadable, as is one of another type.
-    if (unread && unread->is_number_unsigned()) {
-      const auto n = unread->get<std::uint64_t>();
-      co_return n <= std::uint64_t(std::numeric_limits<qint64>::max()) ? qint64(n) : 0;
-    }
-    if (unread && unread->is_number_integer()) co_return unread->get<qint64>();
+    if (unread && unread->is_number_integer()) co_return json_read::readWhole(*unread).value_or(0);
     co_return 0;
   } catch (const std::exception&) {
     co_return 0;

@@ -476,7 +476,7 @@ QCoro::Task<bool> SyncManager::syncNow() {
   // Whatever any device of the shop changed before this pull is known now: a list read before it
   // and unchanged by it still holds.
   server_changes::notePassCompleted();
-  const QDateTime now = Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime();
+  const QDateTime now = Clock::current();
   syncLog(QStringLiteral("[SYNC] OK at ") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
   co_return true;
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 
 #include "core/formats.h"
 #include "core/json_read.h"
@@ -11,11 +9,8 @@
 namespace catalogue_report {
 
 qint64 wholeQuantity(const Json& value) {
-  // An integer past the signed 64-bit range (kept unsigned by the decoder) is no count: 0 below.
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<qint64>();
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max())) {
-    return qint64(value.get<std::uint64_t>());
-  }
+  // An integer past the signed 64-bit range (kept unsigned by the decoder) is no count: 0.
+  if (value.is_number_integer()) return json_read::readWhole(value).value_or(0);
   if (!value.is_number() && !value.is_string()) return 0;
   const auto number = json_read::tryReadAmount(value);
   if (!number || std::fabs(*number) > 1e15) return 0;

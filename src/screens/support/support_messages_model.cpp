@@ -23,7 +23,7 @@
 
 namespace support_chat {
 
-QDateTime now() { return Clock::isInstalled() ? Clock::instance().now() : QDateTime::currentDateTime(); }
+QDateTime now() { return Clock::current(); }
 
 QString formatTime(const std::optional<QDateTime>& time, const QDateTime& now) {
   if (!time || !time->isValid()) return {};
