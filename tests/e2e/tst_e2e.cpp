@@ -39,6 +39,7 @@
 #include "screens/screen_factory.h"
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
+#include "support/demo_shop.h"
 #include "support/fake_shop.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
@@ -190,13 +191,7 @@ private Q_SLOTS:
     tzset();
     manualClock().set(kStart);
     shop_.setClock([] { return Clock::instance().now(); });
-    QVERIFY(server_.listen());
-    shop_.install(server_);
-    demo_ = shop_.seedDemo();
-    app_config::setApiBaseUrl(server_.baseUrl());
-    // What the window manager does is not part of these tests.
-    WindowController::install(std::make_unique<ManualWindowController>());
-    static_cast<ManualConnectivity&>(Connectivity::instance()).setOnline(true);
+    QVERIFY(test_support::startDemoShop(server_, shop_, demo_));
   }
 
   void init() {

@@ -48,6 +48,7 @@
 #include "services/auth_service.h"
 #include "services/settings_cache.h"
 #include "services/sync_manager.h"
+#include "support/demo_shop.h"
 #include "support/fake_shop.h"
 #include "support/fake_shop_server.h"
 #include "support/test_env.h"
@@ -406,12 +407,7 @@ private Q_SLOTS:
   void initTestCase() {
     qputenv("TZ", "Asia/Karachi");
     tzset();
-    QVERIFY(server_.listen());
-    shop_.install(server_);
-    demo_ = shop_.seedDemo();
-    app_config::setApiBaseUrl(server_.baseUrl());
-    WindowController::install(std::make_unique<ManualWindowController>());
-    static_cast<ManualConnectivity&>(Connectivity::instance()).setOnline(true);
+    QVERIFY(test_support::startDemoShop(server_, shop_, demo_));
   }
 
   // The probe hears the program: the kinds of event a screen reader lives on arrive and are read.
