@@ -83,6 +83,24 @@ private:
   }
 };
 
+// A part of a widget that is no widget of its own (a cell, a header, a tab): no object, no
+// children, read as part of its widget's window.
+class WidgetPartAccessible : public QAccessibleInterface {
+public:
+  explicit WidgetPartAccessible(QWidget* owner) : owner_(owner) {}
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return windowOf(owner_); }
+  QAccessibleInterface* parent() const override { return owner_ ? QAccessible::queryAccessibleInterface(owner_.data()) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+  QPointer<QWidget> owner_;
+};
+
 // ---- Item views ---------------------------------------------------------------------------------
 
 class ItemViewAccessible;
@@ -91,10 +109,10 @@ ItemViewAccessible* viewInterfaceOf(QAbstractItemView* view);
 
 // A cell (a list's entry, a tree's item, a table's cell) of an item view, for the model index it
 // was made for; no longer valid once that index is gone.
-class ItemCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
+class ItemCellAccessible : public WidgetPartAccessible, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
 public:
   ItemCellAccessible(QAbstractItemView* view, const QModelIndex& index, QAccessible::Role role)
-      : view_(view), index_(index), role_(role) {}
+      : WidgetPartAccessible(view), view_(view), index_(index), role_(role) {}
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
@@ -102,13 +120,6 @@ public:
     return nullptr;
   }
   bool isValid() const override { return view_ && view_->model() && index_.isValid() && index_.model() == view_->model(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return windowOf(view_); }
-  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessible::Role role() const override { return role_; }
 
   QString text(QAccessible::Text t) const override {
@@ -185,25 +196,17 @@ private:
 };
 
 // A header section of a table or tree (a column's title, a table's row number).
-class HeaderCellAccessible : public QAccessibleInterface {
+class HeaderCellAccessible : public WidgetPartAccessible {
 public:
   HeaderCellAccessible(QAbstractItemView* view, int section, Qt::Orientation orientation)
-      : view_(view), section_(section), orientation_(orientation) {}
+      : WidgetPartAccessible(view), view_(view), section_(section), orientation_(orientation) {}
 
   bool isValid() const override {
     if (!view_ || !view_->model() || section_ < 0) return false;
     const QModelIndex root = view_->rootIndex();
     return section_ < (orientation_ == Qt::Horizontal ? view_->model()->columnCount(root) : view_->model()->rowCount(root));
   }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return windowOf(view_); }
-  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessible::Role role() const override { return orientation_ == Qt::Horizontal ? QAccessible::ColumnHeader : QAccessible::RowHeader; }
-  void setText(QAccessible::Text, const QString&) override {}
   QString text(QAccessible::Text t) const override {
     if (!isValid()) return {};
     QAbstractItemModel* model = view_->model();
@@ -256,48 +259,29 @@ private:
 };
 
 // The corner of a table between its two headers.
-class CornerAccessible : public QAccessibleInterface {
+class CornerAccessible : public WidgetPartAccessible {
 public:
-  explicit CornerAccessible(QAbstractItemView* view) : view_(view) {}
-  bool isValid() const override { return !view_.isNull(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return windowOf(view_); }
-  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  explicit CornerAccessible(QAbstractItemView* view) : WidgetPartAccessible(view) {}
+  bool isValid() const override { return !owner_.isNull(); }
   QAccessible::Role role() const override { return QAccessible::Pane; }
   QString text(QAccessible::Text) const override { return {}; }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override { return {}; }
   QAccessible::State state() const override { return {}; }
-
-private:
-  QPointer<QAbstractItemView> view_;
 };
 
 // What a view answers for a cell it does not have (a row or column past its end, or below zero):
 // a cell at no place, of no extent, not selected. Qt's accessibility bridge reads the cell a
 // table gives for any row and column it is asked about without checking it, so the answer must
 // be something.
-class AbsentCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class AbsentCellAccessible : public WidgetPartAccessible, public QAccessibleTableCellInterface {
 public:
-  explicit AbsentCellAccessible(QAbstractItemView* view) : view_(view) {}
+  explicit AbsentCellAccessible(QAbstractItemView* view) : WidgetPartAccessible(view) {}
   void* interface_cast(QAccessible::InterfaceType t) override {
     return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
   }
   bool isValid() const override { return false; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return windowOf(view_); }
-  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::Cell; }
   QString text(QAccessible::Text) const override { return {}; }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override { return {}; }
   QAccessible::State state() const override {
     QAccessible::State s;
@@ -312,9 +296,6 @@ public:
   QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
   QAccessibleInterface* table() const override { return parent(); }
-
-private:
-  QPointer<QAbstractItemView> view_;
 };
 
 // A list, table or tree view: a table of cells. Children are numbered as Qt numbers them, so that
@@ -815,23 +796,15 @@ QAccessibleInterface* actionItem(QWidget* owner, QAction* action) {
 // ---- Tab bars ---------------------------------------------------------------------------------
 
 // One tab of a tab bar, by its place; Press shows it.
-class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class TabAccessible : public WidgetPartAccessible, public QAccessibleActionInterface {
 public:
-  TabAccessible(QTabBar* bar, int index) : bar_(bar), index_(index) {}
+  TabAccessible(QTabBar* bar, int index) : WidgetPartAccessible(bar), bar_(bar), index_(index) {}
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
   bool isValid() const override { return bar_ && index_ >= 0 && index_ < bar_->count(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return windowOf(bar_); }
-  QAccessibleInterface* parent() const override { return bar_ ? QAccessible::queryAccessibleInterface(bar_.data()) : nullptr; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::PageTab; }
-  void setText(QAccessible::Text, const QString&) override {}
   QString text(QAccessible::Text t) const override {
     if (!isValid()) return {};
     switch (t) {
