@@ -40,6 +40,9 @@ int programMain(int argc, char* argv[], const ProgramHooks& hooks) {
   QApplication::setApplicationName(QString::fromLatin1(build_config::kProductName));
   QApplication::setOrganizationName(QString::fromLatin1(build_config::kProductName));
   QApplication::setApplicationVersion(QString::fromLatin1(build_config::kAppVersion));
+  // The desktop entry the window belongs to: Wayland docks match the window by it (X11 docks by
+  // the window's class, the application name, which the entry names as its StartupWMClass).
+  QApplication::setDesktopFileName(QString::fromLatin1(build_config::kDesktopId));
   if (hooks.started) hooks.started(app);
   // The title bar's icon is read on a worker thread while the rest of start-up runs, and so is
   // the font database (the font configuration and the list of fonts, read once per process):

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
@@ -44,6 +45,8 @@ QCoro::Task<> checkForUpdatesAtStartup() {
   }
 }
 
+Q_LOGGING_CATEGORY(lcStartup, "kestrelle.startup", QtInfoMsg)
+
 namespace {
 
 // The sync manager's start-up. Whatever fails here is logged and handed back as the text shown
@@ -80,9 +83,17 @@ QCoro::Task<> showFirstPage(MyApp& root, bool isLoggedIn, const StartupSteps& st
   auto preparing = WindowController::instance().prepare(steps.window);
   co_await preparing;
   QWidget* page = made ? made : makeFirstPage(root, isLoggedIn, steps);
+  if (!page) page = new QWidget();
   // What start-up held back is let go once the window has been painted.
   if (startup_gate::held()) ui::afterFirstPaint(&root, [] { startup_gate::release(); });
-  root.start(isLoggedIn, page ? page : new QWidget());
+  // With QT_LOGGING_RULES="kestrelle.startup.debug=true", a line says which page the program
+  // came up on, once it has been painted (what a check of an installed program waits for).
+  if (lcStartup().isDebugEnabled()) {
+    ui::afterFirstPaint(page, [name = page->objectName()] {
+      qCDebug(lcStartup).noquote() << "first page shown:" << name;
+    });
+  }
+  root.start(isLoggedIn, page);
   if (steps.onRootStarted) steps.onRootStarted(root);
 }
 

@@ -22,6 +22,7 @@
 //      dashboardPage(), which reads nothing before it has been painted;
 //   8. updateCheckDelayMs later, once, the update check runs without blocking anything; an offer
 //      is shown on the navigator; failures are ignored without a message.
+#include <QLoggingCategory>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@
 #include "ui/app_actions.h"
 
 class MyApp;
+
+// Start-up's debug lines (off unless QT_LOGGING_RULES turns on "kestrelle.startup.debug").
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 struct StartupSteps {
   // AuthService::loadSession(): true when a non-empty bearer token is stored. It answers at once
