@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QWindow>
 
+#include "ui/accessible_views.h"
 #include "ui/page_focus.h"
 
 namespace ui {
@@ -250,6 +251,7 @@ QAccessibleInterface* widgetsFactory(const QString& key, QObject* object) {
 
 void installAccessibleWidgets() {
   static const bool installed = [] {
+    installAccessibleViews();
     QAccessible::installFactory(widgetsFactory);
     return true;
   }();

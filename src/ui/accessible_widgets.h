@@ -7,7 +7,9 @@
 //   nothing to say what it sets, and a name without the entry leaves a screen reader nothing to
 //   say of the choice (AT-SPI carries no value text for a drop-down);
 // - the days of a calendar are read as whole dates ("Monday, 17 March 2025"), not as "17";
-// - a page's title (ui/page_focus.h) is a heading.
+// - a page's title (ui/page_focus.h) is a heading;
+// - scroll areas, item lists, menus and tab bars answer every index they are asked, stale or
+//   out of range, with something safe (ui/accessible_views.h).
 namespace ui {
 
 void installAccessibleWidgets();

@@ -51,6 +51,11 @@ private Q_SLOTS:
   void roundedShapesCopiedAsDrawn();
   void settingsToggleReportsAndShowsOnlyWhatItIsGiven();
 
+  // Scroll areas, lists, menus and tab bars asked stale questions (tst_accessible_views.cpp).
+  void staleQuestionsAreAnsweredSafely_data();
+  void staleQuestionsAreAnsweredSafely();
+  void viewCellsAreNumberedAsTheViewsReportThem();
+
   // Colour themes (tst_theme.cpp).
   void themeByKey_data();
   void themeByKey();
