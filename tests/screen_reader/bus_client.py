@@ -3,7 +3,7 @@
 
 It listens to what a screen reader listens to (showing and focus changes, children changed, name
 and text changes). For each event it reads the object the event names as a screen reader does
-(name, role, states, parent, extents, actions) and COUNTS it, over the bus: its child count, a
+(name, role, states, index in its parent) and COUNTS it, over the bus: its child count, a
 table's rows and columns, a text's length. It lets the program move on (some hundreds of
 milliseconds) and then ASKS that object by those numbers: each child it counted, -1 and one past
 the count (GetChildAtIndex), the cell past the last row (GetRowExtentAt, GetColumnExtentAt,
@@ -23,6 +23,7 @@ import json
 import os
 import random
 import signal
+import threading
 import time
 
 import gi
@@ -35,34 +36,26 @@ import pyatspi  # noqa: E402
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 TABLE = "org.a11y.atspi.Table"
 TEXT = "org.a11y.atspi.Text"
-COMPONENT = "org.a11y.atspi.Component"
-ACTION = "org.a11y.atspi.Action"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 ROOT = "/org/a11y/atspi/accessible/root"
 NULL_PATH = "/org/a11y/atspi/null"
+REGISTRY = "org.a11y.atspi.Registry"
 STATE_SHOWING = 25  # ATSPI_STATE_SHOWING
+ATSPI_TEXT_BOUNDARY_CHAR = 0
+ATSPI_TEXT_BOUNDARY_WORD_START = 1
+ATSPI_TEXT_BOUNDARY_LINE_START = 5
 CALL_MS = 10000
 
-counts = {
-    "events": 0,            # events heard
-    "let_pass": 0,          # of those, not counted: more came in a second than the client reads
-    "counted": 0,           # objects counted
-    "asked": 0,             # objects asked again later
-    "answered": 0,          # of those, answered
-    "gone": 0,              # of those, gone by then (the program answered an error)
-    "questions": 0,         # questions put to the objects that answered
-    "refused": 0,           # of those, answered with an error
-    "no_reply": 0,          # calls the program never answered (it died, or hung)
-    "turns_counted": 0,     # turns taken at the program's cue
-    "turns_asked": 0,
-    "turn_objects": 0,      # objects counted on those turns
-    "home_scroll_areas": 0, # scroll panes counted with two children or more on a counting turn
-}
+# Heard and asked on events (the listener's counts) and on the turns at the program's cue.
+LISTENER_KEYS = ("events", "let_pass", "counted", "asked", "answered", "gone", "questions", "refused", "no_reply")
+TURN_KEYS = ("counted", "asked", "answered", "gone", "questions", "refused", "no_reply", "turns_counted",
+             "turns_asked", "turn_objects")
 first_refusals = []
 
-# The program sends hundreds of events a second while it is driven fast; counting costs some
-# round trips each. The client counts as many as it can in time and lets the others pass.
-COUNTS_PER_SECOND = 120
+# The program sends hundreds of events a second while it is driven fast; reading and counting the
+# object an event names costs some eight round trips. The listener counts as many as it can in time
+# and lets the others pass, so that it does not fall behind the program.
+COUNTS_PER_SECOND = 200
 budget = {"left": COUNTS_PER_SECOND, "since": time.monotonic()}
 
 
@@ -72,6 +65,10 @@ class NoReply(Exception):
 
 class Refused(Exception):
     pass
+
+
+class ProgramGone(Exception):
+    """The program has left the bus (it ended, or died)."""
 
 
 class Bus:
@@ -96,9 +93,10 @@ class Bus:
                                               Gio.DBusCallFlags.NONE, CALL_MS, None)
         except GLib.Error as e:
             text = e.message or ""
-            if (e.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT) or "NoReply" in text
-                    or "ServiceUnknown" in text or "Disconnected" in text or "closed" in text.lower()):
+            if e.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT) or "NoReply" in text:
                 raise NoReply("%s.%s on %s: %s" % (interface, method, path, text))
+            if "ServiceUnknown" in text or "NameHasNoOwner" in text or "Disconnected" in text or "closed" in text.lower():
+                raise ProgramGone(text)
             raise Refused("%s.%s%s on %s: %s" % (interface, method, args if args is not None else "()", path, text))
         return reply.unpack() if reply is not None else ()
 
@@ -106,33 +104,53 @@ class Bus:
         return self.call(name, path, PROPERTIES, "Get", "(ss)", (interface, prop))[0]
 
 
-bus = None
+class Asker:
+    """Counts and asks over one connection of its own, keeping its own tally."""
 
+    def __init__(self, keys, trace=False):
+        self.bus = Bus()
+        self.bus.trace = trace
+        self.tally = dict.fromkeys(keys, 0)
 
-def count(name, path, read=False):
-    """What a client learns of an object in its first round trips; with `read`, it also reads it
-    as a screen reader does when an event names it: its name, role, states, description, parent and
-    index there, extents and actions."""
-    c = {"name": name, "path": path, "children": bus.property(name, path, ACCESSIBLE, "ChildCount")}
-    interfaces = bus.call(name, path, ACCESSIBLE, "GetInterfaces")[0]
-    if read:
-        bus.property(name, path, ACCESSIBLE, "Name")
-        bus.property(name, path, ACCESSIBLE, "Description")
-        bus.property(name, path, ACCESSIBLE, "Parent")
-        bus.call(name, path, ACCESSIBLE, "GetRoleName")
-        bus.call(name, path, ACCESSIBLE, "GetState")
-        bus.call(name, path, ACCESSIBLE, "GetIndexInParent")
-        if COMPONENT in interfaces:
-            bus.call(name, path, COMPONENT, "GetExtents", "(u)", (0,))
-        if ACTION in interfaces:
-            bus.call(name, path, ACTION, "GetActions")
-    if TABLE in interfaces:
-        c["rows"] = bus.property(name, path, TABLE, "NRows")
-        c["columns"] = bus.property(name, path, TABLE, "NColumns")
-    if TEXT in interfaces:
-        c["characters"] = bus.property(name, path, TEXT, "CharacterCount")
-    counts["counted"] += 1
-    return c
+    def count(self, name, path, read=False):
+        """What a client learns of an object in its first round trips; with `read`, it also reads
+        it as a screen reader does when an event names it: its name, role, states and index in
+        its parent."""
+        bus = self.bus
+        c = {"name": name, "path": path, "children": bus.property(name, path, ACCESSIBLE, "ChildCount")}
+        interfaces = bus.call(name, path, ACCESSIBLE, "GetInterfaces")[0]
+        if read:
+            bus.property(name, path, ACCESSIBLE, "Name")
+            bus.call(name, path, ACCESSIBLE, "GetRoleName")
+            bus.call(name, path, ACCESSIBLE, "GetState")
+            bus.call(name, path, ACCESSIBLE, "GetIndexInParent")
+        if TABLE in interfaces:
+            c["rows"] = bus.property(name, path, TABLE, "NRows")
+            c["columns"] = bus.property(name, path, TABLE, "NColumns")
+        if TEXT in interfaces:
+            c["characters"] = bus.property(name, path, TEXT, "CharacterCount")
+        self.tally["counted"] += 1
+        return c
+
+    def ask(self, c):
+        """Asks an object counted earlier again, by what was counted."""
+        self.tally["asked"] += 1
+        first = True
+        for interface, method, signature, args in questions(c):
+            try:
+                self.bus.call(c["name"], c["path"], interface, method, signature, args)
+            except Refused as e:
+                if first:
+                    # The object is gone: the program answers an error for its path.
+                    self.tally["gone"] += 1
+                    return
+                self.tally["refused"] += 1
+                if len(first_refusals) < 10:
+                    first_refusals.append(str(e))
+            if first:
+                self.tally["answered"] += 1
+                first = False
+            self.tally["questions"] += 1
 
 
 def questions(c):
@@ -155,30 +173,13 @@ def questions(c):
         length = c["characters"]
         yield TEXT, "GetText", "(ii)", (0, length)
         yield TEXT, "GetText", "(ii)", (length, length + 1)
-        for offset in sorted({length - 1, length, length + 1}):
+        for offset in sorted({0, length - 1, length, length + 1}):
             yield TEXT, "GetCharacterExtents", "(iu)", (offset, 0)
-            yield TEXT, "GetTextAtOffset", "(iu)", (offset, 1)
+            for boundary in (ATSPI_TEXT_BOUNDARY_CHAR, ATSPI_TEXT_BOUNDARY_WORD_START, ATSPI_TEXT_BOUNDARY_LINE_START):
+                yield TEXT, "GetTextAtOffset", "(iu)", (offset, boundary)
 
 
-def ask(c):
-    """Asks an object counted earlier again, by what was counted."""
-    counts["asked"] += 1
-    first = True
-    for interface, method, signature, args in questions(c):
-        try:
-            bus.call(c["name"], c["path"], interface, method, signature, args)
-        except Refused as e:
-            if first:
-                # The object is gone: the program answers an error for its path.
-                counts["gone"] += 1
-                return
-            counts["refused"] += 1
-            if len(first_refusals) < 10:
-                first_refusals.append(str(e))
-        if first:
-            counts["answered"] += 1
-            first = False
-        counts["questions"] += 1
+listener = None
 
 
 def may_count():
@@ -204,7 +205,7 @@ def address_of(accessible):
 
 
 def on_event(event):
-    counts["events"] += 1
+    listener.tally["events"] += 1
     targets = [event.source]
     if event.type.startswith("object:children-changed") and isinstance(event.any_data, pyatspi.Accessible):
         targets.append(event.any_data)
@@ -213,11 +214,16 @@ def on_event(event):
         if not address or not address[0] or address[1] in (ROOT, NULL_PATH):
             continue
         if not may_count():
-            counts["let_pass"] += 1
+            listener.tally["let_pass"] += 1
             continue
         try:
-            c = count(*address, read=True)
-        except (Refused, NoReply):
+            c = listener.count(*address, read=True)
+        except Refused:
+            continue
+        except NoReply:
+            listener.tally["no_reply"] += 1
+            continue
+        except ProgramGone:
             continue
         pending.append((time.monotonic() + random.uniform(0.2, 0.8), c))
 
@@ -228,90 +234,92 @@ def ask_those_due():
     pending[:] = [(at, c) for at, c in pending if at > now]
     for c in due:
         try:
-            ask(c)
+            listener.ask(c)
         except NoReply:
-            counts["no_reply"] += 1
+            listener.tally["no_reply"] += 1
+        except ProgramGone:
+            pass
     return True
 
 
 # --- Turns at the program's cue ------------------------------------------------------------------
+# On a thread of their own, with a connection of their own, so that a listener busy with the
+# program's events never keeps the walk waiting for its turn.
 
-turn = {"last": None, "counted": []}
 
-
-def program_names():
+def program_names(asker):
     """The bus names of the applications on the bus other than this client."""
-    names = []
-    desktop = pyatspi.Registry.getDesktop(0)
-    own = bus.connection.get_unique_name()
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        address = address_of(app) if app is not None else None
-        if address and address[0] and address[0] != own and app.get_process_id() != os.getpid():
-            names.append(address[0])
-    return names
+    own = {a.bus.connection.get_unique_name() for a in (listener, asker)}
+    apps = asker.bus.call(REGISTRY, ROOT, ACCESSIBLE, "GetChildren")[0]
+    return [name for name, path in apps if name and name not in own]
 
 
-def walk_and_count(limit=4000):
+def walk_and_count(asker, limit=4000):
     """Counts every showing object of the program from its root, as a review of the window does."""
     counted = []
-    for name in program_names():
-        todo = [(name, ROOT)]
+    for name in program_names(asker):
+        todo = [ROOT]
         while todo and len(counted) < limit:
-            name_, path = todo.pop()
+            path = todo.pop()
             try:
                 if path != ROOT:
-                    states = bus.call(name_, path, ACCESSIBLE, "GetState")[0]
+                    states = asker.bus.call(name, path, ACCESSIBLE, "GetState")[0]
                     if not (states[0] >> STATE_SHOWING) & 1:
                         continue
-                c = count(name_, path)
-                role = bus.call(name_, path, ACCESSIBLE, "GetRoleName")[0]
-                if role == "scroll pane" and c["children"] >= 2:
-                    counts["home_scroll_areas"] += 1
+                c = asker.count(name, path)
                 counted.append(c)
                 for i in range(min(c["children"], 200)):
-                    child = bus.call(name_, path, ACCESSIBLE, "GetChildAtIndex", "(i)", (i,))[0]
+                    child = asker.bus.call(name, path, ACCESSIBLE, "GetChildAtIndex", "(i)", (i,))[0]
                     if child and child[1] != NULL_PATH:
-                        todo.append((child[0], child[1]))
+                        todo.append(child[1])
             except Refused:
                 continue
     return counted
 
 
-def take_turns(folder):
-    try:
-        with open(os.path.join(folder, "cue")) as f:
-            cue = f.read().strip()
-    except OSError:
-        return True
-    if not cue or cue == turn["last"]:
-        return True
-    turn["last"] = cue
-    what = cue.split()[0]
-    try:
-        if what == "count":
-            turn["counted"] = walk_and_count()
-            counts["turns_counted"] += 1
-            counts["turn_objects"] += len(turn["counted"])
-        elif what == "ask":
-            for c in turn["counted"]:
-                ask(c)
-            turn["counted"] = []
-            counts["turns_asked"] += 1
-    except NoReply:
-        counts["no_reply"] += 1
-    done = os.path.join(folder, "done")
-    with open(done + ".new", "w") as f:
-        f.write(cue + " done\n")
-    os.replace(done + ".new", done)
-    return True
+def take_turns(folder, asker, stopping):
+    last = None
+    counted = []
+    while not stopping.wait(0.05):
+        try:
+            with open(os.path.join(folder, "cue")) as f:
+                cue = f.read().strip()
+        except OSError:
+            continue
+        if not cue or cue == last:
+            continue
+        last = cue
+        what = cue.split()[0]
+        try:
+            if what == "count":
+                counted = walk_and_count(asker)
+                asker.tally["turns_counted"] += 1
+                asker.tally["turn_objects"] += len(counted)
+            elif what == "ask":
+                for c in counted:
+                    asker.ask(c)
+                counted = []
+                asker.tally["turns_asked"] += 1
+        except NoReply:
+            asker.tally["no_reply"] += 1
+        except ProgramGone:
+            pass
+        done = os.path.join(folder, "done")
+        with open(done + ".new", "w") as f:
+            f.write(cue + " done\n")
+        os.replace(done + ".new", done)
 
 
-def report(path):
+def report(path, turns):
+    counts = dict(listener.tally)
+    for key in ("counted", "asked", "answered", "gone", "questions", "refused", "no_reply"):
+        counts[key] += turns.tally[key] if turns else 0
+    for key in ("turns_counted", "turns_asked", "turn_objects"):
+        counts[key] = turns.tally[key] if turns else 0
     text = ("bus client: %(events)d events (%(let_pass)d let pass), %(counted)d objects counted; "
             "%(asked)d asked again later: %(answered)d answered %(questions)d questions (%(refused)d refused), "
-            "%(gone)d gone; %(no_reply)d calls unanswered; turns: %(turns_counted)d counted (%(turn_objects)d objects, "
-            "%(home_scroll_areas)d scroll panes with a bar), %(turns_asked)d asked" % counts)
+            "%(gone)d gone; %(no_reply)d calls unanswered within 10 s; turns at the walk's cue: %(turns_counted)d counted "
+            "(%(turn_objects)d objects), %(turns_asked)d asked" % counts)
     print(text, flush=True)
     for line in first_refusals:
         print("bus client: refused: " + line, flush=True)
@@ -322,7 +330,7 @@ def report(path):
 
 
 def main():
-    global bus
+    global listener
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cues", help="the folder of the program's cues")
     parser.add_argument("--report", help="where to write the counts (JSON) at the end")
@@ -330,11 +338,16 @@ def main():
     parser.add_argument("--trace", action="store_true", help="print every call before it is made")
     options = parser.parse_args()
     random.seed(20261218)
-    bus = Bus()
-    bus.trace = options.trace
+    listener = Asker(LISTENER_KEYS, options.trace)
+    turns = None
+    stopping = threading.Event()
+    if options.cues:
+        turns = Asker(TURN_KEYS, options.trace)
+        threading.Thread(target=take_turns, args=(options.cues, turns, stopping), daemon=True).start()
 
     def stop(*_):
-        report(options.report)
+        stopping.set()
+        report(options.report, turns)
         pyatspi.Registry.stop()
         return GLib.SOURCE_REMOVE
 
@@ -351,8 +364,6 @@ def main():
         "focus",
     )
     GLib.timeout_add(50, ask_those_due)
-    if options.cues:
-        GLib.timeout_add(50, take_turns, options.cues)
     if options.ready:
         with open(options.ready, "w") as f:
             f.write("listening\n")

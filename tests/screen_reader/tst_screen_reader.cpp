@@ -36,6 +36,8 @@
 #include <QSet>
 #include <QScrollBar>
 #include <QTest>
+#include <QTestEventLoop>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QToolButton>
 #include <algorithm>
@@ -158,6 +160,23 @@ const PushedPage kPushedPages[] = {{&screens::itemCategoriesScreen, "item catego
 // "<what> <n> done" into "done" once it has done it. No folder given: no turns.
 QString cueFolder() { return qEnvironmentVariable("SHOP_SCREEN_READER_CUES"); }
 
+// Runs the event loop as the program's own loop runs, until `done` holds or `ms` have passed:
+// each call from the bus is answered as it comes. (QTest::qWait and qWaitFor sleep 10 ms between
+// their turns of the loop, which would make every round trip of the client that long.)
+bool runLoopUntil(const std::function<bool()>& done, int ms) {
+  if (done && done()) return true;
+  QTestEventLoop loop;
+  QTimer poll;
+  if (done) {
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.exitLoop();
+    });
+    poll.start(20);
+  }
+  loop.enterLoopMSecs(ms);
+  return done && done();
+}
+
 bool cueTheClient(const QString& what) {
   static int cues = 0;
   const QString folder = cueFolder();
@@ -167,7 +186,7 @@ bool cueTheClient(const QString& what) {
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.write(cue.toUtf8() + '\n');
   if (!file.commit()) return false;
-  return QTest::qWaitFor(
+  return runLoopUntil(
       [&] {
         QFile done(folder + QStringLiteral("/done"));
         return done.open(QIODevice::ReadOnly) && QString::fromUtf8(done.readAll()).trimmed() == cue + QStringLiteral(" done");
@@ -203,7 +222,7 @@ class ScreenReaderTest : public QObject {
   // timers and animations go on.
   // On the bus, about as fast as a quick user, so that the client's reads reach what is shown.
   void pause() {
-    if (onTheBus()) QTest::qWait(50 + pick(700));
+    if (onTheBus()) (void)runLoopUntil({}, 50 + pick(700));
     else QTest::qWait(pick(4) == 0 ? 0 : 5 + pick(250));
   }
 
