@@ -176,21 +176,24 @@ void BridgeProbe::readNode(QAccessibleInterface* node, int depth) {
 
 void BridgeProbe::askLater(QAccessibleInterface* node) {
   if (!node || !node->isValid()) return;
-  later_.insert(QAccessible::uniqueId(node));
+  const QAccessible::Id id = QAccessible::uniqueId(node);
+  if (!later_.contains(id)) later_.insert(id, count(node));
   if (!laterTimer_.isActive()) {
-    // A client's questions come back over the bus within some milliseconds, in no fixed order
-    // with the program's own work.
-    laterTimer_.start(int(std::uniform_int_distribution<int>(0, 40)(random_)));
+    // A client's questions come back over the bus some milliseconds to some hundreds of
+    // milliseconds later, in no fixed order with the program's own work.
+    laterTimer_.start(int(std::uniform_int_distribution<int>(0, 300)(random_)));
   }
 }
 
 void BridgeProbe::answerLater() {
-  const QSet<QAccessible::Id> ids = std::exchange(later_, {});
+  const QHash<QAccessible::Id, Counted> counted = std::exchange(later_, {});
   ++reading_;
-  for (QAccessible::Id id : ids) {
+  for (const Counted& c : counted) {
     ++counts_.askedLater;
-    // As the bridge answers a call on an object's path: the interface of its id, if still valid.
-    QAccessibleInterface* node = QAccessible::accessibleInterface(id);
+    // As the bridge answers a call on an object's path: the interface of its id, if still valid,
+    // asked by the numbers counted when the event came.
+    askAgain(c, counts_.later, QStringLiteral("asked later"));
+    QAccessibleInterface* node = QAccessible::accessibleInterface(c.id);
     if (!node || !node->isValid()) {
       ++counts_.goneLater;
       continue;
@@ -209,8 +212,9 @@ void BridgeProbe::walkTree(int maxNodes) {
     if (!node || !node->isValid()) continue;
     ++seen;
     readNode(node, 0);
-    const int count = qMin(node->childCount(), kChildrenRead);
-    for (int i = 0; i < count; ++i) todo.append(node->child(i));
+    askLater(node);
+    const int children = qMin(node->childCount(), kChildrenRead);
+    for (int i = 0; i < children; ++i) todo.append(node->child(i));
   }
   --reading_;
 }

@@ -5,9 +5,16 @@
 // dashboard refreshing every two seconds. Under AddressSanitizer any read of something already
 // freed ends the run with its two stacks.
 //
+// The walk first reaches every page it names (each sidebar module, each page a key opens, each page
+// pushed over the frame) and fails when one did not show; then it walks at random. The probe asks
+// every object again later by what it counted when the event came, as a client on the bus does,
+// and the walk fails when an answer was one a bridge cannot use (see stale_questions.h).
+//
 // With SHOP_SCREEN_READER_BUS=1 the probe stays out: the program runs on a real display with Qt's
 // AT-SPI bridge switched on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) and a screen reader's client
-// listens on the accessibility bus from another process (scripts/screen-reader-bus).
+// listens on the accessibility bus from another process (tests/screen_reader/on_the_bus.sh, CTest's
+// screen_reader_bus). With SHOP_SCREEN_READER_CUES the walk also takes turns with that client: the
+// home shown, the client counts; a module opened, the client asks.
 //
 // The walk takes SHOP_SCREEN_READER_SECONDS (60 by default; the long run of a release check sets
 // 1800) and its random choices follow SHOP_SCREEN_READER_SEED (printed at the start; a different
@@ -19,13 +26,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 #include <QScrollBar>
 #include <QTest>
+#include <QTestEventLoop>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QToolButton>
 #include <algorithm>
@@ -111,6 +123,77 @@ QList<T*> shownParts(QWidget* root) {
   return out;
 }
 
+// The keys that open a page, with the page's class (none: the key opens no page of its own).
+struct PageKey {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  const char* name;
+  const char* page;
+};
+const PageKey kPageKeys[] = {{Qt::Key_Q, Qt::ControlModifier, "Ctrl+Q", "TilloraScreen"},
+                             {Qt::Key_R, Qt::ControlModifier, "Ctrl+R", "RentalsScreen"},
+                             {Qt::Key_I, Qt::ControlModifier, "Ctrl+I", "ItemsScreen"},
+                             {Qt::Key_U, Qt::ControlModifier, "Ctrl+U", "CustomersScreen"},
+                             {Qt::Key_P, Qt::ControlModifier, "Ctrl+P", "PartnersScreen"},
+                             {Qt::Key_S, Qt::ControlModifier, "Ctrl+S", "ReportsScreen"},
+                             {Qt::Key_Comma, Qt::ControlModifier, "Ctrl+,", "SettingsHubScreen"},
+                             {Qt::Key_N, Qt::ControlModifier, "Ctrl+N", "AddRentalScreen"},
+                             {Qt::Key_D, Qt::ControlModifier, "Ctrl+D", nullptr},
+                             {Qt::Key_F1, Qt::NoModifier, "F1", nullptr},
+                             {Qt::Key_F5, Qt::NoModifier, "F5", nullptr},
+                             {Qt::Key_Escape, Qt::NoModifier, "Esc", nullptr}};
+
+// The pages pushed over the frame, as their openers elsewhere in the program push them.
+struct PushedPage {
+  QWidget* (*make)();
+  const char* name;
+};
+const PushedPage kPushedPages[] = {{&screens::itemCategoriesScreen, "item categories"}, {&screens::recycleBinScreen, "recycle bin"},
+                                   {&screens::usersScreen, "team members"}, {&screens::categoryReportScreen, "category report"},
+                                   {&screens::itemReportScreen, "item report"}, {&screens::stockSummaryReportScreen, "stock summary"},
+                                   {&screens::suppliersScreen, "suppliers"}, {&screens::purchasesScreen, "purchases"},
+                                   {&screens::partnerPaymentsScreen, "partner payments"}, {&screens::loaderIncomesScreen, "loader incomes"}};
+
+// On the bus, the walk and the client take turns at the moments that matter (the client counts
+// the home page, the walk opens a module, the client asks) through two files in
+// SHOP_SCREEN_READER_CUES: the walk writes "<what> <n>" into "cue", the client answers by writing
+// "<what> <n> done" into "done" once it has done it. No folder given: no turns.
+QString cueFolder() { return qEnvironmentVariable("SHOP_SCREEN_READER_CUES"); }
+
+// Runs the event loop as the program's own loop runs, until `done` holds or `ms` have passed:
+// each call from the bus is answered as it comes. (QTest::qWait and qWaitFor sleep 10 ms between
+// their turns of the loop, which would make every round trip of the client that long.)
+bool runLoopUntil(const std::function<bool()>& done, int ms) {
+  if (done && done()) return true;
+  QTestEventLoop loop;
+  QTimer poll;
+  if (done) {
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.exitLoop();
+    });
+    poll.start(20);
+  }
+  loop.enterLoopMSecs(ms);
+  return done && done();
+}
+
+bool cueTheClient(const QString& what) {
+  static int cues = 0;
+  const QString folder = cueFolder();
+  if (folder.isEmpty()) return false;
+  const QString cue = QStringLiteral("%1 %2").arg(what).arg(++cues);
+  QSaveFile file(folder + QStringLiteral("/cue"));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(cue.toUtf8() + '\n');
+  if (!file.commit()) return false;
+  return runLoopUntil(
+      [&] {
+        QFile done(folder + QStringLiteral("/done"));
+        return done.open(QIODevice::ReadOnly) && QString::fromUtf8(done.readAll()).trimmed() == cue + QStringLiteral(" done");
+      },
+      test_support::ceilingMs());
+}
+
 }  // namespace
 
 class ScreenReaderTest : public QObject {
@@ -139,7 +222,7 @@ class ScreenReaderTest : public QObject {
   // timers and animations go on.
   // On the bus, about as fast as a quick user, so that the client's reads reach what is shown.
   void pause() {
-    if (onTheBus()) QTest::qWait(50 + pick(700));
+    if (onTheBus()) (void)runLoopUntil({}, 50 + pick(700));
     else QTest::qWait(pick(4) == 0 ? 0 : 5 + pick(250));
   }
 
@@ -166,34 +249,87 @@ class ScreenReaderTest : public QObject {
   }
 
   void pressPageKey(RunningProgram& program) {
-    static const struct {
-      Qt::Key key;
-      Qt::KeyboardModifiers modifiers;
-      const char* name;
-    } keys[] = {{Qt::Key_Q, Qt::ControlModifier, "Ctrl+Q"}, {Qt::Key_R, Qt::ControlModifier, "Ctrl+R"},
-                {Qt::Key_I, Qt::ControlModifier, "Ctrl+I"}, {Qt::Key_U, Qt::ControlModifier, "Ctrl+U"},
-                {Qt::Key_P, Qt::ControlModifier, "Ctrl+P"}, {Qt::Key_S, Qt::ControlModifier, "Ctrl+S"},
-                {Qt::Key_Comma, Qt::ControlModifier, "Ctrl+,"}, {Qt::Key_N, Qt::ControlModifier, "Ctrl+N"},
-                {Qt::Key_D, Qt::ControlModifier, "Ctrl+D"}, {Qt::Key_F1, Qt::NoModifier, "F1"},
-                {Qt::Key_F5, Qt::NoModifier, "F5"}, {Qt::Key_Escape, Qt::NoModifier, "Esc"}};
-    const auto& k = keys[pick(int(std::size(keys)))];
+    const PageKey& k = kPageKeys[pick(int(std::size(kPageKeys)))];
     step(QLatin1String(k.name));
     program.press(k.key, k.modifiers);
   }
 
   void pushPage(RunningProgram& program) {
-    static const struct {
-      QWidget* (*make)();
-      const char* name;
-    } pages[] = {{&screens::itemCategoriesScreen, "item categories"}, {&screens::recycleBinScreen, "recycle bin"},
-                 {&screens::usersScreen, "team members"}, {&screens::categoryReportScreen, "category report"},
-                 {&screens::itemReportScreen, "item report"}, {&screens::stockSummaryReportScreen, "stock summary"},
-                 {&screens::suppliersScreen, "suppliers"}, {&screens::purchasesScreen, "purchases"},
-                 {&screens::partnerPaymentsScreen, "partner payments"}, {&screens::loaderIncomesScreen, "loader incomes"}};
-    const auto& p = pages[pick(int(std::size(pages)))];
+    const PushedPage& p = kPushedPages[pick(int(std::size(kPushedPages)))];
     step(QStringLiteral("push %1").arg(QLatin1String(p.name)));
     program.navigator().pushPage(p.make());
   }
+
+  // --- Every page the walk names, once ---------------------------------------------------------
+
+  // The pages the walk names and those it was seen to reach.
+  QStringList named_;
+  QSet<QString> reached_;
+
+  // Waits until `shown` holds; counts the page as reached when it does.
+  void reach(const QString& page, const std::function<bool()>& shown) {
+    named_ << page;
+    if (QTest::qWaitFor(shown, test_support::ceilingMs())) reached_.insert(page);
+    else step(QStringLiteral("NOT REACHED: %1").arg(page));
+  }
+
+  // Every sidebar module, every page a key opens and every page pushed over the frame, each from
+  // the home; the tree read on each (as a screen reader reviewing the page does).
+  void tour(RunningProgram& program, BridgeProbe* reader) {
+    for (const Sidebar::MenuItem& item : Sidebar::menu()) {
+      DashboardScreen* dash = frameOf(program);
+      if (!dash) return;
+      step(QStringLiteral("sidebar %1").arg(item.label));
+      dash->onDesktopSidebarTap(item.index);
+      reach(QStringLiteral("sidebar ") + item.label, [&] {
+        return dash->state().selectedIndex == item.index && (item.index == 0 || (dash->state().currentScreen && dash->state().currentScreen->isVisible()));
+      });
+      if (reader) reader->walkTree();
+    }
+    for (const PageKey& k : kPageKeys) {
+      if (!k.page) continue;
+      program.navigator().popUntilFirst();
+      step(QLatin1String(k.name));
+      program.press(k.key, k.modifiers);
+      const char* page = k.page;
+      reach(QLatin1String(k.name), [&program, page] {
+        QWidget* top = topOf(program);
+        return top && top->inherits(page) && top->isVisible();
+      });
+      if (reader) reader->walkTree();
+    }
+    for (const PushedPage& p : kPushedPages) {
+      program.navigator().popUntilFirst();
+      step(QStringLiteral("push %1").arg(QLatin1String(p.name)));
+      QWidget* page = p.make();
+      program.navigator().pushPage(page);
+      const QPointer<QWidget> pushed = page;
+      reach(QStringLiteral("push ") + QLatin1String(p.name), [&] { return pushed && topOf(program) == pushed && pushed->isVisible(); });
+      if (reader) reader->walkTree();
+    }
+    program.navigator().popUntilFirst();
+  }
+
+  // The steps of the crash a client on the bus found every time: the home shown, the client
+  // counts the children of the home's scroll area (its viewport and its vertical bar), a module
+  // opened in its place (the bar is no longer visible), the client asks for the child it counted.
+  // With the client's turns (cueTheClient) and without them (a probe in process asks later).
+  void homeThenModule(RunningProgram& program) {
+    DashboardScreen* dash = frameOf(program);
+    if (!dash) return;
+    program.navigator().popUntilFirst();
+    const QList<Sidebar::MenuItem>& menu = Sidebar::menu();
+    const Sidebar::MenuItem& module = menu.at(1 + pick(int(menu.size()) - 1));
+    step(QStringLiteral("the home, counted; then sidebar %1, asked").arg(module.label));
+    dash->onDesktopSidebarTap(0);
+    (void)QTest::qWaitFor([&] { return dash->home()->isVisible(); }, test_support::ceilingMs());
+    const bool turns = !cueFolder().isEmpty();
+    if (turns && !cueTheClient(QStringLiteral("count"))) step(QStringLiteral("the client did not count"));
+    dash->onDesktopSidebarTap(module.index);
+    if (turns && !cueTheClient(QStringLiteral("ask"))) step(QStringLiteral("the client did not ask"));
+    else if (turns) ++recipes_;
+  }
+  int recipes_ = 0;
 
   void clickSomething(RunningProgram& program) {
     QList<QAbstractButton*> buttons = shownParts<QAbstractButton>(topOf(program));
@@ -392,7 +528,8 @@ class ScreenReaderTest : public QObject {
     } else if (roll < 94) {
       changeFromElsewhere();
     } else if (roll < 95) {
-      suppliersThenAway(program);
+      if (chance(50)) suppliersThenAway(program);
+      else homeThenModule(program);
     } else if (roll < 97) {
       if (!probe) return;
       step(QStringLiteral("walk the tree"));
@@ -462,15 +599,11 @@ private Q_SLOTS:
       QVERIFY(program->started());
       QVERIFY(program->waitForTop<DashboardScreen>(test_support::ceilingMs()));
 
-      // Every page of the sidebar once, then what chance brings.
-      DashboardScreen* dash = frameOf(*program);
-      QVERIFY(dash);
-      for (const Sidebar::MenuItem& item : Sidebar::menu()) {
-        step(QStringLiteral("sidebar %1").arg(item.label));
-        dash->onDesktopSidebarTap(item.index);
-        QTest::qWait(300);
-        if (reader) reader->walkTree();
-      }
+      // Every page the walk names once, the crash the client found a few times, then what chance
+      // brings.
+      QVERIFY(frameOf(*program));
+      tour(*program, reader);
+      for (int i = 0; i < 4; ++i) homeThenModule(*program);
       QElapsedTimer clock;
       clock.start();
       while (clock.elapsed() < qint64(seconds) * 1000) {
@@ -493,7 +626,22 @@ private Q_SLOTS:
                                .arg(seen.nodes)
                                .arg(seen.askedLater)
                                .arg(seen.goneLater);
+      QStringList missed;
+      for (const QString& page : named_) {
+        if (!reached_.contains(page)) missed << page;
+      }
+      qInfo().noquote() << QStringLiteral("reached %1 of the %2 pages the walk names").arg(named_.size() - missed.size()).arg(named_.size());
+      if (!cueFolder().isEmpty()) qInfo().noquote() << QStringLiteral("the client counted and asked on its turn %1 times").arg(recipes_);
       program.reset();
+      QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missed.join(QStringLiteral(", "))));
+      if (reader) {
+        // The questions asked later, by what was counted when the event came, were answered or
+        // found their object gone; none had an answer a bridge cannot use.
+        qInfo().noquote() << QStringLiteral("asked later: ") + seen.later.summary();
+        QVERIFY2(seen.later.answered > 0 && seen.later.questions > seen.later.answered, qPrintable(seen.later.summary()));
+        QCOMPARE(seen.later.answered + seen.later.gone, seen.later.asked);
+        QVERIFY2(seen.later.unusable == 0, qPrintable(seen.later.summary() + QStringLiteral(":\n") + seen.later.firstUnusable.join(QLatin1Char('\n'))));
+      }
     }
     DashboardScreen::refreshInterval = interval;
     api_test::run(AuthService::clearSession());
