@@ -2,21 +2,26 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QTreeView>
+#include <QValidator>
 #include <QWindow>
 #include <limits>
 #include <optional>
@@ -900,6 +905,232 @@ private:
   mutable QHash<int, QAccessible::Id> tabs_;
 };
 
+// ---- Text fields and spin boxes --------------------------------------------------------------
+
+// The word or sentence at `offset` of `text`: from the last boundary of one at or before the offset
+// (or the start) to the next one after it (or the end). Qt 6.4's own reading of it never ends at
+// the end of a text, or where a text starts with a space or a mark: it steps past the last
+// boundary and asks for the next one for ever.
+QString itemAt(const QString& text, int offset, QTextBoundaryFinder::BoundaryType type, int* startOffset, int* endOffset) {
+  *startOffset = *endOffset = -1;
+  if (text.isEmpty() || offset < 0 || offset > text.size()) return {};
+  const QTextBoundaryFinder::BoundaryReasons item = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+  QTextBoundaryFinder finder(type, text);
+  finder.setPosition(offset);
+  int from = offset;
+  while (from > 0 && !(finder.isAtBoundary() && (finder.boundaryReasons() & item))) from = qMax(finder.toPreviousBoundary(), 0);
+  finder.setPosition(from);
+  int to = int(text.size());
+  for (int next = finder.toNextBoundary(); next >= 0 && next < text.size(); next = finder.toNextBoundary()) {
+    if (finder.boundaryReasons() & item) {
+      to = next;
+      break;
+    }
+  }
+  *startOffset = from;
+  *endOffset = to;
+  return text.mid(from, to - from);
+}
+
+// The text of a one-line field, as assistive technology reads and edits it: what the field holds
+// (nothing of a hidden password), its caret and selection, by offsets that are checked.
+class LineTextAccess : public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
+public:
+  virtual ~LineTextAccess() = default;
+
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    QLineEdit* f = field();
+    if (!f || selectionIndex != 0 || !f->hasSelectedText()) return;
+    *startOffset = f->selectionStart();
+    *endOffset = *startOffset + int(f->selectedText().size());
+  }
+  int selectionCount() const override { return field() && field()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void removeSelection(int selectionIndex) override {
+    if (QLineEdit* f = field(); f && selectionIndex == 0) f->deselect();
+  }
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+    QLineEdit* f = field();
+    if (!f || selectionIndex != 0) return;
+    const int size = int(f->text().size());
+    const int from = qBound(0, startOffset, size);
+    f->setSelection(from, qBound(0, endOffset, size) - from);
+  }
+  int cursorPosition() const override { return field() ? field()->cursorPosition() : 0; }
+  void setCursorPosition(int position) override {
+    if (QLineEdit* f = field()) f->setCursorPosition(qBound(0, position, int(f->text().size())));
+  }
+  QString text(int startOffset, int endOffset) const override {
+    QLineEdit* f = field();
+    if (!f || !readable() || startOffset > endOffset) return {};
+    return f->text().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return field() ? int(field()->text().size()) : 0; }
+  QRect characterRect(int offset) const override {
+    QLineEdit* f = field();
+    const QString shown = f ? f->displayText() : QString();
+    if (offset < 0 || offset >= shown.size()) return {};
+    // From the caret's place, which the field knows: the characters between it and the offset.
+    const QFontMetrics metrics(f->font());
+    const int caret = f->cursorPosition();
+    const int x = caretRect(f).center().x() + metrics.horizontalAdvance(shown.left(offset)) - metrics.horizontalAdvance(shown.left(caret));
+    const QRect local(x, f->textMargins().top(), metrics.horizontalAdvance(shown.mid(offset, 1)), metrics.height());
+    return globalRect(f, local);
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    QLineEdit* f = field();
+    return f ? f->cursorPositionAt(f->mapFromGlobal(point)) : -1;
+  }
+  void scrollToSubstring(int startIndex, int endIndex) override {
+    setCursorPosition(endIndex);
+    setCursorPosition(startIndex);
+  }
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    // A one-line field has no text attributes.
+    *startOffset = *endOffset = offset;
+    return {};
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override {
+    if (!readable()) return none(startOffset, endOffset);
+    return QAccessibleTextInterface::textBeforeOffset(caretFor(offset), boundaryType, startOffset, endOffset);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override {
+    if (!readable()) return none(startOffset, endOffset);
+    return QAccessibleTextInterface::textAfterOffset(caretFor(offset), boundaryType, startOffset, endOffset);
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override {
+    if (!readable()) return none(startOffset, endOffset);
+    offset = caretFor(offset);
+    if (boundaryType == QAccessible::WordBoundary || boundaryType == QAccessible::SentenceBoundary) {
+      const QString all = text(0, characterCount());
+      if (offset == -1) offset = int(all.size());
+      return itemAt(all, offset, boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence,
+                    startOffset, endOffset);
+    }
+    return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+  }
+
+  void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    QLineEdit* f = field();
+    if (!f || f->isReadOnly()) return;
+    const int size = int(f->text().size());
+    const int from = qBound(0, startOffset, size);
+    const int to = qBound(from, endOffset, size);
+    f->setText(f->text().replace(from, to - from, text));
+  }
+
+protected:
+  virtual QLineEdit* field() const = 0;
+
+private:
+  // A password is not read out.
+  bool readable() const { return field() && field()->echoMode() == QLineEdit::Normal; }
+  // -2 stands for the caret.
+  int caretFor(int offset) const { return offset == -2 ? cursorPosition() : offset; }
+  static QString none(int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = -1;
+    return {};
+  }
+  // The field's caret, which QLineEdit keeps to itself.
+  static QRect caretRect(QLineEdit* f) {
+    struct Caret : QLineEdit {
+      static QRect of(QLineEdit* e) { return (e->*(&Caret::cursorRect))(); }
+    };
+    return Caret::of(f);
+  }
+};
+
+// A one-line text field.
+class LineEditAccessible : public QAccessibleWidget, public LineTextAccess {
+public:
+  explicit LineEditAccessible(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {
+    addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+    addControllingSignal(QStringLiteral("returnPressed()"));
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    QString s;
+    if (t == QAccessible::Value) {
+      if (edit()->echoMode() == QLineEdit::Normal) {
+        s = edit()->text();
+      } else if (edit()->echoMode() != QLineEdit::NoEcho) {
+        s = QString(edit()->text().size(), QLatin1Char('*'));
+      }
+    }
+    if (s.isEmpty()) s = QAccessibleWidget::text(t);
+    if (s.isEmpty() && t == QAccessible::Description) s = edit()->placeholderText();
+    return s;
+  }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t != QAccessible::Value) {
+      QAccessibleWidget::setText(t, text);
+      return;
+    }
+    QString newText = text;
+    int at = 0;
+    if (edit()->validator() && edit()->validator()->validate(newText, at) != QValidator::Acceptable) return;
+    edit()->setText(newText);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    s.readOnly = edit()->isReadOnly();
+    s.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
+    s.selectableText = true;
+    return s;
+  }
+  using LineTextAccess::text;
+
+protected:
+  QLineEdit* field() const override { return isValid() ? edit() : nullptr; }
+
+private:
+  QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+// A spin box: its value, and the text of its field.
+class SpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public LineTextAccess {
+public:
+  explicit SpinBoxAccessible(QAbstractSpinBox* box) : QAccessibleWidget(box, QAccessible::SpinBox) {
+    if (qobject_cast<QSpinBox*>(box)) addControllingSignal(QStringLiteral("valueChanged(int)"));
+    if (qobject_cast<QDoubleSpinBox*>(box)) addControllingSignal(QStringLiteral("valueChanged(double)"));
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Value) return QAccessibleWidget::text(t);
+    if (auto* number = qobject_cast<QDoubleSpinBox*>(box())) return number->textFromValue(number->value());
+    return box()->text();
+  }
+  QVariant currentValue() const override { return box()->property("value"); }
+  void setCurrentValue(const QVariant& value) override { box()->setProperty("value", value); }
+  QVariant maximumValue() const override { return box()->property("maximum"); }
+  QVariant minimumValue() const override { return box()->property("minimum"); }
+  QVariant minimumStepSize() const override { return box()->property("singleStep"); }
+  using LineTextAccess::text;
+
+protected:
+  QLineEdit* field() const override {
+    return isValid() ? box()->findChild<QLineEdit*>(QStringLiteral("qt_spinbox_lineedit"), Qt::FindDirectChildrenOnly) : nullptr;
+  }
+
+private:
+  QAbstractSpinBox* box() const { return static_cast<QAbstractSpinBox*>(widget()); }
+};
+
 // ---- The factory ------------------------------------------------------------------------------
 
 // Asked with each class name of the object in turn, most derived first: the program's interfaces
@@ -918,6 +1149,12 @@ QAccessibleInterface* viewsFactory(const QString& key, QObject* object) {
     if (auto* menu = qobject_cast<QMenu*>(object)) return new MenuAccessible(menu);
   } else if (key == QLatin1String("QTabBar")) {
     if (auto* bar = qobject_cast<QTabBar*>(object)) return new TabBarAccessible(bar);
+  } else if (key == QLatin1String("QLineEdit")) {
+    // A spin box's own field is read through the spin box.
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (edit && edit->objectName() != QLatin1String("qt_spinbox_lineedit")) return new LineEditAccessible(edit);
+  } else if (key == QLatin1String("QAbstractSpinBox") || key == QLatin1String("QSpinBox") || key == QLatin1String("QDoubleSpinBox")) {
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(object)) return new SpinBoxAccessible(box);
   }
   return nullptr;
 }

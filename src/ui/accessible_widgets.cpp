@@ -144,6 +144,9 @@ public:
     return d.isValid() ? english.toString(d, QStringLiteral("dddd, d MMMM yyyy")) : QString();
   }
 
+  int row() const { return row_; }
+  int column() const { return column_; }
+
   QRect rect() const override {
     if (!isValid()) return {};
     const QRect r = view_->visualRect(index());
@@ -204,16 +207,28 @@ public:
   int columns() const { return view()->model() ? view()->model()->columnCount() : 0; }
 
   int childCount() const override { return view()->model() ? view()->model()->rowCount() * columns() : 0; }
+  // A day is kept by its number while the grid keeps its shape; a number that now stands for
+  // another row and column (the week numbers' column hidden while the picker is made) gets a new
+  // cell.
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount() || !calendar_) return nullptr;
-    if (const auto found = cells_.constFind(index); found != cells_.constEnd()) return QAccessible::accessibleInterface(*found);
-    auto* cell = new CalendarCellAccessible(view(), calendar_, index / columns(), index % columns());
+    const int row = index / columns();
+    const int column = index % columns();
+    if (const auto found = cells_.constFind(index); found != cells_.constEnd()) {
+      auto* cell = static_cast<CalendarCellAccessible*>(QAccessible::accessibleInterface(*found));
+      if (cell && cell->row() == row && cell->column() == column) return cell;
+      QAccessible::deleteAccessibleInterface(*found);
+      cells_.remove(index);
+    }
+    auto* cell = new CalendarCellAccessible(view(), calendar_, row, column);
     cells_.insert(index, QAccessible::registerAccessibleInterface(cell));
     return cell;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     for (auto it = cells_.cbegin(); it != cells_.cend(); ++it) {
-      if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+      if (QAccessible::accessibleInterface(it.value()) != child) continue;
+      const auto* cell = static_cast<const CalendarCellAccessible*>(child);
+      return cell->isValid() && cell->column() < columns() ? cell->row() * columns() + cell->column() : -1;
     }
     return -1;
   }

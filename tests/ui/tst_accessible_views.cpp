@@ -5,10 +5,12 @@
 // table's cell is always something the accessibility bridge can read (it does not check it).
 #include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTabBar>
@@ -29,6 +31,7 @@ struct Counted {
   int children = 0;
   int rows = 0;
   int columns = 0;
+  int characters = 0;
 };
 
 Counted count(QAccessibleInterface* node) {
@@ -39,7 +42,46 @@ Counted count(QAccessibleInterface* node) {
     c.rows = table->rowCount();
     c.columns = table->columnCount();
   }
+  if (QAccessibleTextInterface* text = node->textInterface()) c.characters = text->characterCount();
   return c;
+}
+
+// Asks a text what a screen reader asks of it around the counted offsets (-2 is the caret, -1
+// the end); a question that never ends hangs the test, as it would the program.
+QStringList askText(QAccessibleTextInterface* text, int counted) {
+  QStringList wrong;
+  const int length = text->characterCount();
+  for (int offset : {-2, -1, 0, 1, counted - 1, counted, counted + 1}) {
+    for (QAccessible::TextBoundaryType boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                                                   QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+      int start = 0;
+      int end = 0;
+      for (int way = 0; way < 3; ++way) {
+        const QString piece = way == 0   ? text->textAtOffset(offset, boundary, &start, &end)
+                              : way == 1 ? text->textBeforeOffset(offset, boundary, &start, &end)
+                                         : text->textAfterOffset(offset, boundary, &start, &end);
+        if (start < -1 || end > length || (start >= 0 && end < start) || (start >= 0 && piece != text->text(start, end))) {
+          wrong << QStringLiteral("text %1 offset %2 boundary %3: [%4, %5) \"%6\"").arg(way).arg(offset).arg(int(boundary)).arg(start).arg(end).arg(piece);
+        }
+      }
+    }
+    (void)text->characterRect(offset);
+    int start = 0;
+    int end = 0;
+    (void)text->attributes(offset, &start, &end);
+  }
+  (void)text->text(0, counted);
+  (void)text->text(counted, counted + 1);
+  (void)text->text(-1, counted + 1);
+  for (int i = -1; i <= 1; ++i) {
+    int start = 0;
+    int end = 0;
+    text->selection(i, &start, &end);
+    if (end > length || end < start) wrong << QStringLiteral("selection %1 reads [%2, %3)").arg(i).arg(start).arg(end);
+  }
+  (void)text->cursorPosition();
+  (void)text->offsetAtPoint(QPoint(-5, -5));
+  return wrong;
 }
 
 // Asks everything counted again. Answers what was wrong; a crash ends the test on its own.
@@ -66,6 +108,7 @@ QStringList askAgain(const Counted& counted) {
     (void)child->rect();
     if (node->indexOfChild(child) != i) wrong << QStringLiteral("child %1 says it is %2").arg(i).arg(node->indexOfChild(child));
   }
+  if (QAccessibleTextInterface* text = node->textInterface()) wrong << askText(text, counted.characters);
   QAccessibleTableInterface* table = node->tableInterface();
   if (!table) return wrong;
   const int rows = table->rowCount();
@@ -204,6 +247,25 @@ void UiTest::staleQuestionsAreAnsweredSafely_data() {
       for (int i = 2; i < actions.size(); ++i) menu->removeAction(actions.at(i));
     }};
   });
+  QTest::newRow("text field shortened") << Scene([](Shown& s) {
+    auto* field = static_cast<QLineEdit*>(s.add(new QLineEdit(QStringLiteral("Tile cutter 2026. Returned."))));
+    return std::pair<QWidget*, std::function<void()>>{field, [field] { field->setText(QStringLiteral("2026")); }};
+  });
+  QTest::newRow("text field starting with a space") << Scene([](Shown& s) {
+    auto* field = static_cast<QLineEdit*>(s.add(new QLineEdit(QStringLiteral(" -5 ."))));
+    return std::pair<QWidget*, std::function<void()>>{field, [field] { field->setText(QStringLiteral(".a")); }};
+  });
+  QTest::newRow("password typed") << Scene([](Shown& s) {
+    auto* field = static_cast<QLineEdit*>(s.add(new QLineEdit(QStringLiteral("1234"))));
+    field->setEchoMode(QLineEdit::Password);
+    return std::pair<QWidget*, std::function<void()>>{field, [field] { field->clear(); }};
+  });
+  QTest::newRow("spin box stepped down") << Scene([](Shown& s) {
+    auto* box = static_cast<QSpinBox*>(s.add(new QSpinBox));
+    box->setRange(0, 5000);
+    box->setValue(1500);
+    return std::pair<QWidget*, std::function<void()>>{box, [box] { box->setValue(7); }};
+  });
   QTest::newRow("tabs closed") << Scene([](Shown& s) {
     auto* bar = static_cast<QTabBar*>(s.add(new QTabBar));
     for (const QString& text : numbers(5)) bar->addTab(text);
@@ -223,7 +285,7 @@ void UiTest::staleQuestionsAreAnsweredSafely() {
   QVERIFY(node && node->isValid());
   // Asked before anything changed, the answers are right.
   const Counted before = count(node);
-  QVERIFY(before.children > 0);
+  QVERIFY(before.children > 0 || before.characters > 0);
   QStringList wrong = askAgain(before);
   QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
   // Every child's interface is made and kept, as a client's questions make them.
