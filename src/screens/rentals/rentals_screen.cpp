@@ -415,11 +415,12 @@ QCoro::Task<bool> RentalsScreen::buildRows(Records records) {
   QPointer<RentalsScreen> self(this);
   const quint64 mine = ++shownRequests_;
   if (!rows_.has(records)) {
-    auto building = rentals_table::rowsOffThread(records);
-    rentals_table::RentalRowsStore::Rows rows = co_await building;
+    // Built once, whoever asks first (a new read of the shared list is shown by the page's own
+    // load and by the list's announcement alike): a second ask shares the build.
+    auto building = rows_.build(records);
+    co_await building;
     // A later set (or a closed page) wins over this one.
     if (!self || mine != shownRequests_) co_return false;
-    rows_.add(records, std::move(rows));
   }
   co_return true;
 }
