@@ -18,6 +18,7 @@
 #include "services/settings_cache.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/sync_manager.h"
 
 // --- The fields ------------------------------------------------------------------------------
 
@@ -160,10 +161,11 @@ QDateTime lastDueMoment(const QDateTime& now, const QString& cutoffTime) {
 }  // namespace
 
 bool RentalList::holds() const {
-  if (!loaded() || !read_ || server_changes::rentalsCount() != changesAtRead_ ||
-      server_changes::passesCompleted() <= passesAtRead_) {
-    return false;
-  }
+  return loaded() && read_ && server_changes::rentalsCount() == changesAtRead_ &&
+         server_changes::passesCompleted() > passesAtRead_ && withinBound();
+}
+
+bool RentalList::withinBound() const {
   const QDateTime now = Clock::current();
   return readAt_.isValid() && readAt_ <= now && readAt_.secsTo(now) < kHeldForSecs &&
          readAt_ >= lastDueMoment(now, SettingsCache::instance().cutoffTime());
@@ -217,10 +219,31 @@ QCoro::Task<Records> RentalList::fetchAndDecode() {
 }
 
 QCoro::Task<Records> RentalList::current() {
-  if (holds() && !pending_) co_return snapshot();
+  // A list whose read began once the last pass had ended, with nothing changed since, is as new
+  // as a read now: the caller's pass (just ended) found nothing to change it. Two pages that synced
+  // side by side so read it once.
+  const bool readSinceLastPass = loaded() && read_ && server_changes::rentalsCount() == changesAtRead_ &&
+                                 passesAtRead_ == server_changes::passesCompleted() && withinBound();
+  if ((holds() || readSinceLastPass) && !pending_) co_return snapshot();
   auto reading = reload();
   Records records = co_await reading;
   co_return records;
+}
+
+QCoro::Task<> RentalList::keepCurrent() {
+  if (keeping_ || !loaded() || holds() || !SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return;
+  keeping_ = true;
+  try {
+    auto syncing = SyncManager::instance().syncNow();
+    co_await syncing;
+    auto settling = SyncManager::instance().untilIdle();
+    co_await settling;
+    auto reading = current();
+    co_await reading;
+  } catch (const std::exception&) {
+    // The list shown stays; the next call tries again.
+  }
+  keeping_ = false;
 }
 
 QCoro::Task<Records> RentalList::reload() {
