@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+#include <cmath>
 #include <utility>
 
 #include "core/spawn.h"
@@ -19,11 +20,35 @@ namespace support_chat {
 
 QString badgeText(qint64 count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
 
-}  // namespace support_chat
+namespace halo {
 
 namespace {
-constexpr int kSupportHalo = 62;
+constexpr double kRestRadius = 31.0;  // 62 pixels across
+constexpr double kGrowth = 0.08;
+constexpr qint64 kWayMs = kCycleMs / 2;
+constexpr qint64 kLookStepMs = 1;
+}  // namespace
+
+double radiusAt(qint64 ms) {
+  const qint64 at = ((ms % kCycleMs) + kCycleMs) % kCycleMs;
+  const bool growing = at < kWayMs;
+  const double way = double(growing ? at : at - kWayMs) / double(kWayMs);
+  const double eased = (1.0 - std::cos(M_PI * way)) / 2.0;  // in and out
+  const double scale = 1.0 + kGrowth * (growing ? eased : 1.0 - eased);
+  return std::round(kRestRadius * scale * 2.0) / 2.0;
 }
+
+qint64 nextChangeAfter(qint64 ms) {
+  const double now = radiusAt(ms);
+  for (qint64 later = ms + kLookStepMs; later <= ms + kCycleMs; later += kLookStepMs) {
+    if (radiusAt(later) != now) return later;
+  }
+  return ms + kCycleMs;
+}
+
+}  // namespace halo
+
+}  // namespace support_chat
 
 SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("supportChatButton"));
@@ -33,18 +58,9 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(sizeHint());
 
-  // The halo breathes while messages are unread: 1.0 to 1.08 and back, 1.4 s each way.
-  pulse_ = new QVariantAnimation(this);
-  pulse_->setStartValue(1.0);
-  pulse_->setKeyValueAt(0.5, 1.08);
-  pulse_->setEndValue(1.0);
-  pulse_->setDuration(2800);
-  pulse_->setEasingCurve(QEasingCurve::InOutSine);
-  pulse_->setLoopCount(-1);
-  connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    haloScale_ = v.toDouble();
-    update();
-  });
+  // The halo breathes while messages are unread and the button is shown (support_chat::halo).
+  halo_.setSingleShot(true);
+  connect(&halo_, &QTimer::timeout, this, &SupportChatButton::stepHalo);
 
   press_ = new QVariantAnimation(this);
   press_->setDuration(120);
@@ -69,26 +85,55 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
 
 SupportChatButton::~SupportChatButton() {
   refreshTimer_.stop();
-  pulse_->stop();
+  halo_.stop();
 }
 
 QSize SupportChatButton::sizeHint() const { return QSize(kDiameter + 2 * kMargin, kDiameter + 2 * kMargin); }
 
-bool SupportChatButton::haloRunning() const { return pulse_->state() == QAbstractAnimation::Running; }
+bool SupportChatButton::haloRunning() const { return halo_.isActive(); }
 
 void SupportChatButton::setUnread(qint64 count) {
   if (count == unread_) return;
   unread_ = count;
   setText(count > 0 ? QStringLiteral("Support Chat, %1 unread").arg(support_chat::badgeText(count))
                     : QStringLiteral("Support Chat"));
-  if (count > 0) {
-    if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
-  } else {
-    pulse_->stop();
-    haloScale_ = 1.0;
-  }
+  followHalo();
   update();
   Q_EMIT unreadChanged(count);
+}
+
+void SupportChatButton::showEvent(QShowEvent* event) {
+  QAbstractButton::showEvent(event);
+  followHalo();
+}
+
+void SupportChatButton::hideEvent(QHideEvent* event) {
+  QAbstractButton::hideEvent(event);
+  followHalo();
+}
+
+void SupportChatButton::followHalo() {
+  // Only while it shows something: a button under a page pushed over the frame is hidden.
+  const bool run = unread_ > 0 && isVisible();
+  if (!run) {
+    halo_.stop();
+    return;
+  }
+  if (halo_.isActive()) return;
+  if (!haloClock_.isValid()) haloClock_.start();
+  const qint64 at = haloClock_.elapsed();
+  halo_.start(int(support_chat::halo::nextChangeAfter(at) - at));
+}
+
+void SupportChatButton::stepHalo() {
+  update(haloRect());
+  followHalo();
+}
+
+QRect SupportChatButton::haloRect() const {
+  const int r = int(std::ceil(support_chat::halo::radiusAt(support_chat::halo::kCycleMs / 2))) + 1;
+  const QPoint centre = rect().center();
+  return QRect(centre.x() - r, centre.y() - r, 2 * r + 2, 2 * r + 2);
 }
 
 QCoro::Task<> SupportChatButton::refreshUnread() {
@@ -133,7 +178,7 @@ void SupportChatButton::paintEvent(QPaintEvent*) {
   const QPointF centre(width() / 2.0, height() / 2.0);
 
   if (unread_ > 0) {
-    const qreal r = kSupportHalo / 2.0 * haloScale_ * pressScale_;
+    const qreal r = support_chat::halo::radiusAt(haloClock_.isValid() ? haloClock_.elapsed() : 0) * pressScale_;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(79, 70, 229, 56));
     p.drawEllipse(centre, r, r);
