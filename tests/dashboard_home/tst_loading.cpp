@@ -1029,7 +1029,11 @@ void HomeTest::aPageLeftOpenShowsWhatTheClockMoves() {
   }
   QVERIFY(table->verticalScrollBar()->value() > 0);
   const int scroll = table->verticalScrollBar()->value();
-  const QString key = shown->listModel()->keyAt(chosen);
+  // The rental of a row, by its id.
+  const auto rentalAt = [shown](int row) {
+    return row < 0 ? QString() : shown->records()->text(shown->listModel()->recordAt(row), rental_fields::Id);
+  };
+  const QString key = rentalAt(chosen);
   const QString says = table->model()->index(chosen, 0).data().toString();
   QVERIFY(!key.isEmpty());
 
@@ -1050,7 +1054,7 @@ void HomeTest::aPageLeftOpenShowsWhatTheClockMoves() {
   QCOMPARE(spinnerShows->shows, 0);
   // Where everything was.
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
-  QCOMPARE(shown->listModel()->keyAt(table->currentIndex().row()), key);
+  QCOMPARE(rentalAt(table->currentIndex().row()), key);
   QCOMPARE(table->currentIndex().row(), chosen);
   QCOMPARE(table->verticalScrollBar()->value(), scroll);
   if (rentalsPage) {
