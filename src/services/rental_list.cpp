@@ -115,6 +115,7 @@ Json toJsonList(const RecordSet& records, size_t limit) {
 // --- RentalList ----------------------------------------------------------------------------
 
 struct RentalList::Pending {
+  quint64 changes = 0;  // server_changes::rentalsCount() as the read began
   bool done = false;
   Records result;
   std::exception_ptr error;
@@ -248,8 +249,16 @@ QCoro::Task<> RentalList::keepCurrent() {
 
 QCoro::Task<Records> RentalList::reload() {
   if (std::shared_ptr<Pending> running = pending_) {
+    // A read that began before something it carries changed (a write the caller has just sent)
+    // would answer what the server held before: the caller reads again once it has ended.
+    const bool current = running->changes == server_changes::rentalsCount();
     auto waiting = poll::until([running] { return running->done; });
     co_await waiting;
+    if (!current) {
+      auto again = reload();
+      Records records = co_await again;
+      co_return records;
+    }
     if (running->error) std::rethrow_exception(running->error);
     // A copy: QCoro's return_value moves from an lvalue it is given, which would empty the
     // shared result for the other callers still waiting.
@@ -257,6 +266,7 @@ QCoro::Task<Records> RentalList::reload() {
     co_return shared;
   }
   auto mine = std::make_shared<Pending>();
+  mine->changes = server_changes::rentalsCount();
   pending_ = mine;
   try {
     const QByteArray owner = currentOwner();

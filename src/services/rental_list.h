@@ -97,7 +97,8 @@ public:
 
   // Fetches the list once and decodes it on a worker thread; the new snapshot replaces the old
   // one and changed() is emitted. Fails as the REST client does (the snapshot then stays). A call
-  // made while a load runs waits for that load and answers its outcome.
+  // made while a load runs waits for that load and answers its outcome, unless something the list
+  // carries changed since that load began (a write the caller sent): it then reads again.
   QCoro::Task<Records> reload();
 
   // The list as the server holds it, asked right after a sync pass has ended: the one held while
