@@ -362,9 +362,12 @@ void RentalsScreen::refilter(bool controls) {
   if (controls) updateToolbar();
 }
 
-void RentalsScreen::showSummary(const RecordSet&, int shown) {
+void RentalsScreen::showSummary(const RecordSet& records, int shown) {
   count_->setText(QString::number(shown) + QStringLiteral(" rentals"));
   tableHeader_->setVisible(shown > 0);
+  // The rows of the list shown before are of no more use here, even while another page still
+  // shows that list.
+  rows_.keepOnly(records);
 }
 
 void RentalsScreen::updateToolbar() {

@@ -243,6 +243,24 @@ QCoro::Task<> RentalRowsStore::build(Records records) {
 
 int RentalRowsStore::buildsStarted() const { return state_->buildsStarted; }
 
+void RentalRowsStore::keepOnly(const RecordSet& shown) {
+  State& s = *state_;
+  for (auto k = s.kept.begin(); k != s.kept.end();) {
+    if (k->set != &shown || k->records.expired()) {
+      const bool large = k->rows->size() > heap_trim::kLargeList;
+      heap_trim::letGo(std::move(k->rows), large);
+      k = s.kept.erase(k);
+    } else {
+      ++k;
+    }
+  }
+  if (s.unkeptSet != &shown && s.unkeptRows) {
+    s.unkeptSet = nullptr;
+    const bool large = s.unkeptRows->size() > heap_trim::kLargeList;
+    heap_trim::letGo(std::move(s.unkeptRows), large);
+  }
+}
+
 const RentalRows& RentalRowsStore::rowsOf(const RecordSet& records) const { return state_->rowsOf(records); }
 
 RowTexts RentalRowsStore::textsOf(const RecordSet& records, size_t record) const {

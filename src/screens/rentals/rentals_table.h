@@ -57,6 +57,8 @@ public:
   QCoro::Task<> build(Records records);
   // How many builds have started (tests).
   int buildsStarted() const;
+  // Lets go of the rows of every set but `shown` (the list shows another set now).
+  void keepOnly(const RecordSet& shown);
   // The rows of a set (built here, on this thread, for a set handed over without them).
   const RentalRows& rowsOf(const RecordSet& records) const;
   const RentalRow& rowOf(const RecordSet& records, size_t record) const { return rowsOf(records).rows[record]; }
