@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <cmath>
 #include <utility>
 
@@ -174,17 +175,48 @@ void SupportChatButton::animatePress(double to) {
 
 void SupportChatButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const double halo = unread_ > 0 ? support_chat::halo::radiusAt(haloClock_.isValid() ? haloClock_.elapsed() : 0) : 0;
+  if (pressScale_ != 1.0) {
+    // Pressed: for the 120 ms of the press, drawn as it shrinks.
+    draw(p, halo, pressScale_);
+    return;
+  }
+  // At rest the button is one of a few pictures (the halo's steps, with the badge and the
+  // keyboard's ring), each drawn once: Qt fills an antialiased circle this size in parts on the
+  // thread pool and waits for them, which each step of the halo would otherwise pay.
+  const qreal dpr = devicePixelRatioF();
+  const QString look = QStringLiteral("%1|%2|%3|%4|%5")
+                           .arg(halo)
+                           .arg(unread_ > 0 ? support_chat::badgeText(unread_) : QString())
+                           .arg(hasFocus())
+                           .arg(dpr)
+                           .arg(width());
+  auto it = pictures_.constFind(look);
+  if (it == pictures_.constEnd()) {
+    if (pictures_.size() > 32) pictures_.clear();
+    QPixmap picture(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter q(&picture);
+    draw(q, halo, 1.0);
+    q.end();
+    it = pictures_.insert(look, picture);
+  }
+  p.drawPixmap(0, 0, *it);
+}
+
+void SupportChatButton::draw(QPainter& p, double halo, double scale) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF centre(width() / 2.0, height() / 2.0);
 
-  if (unread_ > 0) {
-    const qreal r = support_chat::halo::radiusAt(haloClock_.isValid() ? haloClock_.elapsed() : 0) * pressScale_;
+  if (halo > 0) {
+    const qreal r = halo * scale;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(79, 70, 229, 56));
     p.drawEllipse(centre, r, r);
   }
 
-  const qreal r = kDiameter / 2.0 * pressScale_;
+  const qreal r = kDiameter / 2.0 * scale;
   QLinearGradient gradient(centre - QPointF(r, r), centre + QPointF(r, r));
   gradient.setColorAt(0, colours::indigo600);
   gradient.setColorAt(1, colours::violet600);
@@ -196,7 +228,7 @@ void SupportChatButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(255, 255, 255, 200), 2));
     p.drawEllipse(centre, r - 4, r - 4);
   }
-  const int glyph = qRound(26 * pressScale_);
+  const int glyph = qRound(26 * scale);
   p.drawPixmap(QPointF(centre.x() - glyph / 2.0, centre.y() - glyph / 2.0),
                ui::iconPixmap(QStringLiteral("chat"), Qt::white, glyph, devicePixelRatioF()));
 

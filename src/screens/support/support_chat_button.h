@@ -14,6 +14,8 @@
 // followed by the unread count when there is one.
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -22,6 +24,7 @@
 
 #include "ui/floating_room.h"
 
+class QPainter;
 class QStackedWidget;
 class QVariantAnimation;
 
@@ -99,12 +102,15 @@ private:
   void stepHalo();
   // Where the halo is drawn, at its largest.
   QRect haloRect() const;
+  // Draws the button with a halo of radius `halo` (0: none) at `scale` of its size.
+  void draw(QPainter& painter, double halo, double scale) const;
   void animatePress(double to);
   void watchPage(QWidget* page);
   void schedulePlace();
 
   qint64 unread_ = 0;
   QTimer refreshTimer_;
+  QHash<QString, QPixmap> pictures_;  // the button at rest, by look
   QTimer halo_;           // the halo's next step
   QElapsedTimer haloClock_;  // since the halo began
   QVariantAnimation* press_ = nullptr;
