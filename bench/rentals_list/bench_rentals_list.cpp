@@ -14,7 +14,14 @@
 //   frame, over the 50,000 rentals held: the longest stall of the window's event loop from the
 //   refresh's start until what it left to the workers has ended, and how many times the server
 //   was asked for the rentals list (GET /rentals, counted by the server), when nothing changed
-//   and after a write sent from here; with the machine's load (/proc/loadavg) beside them;
+//   and after a write sent from here; with the machine's load (/proc/loadavg) beside them, and the
+//   peak over those refreshes;
+// - the list read again as the clock makes it stale (a clock that moves: past the list's five
+//   minutes, past the shop's cutoff, past midnight), by the dashboard's refresh with the rentals
+//   page inside the frame, then by the rentals page pushed over the dashboard, which keeps its list
+//   current itself: for each re-read the GET /rentals it sent, the time to the new list shown on
+//   the dashboard and the page, the longest stall, the peak (against the JSON text) and what the
+//   program holds once it has settled (which must not grow from one re-read to the next);
 // - building the rows on load (what the worker does) and the decoder, timed;
 // - a keystroke on the shown table (the filter run, and what it changed laid out and painted),
 //   against a plain linear scan over the same prepared texts: a letter typed and taken back (the
@@ -101,6 +108,23 @@ struct RefreshResult {
   std::string load;           // the load average as they began
 };
 
+// The shared list read again as the clock makes it stale: one re-read of a series.
+struct ReRead {
+  std::string moment;     // the clock then, and why the list no longer held
+  long long gets = 0;     // GET /rentals it sent
+  double shownMs = 0;     // from its start to the new list shown on the dashboard and the rentals page
+  double stallMs = 0;     // the longest stall of the window's loop meanwhile, to what it left behind ended
+  double peak = 0;        // the process's peak meanwhile (reset as it began)
+  double heldAfter = 0;   // what the process holds once it has settled (its heap given back)
+  double heapAfter = 0;   // of which its heap has in use (the rest: pages the heap kept, Qt, code)
+};
+
+struct ReReadSeries {
+  std::string driver;  // what read the list again
+  std::string load;    // the machine's load as it began
+  std::vector<ReRead> reads;
+};
+
 struct LoadResult {
   double stallMs = 0;
   double windowStallMs = 0;     // the window taken and the dashboard made and first painted
@@ -119,6 +143,9 @@ struct LoadResult {
   int rows = 0;
   RefreshResult quietRefresh;    // nothing changed since the list was read
   RefreshResult changedRefresh;  // each after a write sent from here
+  double refreshPeak = 0;        // the peak over both refresh series
+  ReReadSeries framed;           // the dashboard's refresh, the rentals page inside the frame
+  ReReadSeries pushed;           // the rentals page pushed over the dashboard (Ctrl+R), reading itself
 };
 
 RentalsScreen*& shownPage() {
@@ -207,6 +234,58 @@ RefreshResult refreshes(DashboardScreen* dashboard, const bench_server::ServerPr
   return out;
 }
 
+// The moments of a series: each makes the list read before it stale (its bound of five minutes,
+// the shop's cutoff at 18:00, midnight), starting on `day`.
+struct Moment {
+  QDateTime at;
+  const char* why;
+};
+std::vector<Moment> staleMoments(const QDate& day) {
+  return {{QDateTime(day, QTime(10, 6)), "past the bound"},     {QDateTime(day, QTime(17, 57)), "past the bound"},
+          {QDateTime(day, QTime(18, 1)), "past the cutoff"},    {QDateTime(day, QTime(23, 58)), "past the bound"},
+          {QDateTime(day.addDays(1), QTime(0, 1)), "past midnight"}};
+}
+
+// Moves the clock to each moment of the series and lets `reRead` read the list again, timing each
+// until the new list shows on the dashboard and on `page`, and then until what it left to the
+// workers has ended and the heap's pages have been given back.
+template <typename ReReadNow>
+ReReadSeries reReads(const char* driver, const QDate& day, DashboardScreen* dashboard, RentalsScreen* page,
+                     const bench_server::ServerProcess& server, StallMeter& stall, ReReadNow reReadNow) {
+  ReReadSeries out;
+  out.driver = driver;
+  out.load = machineLoad();
+  auto& clock = static_cast<ManualClock&>(Clock::instance());
+  for (const Moment& m : staleMoments(day)) {
+    ReRead r;
+    r.moment = (m.at.toString(QStringLiteral("dd MMM hh:mm")) + QStringLiteral(", ")).toStdString() + m.why;
+    const long long getsBefore = rentalsGets(server);
+    const quint64 generation = RentalList::instance().generation();
+    clock.set(m.at);
+    runUntil([] { return false; }, 100);
+    (void)stall.phaseMs();
+    bench_meters::resetPeak();
+    QElapsedTimer t;
+    t.start();
+    reReadNow();
+    const auto shown = [&] {
+      const RentalList& list = RentalList::instance();
+      return list.generation() != generation && dashboard->state().rentals.records == list.snapshot() &&
+             page->records() == list.snapshot();
+    };
+    if (!runUntil(shown)) std::fprintf(stderr, "the list read again was not shown (%s)\n", r.moment.c_str());
+    r.shownMs = double(t.nsecsElapsed()) / 1e6;
+    runUntil([] { return false; }, 1500);
+    r.stallMs = stall.phaseMs();
+    r.peak = peakResidentBytes();
+    r.gets = rentalsGets(server) - getsBefore;
+    r.heldAfter = residentBytes();
+    r.heapAfter = bench_meters::heapInUseBytes();
+    out.reads.push_back(r);
+  }
+  return out;
+}
+
 LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& server) {
   LoadResult out;
   out.residentBefore = residentBytes();
@@ -247,12 +326,28 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   // which asks the server for nothing): first with nothing changed, then after a write each time.
   dashboard->onDesktopSidebarTap(9);
   runUntil([] { return false; }, 500);
+  bench_meters::resetPeak();
   out.quietRefresh = refreshes(dashboard, server, stall, 5, false);
   out.changedRefresh = refreshes(dashboard, server, stall, 3, true);
+  // The refreshes' own peak, read before the next series starts its own.
+  out.refreshPeak = peakResidentBytes();
+
+  // The dashboard's refresh as the clock makes the list stale, the rentals page shown inside the
+  // frame (its rows built for each new list).
+  dashboard->onDesktopSidebarTap(4);
+  auto* framed = qobject_cast<RentalsScreen*>(dashboard->state().currentScreen.data());
+  if (!framed || !runUntil([framed] { return !framed->loadRunning() && !framed->isLoading(); })) {
+    std::fprintf(stderr, "the rentals page in the frame did not load\n");
+  }
+  runUntil([] { return false; }, 1500);
+  out.framed = reReads("the dashboard's 30-second refresh, the rentals page shown inside the frame",
+                       QDate(2026, 3, 14), dashboard, framed, server, stall,
+                       [dashboard] { spawn(dashboard->smartRefresh(), QStringLiteral("dashboard refresh")); });
   dashboard->onDesktopSidebarTap(0);
-  runUntil([] { return false; }, 500);
+  runUntil([] { return false; }, 1500);
   (void)stall.phaseMs();
-  // The peak to the page settled counts the dashboard's start and the page, not the refreshes'.
+  // The peak to the page settled counts the dashboard's start and the page (each series above has
+  // printed its own).
   bench_meters::resetPeak();
   const quint64 readsAfterRefreshes = RentalList::instance().generation();
 
@@ -270,10 +365,15 @@ LoadResult loadTheRealPath(QApplication& app, bench_server::ServerProcess& serve
   // What the loads left behind settles (the dashboard follows the page's list).
   runUntil([] { return false; }, 3000);
   out.settleStallMs = stall.phaseMs();
-  stall.stop();
   out.stallMs = std::max({out.dashboardStallMs, out.pageStallMs, out.settleStallMs});
   out.rows = page->listModel()->rowCount();
   out.peak = std::max(out.dashboardPeak, peakResidentBytes());
+  // The rentals page pushed over the dashboard keeps its list current itself (what its timer runs
+  // while it is shown), the dashboard behind it following.
+  out.pushed = reReads("the rentals page pushed over the dashboard (Ctrl+R), reading the list again itself",
+                       QDate(2026, 3, 15), dashboard, page, server, stall,
+                       [] { spawn(RentalList::instance().keepCurrent(), QStringLiteral("rentals list kept current")); });
+  (void)stall.stop();
   // The server goes (the dashboard's next refresh finds none and keeps its figures).
   server.stop();
   app.processEvents();
@@ -402,6 +502,26 @@ int main(int argc, char** argv) {
   };
   printRefresh(othersChangeRentals() ? "each pass bringing rentals others changed" : "nothing changed", load.quietRefresh);
   printRefresh("each after a write sent from here", load.changedRefresh);
+  std::printf("peak over both refresh series: %.1f MB, %.2fx the JSON text (target: at most 4x)\n", mb(load.refreshPeak),
+              load.refreshPeak / double(load.textBytes));
+  const auto printReReads = [&load](const ReReadSeries& series) {
+    std::printf("the list read again as the clock makes it stale, by %s (load %s):\n", series.driver.c_str(), series.load.c_str());
+    double worst = 0;
+    for (const ReRead& r : series.reads) {
+      worst = std::max(worst, r.peak);
+      std::printf("  %-28s GET /rentals %lld; shown after %.0f ms; longest window stall %.1f ms; peak %.1f MB, %.2fx the"
+                  " JSON text; held after %.1f MB, %.2fx (the heap's in use %.1f MB)\n",
+                  r.moment.c_str(), r.gets, r.shownMs, r.stallMs, mb(r.peak), r.peak / double(load.textBytes),
+                  mb(r.heldAfter), r.heldAfter / double(load.textBytes), mb(r.heapAfter));
+    }
+    if (!series.reads.empty()) {
+      std::printf("  the highest peak %.2fx the JSON text (target: at most 4x); held after the first %.1f MB, after the"
+                  " last %.1f MB (target: no growth)\n",
+                  worst / double(load.textBytes), mb(series.reads.front().heldAfter), mb(series.reads.back().heldAfter));
+    }
+  };
+  printReReads(load.framed);
+  printReReads(load.pushed);
   std::printf("longest event-loop stall from the dashboard's first paint to the page settled: %.1f ms (target: at most "
               "50 ms)\n  by phase: the dashboard's load %.1f ms; the rentals page opened and loaded %.1f ms; settling %.1f ms; "
               "(before: the window taken and the dashboard made until its first paint, start-up's part: %.1f ms)\n",

@@ -4,7 +4,8 @@
 //   thousands of records (and their texts) never holds the window;
 // - soon: the heap's free pages go back to the system a little later. The C library keeps freed
 //   memory in its arenas for later use, and after a list of tens of megabytes is replaced by the
-//   next one most of it would stay resident for as long as the program runs.
+//   next one most of it would stay resident for as long as the program runs;
+// - kMappedApart: the largest blocks (a long list's text and tables) never enter those arenas.
 //
 //   heap_trim::letGo(std::move(oldRecords), oldRecords->size() > heap_trim::kLargeList);
 #include <cstddef>
@@ -14,6 +15,10 @@ namespace heap_trim {
 
 // A list longer than this is worth giving its pages back for.
 constexpr std::size_t kLargeList = 1000;
+
+// Blocks this large and larger are mapped apart, and given back to the system as soon as they
+// are freed (set for every process of the program as it loads).
+constexpr std::size_t kMappedApart = std::size_t(4) << 20;
 
 // Asks for it: a second after the last ask, on a worker thread. Call on the window's thread.
 void soon();

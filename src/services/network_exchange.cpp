@@ -1,6 +1,8 @@
 #include "services/network_exchange.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -38,11 +40,27 @@ struct Held {
 };
 
 // The object on the network thread that receives its work, and owns what that thread holds: made
-// with the thread, and gone with it (shutdown() empties `held` on the thread, then deletes it).
-// `held` is touched on the network thread only.
+// with the thread, and gone with it (shutdown() ends the thread once `held` is empty, then deletes
+// it). Touched on the network thread only.
 class Home final : public QObject {
 public:
   Held held;
+  // The thread is ending: it quits once the last request held has ended (quitWhenDone()).
+  bool ending = false;
+  bool quitting = false;
+
+  // Once the thread is ending and holds no request: what is left is deleted, and the thread ends.
+  void quitWhenDone() {
+    ASSERT_THREAD_OF(this);
+    if (!ending || quitting || !held.calls.empty()) return;
+    quitting = true;
+    for (QNetworkAccessManager* manager : std::set<QNetworkAccessManager*>(held.managers)) delete manager;
+    held.managers.clear();
+    // Given back to the main thread, which deletes it once this one has ended. (The managers of
+    // ended requests, deleted later, go as the thread finishes.)
+    moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+    QThread::currentThread()->quit();
+  }
 };
 
 namespace {
@@ -92,9 +110,7 @@ struct Call : std::enable_shared_from_this<Call> {
   void stop() {
     stopAsked = true;
     if (Home* home = networkThread().current()) {
-      QMetaObject::invokeMethod(home, [home, call = shared_from_this()] {
-        ASSERT_THREAD_OF(home);
-        Q_UNUSED(home);
+      QMetaObject::invokeMethod(home, [call = shared_from_this()] {
         if (call->reply) call->reply->abort();
       }, Qt::QueuedConnection);
     }
@@ -111,6 +127,15 @@ struct Counted {
 
 namespace {
 
+// Aborts every request `home` holds (on the network thread): each answers its caller as stopped.
+void abortHeld(Home& home) {
+  ASSERT_THREAD_OF(&home);
+  for (const std::shared_ptr<Call>& call : std::set<std::shared_ptr<Call>>(home.held.calls)) {
+    call->stopAsked = true;
+    if (call->reply) call->reply->abort();
+  }
+}
+
 // Whether the failure means no head was read because the connection failed (the body is not
 // read then).
 bool bodyWanted(const Outcome& o) {
@@ -118,10 +143,10 @@ bool bodyWanted(const Outcome& o) {
          !o.endedBeforeReadableHead;
 }
 
-// The request on the network thread, to its outcome. `home` outlives it: the thread's end, which
-// deletes it, first answers every request still held.
+// The request on the network thread, to its outcome. `home` outlives it: the thread ends only once
+// every request it holds has ended (Home::quitWhenDone), or, past shutdown's limit, once each has
+// been answered without it.
 QCoro::Task<> exchange(Home* home, std::shared_ptr<Call> call, Request r) {
-  ASSERT_THREAD_OF(home);
   Held& held = home->held;
   Outcome out;
   QNetworkAccessManager* manager = nullptr;
@@ -150,6 +175,9 @@ QCoro::Task<> exchange(Home* home, std::shared_ptr<Call> call, Request r) {
     reply_body::Collector collected(reply, r.room, limit, std::move(r.watcher));
     auto waiting = reply_silence::waitForReply(reply);
     out.ending = co_await waiting;
+    // Resumed by whatever ended the wait: the reply and what the thread holds are read on the
+    // network thread only.
+    ASSERT_THREAD_OF(home);
     out.stopped = call->stopAsked;
     out.tooLarge = reply_body::tooLarge(refused, reply, limit);
     out.error = reply->error();
@@ -161,6 +189,7 @@ QCoro::Task<> exchange(Home* home, std::shared_ptr<Call> call, Request r) {
       try {
         auto reading = collected.finish();
         out.body = co_await reading;
+        ASSERT_THREAD_OF(home);
       } catch (const AppError&) {
         // Pieces beyond the limit came (a reply without a length that grew past it).
         out.tooLarge = true;
@@ -181,6 +210,7 @@ QCoro::Task<> exchange(Home* home, std::shared_ptr<Call> call, Request r) {
   held.calls.erase(call);
   call->outcome = std::move(out);
   call->done.finish();
+  home->quitWhenDone();
 }
 
 }  // namespace
@@ -200,7 +230,6 @@ QCoro::Task<Outcome> send(Request request, QPointer<QObject> scope, QPointer<QOb
   if ((scoped && scope.isNull()) || session.isNull()) call->stopAsked = true;
   Home* home = networkThread().start();
   QMetaObject::invokeMethod(home, [home, call, request = std::move(request)]() mutable {
-    ASSERT_THREAD_OF(home);
     home->held.calls.insert(call);
     auto exchanging = exchange(home, call, std::move(request));
     Q_UNUSED(exchanging);  // runs on by itself; it answers through `done`
@@ -223,16 +252,10 @@ void abortAll() {
   ASSERT_WINDOW_THREAD();
   Home* home = networkThread().current();
   if (!home) return;
-  QMetaObject::invokeMethod(home, [home] {
-    ASSERT_THREAD_OF(home);
-    for (const std::shared_ptr<Call>& call : std::set<std::shared_ptr<Call>>(home->held.calls)) {
-      call->stopAsked = true;
-      if (call->reply) call->reply->abort();
-    }
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(home, [home] { abortHeld(*home); }, Qt::QueuedConnection);
 }
 
-void shutdown() {
+void shutdown(std::chrono::milliseconds limit) {
   ASSERT_WINDOW_THREAD();
   Thread& t = networkThread();
   QThread* thread = nullptr;
@@ -245,23 +268,32 @@ void shutdown() {
     t.home = nullptr;
   }
   if (!thread) return;
-  // Whatever is left goes on the thread it lives on, then the thread ends.
+  // The requests still held are aborted and run to their end there (each answers its caller, and
+  // its reply and manager go with it); the thread ends after the last one. Deleting their managers
+  // at once instead would leave each exchange waiting for a reply that is gone, never resumed.
   QMetaObject::invokeMethod(home, [home] {
-    ASSERT_THREAD_OF(home);
-    Held& held = home->held;
-    for (QNetworkAccessManager* manager : std::set<QNetworkAccessManager*>(held.managers)) delete manager;
-    held.managers.clear();
-    for (const std::shared_ptr<Call>& call : held.calls) {
-      call->reply = nullptr;
-      call->outcome.stopped = true;
-      call->done.finish();
-    }
-    held.calls.clear();
-    // Given back to the main thread, which deletes it once this one has ended.
-    home->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
-    QThread::currentThread()->quit();
+    home->ending = true;
+    abortHeld(*home);
+    home->quitWhenDone();
   }, Qt::QueuedConnection);
-  thread->wait();
+  if (!thread->wait(QDeadlineTimer(limit))) {
+    // A request that does not end when aborted: its caller is answered without it, and the thread
+    // ends without waiting for it any longer (what it holds is lost with it).
+    qWarning() << "The network thread's requests did not end within" << limit.count() << "ms; ending it without them";
+    QMetaObject::invokeMethod(home, [home] {
+      for (const std::shared_ptr<Call>& call : home->held.calls) {
+        call->reply = nullptr;
+        call->outcome.stopped = true;
+        call->done.finish();
+      }
+      home->held.calls.clear();
+      home->quitWhenDone();
+    }, Qt::QueuedConnection);
+    if (!thread->wait(QDeadlineTimer(limit))) {
+      qWarning() << "The network thread did not end; it is left running";
+      return;
+    }
+  }
   delete home;
   delete thread;
 }

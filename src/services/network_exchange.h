@@ -1,8 +1,8 @@
 #pragma once
 // The program's requests to the shop server, exchanged on a thread of their own: the request is
 // made, its reply watched (silence, pace, size) and its body collected there, so that a reply of
-// megabytes never passes through the window's thread piece by piece; the caller receives the
-// reply whole (or how it ended) on its own thread.
+// megabytes never passes through the window's thread piece by piece. The window's thread sends
+// (send() is called there only) and receives the reply whole, or how it ended.
 //
 //   network_exchange::Request request{.verb = "GET", .url = url, .headers = headers};
 //   auto exchanging = network_exchange::send(std::move(request), scope, session);
@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -72,7 +73,11 @@ int managers();
 void close();
 // Ends every request under way: each answers its caller as aborted.
 void abortAll();
-// Deletes what is left on the network thread and ends the thread (the program's last step).
-void shutdown();
+// Ends the network thread (the program's last step): every request still held there is aborted
+// and runs to its end on that thread (its caller is answered as stopped), then what is left is
+// deleted and the thread ends. Waits for that at most `limit`; past it the requests that did not
+// end are answered as stopped without them, and the thread is waited for `limit` once more (a
+// thread that still runs then is left as it is, never deleted while it runs).
+void shutdown(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 }  // namespace network_exchange

@@ -16,6 +16,9 @@ namespace program_end {
 
 namespace {
 
+// How long the callers of the requests that the network thread's end answered have to run on.
+constexpr std::chrono::milliseconds kAfterShutdown{1000};
+
 bool& underwaySlot() {
   static bool value = false;
   return value;
@@ -57,14 +60,17 @@ QStringList finish(std::chrono::milliseconds limit) {
   // The store's jobs not yet begun fail now; what waited on them runs on.
   LocalDatabaseService::closeInstance();
   drain(deadline);
+  network_managers::deleteAll();
+  // The network thread's managers and the thread itself go last: the requests it still holds
+  // (a drain that ran out of time) are ended there first, and their callers, answered, run on to
+  // their end here.
+  network_exchange::shutdown();
+  drain(QDeadlineTimer(kAfterShutdown));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const QStringList left = spawned::running();
   if (!left.isEmpty()) {
     qWarning().noquote() << "Still running as the program ends:" << left.join(QStringLiteral(", "));
   }
-  network_managers::deleteAll();
-  // The network thread's managers and the thread itself go last.
-  network_exchange::shutdown();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return left;
 }
 

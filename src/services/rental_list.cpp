@@ -18,6 +18,7 @@
 #include "services/settings_cache.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/sync_manager.h"
 
 // --- The fields ------------------------------------------------------------------------------
 
@@ -114,6 +115,7 @@ Json toJsonList(const RecordSet& records, size_t limit) {
 // --- RentalList ----------------------------------------------------------------------------
 
 struct RentalList::Pending {
+  quint64 changes = 0;  // server_changes::rentalsCount() as the read began
   bool done = false;
   Records result;
   std::exception_ptr error;
@@ -160,10 +162,11 @@ QDateTime lastDueMoment(const QDateTime& now, const QString& cutoffTime) {
 }  // namespace
 
 bool RentalList::holds() const {
-  if (!loaded() || !read_ || server_changes::rentalsCount() != changesAtRead_ ||
-      server_changes::passesCompleted() <= passesAtRead_) {
-    return false;
-  }
+  return loaded() && read_ && server_changes::rentalsCount() == changesAtRead_ &&
+         server_changes::passesCompleted() > passesAtRead_ && withinBound();
+}
+
+bool RentalList::withinBound() const {
   const QDateTime now = Clock::current();
   return readAt_.isValid() && readAt_ <= now && readAt_.secsTo(now) < kHeldForSecs &&
          readAt_ >= lastDueMoment(now, SettingsCache::instance().cutoffTime());
@@ -217,16 +220,45 @@ QCoro::Task<Records> RentalList::fetchAndDecode() {
 }
 
 QCoro::Task<Records> RentalList::current() {
-  if (holds() && !pending_) co_return snapshot();
+  // A list whose read began once the last pass had ended, with nothing changed since, is as new
+  // as a read now: the caller's pass (just ended) found nothing to change it. Two pages that synced
+  // side by side so read it once.
+  const bool readSinceLastPass = loaded() && read_ && server_changes::rentalsCount() == changesAtRead_ &&
+                                 passesAtRead_ == server_changes::passesCompleted() && withinBound();
+  if ((holds() || readSinceLastPass) && !pending_) co_return snapshot();
   auto reading = reload();
   Records records = co_await reading;
   co_return records;
 }
 
+QCoro::Task<> RentalList::keepCurrent() {
+  if (keeping_ || !loaded() || holds() || !SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return;
+  keeping_ = true;
+  try {
+    auto syncing = SyncManager::instance().syncNow();
+    co_await syncing;
+    auto settling = SyncManager::instance().untilIdle();
+    co_await settling;
+    auto reading = current();
+    co_await reading;
+  } catch (const std::exception&) {
+    // The list shown stays; the next call tries again.
+  }
+  keeping_ = false;
+}
+
 QCoro::Task<Records> RentalList::reload() {
   if (std::shared_ptr<Pending> running = pending_) {
+    // A read that began before something it carries changed (a write the caller has just sent)
+    // would answer what the server held before: the caller reads again once it has ended.
+    const bool current = running->changes == server_changes::rentalsCount();
     auto waiting = poll::until([running] { return running->done; });
     co_await waiting;
+    if (!current) {
+      auto again = reload();
+      Records records = co_await again;
+      co_return records;
+    }
     if (running->error) std::rethrow_exception(running->error);
     // A copy: QCoro's return_value moves from an lvalue it is given, which would empty the
     // shared result for the other callers still waiting.
@@ -234,6 +266,7 @@ QCoro::Task<Records> RentalList::reload() {
     co_return shared;
   }
   auto mine = std::make_shared<Pending>();
+  mine->changes = server_changes::rentalsCount();
   pending_ = mine;
   try {
     const QByteArray owner = currentOwner();

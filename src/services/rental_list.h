@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -96,12 +97,25 @@ public:
 
   // Fetches the list once and decodes it on a worker thread; the new snapshot replaces the old
   // one and changed() is emitted. Fails as the REST client does (the snapshot then stays). A call
-  // made while a load runs waits for that load and answers its outcome.
+  // made while a load runs waits for that load and answers its outcome, unless something the list
+  // carries changed since that load began (a write the caller sent): it then reads again.
   QCoro::Task<Records> reload();
 
-  // The list as the server holds it: the one held while it holds (holds()), else a new read
-  // (reload). Fails as reload does.
+  // The list as the server holds it, asked right after a sync pass has ended: the one held while
+  // it holds (holds()), or while it was read since that pass ended with nothing changed since (a
+  // read now would bring what it brought), else a new read (reload). Fails as reload does.
   QCoro::Task<Records> current();
+
+  // What a page that shows the list does while it is shown: once the list no longer holds (the
+  // clock's bound, a change: holds()), a sync pass (waiting for one already running), then
+  // current(), whose new list is announced by changed(). Nothing while the list holds, before the
+  // first load, offline or signed out; one at a time (a call while one runs does nothing).
+  // Failures are dropped: the list shown stays, and the next call tries again.
+  QCoro::Task<> keepCurrent();
+  // How often a page that shows the list calls keepCurrent() while it is shown: the dashboard's
+  // refresh interval, so that what any page shows is read again within that much of the list's
+  // bound (kHeldForSecs, the cutoff, midnight). Tests shorten it.
+  static inline std::chrono::milliseconds keepCurrentEvery{std::chrono::seconds(30)};
 
   // Replaces the snapshot (a stored one, or records of rental_fields::all() a test lays down).
   void replace(Records records);
@@ -114,6 +128,9 @@ Q_SIGNALS:
 private:
   explicit RentalList(QObject* parent = nullptr);
   QCoro::Task<Records> fetchAndDecode();
+  // Whether the list's read began after the last moment the clock could change what it carries,
+  // and at most kHeldForSecs ago.
+  bool withinBound() const;
   // Lets go of a snapshot replaced (on a worker thread, where this was its last holder).
   static void letGoOf(Records previous);
 
@@ -132,4 +149,5 @@ private:
   quint64 passesAtRead_ = 0;
   struct Pending;
   std::shared_ptr<Pending> pending_;
+  bool keeping_ = false;  // keepCurrent() runs
 };

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "core/app_error.h"
+#include "core/thread_check.h"
 
 namespace reply_body {
 
@@ -94,6 +95,8 @@ struct Collector::State {
 
   void take(qint64 most) {
     if (!reply) return;
+    // The reply's thread (the network thread), the one thread that shows the watcher the body.
+    ASSERT_THREAD_OF(reply.data());
     if (over || body.size() + reply->bytesAvailable() > limit) {
       over = true;
       body = QByteArray();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <qcoro/qcoronetworkreply.h>
 
+#include "core/thread_check.h"
+
 namespace reply_silence {
 
 namespace {
@@ -111,6 +113,8 @@ QString textFor(Ending ending) {
 }
 
 QCoro::Task<Ending> waitForReply(QNetworkReply* reply) {
+  // The timers below are started, and the reply read, on the reply's own thread only.
+  ASSERT_THREAD_OF(reply);
   if (reply->isFinished()) co_return Ending::Finished;
   Ending ending = Ending::Finished;
   const EndOnce end{reply, &ending};
@@ -153,6 +157,7 @@ QCoro::Task<Ending> waitForReply(QNetworkReply* reply) {
   auto watched = qCoro(reply);  // the wrapper outlives the wait
   auto finishing = watched.waitForFinished();
   co_await finishing;
+  ASSERT_THREAD_OF(&silence);
   silence.stop();
   behind.stop();
   co_return ending;

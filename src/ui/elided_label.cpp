@@ -24,7 +24,14 @@ QSize ElidedLabel::sizeHint() const {
 }
 
 QString ElidedLabel::shownText() const {
-  return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+  const int width = contentsRect().width();
+  if (width != cutWidth_ || text() != cutFrom_ || font() != cutFont_) {
+    cutFrom_ = text();
+    cutWidth_ = width;
+    cutFont_ = font();
+    cut_ = fontMetrics().elidedText(cutFrom_, Qt::ElideRight, width);
+  }
+  return cut_;
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -16,6 +16,13 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+
+private:
+  // The last text cut, for the width and font it was cut for: a label painted again (under a
+  // halo, a spinner) cuts its text once.
+  mutable QString cutFrom_, cut_;
+  mutable int cutWidth_ = -1;
+  mutable QFont cutFont_;
 };
 
 }  // namespace ui

@@ -128,6 +128,7 @@ void ListPage::addAboveBody(QWidget* widget) {
 
 RecordListView* ListPage::addList(const ListSetup& setup) {
   model_ = new RecordListModel(setup.describe, this);
+  model_->setKey(setup.key);
   list_ = setup.view ? setup.view : new RecordListView(content_);
   if (setup.view) list_->setParent(content_);
   list_->setObjectName(setup.name);

@@ -141,6 +141,9 @@ public:
                                      // layout of the page's inside it (a table card, a cart beside it)
     RecordListView* view = nullptr;  // the page's own view (a RecordListView of its own class,
                                      // made with no model); null: a RecordListView made here
+    // What a record is in every read of the list (its id): with one, a list read again keeps the
+    // keyboard's row on the same record and its scroll position, whatever the rows say now.
+    RecordListModel::Key key;
   };
 
   // Where the floating button stands: `right` and `bottom` pixels from the page's edges, at its

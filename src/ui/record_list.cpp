@@ -24,15 +24,18 @@ RecordListModel::RecordListModel(Describe describe, QObject* parent)
     : QAbstractListModel(parent), describe_(std::move(describe)), records_(record_set::none()) {}
 
 void RecordListModel::setRecords(Records records) {
+  replacing_ = records != records_;
   beginResetModel();
   records_ = records ? std::move(records) : record_set::none();
   ordered_ = false;
   order_ = {};
   applyFilter();
   endResetModel();
+  replacing_ = false;
 }
 
 void RecordListModel::setRecords(Records records, std::vector<size_t> order) {
+  replacing_ = records != records_;
   beginResetModel();
   records_ = records ? std::move(records) : record_set::none();
   // Only indexes of records the set holds.
@@ -42,6 +45,7 @@ void RecordListModel::setRecords(Records records, std::vector<size_t> order) {
   order_ = std::move(order);
   applyFilter();
   endResetModel();
+  replacing_ = false;
 }
 
 void RecordListModel::setFilter(Keep keep) {
@@ -52,6 +56,7 @@ void RecordListModel::setFilter(Keep keep) {
 }
 
 void RecordListModel::setRecords(Records records, Keep keep) {
+  replacing_ = records != records_;
   beginResetModel();
   records_ = records ? std::move(records) : record_set::none();
   // A new set is shown in its own order: an order given with an earlier set names other records.
@@ -60,6 +65,27 @@ void RecordListModel::setRecords(Records records, Keep keep) {
   keep_ = std::move(keep);
   applyFilter();
   endResetModel();
+  replacing_ = false;
+}
+
+QString RecordListModel::keyAt(int row) const {
+  if (!key_ || row < 0 || row >= rowCount()) return {};
+  return key_(*records_, recordAt(row));
+}
+
+int RecordListModel::rowWithKey(const QString& key, int near) const {
+  if (!key_ || key.isEmpty()) return -1;
+  const int rows = rowCount();
+  if (rows == 0) return -1;
+  near = std::clamp(near, 0, rows - 1);
+  const auto holds = [&](int row) { return key_(*records_, recordAt(row)) == key; };
+  // Outwards from where it stood: a record read again mostly stands where it stood.
+  if (holds(near)) return near;
+  for (int step = 1; near - step >= 0 || near + step < rows; ++step) {
+    if (near - step >= 0 && holds(near - step)) return near - step;
+    if (near + step < rows && holds(near + step)) return near + step;
+  }
+  return -1;
 }
 
 AnsweredKeep AnsweredKeep::both(AnsweredKeep answered, Keep other) {
@@ -109,6 +135,8 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
       return describe_ ? describe_(*records_, record) : QString();
     case RecordRole:
       return QVariant::fromValue(qulonglong(record));
+    case KeyRole:
+      return key_ ? QVariant(key_(*records_, record)) : QVariant();
     default:
       return {};
   }
@@ -369,23 +397,64 @@ void RecordListView::setModel(QAbstractItemModel* model) {
 }
 
 void RecordListView::keepCurrentPlace() {
-  const int row = currentIndex().row();
   kept_.reset();
-  if (row >= 0 && model()) kept_ = KeptPlace{row, focusedAction_, model()->rowCount(), currentIndex().data(Qt::DisplayRole).toString()};
+  if (!model()) return;
+  const auto* records = qobject_cast<const RecordListModel*>(model());
+  const bool newRecords = records && records->replacingRecords() && records->hasKey();
+  const int row = currentIndex().row();
+  if (row < 0 && !newRecords) return;
+  KeptPlace kept;
+  kept.row = row;
+  kept.action = focusedAction_;
+  kept.rows = model()->rowCount();
+  if (row >= 0) {
+    kept.says = currentIndex().data(Qt::DisplayRole).toString();
+    if (newRecords) kept.key = records->keyAt(row);
+  }
+  kept.newRecords = newRecords;
+  kept.scroll = verticalScrollBar()->value();
+  kept_ = std::move(kept);
 }
 
 void RecordListView::restoreCurrentPlace() {
   const std::optional<KeptPlace> kept = std::exchange(kept_, std::nullopt);
+  if (!kept || !model()) return;
+  const auto* records = qobject_cast<const RecordListModel*>(model());
+  const int rows = model()->rowCount();
   // A page that found its current record again itself (by the record's id) has the last word.
-  if (!kept || !model() || currentIndex().isValid() || model()->rowCount() != kept->rows || kept->row >= kept->rows ||
-      model()->index(kept->row, 0).data(Qt::DisplayRole).toString() != kept->says) {
-    return;
+  int row = -1;
+  if (!currentIndex().isValid() && kept->row >= 0) {
+    if (kept->newRecords && !kept->key.isEmpty()) {
+      // Another read of the list: the same record, wherever it stands now.
+      row = records->rowWithKey(kept->key, kept->row);
+    } else if (rows == kept->rows && kept->row < rows &&
+               model()->index(kept->row, 0).data(Qt::DisplayRole).toString() == kept->says) {
+      row = kept->row;
+    }
   }
-  // The same rows, read again: the same row stays current, with the keyboard on the same button
-  // when the row still offers it.
-  setCurrentIndex(model()->index(kept->row, 0));  // clears the focused button
-  const std::optional<RowAction> a = kept->action ? findAction(this, kept->row, *kept->action) : std::nullopt;
-  if (a && a->enabled) setFocusedAction(a->id);
+  if (row >= 0) {
+    // The same row, read again: it stays current, with the keyboard on the same button when the
+    // row still offers it. One that says what it said is not read out again.
+    const bool same = model()->index(row, 0).data(Qt::DisplayRole).toString() == kept->says;
+    quiet_ = same;
+    setCurrentIndex(model()->index(row, 0));  // clears the focused button
+    quiet_ = false;
+    const std::optional<RowAction> a = kept->action ? findAction(this, row, *kept->action) : std::nullopt;
+    if (a && a->enabled) {
+      if (same) {
+        focusedAction_ = a->id;
+        viewport()->update();
+      } else {
+        setFocusedAction(a->id);
+      }
+    }
+  }
+  if (kept->newRecords) {
+    // Where the list was scrolled, once the new rows are laid out (not where the current row
+    // would have scrolled it).
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(kept->scroll);
+  }
 }
 
 void RecordListView::rowsChanged() {
@@ -634,7 +703,12 @@ void RecordListView::focusOutEvent(QFocusEvent* event) {
 
 void RecordListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   focusedAction_.reset();
-  QListView::currentChanged(current, previous);
+  if (quiet_) {
+    // As the list view does it, but for the focus event it sends assistive technology.
+    QAbstractItemView::currentChanged(current, previous);
+  } else {
+    QListView::currentChanged(current, previous);
+  }
   viewport()->update();
 }
 

@@ -66,13 +66,27 @@ struct AnsweredKeep {
 class RecordListModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  enum Role { RecordRole = Qt::UserRole + 1 };
+  // KeyRole: the record's key (setKey), when the list has one.
+  enum Role { RecordRole = Qt::UserRole + 1, KeyRole };
   // What a row says: the card's texts, joined by ", ".
   using Describe = std::function<QString(const RecordSet& records, size_t record)>;
   // Whether a record is shown.
   using Keep = std::function<bool(const RecordSet& records, size_t record)>;
+  // What a record is, the same in every set read of the list (its id): empty for none.
+  using Key = std::function<QString(const RecordSet& records, size_t record)>;
 
   explicit RecordListModel(Describe describe, QObject* parent = nullptr);
+
+  // The records' key: with one, a new set of records keeps the current row on the record of the
+  // same key (RecordListView), whatever it says now.
+  void setKey(Key key) { key_ = std::move(key); }
+  bool hasKey() const { return bool(key_); }
+  // The key of the record shown in `row` (empty without a key).
+  QString keyAt(int row) const;
+  // The row that shows the record of `key`, looked for from `near` outwards; -1 when none does.
+  int rowWithKey(const QString& key, int near) const;
+  // Whether the reset under way shows another set of records (not the same set filtered anew).
+  bool replacingRecords() const { return replacing_; }
 
   // The loaded records (the filter is applied again), in their own order or in `order` (the
   // indexes of the records to show, in the order shown: a page that sorts them).
@@ -95,6 +109,8 @@ public:
 private:
   void applyFilter();
   Describe describe_;
+  Key key_;
+  bool replacing_ = false;
   Keep keep_;
   Records records_;
   bool filtered_ = false;
@@ -172,7 +188,11 @@ protected:
 private:
   void rowsChanged();
   // Before and after a reset or a new order of the rows: the current row and its focused button
-  // stay where they were while the list keeps its number of rows and that row says the same.
+  // stay where they were while the list keeps its number of rows and that row says the same. A new
+  // set of records of a list with a key (RecordListModel::setKey) keeps them on the record of the
+  // same key wherever it now stands, whatever it says, and keeps the list's scroll position. A row
+  // that says what it said is made current again quietly: assistive technology is told nothing,
+  // there being nothing new to read.
   void keepCurrentPlace();
   void restoreCurrentPlace();
   void setFocusedAction(std::optional<int> id);
@@ -190,8 +210,12 @@ private:
     std::optional<int> action;
     int rows = 0;
     QString says;  // what the row said (its record, as near as the list can tell)
+    QString key;   // the record's key, for a new set of records of a list with keys
+    bool newRecords = false;
+    int scroll = 0;
   };
   std::optional<KeptPlace> kept_;
+  bool quiet_ = false;  // the current row changes without telling assistive technology
   std::optional<std::pair<int, int>> hovered_;
   std::optional<std::pair<int, int>> pressed_;
   QList<QMetaObject::Connection> modelConnections_;

@@ -1816,10 +1816,10 @@ private Q_SLOTS:
 
   // Every sheet and dialog opens with the keyboard on its first field (its search, its amount, its
   // list), so that what is typed at once lands there; an overlay without a field (a confirmation,
-  // a menu) keeps the keyboard inside itself, on something named.
+  // a menu) keeps the keyboard inside itself, on something named: each row names where.
   void overlaysOpenOnTheirFirstField_data() {
     QTest::addColumn<OverlayOpener>("open");
-    QTest::addColumn<QString>("field");  // the field's name as read; empty: the overlay has none
+    QTest::addColumn<QString>("field");  // what the keyboard is on, as read
     QTest::addColumn<QString>("typed");  // typed at once (empty: a list)
     QTest::addColumn<QString>("reads");  // what the field holds then
     struct First {
@@ -1836,9 +1836,24 @@ private Q_SLOTS:
         {"PIN dialog", {"PIN", "1234", "1234"}},
         {"savings entry sheet", {"Amount", "250", "250"}},
         {"support chat", {"Message", "hello", "hello"}},
+        {"date picker", {"Calendar", "", ""}},
+        {"date range picker", {"Calendar", "", ""}},
+        {"time picker", {"Hour", "", ""}},
+        {"help menu", {"Keyboard Shortcuts", "", ""}},  // its first entry
+        // The forms opened as a page: on the page's heading, as every page.
+        {"loader income sheet", {"New Loader Income", "", ""}},
+        {"item form sheet", {"New Item", "", ""}},
+        // Without a field: the overlay itself, read by its title, or its Cancel.
+        {"delete sheet", {"Delete Rental?", "", ""}},
+        {"shortcuts dialog", {"Keyboard Shortcuts", "", ""}},
+        {"about dialog", {"Kestrelle", "", ""}},
+        {"update dialog", {"Update Available", "", ""}},
+        {"share dialog", {"Invoice", "", ""}},
+        {"confirm dialog", {"Cancel", "", ""}},
     };
     overlayRows([&](const char* name, OverlayOpener open) {
-      const First f = firsts.value(name, First{"", "", ""});
+      QVERIFY2(firsts.contains(name), name);
+      const First f = firsts.value(name);
       QTest::newRow(name) << open << QString::fromUtf8(f.field) << QString::fromUtf8(f.typed) << QString::fromUtf8(f.reads);
     });
   }
@@ -1863,7 +1878,6 @@ private Q_SLOTS:
     const QString where = f ? describeWidget(f) : QStringLiteral("nothing");
     QVERIFY2(f && overlay->isAncestorOf(f), qPrintable(QStringLiteral("the keyboard is on ") + where));
     QVERIFY2(focusProblem(overlay).isEmpty(), qPrintable(focusProblem(overlay)));
-    if (field.isEmpty()) return;
     QVERIFY2(focusName() == field, qPrintable(QStringLiteral("the keyboard is on \"%1\": %2").arg(focusName(), where)));
     if (auto* line = qobject_cast<QLineEdit*>(f)) QCOMPARE(line->text(), reads);
     if (auto* text = qobject_cast<QPlainTextEdit*>(f)) QCOMPARE(text->toPlainText(), reads);

@@ -127,6 +127,8 @@ private Q_SLOTS:
   void keptListReadAgainWhenTheClockMovesIt_data();
   void keptListReadAgainWhenTheClockMovesIt();
   void listsAndCardsAgreeAfterTheCutoff();
+  void aPageLeftOpenShowsWhatTheClockMoves_data();
+  void aPageLeftOpenShowsWhatTheClockMoves();
   void snapshotWrittenOffTheWindowThread();
   void closedWhileItsFirstListIsRead();
 };

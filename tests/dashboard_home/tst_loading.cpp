@@ -1,6 +1,9 @@
 // The staged load (snapshot, server list with the computed summary, sync, server summary, list
 // and due count), its failures, and when it runs again.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/app_shortcuts.h"
 #include "core/app_config.h"
 #include "screens/rentals/rental_actions.h"
 #include "screens/rentals/rentals_screen.h"
@@ -41,6 +45,8 @@
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "widgets/top_notification.h"
+#include "screen_reader/accessibility_switch.h"
+#include "ui/list_page.h"
 
 using namespace home_test;
 using test_support::AppFixture;
@@ -843,6 +849,228 @@ void HomeTest::listsAndCardsAgreeAfterTheCutoff() {
   QVERIFY(test_support::waitForQuiet());
   QCOMPARE(potential(), QStringLiteral("Potential: Rs 1,000"));
   QCOMPARE(listsShow(dash), QStringList({"Rs 1,000", "Rs 1,000"}));
+}
+
+namespace {
+
+// A shop whose open rentals owe more at each cutoff: fifteen of Ali's and fifteen of Bina's, each
+// started the day before `now` at 10:00 for one day at Rs 500 with nothing paid, and three of
+// Ali's returned.
+struct BusyClockShop {
+  test_support::FakeShop shop;
+  test_support::FakeShop::Account account;
+
+  BusyClockShop(test_support::FakeShopServer& server, const QString& cutoff) {
+    account = openShop(shop, server);
+    shop.setBusinessSettings(account.tenantId, Json{{"cutoff_time", cutoff.toStdString()}});
+    const long long item = shop.insert(account.tenantId, "items",
+                                       Json{{"name", "Drill"}, {"daily_rate", 500.0}, {"quantity", 50}});
+    const QDate today = Clock::instance().now().date();
+    const auto rent = [&](const QString& name) {
+      Json line = Json{{"item_id", item}, {"quantity", 1}, {"billing_days", 1}, {"rate_amount", 500.0}};
+      return shop.createRental(
+          account.tenantId,
+          Json{{"items", Json::array({line})},
+               {"billing_name", name.toStdString()},
+               {"start_datetime", (today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 10:00:00")).toStdString()},
+               {"expected_return_date", today.toString(Qt::ISODate).toStdString()}});
+    };
+    for (int i = 1; i <= 15; ++i) {
+      rent(QStringLiteral("Ali %1").arg(i, 2, 10, QLatin1Char('0')));
+      rent(QStringLiteral("Bina %1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const Json done = rent(QStringLiteral("Ali R%1").arg(i));
+      shop.returnRental(account.tenantId, json_read::readId(done, "id").value_or(0),
+                        Json{{"return_datetime", Clock::instance().now().toString(Qt::ISODate).toStdString()},
+                             {"manual_billing_days", 1}, {"payment_received", 500.0}, {"payment_method", "cash"}});
+    }
+    api_test::run(SettingsCache::instance().loadAll());
+  }
+};
+
+// Counts the times a widget was shown.
+class ShowCount final : public QObject {
+public:
+  explicit ShowCount(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+  int shows = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shows;
+    return false;
+  }
+};
+
+// What assistive technology is told about the widgets inside `page`, while it lives: each event's
+// type and object, but for the model changes of a list (which a screen reader's bridge drops).
+class ToldAbout {
+public:
+  explicit ToldAbout(QWidget* page) : page_(page) {
+    current_ = this;
+    previous_ = QAccessible::installUpdateHandler(&ToldAbout::onEvent);
+    on_ = screen_reader::setAccessibilityActive(true);
+  }
+  ~ToldAbout() {
+    screen_reader::setAccessibilityActive(false);
+    QAccessible::installUpdateHandler(previous_);
+    current_ = nullptr;
+  }
+  bool on() const { return on_; }
+  QStringList told;
+
+private:
+  static void onEvent(QAccessibleEvent* event) {
+    if (!current_ || !current_->page_ || event->type() == QAccessible::TableModelChanged) return;
+    auto* widget = qobject_cast<QWidget*>(event->object());
+    if (!widget || (widget != current_->page_ && !current_->page_->isAncestorOf(widget))) return;
+    current_->told << QStringLiteral("%1 on %2").arg(int(event->type()), 0, 16).arg(widget->objectName());
+  }
+  static inline ToldAbout* current_ = nullptr;
+  QPointer<QWidget> page_;
+  QAccessible::UpdateHandler previous_ = nullptr;
+  bool on_ = false;
+};
+
+}  // namespace
+
+// A page that shows the rentals list and is left open (the rentals page or the report, pushed
+// over the dashboard by its shortcut, or the rentals page inside the frame) reads the list again
+// once the list no longer holds: past its five minutes, past the shop's cutoff, past midnight. The
+// new amounts show without a spinner, with the search, the filter, the keyboard's row and button
+// and the scroll position as they were; when the rows read as they read, assistive technology is
+// told nothing.
+void HomeTest::aPageLeftOpenShowsWhatTheClockMoves_data() {
+  QTest::addColumn<QString>("page");
+  QTest::addColumn<QDateTime>("loaded");
+  QTest::addColumn<QDateTime>("later");
+  QTest::addColumn<QString>("cutoff");
+  QTest::addColumn<QString>("cutoffElsewhere");  // the cutoff another device sets meanwhile ("" none)
+  QTest::addColumn<QString>("before");           // what one open rental's balance reads
+  QTest::addColumn<QString>("after");
+  const auto at = [](int day, int h, int m) { return local(2025, 3, day, h, m); };
+  const QString rentals = QStringLiteral("Ctrl+R");
+  QTest::newRow("rentals page, past the bound, nothing changed")
+      << rentals << at(14, 12, 0) << at(14, 12, 6) << "18:00" << "" << "Rs 500" << "Rs 500";
+  QTest::newRow("rentals page, past the bound, the cutoff moved elsewhere")
+      << rentals << at(14, 12, 0) << at(14, 12, 6) << "18:00" << "12:03" << "Rs 500" << "Rs 1,000";
+  QTest::newRow("rentals page, across the cutoff")
+      << rentals << at(14, 17, 58) << at(14, 18, 1) << "18:00" << "" << "Rs 500" << "Rs 1,000";
+  QTest::newRow("rentals page, across midnight (a cutoff at 00:00)")
+      << rentals << at(14, 23, 58) << at(15, 0, 1) << "00:00" << "" << "Rs 1,000" << "Rs 1,500";
+  QTest::newRow("rentals page in the frame, across the cutoff")
+      << QStringLiteral("frame") << at(14, 17, 58) << at(14, 18, 1) << "18:00" << "" << "Rs 500" << "Rs 1,000";
+  QTest::newRow("report, across the cutoff")
+      << QStringLiteral("Ctrl+S") << at(14, 17, 58) << at(14, 18, 1) << "18:00" << "" << "Rs 15,000" << "Rs 30,000";
+  QTest::newRow("report, past the bound, nothing changed")
+      << QStringLiteral("Ctrl+S") << at(14, 12, 0) << at(14, 12, 6) << "18:00" << "" << "Rs 15,000" << "Rs 15,000";
+}
+
+void HomeTest::aPageLeftOpenShowsWhatTheClockMoves() {
+  QFETCH(QString, page);
+  QFETCH(QDateTime, loaded);
+  QFETCH(QDateTime, later);
+  QFETCH(QString, cutoff);
+  QFETCH(QString, cutoffElsewhere);
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  const auto every = RentalList::keepCurrentEvery;
+  const auto restore = qScopeGuard([every] { RentalList::keepCurrentEvery = every; });
+  RentalList::keepCurrentEvery = std::chrono::milliseconds(100);
+  setNow(loaded);
+  BusyClockShop c(*server_, cutoff);
+  AppFixture app(new DashboardScreen());
+  DashboardScreen* dash = dashboardOf(app);
+  QVERIFY(waitForLoads(*server_, dash));
+  AppShortcuts::attach(&app.root());
+
+  ui::ListPage* shown = nullptr;
+  if (page == u"frame") {
+    dash->onDesktopSidebarTap(4);
+    shown = qobject_cast<ui::ListPage*>(dash->state().currentScreen.data());
+  } else {
+    QTest::keyClick(app.root().window(), page == u"Ctrl+R" ? Qt::Key_R : Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(app.navigator().depth(), 2);
+    shown = qobject_cast<ui::ListPage*>(app.navigator().top()->content());
+  }
+  QVERIFY(shown);
+  QTRY_VERIFY(!shown->isLoading() && !shown->loadRunning());
+  QVERIFY(test_support::waitForQuiet());
+  auto* rentalsPage = qobject_cast<RentalsScreen*>(shown);
+  ui::RecordListView* table = shown->listView();
+  // One open rental's balance, or the report's Pending.
+  const auto shows = [&]() -> QString {
+    if (!rentalsPage) return shown->findChild<QLabel*>(QStringLiteral("reportPending"))->text();
+    for (int row = 0; row < rentalsPage->table()->listModel()->rowCount(); ++row) {
+      if (rentalsPage->table()->textsAt(row).nameText == u"Ali 07") return rentalsPage->table()->textsAt(row).balanceText;
+    }
+    return QStringLiteral("no row of Ali 07");
+  };
+  QCOMPARE(shows(), before);
+
+  // The open rentals of Ali's, the keyboard on the Return button of the twelfth row, the list
+  // scrolled to show it in the middle.
+  QLineEdit* search = nullptr;
+  if (rentalsPage) {
+    search = shown->findChild<QLineEdit*>(QStringLiteral("rentalsSearch"));
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(search, QStringLiteral("ali"));
+    rentalsPage->setStatusFilter(QStringLiteral("open"));
+    QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("rentalsCount"))->text(), QStringLiteral("15 rentals"));
+  }
+  const int chosen = rentalsPage ? 11 : 20;
+  table->setFocus(Qt::TabFocusReason);
+  table->setCurrentIndex(table->model()->index(chosen, 0));
+  table->scrollTo(table->model()->index(chosen, 0), QAbstractItemView::PositionAtCenter);
+  if (rentalsPage) {
+    QTest::keyClick(table, Qt::Key_Tab);
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(rentalsPage->table()->focusedAction(), std::optional(rentals_rows::RowAction::Return));
+  }
+  QVERIFY(table->verticalScrollBar()->value() > 0);
+  const int scroll = table->verticalScrollBar()->value();
+  // The rental of a row, by its id.
+  const auto rentalAt = [shown](int row) {
+    return row < 0 ? QString() : shown->records()->text(shown->listModel()->recordAt(row), rental_fields::Id);
+  };
+  const QString key = rentalAt(chosen);
+  const QString says = table->model()->index(chosen, 0).data().toString();
+  QVERIFY(!key.isEmpty());
+
+  auto* spinner = shown->findChild<QWidget*>(rentalsPage ? QStringLiteral("rentalsLoading") : QStringLiteral("reportLoading"));
+  QVERIFY(spinner);
+  const auto* spinnerShows = new ShowCount(spinner);
+  const int reads = requestCount(*server_, "/api/rentals");
+  ToldAbout told(shown);
+  QVERIFY(told.on());
+  if (!cutoffElsewhere.isEmpty()) {
+    c.shop.setBusinessSettings(c.account.tenantId, Json{{"cutoff_time", cutoffElsewhere.toStdString()}});
+  }
+  setNow(later);
+  QTRY_VERIFY_WITH_TIMEOUT(requestCount(*server_, "/api/rentals") > reads && !shown->loadRunning(), test_support::ceilingMs());
+  QTRY_COMPARE_WITH_TIMEOUT(shows(), after, test_support::ceilingMs());
+  QVERIFY(test_support::waitForQuiet());
+  QCOMPARE(requestCount(*server_, "/api/rentals") - reads, 1);
+  QCOMPARE(spinnerShows->shows, 0);
+  // Where everything was.
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+  QCOMPARE(rentalAt(table->currentIndex().row()), key);
+  QCOMPARE(table->currentIndex().row(), chosen);
+  QCOMPARE(table->verticalScrollBar()->value(), scroll);
+  if (rentalsPage) {
+    QCOMPARE(search->text(), QStringLiteral("ali"));
+    QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("rentalsCount"))->text(), QStringLiteral("15 rentals"));
+    QCOMPARE(rentalsPage->table()->focusedAction(), std::optional(rentals_rows::RowAction::Return));
+  }
+  // The rows read as they read: nothing to read out. A row that reads otherwise now is read out as
+  // the keyboard's row.
+  if (before == after) {
+    QCOMPARE(table->model()->index(chosen, 0).data().toString(), says);
+    QVERIFY2(told.told.isEmpty(), qPrintable(told.told.join(QStringLiteral(", "))));
+  } else {
+    QVERIFY2(told.told.contains(QStringLiteral("%1 on %2").arg(int(QAccessible::Focus), 0, 16).arg(table->objectName())),
+             qPrintable(told.told.join(QStringLiteral(", "))));
+  }
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -123,8 +124,9 @@ private:
 };
 
 // One case in this process: the work of `kinds` started, the application ended as the program
-// ends it, then gone. Answers the number of problems found (each printed).
-int runCase(const QStringList& chosen, int argc, char** argv) {
+// ends it (letting what runs go on for up to `limit`), then gone. Answers the number of problems
+// found (each printed).
+int runCase(const QStringList& chosen, std::chrono::milliseconds limit, int argc, char** argv) {
   test_support::prepareProcess();
   auto app = std::make_unique<QApplication>(argc, argv);
   test_support::installFakePlatform();
@@ -179,15 +181,18 @@ int runCase(const QStringList& chosen, int argc, char** argv) {
     if (chosen.contains(QStringLiteral("title bar picture"))) preloadAppIcon();
     if (held) held->release();
 
-    // As the program's main ends it, once its event loop has returned (with room for the text
-    // recognition to end on a slow machine).
-    const QStringList left = program_end::finish(std::chrono::minutes(2));
+    // As the program's main ends it, once its event loop has returned.
+    const QStringList left = program_end::finish(limit);
     if (!left.isEmpty()) {
       say(QStringLiteral("still running after the end: ") + left.join(QStringLiteral(", ")));
       ++problems;
     }
     if (managersAlive() != 0) {
       say(QStringLiteral("%1 network managers outlived the end").arg(managersAlive()));
+      ++problems;
+    }
+    if (network_exchange::running() != 0) {
+      say(QStringLiteral("%1 requests were never answered").arg(network_exchange::running()));
       ++problems;
     }
     if (QThreadPool::globalInstance()->activeThreadCount() != 0) {
@@ -253,6 +258,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("kind");
     for (const QString& kind : kinds()) QTest::newRow(qPrintable(kind)) << kind;
     QTest::newRow("all at once") << QStringLiteral("all");
+    // The end lets nothing run on: the requests are still held on the network thread as it ends.
+    QTest::newRow("requests held as the network thread ends") << QStringLiteral("held");
     QTest::newRow("the program closed while its dashboard loads") << QStringLiteral("program");
   }
   void endsWithTheApplication() {
@@ -275,7 +282,9 @@ int main(int argc, char** argv) {
     const QString kind = QString::fromLocal8Bit(argv[2]);
     int childArgc = 1;
     if (kind == QLatin1String("program")) return runProgram(childArgc, argv);
-    return runCase(kind == QLatin1String("all") ? kinds() : QStringList{kind}, childArgc, argv);
+    if (kind == QLatin1String("held")) return runCase({QStringLiteral("request")}, std::chrono::milliseconds(0), childArgc, argv);
+    // With room for the text recognition to end on a slow machine.
+    return runCase(kind == QLatin1String("all") ? kinds() : QStringList{kind}, std::chrono::minutes(2), childArgc, argv);
   }
   test_support::prepareProcess();
   test_support::TestApplication app(argc, argv);

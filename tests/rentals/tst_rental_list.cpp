@@ -6,6 +6,7 @@
 #include "core/app_config.h"
 #include "rentals/rentals_fixture.h"
 #include "services/rental_list.h"
+#include "services/server_changes.h"
 #include "support/fake_shop_server.h"
 
 using namespace rentals_test;
@@ -203,6 +204,38 @@ private Q_SLOTS:
     server.setReply("GET", "/api/rentals", test_support::Reply::json(200, QByteArray("[1]")));
     QVERIFY(failureOf(list.reload()));
     QCOMPARE(list.snapshot().get(), a.get());
+    list.clear();
+  }
+
+  // A call made while a read runs shares it, unless something the list carries changed since that
+  // read began (a write the caller has just sent): it then reads again once that read has ended,
+  // and answers what the server holds after the change.
+  void aCallAfterAChangeReadsAgain() {
+    test_support::FakeShopServer server;
+    QVERIFY(server.listen());
+    app_config::setApiBaseUrl(server.baseUrl());
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(200, QByteArray(R"([{"id":1,"status":"open"}])")));
+    RentalList& list = RentalList::instance();
+    list.clear();
+    server.holdNext("GET", "/api/rentals");
+    auto first = list.reload();
+    QTRY_COMPARE(server.heldCount(), 1);
+    auto sharing = list.reload();
+    // The rental returned from here while the first read is on its way.
+    server_changes::note();
+    server.setReply("GET", "/api/rentals", test_support::Reply::json(200, QByteArray(R"([{"id":1,"status":"returned"}])")));
+    auto afterTheChange = list.reload();
+    QCOMPARE(server.releaseHeld(), 1);
+    const Records a = run(std::move(first));
+    const Records b = run(std::move(sharing));
+    const Records c = run(std::move(afterTheChange));
+    QCOMPARE(b.get(), a.get());
+    QCOMPARE(a->text(0, Field::Status), QStringLiteral("open"));
+    QCOMPARE(c->text(0, Field::Status), QStringLiteral("returned"));
+    QCOMPARE(list.snapshot().get(), c.get());
+    int gets = 0;
+    for (const auto& r : server.requests()) gets += r.path().endsWith("/rentals") ? 1 : 0;
+    QCOMPARE(gets, 2);
     list.clear();
   }
 

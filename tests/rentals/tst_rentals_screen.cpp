@@ -202,6 +202,27 @@ private Q_SLOTS:
     QCOMPARE(page.rowOf(idOf(rental)), 0);
   }
 
+  // A load that reads the list again shows each list it reads once, built once: the list's
+  // announcement of a new read and the load that read it both ask for its rows.
+  void rowsOfEachListReadAreBuiltOnce() {
+    const ShopCase c = newShopCase();
+    formRental(c, QStringLiteral("Ali Khan"), QStringLiteral("2026-03-05"));
+    formRental(c, QStringLiteral("Sana Iqbal"), QStringLiteral("2026-03-06"));
+    ListPage page;
+    QVERIFY(page.waitLoaded());
+    for (int load = 2; load <= 3; ++load) {
+      const quint64 generation = RentalList::instance().generation();
+      const int builds = page.screen->rows().buildsStarted();
+      spawn(page.screen->loadRentals());
+      QVERIFY(page.waitLoaded(load));
+      QVERIFY(test_support::waitForQuiet());
+      const int reads = int(RentalList::instance().generation() - generation);
+      QVERIFY(reads >= 1);
+      QCOMPARE(page.screen->rows().buildsStarted() - builds, reads);
+      QCOMPARE(page.screen->listModel()->rowCount(), 2);
+    }
+  }
+
   // ---- Filters ---------------------------------------------------------------------------
 
   void filtersNarrowTheTable() {

@@ -40,7 +40,7 @@ private Q_SLOTS:
     QCOMPARE(v.rows[2].bar, 0.0);
     QCOMPARE(v.rows[3].bar, 0.0);
     QCOMPARE(v.rows[1].quantity, 3);
-    QCOMPARE(v.totalQty, 9);
+    QCOMPARE(wholeText(v.totalQty), QStringLiteral("9"));
     QCOMPARE(catalogueMoneyText(v.totalMoney), QStringLiteral("Rs -1,000"));
     QCOMPARE(catalogueMoneyText(v.rows[3].revenue), QStringLiteral("Rs -1,500"));
   }
@@ -63,6 +63,28 @@ private Q_SLOTS:
     QCOMPARE(qlonglong(wholeQuantity(Json::parse(json.toStdString()))), quantity);
   }
 
+  // "Total Qty" adds the rows' quantities exactly, however large: two of 2^63-1 make 2^64-2, never
+  // a wrapped negative figure.
+  void totalQuantityNeverWraps_data() {
+    QTest::addColumn<QByteArray>("quantities");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("two of 2^63-1") << QByteArray("9223372036854775807,9223372036854775807") << "18446744073709551614";
+    QTest::newRow("2^63-1 and 1") << QByteArray("9223372036854775807,1") << "9223372036854775808";
+    QTest::newRow("two of -2^63") << QByteArray("-9223372036854775808,-9223372036854775808") << "-18446744073709551616";
+    QTest::newRow("2^63-1 and -2^63") << QByteArray("9223372036854775807,-9223372036854775808") << "-1";
+    QTest::newRow("2^63-1, a text and a decimal") << QByteArray("\"7\",9223372036854775807,3.9") << "9223372036854775817";
+    QTest::newRow("nothing") << QByteArray("") << "0";
+  }
+  void totalQuantityNeverWraps() {
+    QFETCH(QByteArray, quantities);
+    QFETCH(QString, total);
+    Json reply = Json::array();
+    for (const QByteArray& q : quantities.split(',')) {
+      if (!q.isEmpty()) reply.push_back(Json{{"name", "Tent"}, {"quantity", Json::parse(q.toStdString())}, {"revenue", 1}});
+    }
+    for (const Kind kind : {Kind::Categories, Kind::Items}) QCOMPARE(wholeText(viewOf(kind, reply).totalQty), total);
+  }
+
   void topRevenueOfZeroLeavesBarsEmpty() {
     for (const char* text : {R"([{"revenue":0},{"revenue":0}])", R"([{"revenue":"abc"},{"revenue":-5}])", R"([{"name":"x"}])"}) {
       const View v = viewOf(Kind::Categories, Json::parse(text));
@@ -74,12 +96,12 @@ private Q_SLOTS:
   void stockUsesTheServerTotals() {
     const View v = viewOf(Kind::Stock, Json::parse(R"({"total_value":"12000.5","items":[
         {"name":"A","quantity":2,"purchase_price":100,"total_value":200},{"name":"B","quantity":1,"total_value":900}]})"));
-    QCOMPARE(v.totalQty, 0);
+    QCOMPARE(wholeText(v.totalQty), QStringLiteral("0"));
     QCOMPARE(catalogueMoneyText(v.totalMoney), QStringLiteral("Rs 12,001"));
     QCOMPARE(v.rows[0].name, QStringLiteral("B"));
     const View none = viewOf(Kind::Stock, Json::parse(R"({"total_value":50,"total_quantity":7})"));
     QVERIFY(none.rows.empty());
-    QCOMPARE(none.totalQty, 7);
+    QCOMPARE(wholeText(none.totalQty), QStringLiteral("7"));
   }
 
   // The three pages against the demo shop: titles, figures, entries; a failure offers "Retry".

@@ -811,6 +811,50 @@ private Q_SLOTS:
     QCOMPARE(painted.paints > 0, onScreen);
   }
 
+  // The halo moves half a pixel at a time between its rest size and 1.08 of it, ten steps a
+  // cycle, and stands still between two steps: the button is drawn again only at a step.
+  void haloMovesInHalfPixelSteps() {
+    using namespace support_chat::halo;
+    QCOMPARE(radiusAt(0), 31.0);
+    QCOMPARE(radiusAt(kCycleMs / 2), 33.5);
+    QCOMPARE(radiusAt(kCycleMs), 31.0);
+    int steps = 0;
+    for (qint64 at = 0;;) {
+      const qint64 next = nextChangeAfter(at);
+      QVERIFY(next > at);
+      for (qint64 t = at; t < next; ++t) QCOMPARE(radiusAt(t), radiusAt(at));
+      if (next >= kCycleMs) break;
+      QCOMPARE(std::abs(radiusAt(next) - radiusAt(at)), 0.5);
+      ++steps;
+      at = next;
+    }
+    QCOMPARE(steps, 10);
+  }
+
+  // The halo moves only while it shows: a page pushed over the frame hides the button and stops
+  // it; back on the frame it moves again.
+  void haloMovesOnlyWhileShown() {
+    const auto owner = f.newCase();
+    f.shop.addSupportReply(owner.tenantId, QStringLiteral("Hello from support!"));
+    auto* frame = new QWidget();
+    auto* layout = new QVBoxLayout(frame);
+    auto* content = new QStackedWidget(frame);
+    content->addWidget(new QWidget(content));
+    layout->addWidget(content);
+    AppFixture app(frame);
+    auto* button = new SupportChatButton(frame);
+    button->placeInCorner(frame, content);
+    QVERIFY(QTest::qWaitFor([&] { return button->unreadCount() == 1; }, test_support::ceilingMs()));
+    QVERIFY(button->haloRunning());
+    auto closing = app.navigator().pushPage(new QWidget());
+    QTRY_VERIFY(!button->isVisible());
+    QVERIFY(!button->haloRunning());
+    app.navigator().pop();
+    QVERIFY(app.waitFor(closing, test_support::ceilingMs()).isNull());
+    QTRY_VERIFY(button->isVisible());
+    QVERIFY(button->haloRunning());
+  }
+
   // The whole road on the fake shop: an unread reply shows on the badge, the chat opens, a
   // message sent reaches the shop once, and the badge clears once the chat was read.
   void endToEnd() {

@@ -22,10 +22,8 @@
 #include "core/spawn.h"
 #include "screens/screen_factory.h"
 #include "services/api_service.h"
-#include "services/auth_service.h"
 #include "services/customer_changes.h"
-#include "services/server_changes.h"
-#include "services/sync_manager.h"
+#include "services/synced_read.h"
 #include "theme/app_style.h"
 #include "ui/colours.h"
 #include "ui/field_icons.h"
@@ -668,30 +666,19 @@ Json CustomersScreen::shownCustomers() const {
 
 QCoro::Task<Records> CustomersScreen::read(QPointer<CustomersScreen> self, Meanwhile meanwhile) {
   // The list is read once, unless the server's data may have changed after that read began (a
-  // write was sent, or the sync pass pulled others' changes: services/server_changes.h).
-  const quint64 changesBefore = server_changes::count();
-  Records first;
-  try {
-    auto reading = customers_ui::readCustomers();
-    first = co_await reading;
-    if (self && !first->empty()) meanwhile(first);
-  } catch (const std::exception&) {
-    // The list is read again after the sync pass, or kept as it is offline.
-  }
-  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) {
-    co_return self ? self->records() : record_set::none();
-  }
-  auto syncing = SyncManager::instance().syncNow();
-  co_await syncing;
-  // A pass that was already running (one a queued customer started) ends before the second read,
-  // so that the list shows what it pushed.
-  auto settling = SyncManager::instance().untilIdle();
-  co_await settling;
+  // write was sent, or the sync pass pulled others' changes): services/synced_read.h.
+  auto reading = synced_read::read(
+      [] { return customers_ui::readCustomers(); },
+      [self, meanwhile](Records first) -> QCoro::Task<> {
+        if (self && !first->empty()) meanwhile(std::move(first));
+        co_return;
+      },
+      self.data());
+  const synced_read::Outcome read = co_await reading;
   if (!self) co_return record_set::none();
-  if (first && server_changes::count() == changesBefore) co_return first;
-  auto reading = customers_ui::readCustomers();
-  Records second = co_await reading;
-  co_return second;
+  // Offline the page keeps what it shows (the first read's list, when it brought one).
+  if (!read.synced) co_return self->records();
+  co_return read.list;
 }
 
 QCoro::Task<> CustomersScreen::openCustomerForm(std::optional<Json> customer) {

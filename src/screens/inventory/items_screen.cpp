@@ -24,7 +24,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/rental_list.h"
-#include "services/server_changes.h"
+#include "services/synced_read.h"
 #include "services/sync_manager.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
@@ -542,66 +542,58 @@ QCoro::Task<Records> ItemsScreen::readBothPasses(Meanwhile meanwhile) {
   QPointer<ItemsScreen> self(this);
   const bool opening = !opened_;
   opened_ = true;
-  // The items are read once, unless the server's data may have changed after that read began (a
-  // write was sent, or the sync pass pulled others' changes: server_changes.h).
-  const quint64 changesBefore = server_changes::count();
-  Records firstItems;
   // "On Rent" reads the shared list of rentals. A page that opens while the list holds this
   // session's rentals starts from those, online: after the sync pass the list is read again when
   // the server may hold a newer one (RentalList::current).
   RentalList& shared = RentalList::instance();
-  // First pass: the lists as the server holds them now, shown at once; a failure is dropped.
-  try {
-    auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
-    Records items = co_await fetchingItems;
-    inventory_logic::checkItems(*items);
-    firstItems = items;
-    if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
-      auto counting = countFigures(items, shared.snapshot());
-      const Figures figures = co_await counting;
-      if (self) {
+  // The items are read once, unless the server's data may have changed after that read began (a
+  // write was sent, or the sync pass pulled others' changes): services/synced_read.h.
+  auto reading = synced_read::read(
+      []() -> QCoro::Task<Records> {
+        auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
+        Records items = co_await fetchingItems;
+        inventory_logic::checkItems(*items);
+        co_return items;
+      },
+      // First pass: the lists as the server holds them now, shown at once; a failure is dropped.
+      [this, self, opening, meanwhile, &shared](Records items) -> QCoro::Task<> {
+        if (opening && shared.loaded() && SyncManager::instance().isOnline() && AuthService::hasToken()) {
+          auto counting = countFigures(items, shared.snapshot());
+          const Figures figures = co_await counting;
+          if (self) {
+            figures_ = figures;
+            meanwhile(std::move(items));
+          }
+          co_return;
+        }
+        // The cards show as soon as the items have come, with "On Rent" as the rentals held gave it
+        // (none on opening); the rentals list, many times the items' size in a shop with years of
+        // history, brings it up to date when it has come.
+        auto countingItems = countFigures(items, {});
+        Figures figures = co_await countingItems;
+        if (!self) co_return;
+        figures.stats.onRent = figures_.stats.onRent;
         figures_ = figures;
-        meanwhile(std::move(items));
-      }
-    } else {
-      // The cards show as soon as the items have come, with "On Rent" as the rentals held gave it
-      // (none on opening); the rentals list, many times the items' size in a shop with years of
-      // history, brings it up to date when it has come.
-      auto countingItems = countFigures(items, {});
-      Figures figures = co_await countingItems;
-      if (!self) co_return record_set::none();
-      figures.stats.onRent = figures_.stats.onRent;
-      figures_ = figures;
-      meanwhile(items);
-      auto fetchingRentals = shared.reload();
-      Records rentals = co_await fetchingRentals;
-      if (!self) co_return record_set::none();
-      auto counting = countFigures(std::move(items), std::move(rentals));
-      const Figures withRentals = co_await counting;
-      if (self) {
-        figures_ = withRentals;
-        showFigures();
-      }
-    }
-  } catch (const std::exception&) {
-  }
+        meanwhile(items);
+        auto fetchingRentals = shared.reload();
+        Records rentals = co_await fetchingRentals;
+        if (!self) co_return;
+        auto counting = countFigures(std::move(items), std::move(rentals));
+        const Figures withRentals = co_await counting;
+        if (self) {
+          figures_ = withRentals;
+          showFigures();
+        }
+      },
+      this);
+  const synced_read::Outcome read = co_await reading;
   if (!self) co_return record_set::none();
   // Offline the first pass's items stay (or, when it failed, those shown before).
-  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return records();
-  auto syncing = SyncManager::instance().syncNow();
-  co_await syncing;
-  // A pass that was already running (one an edit's queued change started) ends first.
-  auto settling = SyncManager::instance().untilIdle();
-  co_await settling;
-  if (!self) co_return record_set::none();
-  // Second pass: what the sync pass left on the server. Its failure ends the load.
-  Records items = firstItems;
-  if (!items || server_changes::count() != changesBefore) {
-    auto fetchingItems = ApiService::fetchItems(inventory_logic::itemFields());
-    items = co_await fetchingItems;
-    inventory_logic::checkItems(*items);
-  }
-  // Unchanged on the server since it was read, the rentals list is not downloaded again.
+  if (!read.synced) co_return records();
+  // Second pass: what the sync pass left on the server (the items read again only when it may
+  // have changed them; that read's failure ends the load). Unchanged on the server since it was
+  // read, the rentals list is not downloaded again.
+  Records items = read.list;
   auto fetchingRentals = shared.current();
   Records rentals = co_await fetchingRentals;
   if (!self) co_return record_set::none();

@@ -19,9 +19,7 @@
 #include "core/spawn.h"
 #include "screens/inventory/inventory_logic.h"
 #include "services/api_service.h"
-#include "services/auth_service.h"
-#include "services/server_changes.h"
-#include "services/sync_manager.h"
+#include "services/synced_read.h"
 #include "theme/app_style.h"
 #include "ui/app_bar.h"
 #include "ui/colours.h"
@@ -804,35 +802,27 @@ QCoro::Task<> TilloraScreen::proceedToCheckout() {
 
 // ---------------------------------------------------------------------------------------------
 
-// The items as the server holds them. Signed in and online, what the first read brought shows
-// while a sync pass runs, and the items are read again after it when the server's data may have
-// changed since the first read began (server_changes.h). A list holding anything but items fails
-// its read.
+// The items as the server holds them: what the first read brought shows while a sync pass runs,
+// and the items are read again after it only when the server's data may have changed since the
+// first read began (services/synced_read.h). A list holding anything but items fails its read.
 QCoro::Task<Records> TilloraScreen::readItems(Meanwhile meanwhile) {
   QPointer<TilloraScreen> self(this);
-  const quint64 changesBefore = server_changes::count();
-  Records first;
-  try {
-    auto reading = ApiService::fetchItems(itemFields());
-    Records read = co_await reading;
-    inventory_logic::checkItems(*read);
-    first = std::move(read);
-  } catch (const std::exception&) {
-    // Read again after the sync pass; offline, the grid stays empty.
-  }
-  if (!self) co_return record_set::none();
-  if (!SyncManager::instance().isOnline() || !AuthService::hasToken()) co_return first ? first : record_set::none();
-  if (first && !first->empty()) meanwhile(first);
-  auto syncing = SyncManager::instance().syncNow();
-  co_await syncing;
-  auto settling = SyncManager::instance().untilIdle();
-  co_await settling;
-  if (!self) co_return record_set::none();
-  if (first && server_changes::count() == changesBefore) co_return first;
-  auto reading = ApiService::fetchItems(itemFields());
-  Records second = co_await reading;
-  inventory_logic::checkItems(*second);
-  co_return second;
+  auto reading = synced_read::read(
+      []() -> QCoro::Task<Records> {
+        auto fetching = ApiService::fetchItems(itemFields());
+        Records items = co_await fetching;
+        inventory_logic::checkItems(*items);
+        co_return items;
+      },
+      [meanwhile](Records first) -> QCoro::Task<> {
+        if (!first->empty()) meanwhile(std::move(first));
+        co_return;
+      },
+      this);
+  const synced_read::Outcome read = co_await reading;
+  // Offline, a first read that failed leaves the grid empty.
+  if (!self || !read.list) co_return record_set::none();
+  co_return read.list;
 }
 
 void TilloraScreen::checkout() {

@@ -197,7 +197,9 @@ RentalRows makeRows(const RecordSet& records) {
     row.balance = rental.amount(row.open ? F::CurrentDue : F::BalanceAmount);
     out.rows.push_back(row);
   }
-  out.text.shrink_to_fit();
+  // Not shrunk to fit: that copies the texts into a block of their size while this one is still
+  // held, at the moment a list read again holds two lists. The room reserved and never written
+  // is never touched (a block this large is mapped apart: heap_trim::kMappedApart).
   return out;
 }
 

@@ -37,6 +37,7 @@
 #include "ui/pickers.h"
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
+#include "ui/while_shown.h"
 #include "widgets/delete_confirm_sheet.h"
 #include "screens/rentals/rental_parts.h"
 #include "widgets/pin_helper.h"
@@ -324,7 +325,8 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
            .delegate = new rentals_table::RentalRowDelegate(rows_),
            .layout = Layout::Table,
            .column = cardLayout,
-           .view = table_});
+           .view = table_,
+           .key = [](const RecordSet& records, size_t record) { return records.at(record).text(rental_fields::Id); }});
   tableHeader_ = new rentals_table::RentalsTableHeader(table_, card);
   cardLayout->insertWidget(0, tableHeader_);
   auto* empty = new ui::EmptyView(QStringLiteral("inbox"), QStringLiteral("No rentals found"),
@@ -337,6 +339,12 @@ RentalsScreen::RentalsScreen(const screens::RentalsScreenArgs& args, QWidget* pa
 
   refilter();
   connect(&RentalList::instance(), &RentalList::changed, this, &RentalsScreen::onListChanged);
+  // While the page is shown, the list is read again once it no longer holds (what an open rental
+  // owes moves with the clock): the new list shows here as every new read of it does, with the
+  // search, filters, current row and scroll position as they were.
+  ui::everyWhileShown(this, RentalList::keepCurrentEvery, [this] {
+    if (!loadRunning()) spawn(RentalList::instance().keepCurrent(), QStringLiteral("rentals list kept current"));
+  });
   setFetch(
       [this](Meanwhile meanwhile) {
         const bool opening = !opened_;
@@ -354,9 +362,12 @@ void RentalsScreen::refilter(bool controls) {
   if (controls) updateToolbar();
 }
 
-void RentalsScreen::showSummary(const RecordSet&, int shown) {
+void RentalsScreen::showSummary(const RecordSet& records, int shown) {
   count_->setText(QString::number(shown) + QStringLiteral(" rentals"));
   tableHeader_->setVisible(shown > 0);
+  // The rows of the list shown before are of no more use here, even while another page still
+  // shows that list.
+  rows_.keepOnly(records);
 }
 
 void RentalsScreen::updateToolbar() {
@@ -415,11 +426,12 @@ QCoro::Task<bool> RentalsScreen::buildRows(Records records) {
   QPointer<RentalsScreen> self(this);
   const quint64 mine = ++shownRequests_;
   if (!rows_.has(records)) {
-    auto building = rentals_table::rowsOffThread(records);
-    rentals_table::RentalRowsStore::Rows rows = co_await building;
+    // Built once, whoever asks first (a new read of the shared list is shown by the page's own
+    // load and by the list's announcement alike): a second ask shares the build.
+    auto building = rows_.build(records);
+    co_await building;
     // A later set (or a closed page) wins over this one.
     if (!self || mine != shownRequests_) co_return false;
-    rows_.add(records, std::move(rows));
   }
   co_return true;
 }

@@ -44,6 +44,8 @@ public:
   // The whole record of the shown row `row`.
   Json rentalAt(int row) const;
   const rentals_rows::Filter& filter() const { return filter_; }
+  // The rows of the sets of rentals shown (tests).
+  const rentals_table::RentalRowsStore& rows() const { return rows_; }
 
   // Reads the list (the first read, then a sync pass and a second read when online and signed in).
   QCoro::Task<> loadRentals();

@@ -103,6 +103,15 @@ struct RentalRowsStore::State {
     bool holds(const RecordSet& other) const { return set == &other && !(followed && records.expired()); }
   };
   std::vector<Kept> kept;
+  // The builds under way, one per set.
+  struct Building {
+    const RecordSet* set = nullptr;
+    std::weak_ptr<const RecordSet> records;
+    QFuture<Rows> rows;
+    int number = 0;  // the build's own number (buildsStarted then)
+  };
+  std::vector<Building> building;
+  int buildsStarted = 0;
   // The rows of a set handed over without them (made here at once).
   const RecordSet* unkeptSet = nullptr;
   Rows unkeptRows;
@@ -171,7 +180,23 @@ struct RentalRowsStore::State {
     return k ? SetOf{&set, k->records, true} : SetOf{&set, {}, false};
   }
 
+  // Lets go of the rows of sets that are gone (on a worker, for a long list).
+  void prune() {
+    for (auto k = kept.begin(); k != kept.end();) {
+      if (k->records.expired()) {
+        const bool large = k->rows->size() > heap_trim::kLargeList;
+        heap_trim::letGo(std::move(k->rows), large);
+        k = kept.erase(k);
+      } else {
+        ++k;
+      }
+    }
+  }
+
   const RentalRows& rowsOf(const RecordSet& set) {
+    // The rows of a set the list showed before go once that set has: at the first row drawn or
+    // read after it, not a read of the list later.
+    if (kept.size() > 1) prune();
     if (const Kept* k = find(set)) return *k->rows;
     static const RentalRows none;
     if (set.size() == 0) return none;
@@ -188,9 +213,40 @@ RentalRowsStore::RentalRowsStore() : state_(std::make_shared<State>()) {}
 void RentalRowsStore::add(const Records& records, Rows rows) {
   if (!records || has(records)) return;
   State& s = *state_;
-  // The rows of sets that are gone go with them (on a worker, for a long list).
+  s.prune();
+  s.kept.push_back({records.get(), records, std::move(rows)});
+}
+
+bool RentalRowsStore::has(const Records& records) const { return records && state_->find(*records); }
+
+QCoro::Task<> RentalRowsStore::build(Records records) {
+  if (!records || has(records)) co_return;
+  const std::shared_ptr<State> state = state_;
+  QFuture<Rows> rows;
+  int number = 0;
+  for (const State::Building& b : state->building) {
+    if (b.set == records.get() && !b.records.expired()) {
+      rows = b.rows;
+      number = b.number;
+    }
+  }
+  if (number == 0) {
+    number = ++state->buildsStarted;
+    rows = QtConcurrent::run([records] { return Rows(std::make_shared<const RentalRows>(rentals_rows::makeRows(*records))); });
+    state->building.push_back({records.get(), records, rows, number});
+  }
+  Rows built = co_await rows;
+  // Whoever resumes first keeps them; the build is done with.
+  std::erase_if(state->building, [number](const State::Building& b) { return b.number == number || b.records.expired(); });
+  RentalRowsStore(state).add(records, std::move(built));
+}
+
+int RentalRowsStore::buildsStarted() const { return state_->buildsStarted; }
+
+void RentalRowsStore::keepOnly(const RecordSet& shown) {
+  State& s = *state_;
   for (auto k = s.kept.begin(); k != s.kept.end();) {
-    if (k->records.expired()) {
+    if (k->set != &shown || k->records.expired()) {
       const bool large = k->rows->size() > heap_trim::kLargeList;
       heap_trim::letGo(std::move(k->rows), large);
       k = s.kept.erase(k);
@@ -198,10 +254,12 @@ void RentalRowsStore::add(const Records& records, Rows rows) {
       ++k;
     }
   }
-  s.kept.push_back({records.get(), records, std::move(rows)});
+  if (s.unkeptSet != &shown && s.unkeptRows) {
+    s.unkeptSet = nullptr;
+    const bool large = s.unkeptRows->size() > heap_trim::kLargeList;
+    heap_trim::letGo(std::move(s.unkeptRows), large);
+  }
 }
-
-bool RentalRowsStore::has(const Records& records) const { return records && state_->find(*records); }
 
 const RentalRows& RentalRowsStore::rowsOf(const RecordSet& records) const { return state_->rowsOf(records); }
 
@@ -228,14 +286,6 @@ ui::RecordListModel::Keep RentalRowsStore::keep(const rentals_rows::Filter& filt
                             out.assign(state->shown.begin(), state->shown.end());
                             return true;
                           }};
-}
-
-QCoro::Task<RentalRowsStore::Rows> rowsOffThread(Records records) {
-  QFuture<RentalRowsStore::Rows> building = QtConcurrent::run([records] {
-    return RentalRowsStore::Rows(std::make_shared<const RentalRows>(rentals_rows::makeRows(*records)));
-  });
-  auto built = co_await building;
-  co_return built;
 }
 
 // ---- Delegate ----------------------------------------------------------------------------

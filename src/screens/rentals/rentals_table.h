@@ -52,6 +52,13 @@ public:
   void add(const Records& records, Rows rows);
   // Whether the rows of the set are kept.
   bool has(const Records& records) const;
+  // Builds the rows of `records` on a worker thread and keeps them (add): once per set, however
+  // many ask, the rows of a set asked for again while they are built come from that one build.
+  QCoro::Task<> build(Records records);
+  // How many builds have started (tests).
+  int buildsStarted() const;
+  // Lets go of the rows of every set but `shown` (the list shows another set now).
+  void keepOnly(const RecordSet& shown);
   // The rows of a set (built here, on this thread, for a set handed over without them).
   const RentalRows& rowsOf(const RecordSet& records) const;
   const RentalRow& rowOf(const RecordSet& records, size_t record) const { return rowsOf(records).rows[record]; }
@@ -66,11 +73,9 @@ public:
 
 private:
   struct State;
+  explicit RentalRowsStore(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
 };
-
-// The rows of `records`, built on a worker thread.
-QCoro::Task<RentalRowsStore::Rows> rowsOffThread(Records records);
 
 class RentalRowDelegate : public QStyledItemDelegate {
   Q_OBJECT

@@ -17,6 +17,19 @@ qint64 wholeQuantity(const Json& value) {
   return qint64(std::trunc(*number));
 }
 
+QString wholeText(WholeSum sum) {
+  // Digit by digit from the end, on the magnitude (which the most negative sum still has).
+  const bool negative = sum < 0;
+  unsigned __int128 left = negative ? -static_cast<unsigned __int128>(sum) : static_cast<unsigned __int128>(sum);
+  QString digits;
+  do {
+    digits.prepend(QChar(u'0' + int(left % 10)));
+    left /= 10;
+  } while (left != 0);
+  if (negative) digits.prepend(u'-');
+  return digits;
+}
+
 QString catalogueMoneyText(double amount) { return QStringLiteral("Rs ") + formats::fmt(amount); }
 
 namespace {

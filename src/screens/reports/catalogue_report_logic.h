@@ -15,6 +15,12 @@ enum class Kind { Categories, Items, Stock };
 // the same way; anything else 0.
 qint64 wholeQuantity(const Json& value);
 
+// A sum of quantities: each fits in 64 bits, their sum over any reply the program takes in 128
+// (a reply holds fewer than 2^26 rows), so it never wraps.
+__extension__ typedef __int128 WholeSum;
+// The sum's digits, with a leading "-" when it is negative (no grouping, as counts are shown).
+QString wholeText(WholeSum sum);
+
 struct Row {
   QString name;  // "Unknown" when absent or null
   qint64 quantity = 0;
@@ -26,7 +32,7 @@ struct Row {
 
 struct View {
   double totalMoney = 0;  // the revenue sum, or the server's total_value
-  qint64 totalQty = 0;    // the quantity sum, or the server's total_quantity
+  WholeSum totalQty = 0;  // the quantity sum, or the server's total_quantity
   std::vector<Row> rows;  // larger revenue (stock: value) first
   std::vector<size_t> order;  // the entry of each row: its index in entriesOf(kind, reply)
 };

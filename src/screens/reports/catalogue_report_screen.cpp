@@ -253,7 +253,7 @@ const Row* CatalogueReportScreen::rowOf(size_t record) const {
 
 void CatalogueReportScreen::showSummary(const RecordSet& entries, int) {
   finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalMoney"), catalogueMoneyText(view_.totalMoney));
-  finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalQty"), QString::number(view_.totalQty));
+  finance_look::setSummaryCardValue(summary_, QStringLiteral("catalogueTotalQty"), wholeText(view_.totalQty));
   const bool none = entries.empty();
   heading_->setVisible(!none);
   if (stockHeader_) stockHeader_->setVisible(!none);

@@ -29,6 +29,7 @@
 #include "ui/screen_helpers.h"
 #include "ui/state_views.h"
 #include "ui/symbols.h"
+#include "ui/while_shown.h"
 
 namespace rentals_report {
 
@@ -210,7 +211,10 @@ ReportsScreen::ReportsScreen(QWidget* parent)
                                        .describe = [](const RecordSet& rentals,
                                                       size_t rental) { return rowText(rowOf(rentals.at(rental))); },
                                        .delegate = new ReportRowDelegate(),
-                                       .column = buildTableCard(row)});
+                                       .column = buildTableCard(row),
+                                       .key = [](const RecordSet& rentals, size_t rental) {
+                                         return rentals.at(rental).text(rental_fields::Id);
+                                       }});
   auto* empty = new ui::EmptyView(QStringLiteral("receipt"), QStringLiteral("No rentals found"),
                                   QStringLiteral("Try a different date range or status"),
                                   {.glyphSize = 56,
@@ -224,6 +228,11 @@ ReportsScreen::ReportsScreen(QWidget* parent)
           [this](int row) { spawn(openDetail(row), QStringLiteral("report detail")); });
   filterAgain();
   connect(&RentalList::instance(), &RentalList::changed, this, &ReportsScreen::onListChanged);
+  // While the report is shown, the list is read again once it no longer holds (what an open
+  // rental owes moves with the clock), and the new list shows here as every new read of it does.
+  ui::everyWhileShown(this, RentalList::keepCurrentEvery, [this] {
+    if (!loadRunning()) spawn(RentalList::instance().keepCurrent(), QStringLiteral("rentals list kept current"));
+  });
   setFetch([this](Meanwhile meanwhile) { return fetchReport(meanwhile); }, QStringLiteral("report load"));
   startLoading();
 }

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+#include <QtMath>
+#include <cmath>
 #include <utility>
 
 #include "core/spawn.h"
@@ -19,11 +21,35 @@ namespace support_chat {
 
 QString badgeText(qint64 count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
 
-}  // namespace support_chat
+namespace halo {
 
 namespace {
-constexpr int kSupportHalo = 62;
+constexpr double kRestRadius = 31.0;  // 62 pixels across
+constexpr double kGrowth = 0.08;
+constexpr qint64 kWayMs = kCycleMs / 2;
+constexpr qint64 kLookStepMs = 1;
+}  // namespace
+
+double radiusAt(qint64 ms) {
+  const qint64 at = ((ms % kCycleMs) + kCycleMs) % kCycleMs;
+  const bool growing = at < kWayMs;
+  const double way = double(growing ? at : at - kWayMs) / double(kWayMs);
+  const double eased = (1.0 - std::cos(M_PI * way)) / 2.0;  // in and out
+  const double scale = 1.0 + kGrowth * (growing ? eased : 1.0 - eased);
+  return std::round(kRestRadius * scale * 2.0) / 2.0;
 }
+
+qint64 nextChangeAfter(qint64 ms) {
+  const double now = radiusAt(ms);
+  for (qint64 later = ms + kLookStepMs; later <= ms + kCycleMs; later += kLookStepMs) {
+    if (radiusAt(later) != now) return later;
+  }
+  return ms + kCycleMs;
+}
+
+}  // namespace halo
+
+}  // namespace support_chat
 
 SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("supportChatButton"));
@@ -33,18 +59,9 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(sizeHint());
 
-  // The halo breathes while messages are unread: 1.0 to 1.08 and back, 1.4 s each way.
-  pulse_ = new QVariantAnimation(this);
-  pulse_->setStartValue(1.0);
-  pulse_->setKeyValueAt(0.5, 1.08);
-  pulse_->setEndValue(1.0);
-  pulse_->setDuration(2800);
-  pulse_->setEasingCurve(QEasingCurve::InOutSine);
-  pulse_->setLoopCount(-1);
-  connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    haloScale_ = v.toDouble();
-    update();
-  });
+  // The halo breathes while messages are unread and the button is shown (support_chat::halo).
+  halo_.setSingleShot(true);
+  connect(&halo_, &QTimer::timeout, this, &SupportChatButton::stepHalo);
 
   press_ = new QVariantAnimation(this);
   press_->setDuration(120);
@@ -69,26 +86,55 @@ SupportChatButton::SupportChatButton(QWidget* parent) : QAbstractButton(parent) 
 
 SupportChatButton::~SupportChatButton() {
   refreshTimer_.stop();
-  pulse_->stop();
+  halo_.stop();
 }
 
 QSize SupportChatButton::sizeHint() const { return QSize(kDiameter + 2 * kMargin, kDiameter + 2 * kMargin); }
 
-bool SupportChatButton::haloRunning() const { return pulse_->state() == QAbstractAnimation::Running; }
+bool SupportChatButton::haloRunning() const { return halo_.isActive(); }
 
 void SupportChatButton::setUnread(qint64 count) {
   if (count == unread_) return;
   unread_ = count;
   setText(count > 0 ? QStringLiteral("Support Chat, %1 unread").arg(support_chat::badgeText(count))
                     : QStringLiteral("Support Chat"));
-  if (count > 0) {
-    if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
-  } else {
-    pulse_->stop();
-    haloScale_ = 1.0;
-  }
+  followHalo();
   update();
   Q_EMIT unreadChanged(count);
+}
+
+void SupportChatButton::showEvent(QShowEvent* event) {
+  QAbstractButton::showEvent(event);
+  followHalo();
+}
+
+void SupportChatButton::hideEvent(QHideEvent* event) {
+  QAbstractButton::hideEvent(event);
+  followHalo();
+}
+
+void SupportChatButton::followHalo() {
+  // Only while it shows something: a button under a page pushed over the frame is hidden.
+  const bool run = unread_ > 0 && isVisible();
+  if (!run) {
+    halo_.stop();
+    return;
+  }
+  if (halo_.isActive()) return;
+  if (!haloClock_.isValid()) haloClock_.start();
+  const qint64 at = haloClock_.elapsed();
+  halo_.start(int(support_chat::halo::nextChangeAfter(at) - at));
+}
+
+void SupportChatButton::stepHalo() {
+  update(haloRect());
+  followHalo();
+}
+
+QRect SupportChatButton::haloRect() const {
+  const int r = int(std::ceil(support_chat::halo::radiusAt(support_chat::halo::kCycleMs / 2))) + 1;
+  const QPoint centre = rect().center();
+  return QRect(centre.x() - r, centre.y() - r, 2 * r + 2, 2 * r + 2);
 }
 
 QCoro::Task<> SupportChatButton::refreshUnread() {
@@ -129,17 +175,48 @@ void SupportChatButton::animatePress(double to) {
 
 void SupportChatButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const double halo = unread_ > 0 ? support_chat::halo::radiusAt(haloClock_.isValid() ? haloClock_.elapsed() : 0) : 0;
+  if (pressScale_ != 1.0) {
+    // Pressed: for the 120 ms of the press, drawn as it shrinks.
+    draw(p, halo, pressScale_);
+    return;
+  }
+  // At rest the button is one of a few pictures (the halo's steps, with the badge and the
+  // keyboard's ring), each drawn once: Qt fills an antialiased circle this size in parts on the
+  // thread pool and waits for them, which each step of the halo would otherwise pay.
+  const qreal dpr = devicePixelRatioF();
+  const QString look = QStringLiteral("%1|%2|%3|%4|%5")
+                           .arg(halo)
+                           .arg(unread_ > 0 ? support_chat::badgeText(unread_) : QString())
+                           .arg(hasFocus())
+                           .arg(dpr)
+                           .arg(width());
+  auto it = pictures_.constFind(look);
+  if (it == pictures_.constEnd()) {
+    if (pictures_.size() > 32) pictures_.clear();
+    QPixmap picture(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter q(&picture);
+    draw(q, halo, 1.0);
+    q.end();
+    it = pictures_.insert(look, picture);
+  }
+  p.drawPixmap(0, 0, *it);
+}
+
+void SupportChatButton::draw(QPainter& p, double halo, double scale) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF centre(width() / 2.0, height() / 2.0);
 
-  if (unread_ > 0) {
-    const qreal r = kSupportHalo / 2.0 * haloScale_ * pressScale_;
+  if (halo > 0) {
+    const qreal r = halo * scale;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(79, 70, 229, 56));
     p.drawEllipse(centre, r, r);
   }
 
-  const qreal r = kDiameter / 2.0 * pressScale_;
+  const qreal r = kDiameter / 2.0 * scale;
   QLinearGradient gradient(centre - QPointF(r, r), centre + QPointF(r, r));
   gradient.setColorAt(0, colours::indigo600);
   gradient.setColorAt(1, colours::violet600);
@@ -151,7 +228,7 @@ void SupportChatButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(255, 255, 255, 200), 2));
     p.drawEllipse(centre, r - 4, r - 4);
   }
-  const int glyph = qRound(26 * pressScale_);
+  const int glyph = qRound(26 * scale);
   p.drawPixmap(QPointF(centre.x() - glyph / 2.0, centre.y() - glyph / 2.0),
                ui::iconPixmap(QStringLiteral("chat"), Qt::white, glyph, devicePixelRatioF()));
 

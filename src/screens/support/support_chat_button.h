@@ -13,6 +13,9 @@
 // objectName "supportChatButton"; its text (read by assistive technology) is "Support Chat",
 // followed by the unread count when there is one.
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -21,12 +24,25 @@
 
 #include "ui/floating_room.h"
 
+class QPainter;
 class QStackedWidget;
 class QVariantAnimation;
 
 namespace support_chat {
 // The badge's text: the count, or "99+" from 100.
 QString badgeText(qint64 count);
+
+// The halo behind the button while messages are unread: it grows to 1.08 of its 62 pixels and
+// back, 1.4 s each way with an ease-in-out curve. It is drawn only when its radius has moved by
+// half a pixel, about four times a second, rather than at every frame of the screen: a halo that
+// faint shows no finer steps, and the window's thread sleeps in between.
+namespace halo {
+inline constexpr qint64 kCycleMs = 2800;
+// The radius `ms` after the halo began (at the button's rest size), to the half pixel.
+double radiusAt(qint64 ms);
+// The first moment after `ms` at which radiusAt() answers otherwise.
+qint64 nextChangeAfter(qint64 ms);
+}  // namespace halo
 }  // namespace support_chat
 
 class SupportChatButton : public QAbstractButton {
@@ -49,6 +65,7 @@ public:
   ~SupportChatButton() override;
 
   qint64 unreadCount() const { return unread_; }
+  // Whether the halo moves: while messages are unread and the button is shown.
   bool haloRunning() const;
   QTimer& refreshTimer() { return refreshTimer_; }
 
@@ -74,18 +91,29 @@ Q_SIGNALS:
 protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   void setUnread(qint64 count);
+  // Starts or stops the halo as the count and the button's being shown say.
+  void followHalo();
+  // Draws the halo's next step, and waits for the one after.
+  void stepHalo();
+  // Where the halo is drawn, at its largest.
+  QRect haloRect() const;
+  // Draws the button with a halo of radius `halo` (0: none) at `scale` of its size.
+  void draw(QPainter& painter, double halo, double scale) const;
   void animatePress(double to);
   void watchPage(QWidget* page);
   void schedulePlace();
 
   qint64 unread_ = 0;
   QTimer refreshTimer_;
-  QVariantAnimation* pulse_ = nullptr;
+  QHash<QString, QPixmap> pictures_;  // the button at rest, by look
+  QTimer halo_;           // the halo's next step
+  QElapsedTimer haloClock_;  // since the halo began
   QVariantAnimation* press_ = nullptr;
-  double haloScale_ = 1.0;
   double pressScale_ = 1.0;
   bool opening_ = false;
   bool refreshing_ = false;
