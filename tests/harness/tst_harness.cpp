@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -20,6 +21,39 @@ private Q_SLOTS:
     QVERIFY(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).startsWith(homeDir()));
     QVERIFY(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).startsWith(homeDir()));
     QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
+  }
+
+  // A program of several test objects that crashes, in a later run or at exit as the leak check
+  // does, ends killed by the signal with one report of it (Qt Test 6.4 alone left its crash
+  // handler passing the signal to itself for ever).
+  void aCrashInALaterRunEndsTheProgram_data() {
+    QTest::addColumn<QByteArray>("when");
+    QTest::newRow("in the second run") << QByteArray("run");
+    QTest::newRow("after both runs") << QByteArray("exit");
+  }
+  void aCrashInALaterRunEndsTheProgram() {
+    QFETCH(QByteArray, when);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HARNESS_ABORT"), QString::fromLatin1(when));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral(SHOP_HARNESS_TWO_RUNS), {});
+    QVERIFY(child.waitForStarted(ceilingMs()));
+    QByteArray output;
+    const auto reports = [&] { return output.count("Received signal"); };
+    // Ends, or reports the signal over and over.
+    QVERIFY(QTest::qWaitFor([&] {
+      output += child.readAll();
+      return child.state() == QProcess::NotRunning || reports() > 20;
+    }, ceilingMs()));
+    output += child.readAll();
+    if (child.state() != QProcess::NotRunning) {
+      child.kill();
+      child.waitForFinished(ceilingMs());
+    }
+    QVERIFY2(reports() <= 1, qPrintable(QStringLiteral("%1 reports of the signal").arg(reports())));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
   }
 
   void recordsRequestsExactlyAndAnswersScriptedReplies() {

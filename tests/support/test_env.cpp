@@ -167,7 +167,31 @@ void startWatchdog() {
 
 }  // namespace
 
+namespace {
+
+// Qt Test 6.4 puts the handlers its crash handler replaced back after a run only where they were
+// not the default action: where one was, Qt's handler stays, and the next run in the same process
+// (an area with several test objects) takes it for the handler to pass the signal on to, so a
+// crash or a leak report at exit then calls it for ever, gigabytes of "Received signal 6" until
+// the time-out. A stand-in for the default action, which Qt puts back, keeps the chain sound: it
+// does what the default does.
+void standInForDefaultSignalActions() {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGILL, SIGBUS, SIGFPE, SIGSEGV, SIGPIPE, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_flags != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction standIn {};
+    sigemptyset(&standIn.sa_mask);
+    // Reset to the default on entry, then raised again: the default action, as if never caught.
+    standIn.sa_flags = SA_RESETHAND | SA_NODEFER;
+    standIn.sa_handler = [](int caught) { std::raise(caught); };
+    sigaction(signal, &standIn, nullptr);
+  }
+}
+
+}  // namespace
+
 void prepareProcess() {
+  standInForDefaultSignalActions();
   auto*& home = privateHome();
   if (!home) {
     home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/kestrelle-test-XXXXXX"));
